@@ -1,0 +1,172 @@
+#include "Platform/Dispatch/ThreadPool.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace Dispatch {
+
+namespace {
+
+constexpr std::size_t kClasses = 6;
+constexpr auto kIdleExit = std::chrono::seconds(10);
+constexpr auto kStallCheck = std::chrono::milliseconds(50);
+
+thread_local ThreadPool::State* currentWorkerPool = nullptr;
+thread_local int blockingDepth = 0;
+
+} // namespace
+
+struct ThreadPool::State {
+    std::mutex mutex;
+    std::condition_variable workAvailable;
+    std::condition_variable watchdogWake;
+    std::array<std::deque<std::function<void()>>, kClasses> backlog; // index = qos
+    std::size_t pending = 0;
+    std::size_t threads = 0;
+    std::size_t idle = 0;       // waiting for work and not yet woken
+    std::size_t wakeTokens = 0; // wake-ups handed to idle workers
+    std::size_t blocked = 0;    // workers inside a BlockingScope
+    std::uint64_t progress = 0; // work items taken so far
+    bool watchdogStarted = false;
+    std::size_t width = 4;
+    std::size_t maxThreads = 64;
+
+    std::size_t running() const { return threads - idle - blocked; }
+
+    // Called with the mutex held whenever work or capacity changed.
+    void balance() {
+        if (pending == 0) return;
+        std::size_t wanted = pending > wakeTokens ? pending - wakeTokens : 0;
+        while (wanted > 0 && idle > 0 && running() < width) {
+            --idle;
+            ++wakeTokens;
+            --wanted;
+            workAvailable.notify_one();
+        }
+        while (wanted > 0 && threads < maxThreads && running() < width) {
+            spawn();
+            --wanted;
+        }
+        if (!watchdogStarted) {
+            watchdogStarted = true;
+            std::thread([this] { watchdog(); }).detach();
+        }
+    }
+
+    void spawn() {
+        ++threads;
+        std::thread([this] { work(); }).detach();
+    }
+
+    bool take(std::function<void()>& out) {
+        for (std::size_t i = kClasses; i-- > 0;) {
+            if (!backlog[i].empty()) {
+                out = std::move(backlog[i].front());
+                backlog[i].pop_front();
+                --pending;
+                ++progress;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void work() {
+        currentWorkerPool = this;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            std::function<void()> item;
+            if (take(item)) {
+                lock.unlock();
+                item();
+                item = nullptr;
+                lock.lock();
+                continue;
+            }
+            ++idle;
+            bool woken = workAvailable.wait_for(lock, kIdleExit, [this] { return wakeTokens > 0; });
+            if (woken) {
+                --wakeTokens;
+                continue;
+            }
+            --idle;
+            if (threads > width && pending == 0) {
+                --threads;
+                return;
+            }
+        }
+    }
+
+    // Work that waits while no item has been taken for a while means every
+    // running worker is stuck (for instance waiting for that very work):
+    // add a thread, within the bound.
+    void watchdog() {
+        std::unique_lock lock(mutex);
+        std::uint64_t seen = progress;
+        for (;;) {
+            watchdogWake.wait_for(lock, kStallCheck);
+            if (pending > 0 && progress == seen && wakeTokens == 0) {
+                if (idle > 0) {
+                    --idle;
+                    ++wakeTokens;
+                    workAvailable.notify_one();
+                } else if (threads < maxThreads) {
+                    spawn();
+                }
+            }
+            seen = progress;
+        }
+    }
+};
+
+ThreadPool& ThreadPool::shared() {
+    // Never destroyed: workers may still run while the process exits.
+    static ThreadPool* pool = new ThreadPool();
+    return *pool;
+}
+
+ThreadPool::ThreadPool() : state_(new State) {
+    std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    state_->width = std::max<std::size_t>(4, cores);
+    state_->maxThreads = std::max<std::size_t>(64, state_->width * 16);
+}
+
+void ThreadPool::submit(std::function<void()> work, DispatchQoS qos) {
+    std::lock_guard lock(state_->mutex);
+    state_->backlog[static_cast<std::size_t>(qos)].push_back(std::move(work));
+    ++state_->pending;
+    state_->balance();
+}
+
+std::size_t ThreadPool::width() const { return state_->width; }
+std::size_t ThreadPool::maxThreads() const { return state_->maxThreads; }
+
+std::size_t ThreadPool::threadCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->threads;
+}
+
+BlockingScope::BlockingScope() : counted_(currentWorkerPool != nullptr && blockingDepth++ == 0) {
+    if (!counted_) return;
+    ThreadPool::State* state = currentWorkerPool;
+    std::lock_guard lock(state->mutex);
+    ++state->blocked;
+    state->balance();
+}
+
+BlockingScope::~BlockingScope() {
+    if (currentWorkerPool == nullptr) return;
+    --blockingDepth;
+    if (!counted_) return;
+    ThreadPool::State* state = currentWorkerPool;
+    std::lock_guard lock(state->mutex);
+    --state->blocked;
+}
+
+} // namespace Dispatch
