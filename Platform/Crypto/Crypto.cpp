@@ -77,7 +77,7 @@ struct DecoderFree {
     void operator()(OSSL_DECODER_CTX* ctx) const { OSSL_DECODER_CTX_free(ctx); }
 };
 
-Result<Bytes> runCipher(ByteView data, ByteView key, ByteView iv, Algorithm algorithm, Options options, bool encrypting) {
+Result<Foundation::Data> runCipher(ByteView data, ByteView key, ByteView iv, Algorithm algorithm, Options options, bool encrypting) {
     if (options != Options::cbcPKCS7Padding)
         return failure(CryptoError::Kind::unsupportedAlgorithm, "options " + std::to_string(static_cast<int>(options)));
     const EVP_CIPHER* cipher = cbcCipher(algorithm);
@@ -96,7 +96,7 @@ Result<Bytes> runCipher(ByteView data, ByteView key, ByteView iv, Algorithm algo
     if (!ctx || EVP_CipherInit_ex2(ctx.get(), cipher, key.data(), iv.data(), encrypting ? 1 : 0, nullptr) != 1)
         return failure(CryptoError::Kind::internal, openSSLReason());
 
-    Bytes out(data.size() + blockSize);
+    std::vector<std::uint8_t> out(data.size() + blockSize);
     std::size_t produced = 0;
     // EVP_CipherUpdate counts in int: feed very large inputs in pieces.
     constexpr std::size_t piece = 1 << 30;
@@ -115,34 +115,26 @@ Result<Bytes> runCipher(ByteView data, ByteView key, ByteView iv, Algorithm algo
     }
     produced += static_cast<std::size_t>(written);
     out.resize(produced);
-    return out;
+    return Foundation::Data(std::move(out));
 }
 
-std::optional<Bytes> base64Decode(std::string_view text) {
+// Base64 as it comes in key texts: line breaks and blanks between the characters.
+std::optional<Foundation::Data> base64Decode(std::string_view text) {
     std::string compact;
     compact.reserve(text.size());
     for (char c : text)
         if (c != '\n' && c != '\r' && c != ' ' && c != '\t') compact.push_back(c);
-    if (compact.empty() || compact.size() % 4 != 0) return std::nullopt;
-    Bytes out(compact.size() / 4 * 3);
-    const int length = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(compact.data()),
-                                       static_cast<int>(compact.size()));
-    if (length < 0) return std::nullopt;
-    std::size_t size = static_cast<std::size_t>(length);
-    // EVP_DecodeBlock counts the '=' fill as zero bytes; drop them.
-    if (compact.ends_with("==")) size -= 2;
-    else if (compact.ends_with('=')) size -= 1;
-    out.resize(size);
-    return out;
+    if (compact.empty()) return std::nullopt;
+    return Foundation::Data::base64Encoded(compact);
 }
 
 // Reads an RSA public key from PEM or from base64 DER, in either the
 // SubjectPublicKeyInfo or the PKCS #1 RSAPublicKey structure.
 Result<std::unique_ptr<EVP_PKEY, KeyFree>> readPublicKey(std::string_view text) {
-    Bytes der;
+    Foundation::Data der;
     const char* inputType = "DER";
     if (text.find("-----BEGIN") != std::string_view::npos) {
-        der.assign(text.begin(), text.end());
+        der = Foundation::Data::fromString(text);
         inputType = "PEM";
     } else if (auto decoded = base64Decode(text)) {
         der = std::move(*decoded);
@@ -155,7 +147,7 @@ Result<std::unique_ptr<EVP_PKEY, KeyFree>> readPublicKey(std::string_view text) 
             &key, inputType, structure, "RSA", EVP_PKEY_PUBLIC_KEY, nullptr, nullptr));
         if (!decoder) continue;
         const unsigned char* cursor = der.data();
-        std::size_t remaining = der.size();
+        std::size_t remaining = der.count();
         if (OSSL_DECODER_from_data(decoder.get(), &cursor, &remaining) == 1 && key) {
             ERR_clear_error();
             return std::unique_ptr<EVP_PKEY, KeyFree>(key);
@@ -183,15 +175,15 @@ std::string_view toString(CryptoError::Kind kind) {
 
 std::size_t digestLength(HashAlgorithm algorithm) { return algorithm == HashAlgorithm::sha256 ? 32 : 64; }
 
-Bytes digest(ByteView data, HashAlgorithm algorithm) {
-    Bytes out(digestLength(algorithm));
+Foundation::Data digest(ByteView data, HashAlgorithm algorithm) {
+    std::vector<std::uint8_t> out(digestLength(algorithm));
     unsigned int length = 0;
     if (EVP_Digest(data.data(), data.size(), out.data(), &length, messageDigest(algorithm), nullptr) != 1)
         Runtime::fatalError("The digest could not be computed: " + openSSLReason());
-    return out;
+    return Foundation::Data(std::move(out));
 }
 
-Bytes hmac(ByteView data, ByteView key, HashAlgorithm algorithm) {
+Foundation::Data hmac(ByteView data, ByteView key, HashAlgorithm algorithm) {
     std::unique_ptr<EVP_MAC_CTX, MacContextFree> ctx(EVP_MAC_CTX_new(hmacAlgorithm()));
     OSSL_PARAM params[] = {
         OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(digestName(algorithm)), 0),
@@ -199,13 +191,13 @@ Bytes hmac(ByteView data, ByteView key, HashAlgorithm algorithm) {
     };
     // An empty key is legal for HMAC; OpenSSL wants a non-null pointer for it.
     static const std::uint8_t emptyKey = 0;
-    Bytes out(digestLength(algorithm));
+    std::vector<std::uint8_t> out(digestLength(algorithm));
     std::size_t length = 0;
     if (!ctx || EVP_MAC_init(ctx.get(), key.empty() ? &emptyKey : key.data(), key.size(), params) != 1 ||
         EVP_MAC_update(ctx.get(), data.data(), data.size()) != 1 ||
         EVP_MAC_final(ctx.get(), out.data(), &length, out.size()) != 1)
         Runtime::fatalError("The HMAC could not be computed: " + openSSLReason());
-    return out;
+    return Foundation::Data(std::move(out));
 }
 
 std::string hexString(ByteView data, bool uppercase) {
@@ -218,7 +210,7 @@ std::string hexString(ByteView data, bool uppercase) {
     return out;
 }
 
-std::optional<Bytes> bytesFromHex(std::string_view hex) {
+std::optional<Foundation::Data> bytesFromHex(std::string_view hex) {
     if (hex.size() % 2 != 0) return std::nullopt;
     auto nibble = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
@@ -226,14 +218,14 @@ std::optional<Bytes> bytesFromHex(std::string_view hex) {
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     };
-    Bytes out(hex.size() / 2);
+    std::vector<std::uint8_t> out(hex.size() / 2);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const int high = nibble(hex[2 * i]);
         const int low = nibble(hex[2 * i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         out[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
-    return out;
+    return Foundation::Data(std::move(out));
 }
 
 std::optional<Algorithm> algorithmFromRawValue(int rawValue) {
@@ -255,16 +247,16 @@ std::size_t keySize(Algorithm algorithm) {
     return 0;
 }
 
-Result<Bytes> encrypt(ByteView data, ByteView key, ByteView iv, Algorithm algorithm, Options options) {
+Result<Foundation::Data> encrypt(ByteView data, ByteView key, ByteView iv, Algorithm algorithm, Options options) {
     return runCipher(data, key, iv, algorithm, options, true);
 }
 
-Result<Bytes> decrypt(ByteView data, ByteView key, ByteView iv, Algorithm algorithm, Options options) {
+Result<Foundation::Data> decrypt(ByteView data, ByteView key, ByteView iv, Algorithm algorithm, Options options) {
     return runCipher(data, key, iv, algorithm, options, false);
 }
 
 namespace {
-Result<Bytes> runRaw(ByteView data, ByteView key, ByteView iv, int algorithm, int options, bool encrypting) {
+Result<Foundation::Data> runRaw(ByteView data, ByteView key, ByteView iv, int algorithm, int options, bool encrypting) {
     auto knownAlgorithm = algorithmFromRawValue(algorithm);
     if (!knownAlgorithm) return failure(CryptoError::Kind::unsupportedAlgorithm, "algorithm " + std::to_string(algorithm));
     auto knownOptions = optionsFromRawValue(options);
@@ -273,22 +265,22 @@ Result<Bytes> runRaw(ByteView data, ByteView key, ByteView iv, int algorithm, in
 }
 } // namespace
 
-Result<Bytes> encrypt(ByteView data, ByteView key, ByteView iv, int algorithm, int options) {
+Result<Foundation::Data> encrypt(ByteView data, ByteView key, ByteView iv, int algorithm, int options) {
     return runRaw(data, key, iv, algorithm, options, true);
 }
 
-Result<Bytes> decrypt(ByteView data, ByteView key, ByteView iv, int algorithm, int options) {
+Result<Foundation::Data> decrypt(ByteView data, ByteView key, ByteView iv, int algorithm, int options) {
     return runRaw(data, key, iv, algorithm, options, false);
 }
 
-Bytes randomBytes(std::size_t count) {
-    Bytes out(count);
+Foundation::Data randomBytes(std::size_t count) {
+    std::vector<std::uint8_t> out(count);
     if (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1)
         Runtime::fatalError("The secure random source failed: " + openSSLReason());
-    return out;
+    return Foundation::Data(std::move(out));
 }
 
-Result<Bytes> rsaEncrypt(ByteView data, std::string_view publicKey) {
+Result<Foundation::Data> rsaEncrypt(ByteView data, std::string_view publicKey) {
     auto key = readPublicKey(publicKey);
     if (!key) return tl::make_unexpected(key.error());
     const std::size_t modulus = static_cast<std::size_t>(EVP_PKEY_get_size(key->get()));
@@ -301,16 +293,16 @@ Result<Bytes> rsaEncrypt(ByteView data, std::string_view publicKey) {
         EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
         EVP_PKEY_encrypt(ctx.get(), nullptr, &length, data.data(), data.size()) != 1)
         return failure(CryptoError::Kind::internal, openSSLReason());
-    Bytes out(length);
+    std::vector<std::uint8_t> out(length);
     if (EVP_PKEY_encrypt(ctx.get(), out.data(), &length, data.data(), data.size()) != 1)
         return failure(CryptoError::Kind::internal, openSSLReason());
     out.resize(length);
-    return out;
+    return Foundation::Data(std::move(out));
 }
 
 Result<HybridCiphertext> hybridEncrypt(ByteView data, std::string_view publicKey) {
-    const Bytes key = randomBytes(keySize(Algorithm::aes128));
-    Bytes iv = randomBytes(blockSize);
+    const Foundation::Data key = randomBytes(keySize(Algorithm::aes128));
+    Foundation::Data iv = randomBytes(blockSize);
     auto encryptedKey = rsaEncrypt(key, publicKey);
     if (!encryptedKey) return tl::make_unexpected(encryptedKey.error());
     auto encryptedData = encrypt(data, key, iv, Algorithm::aes128);

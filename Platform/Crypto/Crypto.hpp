@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/Error.hpp"
 
 #include <tl/expected.hpp>
@@ -10,14 +11,13 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // Cryptography over OpenSSL 3: digests, HMAC, hexadecimal text, AES in CBC
 // mode, RSA public-key encryption and the hybrid (AES key under RSA) sealing.
 // Every operation is a function of its inputs and safe on any thread.
 namespace Crypto {
 
-using Bytes = std::vector<std::uint8_t>;
+// Inputs are any contiguous bytes (Foundation::Data, std::vector, arrays).
 using ByteView = std::span<const std::uint8_t>;
 
 // The bytes of a text, as they are (UTF-8 for the system's texts).
@@ -53,21 +53,21 @@ enum class HashAlgorithm { sha256, sha512 };
 // Digest length in bytes: 32 for SHA-256, 64 for SHA-512.
 std::size_t digestLength(HashAlgorithm algorithm);
 
-Bytes digest(ByteView data, HashAlgorithm algorithm);
-inline Bytes sha256(ByteView data) { return digest(data, HashAlgorithm::sha256); }
-inline Bytes sha512(ByteView data) { return digest(data, HashAlgorithm::sha512); }
+Foundation::Data digest(ByteView data, HashAlgorithm algorithm);
+inline Foundation::Data sha256(ByteView data) { return digest(data, HashAlgorithm::sha256); }
+inline Foundation::Data sha512(ByteView data) { return digest(data, HashAlgorithm::sha512); }
 
 // HMAC (RFC 2104) of `data` under `key`.
-Bytes hmac(ByteView data, ByteView key, HashAlgorithm algorithm);
-inline Bytes hmacSHA512(ByteView data, ByteView key) { return hmac(data, key, HashAlgorithm::sha512); }
-inline Bytes hmacSHA256(ByteView data, ByteView key) { return hmac(data, key, HashAlgorithm::sha256); }
+Foundation::Data hmac(ByteView data, ByteView key, HashAlgorithm algorithm);
+inline Foundation::Data hmacSHA512(ByteView data, ByteView key) { return hmac(data, key, HashAlgorithm::sha512); }
+inline Foundation::Data hmacSHA256(ByteView data, ByteView key) { return hmac(data, key, HashAlgorithm::sha256); }
 
 // ---- Hexadecimal ---------------------------------------------------------
 
 // Two digits per byte, lower case unless asked otherwise.
 std::string hexString(ByteView data, bool uppercase = false);
 // The bytes of a hexadecimal text (either case, even length); nothing for any other text.
-std::optional<Bytes> bytesFromHex(std::string_view hex);
+std::optional<Foundation::Data> bytesFromHex(std::string_view hex);
 
 // ---- Symmetric encryption ------------------------------------------------
 
@@ -85,18 +85,18 @@ inline constexpr std::size_t blockSize = 16;
 // Encrypts `data` with `key` (exactly keySize(algorithm) bytes) and a 16-byte
 // initialisation vector; decrypt inverts it and fails on a wrong key or
 // damaged data when the padding does not check out.
-Result<Bytes> encrypt(ByteView data, ByteView key, ByteView iv, Algorithm algorithm,
+Result<Foundation::Data> encrypt(ByteView data, ByteView key, ByteView iv, Algorithm algorithm,
                       Options options = Options::cbcPKCS7Padding);
-Result<Bytes> decrypt(ByteView data, ByteView key, ByteView iv, Algorithm algorithm,
+Result<Foundation::Data> decrypt(ByteView data, ByteView key, ByteView iv, Algorithm algorithm,
                       Options options = Options::cbcPKCS7Padding);
 
 // The same, with raw algorithm and options values as stored by callers; an
 // unknown value fails with unsupportedAlgorithm.
-Result<Bytes> encrypt(ByteView data, ByteView key, ByteView iv, int algorithm, int options);
-Result<Bytes> decrypt(ByteView data, ByteView key, ByteView iv, int algorithm, int options);
+Result<Foundation::Data> encrypt(ByteView data, ByteView key, ByteView iv, int algorithm, int options);
+Result<Foundation::Data> decrypt(ByteView data, ByteView key, ByteView iv, int algorithm, int options);
 
 // `count` bytes from the system's secure random source.
-Bytes randomBytes(std::size_t count);
+Foundation::Data randomBytes(std::size_t count);
 
 // ---- RSA -----------------------------------------------------------------
 
@@ -104,14 +104,14 @@ Bytes randomBytes(std::size_t count);
 // text is PEM ("-----BEGIN PUBLIC KEY-----" or "-----BEGIN RSA PUBLIC KEY-----")
 // or the base64 text of the same DER bytes. `data` must leave 11 bytes of the
 // key's size for the padding.
-Result<Bytes> rsaEncrypt(ByteView data, std::string_view publicKey);
+Result<Foundation::Data> rsaEncrypt(ByteView data, std::string_view publicKey);
 
 // Hybrid sealing: a fresh AES-128 key and IV for this call, the data under
 // them (CBC, PKCS#7), and the AES key under the RSA public key (PKCS #1 v1.5).
 struct HybridCiphertext {
-    Bytes encryptedKey;
-    Bytes iv;
-    Bytes encryptedData;
+    Foundation::Data encryptedKey;
+    Foundation::Data iv;
+    Foundation::Data encryptedData;
 };
 Result<HybridCiphertext> hybridEncrypt(ByteView data, std::string_view publicKey);
 

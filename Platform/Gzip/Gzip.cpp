@@ -44,14 +44,14 @@ std::string_view toString(GzipError::Kind kind) {
 
 bool isGzipped(ByteView data) { return data.size() >= 2 && data[0] == 0x1f && data[1] == 0x8b; }
 
-tl::expected<Bytes, Foundation::Error> compress(ByteView input, Format format, int level) {
+tl::expected<Foundation::Data, Foundation::Error> compress(ByteView input, Format format, int level) {
     if (level < -1 || level > 9)
         return tl::make_unexpected(makeError(GzipError::Kind::invalidLevel, "level " + std::to_string(level)));
     z_stream stream{};
     int code = deflateInit2(&stream, level, Z_DEFLATED, windowBits(format), 8, Z_DEFAULT_STRATEGY);
     if (code != Z_OK) return tl::make_unexpected(makeError(GzipError::Kind::internal, zlibMessage(stream, code)));
 
-    Bytes output;
+    std::vector<std::uint8_t> output;
     output.resize(deflateBound(&stream, static_cast<uLong>(std::min(input.size(), std::size_t(ULONG_MAX)))));
     std::size_t consumed = 0;
     std::size_t produced = 0;
@@ -76,10 +76,10 @@ tl::expected<Bytes, Foundation::Error> compress(ByteView input, Format format, i
     } while (consumed < input.size());
     deflateEnd(&stream);
     output.resize(produced);
-    return output;
+    return Foundation::Data(std::move(output));
 }
 
-tl::expected<Bytes, Foundation::Error> decompress(ByteView input, Format format, std::size_t maxOutputSize) {
+tl::expected<Foundation::Data, Foundation::Error> decompress(ByteView input, Format format, std::size_t maxOutputSize) {
     z_stream stream{};
     int code = inflateInit2(&stream, windowBits(format));
     if (code != Z_OK) return tl::make_unexpected(makeError(GzipError::Kind::internal, zlibMessage(stream, code)));
@@ -88,7 +88,7 @@ tl::expected<Bytes, Foundation::Error> decompress(ByteView input, Format format,
         ~End() { inflateEnd(stream); }
     } end{&stream};
 
-    Bytes output;
+    std::vector<std::uint8_t> output;
     std::size_t consumed = 0;
     std::size_t produced = 0;
     bool streamEnded = false;
@@ -138,7 +138,7 @@ tl::expected<Bytes, Foundation::Error> decompress(ByteView input, Format format,
     if (!streamEnded)
         return tl::make_unexpected(makeError(GzipError::Kind::truncatedData, "the stream ends early"));
     output.resize(produced);
-    return output;
+    return Foundation::Data(std::move(output));
 }
 
 } // namespace Gzip

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/Error.hpp"
 
 #include <tl/expected.hpp>
@@ -8,14 +9,13 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <vector>
 
 // Compression over zlib: the gzip file format (RFC 1952) and the zlib stream
 // format (RFC 1950). Decompression always takes an upper bound for its output,
 // so that a small hostile input cannot expand without limit.
 namespace Gzip {
 
-using Bytes = std::vector<std::uint8_t>;
+// Inputs are any contiguous bytes (Foundation::Data, std::vector, arrays).
 using ByteView = std::span<const std::uint8_t>;
 
 enum class Format { gzip, zlib };
@@ -45,12 +45,12 @@ std::string_view toString(GzipError::Kind kind);
 
 // Compresses `input` in the given format at `level` (-1 for the default,
 // 0 for stored blocks, 1...9).
-tl::expected<Bytes, Foundation::Error> compress(ByteView input, Format format = Format::gzip,
+tl::expected<Foundation::Data, Foundation::Error> compress(ByteView input, Format format = Format::gzip,
                                                 int level = defaultCompressionLevel);
 
 // Decompresses one complete stream of the given format. Fails with
 // `outputTooLarge` as soon as the output would exceed `maxOutputSize` bytes.
-tl::expected<Bytes, Foundation::Error> decompress(ByteView input, Format format, std::size_t maxOutputSize);
+tl::expected<Foundation::Data, Foundation::Error> decompress(ByteView input, Format format, std::size_t maxOutputSize);
 
 // Whether `data` starts with the gzip magic bytes 1f 8b.
 bool isGzipped(ByteView data);

@@ -12,17 +12,18 @@
 
 namespace {
 
-using Crypto::Bytes;
+using Bytes = std::vector<std::uint8_t>;
+using Foundation::Data;
 
-Bytes hex(std::string_view text) {
+Data hex(std::string_view text) {
     auto bytes = Crypto::bytesFromHex(text);
     EXPECT_TRUE(bytes) << text;
-    return bytes.value_or(Bytes{});
+    return bytes.value_or(Data{});
 }
 
-Bytes repeated(std::uint8_t value, std::size_t count) { return Bytes(count, value); }
+Data repeated(std::uint8_t value, std::size_t count) { return Data(Bytes(count, value)); }
 
-Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Data text(std::string_view s) { return Data::fromString(s); }
 
 Crypto::CryptoError::Kind kindOf(const Foundation::Error& error) {
     EXPECT_EQ(error.domain(), Crypto::errorDomain);
@@ -61,17 +62,17 @@ struct KeyPair {
         return pair;
     }
 
-    Bytes decrypt(const Bytes& cipher) const {
+    Data decrypt(const Data& cipher) const {
         std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(
             EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr), EVP_PKEY_CTX_free);
         EXPECT_EQ(EVP_PKEY_decrypt_init(ctx.get()), 1);
         EXPECT_EQ(EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING), 1);
         size_t length = 0;
-        EXPECT_EQ(EVP_PKEY_decrypt(ctx.get(), nullptr, &length, cipher.data(), cipher.size()), 1);
+        EXPECT_EQ(EVP_PKEY_decrypt(ctx.get(), nullptr, &length, cipher.data(), cipher.count()), 1);
         Bytes out(length);
-        EXPECT_EQ(EVP_PKEY_decrypt(ctx.get(), out.data(), &length, cipher.data(), cipher.size()), 1);
+        EXPECT_EQ(EVP_PKEY_decrypt(ctx.get(), out.data(), &length, cipher.data(), cipher.count()), 1);
         out.resize(length);
-        return out;
+        return Data(std::move(out));
     }
 
 private:
@@ -93,7 +94,7 @@ const KeyPair& keyPair2048() {
 } // namespace
 
 TEST(CryptoDigest, MatchesPublishedVectors) {
-    struct Case { Bytes input; Crypto::HashAlgorithm algorithm; const char* digest; };
+    struct Case { Data input; Crypto::HashAlgorithm algorithm; const char* digest; };
     const std::vector<Case> cases = {
         {text(""), Crypto::HashAlgorithm::sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
         {text("abc"), Crypto::HashAlgorithm::sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
@@ -108,9 +109,10 @@ TEST(CryptoDigest, MatchesPublishedVectors) {
 }
 
 TEST(CryptoHMAC, MatchesRFC4231) {
-    struct Case { const char* name; Bytes key; Bytes data; const char* sha512; };
-    Bytes key25;
-    for (int i = 1; i <= 25; ++i) key25.push_back(static_cast<std::uint8_t>(i));
+    struct Case { const char* name; Data key; Data data; const char* sha512; };
+    Bytes key25Bytes;
+    for (int i = 1; i <= 25; ++i) key25Bytes.push_back(static_cast<std::uint8_t>(i));
+    const Data key25(key25Bytes);
     const std::vector<Case> cases = {
         {"1", repeated(0x0b, 20), text("Hi There"),
          "87aa7cdea5ef619d4ff0b4241a1d6cb02379f4e2ce4ec2787ad0b30545e17cdedaa833b7d6b8a702038b274eaea3f4e4"
@@ -141,18 +143,18 @@ TEST(CryptoHMAC, MatchesRFC4231) {
 }
 
 TEST(CryptoHex, WritesAndReadsBothCases) {
-    const Bytes bytes = {0x00, 0x0f, 0xa5, 0xff};
+    const Data bytes = {0x00, 0x0f, 0xa5, 0xff};
     EXPECT_EQ(Crypto::hexString(bytes), "000fa5ff");
     EXPECT_EQ(Crypto::hexString(bytes, true), "000FA5FF");
     EXPECT_EQ(Crypto::bytesFromHex("000FA5ff"), bytes);
-    EXPECT_EQ(Crypto::bytesFromHex(""), Bytes{});
+    EXPECT_EQ(Crypto::bytesFromHex(""), Data{});
     for (const char* bad : {"0", "0g", "zz", "0 1f", "-1"}) EXPECT_FALSE(Crypto::bytesFromHex(bad)) << bad;
 }
 
 TEST(CryptoAES, MatchesNISTCBCVectorsAndRoundTrips) {
     // SP 800-38A F.2.1 and F.2.5: four blocks; the padded output adds one block after them.
-    const Bytes iv = hex("000102030405060708090a0b0c0d0e0f");
-    const Bytes plain = hex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+    const Data iv = hex("000102030405060708090a0b0c0d0e0f");
+    const Data plain = hex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
                             "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
     struct Case { Crypto::Algorithm algorithm; const char* key; const char* cipher; };
     const std::vector<Case> cases = {
@@ -166,21 +168,21 @@ TEST(CryptoAES, MatchesNISTCBCVectorsAndRoundTrips) {
     for (const auto& c : cases) {
         auto sealed = Crypto::encrypt(plain, hex(c.key), iv, c.algorithm);
         ASSERT_TRUE(sealed);
-        ASSERT_EQ(sealed->size(), plain.size() + Crypto::blockSize);
-        EXPECT_EQ(Crypto::hexString(Crypto::ByteView(*sealed).first(plain.size())), c.cipher);
+        ASSERT_EQ(sealed->count(), plain.count() + Crypto::blockSize);
+        EXPECT_EQ(Crypto::hexString(Crypto::ByteView(*sealed).first(plain.count())), c.cipher);
         EXPECT_EQ(Crypto::decrypt(*sealed, hex(c.key), iv, c.algorithm).value(), plain);
     }
 }
 
 TEST(CryptoAES, RawValuesSelectTheCipherAndPaddingRoundTrips) {
-    const Bytes iv = Crypto::randomBytes(16);
+    const Data iv = Crypto::randomBytes(16);
     for (int algorithm : {0, 1, 2}) {
-        const Bytes key = Crypto::randomBytes(Crypto::keySize(*Crypto::algorithmFromRawValue(algorithm)));
+        const Data key = Crypto::randomBytes(Crypto::keySize(*Crypto::algorithmFromRawValue(algorithm)));
         for (std::size_t size : {0u, 1u, 15u, 16u, 17u, 1000u}) {
-            const Bytes plain = Crypto::randomBytes(size);
+            const Data plain = Crypto::randomBytes(size);
             auto sealed = Crypto::encrypt(plain, key, iv, algorithm, 0);
             ASSERT_TRUE(sealed);
-            EXPECT_EQ(sealed->size(), (size / 16 + 1) * 16) << size;
+            EXPECT_EQ(sealed->count(), (size / 16 + 1) * 16) << size;
             EXPECT_EQ(Crypto::decrypt(*sealed, key, iv, algorithm, 0).value(), plain) << algorithm << " " << size;
             EXPECT_EQ(*sealed, Crypto::encrypt(plain, key, iv, static_cast<Crypto::Algorithm>(algorithm)).value());
         }
@@ -189,10 +191,10 @@ TEST(CryptoAES, RawValuesSelectTheCipherAndPaddingRoundTrips) {
 
 TEST(CryptoAES, RejectsBadInputsWithTheirKind) {
     using Kind = Crypto::CryptoError::Kind;
-    const Bytes key32 = repeated(1, 32), iv = repeated(2, 16);
-    const Bytes sealed = Crypto::encrypt(text("secret state"), key32, iv, 2, 0).value();
-    auto truncated = Bytes(sealed.begin(), sealed.end() - 1);
-    struct Case { const char* name; Crypto::Result<Bytes> result; Kind kind; };
+    const Data key32 = repeated(1, 32), iv = repeated(2, 16);
+    const Data sealed = Crypto::encrypt(text("secret state"), key32, iv, 2, 0).value();
+    auto truncated = sealed.subdata(0, sealed.count() - 1);
+    struct Case { const char* name; Crypto::Result<Data> result; Kind kind; };
     const std::vector<Case> cases = {
         {"short key", Crypto::encrypt(text("x"), repeated(1, 31), iv, 2, 0), Kind::invalidKeySize},
         {"key of another size", Crypto::decrypt(sealed, repeated(1, 16), iv, 2, 0), Kind::invalidKeySize},
@@ -213,12 +215,12 @@ TEST(CryptoAES, RejectsBadInputsWithTheirKind) {
 
 TEST(CryptoRSA, EncryptsForThePrivateKeyHolderInEveryKeyForm) {
     const auto& pair = keyPair2048();
-    const Bytes message = text("aes key bytes!!!");
+    const Data message = text("aes key bytes!!!");
     ASSERT_NE(pair.publicPKCS1PEM.find("BEGIN RSA PUBLIC KEY"), std::string::npos);
     for (const auto& publicKey : {pair.publicPEM, pair.publicPKCS1PEM, pair.publicBase64DER}) {
         auto sealed = Crypto::rsaEncrypt(message, publicKey);
         ASSERT_TRUE(sealed) << sealed.error().localizedDescription();
-        EXPECT_EQ(sealed->size(), 256u);
+        EXPECT_EQ(sealed->count(), 256u);
         EXPECT_EQ(pair.decrypt(*sealed), message);
     }
     // PKCS #1 v1.5 is randomised: the same message seals differently each time.
@@ -228,7 +230,7 @@ TEST(CryptoRSA, EncryptsForThePrivateKeyHolderInEveryKeyForm) {
 TEST(CryptoRSA, RejectsBadKeysAndOversizedData) {
     using Kind = Crypto::CryptoError::Kind;
     const auto& pair = keyPair2048();
-    struct Case { const char* name; Crypto::Result<Bytes> result; Kind kind; };
+    struct Case { const char* name; Crypto::Result<Data> result; Kind kind; };
     const std::vector<Case> cases = {
         {"empty key", Crypto::rsaEncrypt(text("x"), ""), Kind::invalidPublicKey},
         {"garbage", Crypto::rsaEncrypt(text("x"), "not a key at all"), Kind::invalidPublicKey},
@@ -245,15 +247,15 @@ TEST(CryptoRSA, RejectsBadKeysAndOversizedData) {
 
 TEST(CryptoHybrid, SealsWithAFreshKeyThatThePrivateKeyOpens) {
     const auto& pair = keyPair2048();
-    const Bytes payload = text("{\"diagnostics\":\"zlib-compressed bytes would go here\"}");
+    const Data payload = text("{\"diagnostics\":\"zlib-compressed bytes would go here\"}");
     auto first = Crypto::hybridEncrypt(payload, pair.publicPEM);
     auto second = Crypto::hybridEncrypt(payload, pair.publicPEM);
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->iv.size(), 16u);
+    EXPECT_EQ(first->iv.count(), 16u);
     EXPECT_NE(first->iv, second->iv);
     EXPECT_NE(first->encryptedData, second->encryptedData);
-    const Bytes aesKey = pair.decrypt(first->encryptedKey);
-    ASSERT_EQ(aesKey.size(), 16u);
+    const Data aesKey = pair.decrypt(first->encryptedKey);
+    ASSERT_EQ(aesKey.count(), 16u);
     EXPECT_EQ(Crypto::decrypt(first->encryptedData, aesKey, first->iv, Crypto::Algorithm::aes128).value(), payload);
     EXPECT_FALSE(Crypto::hybridEncrypt(payload, "no key"));
 }

@@ -7,23 +7,25 @@
 
 namespace {
 
-Gzip::Bytes bytes(std::string_view text) { return Gzip::Bytes(text.begin(), text.end()); }
+using Bytes = std::vector<std::uint8_t>;
 
-Gzip::Bytes randomBytes(std::size_t size, unsigned seed) {
+Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes randomBytes(std::size_t size, unsigned seed) {
     std::mt19937 engine(seed);
-    Gzip::Bytes out(size);
+    Bytes out(size);
     for (auto& b : out) b = static_cast<std::uint8_t>(engine());
     return out;
 }
 
 // "Hello, gzip!\n" as written by the gzip tool (-n -9) and by zlib's compress().
-const Gzip::Bytes knownGzip = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0xf3, 0x48,
+const Bytes knownGzip = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0xf3, 0x48,
                                0xcd, 0xc9, 0xc9, 0xd7, 0x51, 0x48, 0xaf, 0xca, 0x2c, 0x50, 0xe4, 0x02,
                                0x00, 0x05, 0x14, 0xa6, 0xf3, 0x0d, 0x00, 0x00, 0x00};
-const Gzip::Bytes knownZlib = {0x78, 0x9c, 0xf3, 0x48, 0xcd, 0xc9, 0xc9, 0xd7, 0x51, 0x48, 0xaf,
+const Bytes knownZlib = {0x78, 0x9c, 0xf3, 0x48, 0xcd, 0xc9, 0xc9, 0xd7, 0x51, 0x48, 0xaf,
                                0xca, 0x2c, 0x50, 0xe4, 0x02, 0x00, 0x1f, 0x80, 0x04, 0x26};
 
-Gzip::GzipError::Kind kindOf(const tl::expected<Gzip::Bytes, Foundation::Error>& result) {
+Gzip::GzipError::Kind kindOf(const tl::expected<Foundation::Data, Foundation::Error>& result) {
     EXPECT_FALSE(result.has_value());
     if (result) return Gzip::GzipError::Kind::internal;
     EXPECT_EQ(result.error().domain(), Gzip::errorDomain);
@@ -35,11 +37,11 @@ Gzip::GzipError::Kind kindOf(const tl::expected<Gzip::Bytes, Foundation::Error>&
 } // namespace
 
 TEST(Gzip, RoundTripsInBothFormatsAndAllLevels) {
-    struct Case { const char* name; Gzip::Bytes input; };
+    struct Case { const char* name; Bytes input; };
     const std::vector<Case> cases = {
         {"empty", {}},
         {"short text", bytes("{\"events\":[1,2,3]}")},
-        {"repetitive", Gzip::Bytes(300'000, 'a')},
+        {"repetitive", Bytes(300'000, 'a')},
         {"random 1 MB", randomBytes(1 << 20, 7)},
     };
     for (const auto& c : cases)
@@ -50,35 +52,35 @@ TEST(Gzip, RoundTripsInBothFormatsAndAllLevels) {
                 EXPECT_EQ(Gzip::isGzipped(*packed), format == Gzip::Format::gzip) << c.name;
                 auto unpacked = Gzip::decompress(*packed, format, c.input.size());
                 ASSERT_TRUE(unpacked) << c.name << " level " << level << ": " << unpacked.error().localizedDescription();
-                EXPECT_EQ(*unpacked, c.input) << c.name << " level " << level;
+                EXPECT_EQ(unpacked->bytes(), c.input) << c.name << " level " << level;
             }
 }
 
 TEST(Gzip, DecompressesStreamsWrittenByOtherTools) {
-    EXPECT_EQ(Gzip::decompress(knownGzip, Gzip::Format::gzip, 1000).value(), bytes("Hello, gzip!\n"));
-    EXPECT_EQ(Gzip::decompress(knownZlib, Gzip::Format::zlib, 1000).value(), bytes("Hello, gzip!\n"));
+    EXPECT_EQ(Gzip::decompress(knownGzip, Gzip::Format::gzip, 1000).value().bytes(), bytes("Hello, gzip!\n"));
+    EXPECT_EQ(Gzip::decompress(knownZlib, Gzip::Format::zlib, 1000).value().bytes(), bytes("Hello, gzip!\n"));
     // Concatenated gzip members read as one text, as the gzip tool reads them.
-    Gzip::Bytes twice = knownGzip;
+    Bytes twice = knownGzip;
     twice.insert(twice.end(), knownGzip.begin(), knownGzip.end());
-    EXPECT_EQ(Gzip::decompress(twice, Gzip::Format::gzip, 1000).value(), bytes("Hello, gzip!\nHello, gzip!\n"));
+    EXPECT_EQ(Gzip::decompress(twice, Gzip::Format::gzip, 1000).value().bytes(), bytes("Hello, gzip!\nHello, gzip!\n"));
 }
 
 TEST(Gzip, CompressionIsSmallerForRedundantInput) {
-    Gzip::Bytes text;
+    Bytes text;
     for (int i = 0; i < 1000; ++i) {
         auto line = bytes("{\"name\":\"class_started\",\"index\":" + std::to_string(i) + "}");
         text.insert(text.end(), line.begin(), line.end());
     }
     auto packed = Gzip::compress(text);
     ASSERT_TRUE(packed);
-    EXPECT_LT(packed->size() * 5, text.size());
+    EXPECT_LT(packed->count() * 5, text.size());
 }
 
 TEST(Gzip, OutputBoundStopsExpansion) {
     // 64 MB of zeros packs into about 64 KB; a 1 MB bound must stop it.
-    auto bomb = Gzip::compress(Gzip::Bytes(64u << 20, 0), Gzip::Format::gzip, 9);
+    auto bomb = Gzip::compress(Bytes(64u << 20, 0), Gzip::Format::gzip, 9);
     ASSERT_TRUE(bomb);
-    ASSERT_LT(bomb->size(), 100'000u);
+    ASSERT_LT(bomb->count(), 100'000u);
     EXPECT_EQ(kindOf(Gzip::decompress(*bomb, Gzip::Format::gzip, 1u << 20)), Gzip::GzipError::Kind::outputTooLarge);
 
     // The bound is inclusive: exactly its size passes, one byte less fails.
@@ -99,10 +101,10 @@ TEST(Gzip, MalformedInputsFailWithTheirKind) {
     trailing.push_back(0x00);
     auto gzipTrailing = knownGzip;
     gzipTrailing.push_back('x');
-    struct Case { const char* name; Gzip::Bytes input; Gzip::Format format; Kind kind; };
+    struct Case { const char* name; Bytes input; Gzip::Format format; Kind kind; };
     const std::vector<Case> cases = {
         {"empty", {}, Gzip::Format::gzip, Kind::truncatedData},
-        {"cut short", Gzip::Bytes(knownGzip.begin(), knownGzip.end() - 4), Gzip::Format::gzip, Kind::truncatedData},
+        {"cut short", Bytes(knownGzip.begin(), knownGzip.end() - 4), Gzip::Format::gzip, Kind::truncatedData},
         {"plain text", bytes("not compressed at all"), Gzip::Format::gzip, Kind::corruptData},
         {"flipped body", flipped, Gzip::Format::gzip, Kind::corruptData},
         {"wrong checksum", badCrc, Gzip::Format::gzip, Kind::corruptData},
