@@ -1,0 +1,341 @@
+#pragma once
+
+#include "Platform/Promises/PromiseCore.hpp"
+
+#include <tl/expected.hpp>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace Promises {
+
+template <class T>
+class Promise;
+
+namespace detail {
+
+template <class T>
+using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
+template <class T>
+struct FulfillFunction { using type = std::function<void(T)>; };
+template <>
+struct FulfillFunction<void> { using type = std::function<void()>; };
+
+template <class R>
+struct IsPromise : std::false_type {};
+template <class U>
+struct IsPromise<Promise<U>> : std::true_type { using Value = U; };
+
+template <class R>
+struct IsExpected : std::false_type {};
+template <class U>
+struct IsExpected<tl::expected<U, Foundation::Error>> : std::true_type { using Value = U; };
+
+// What a continuation's result R becomes: Promise<U> and expected<U> give U,
+// void keeps the incoming value type `In`, any other R is the new value.
+template <class R, class In>
+struct Chained { using Value = R; };
+template <class U, class In>
+struct Chained<Promise<U>, In> { using Value = U; };
+template <class U, class In>
+struct Chained<tl::expected<U, Foundation::Error>, In> { using Value = U; };
+template <class In>
+struct Chained<void, In> { using Value = In; };
+
+// Calls `f` with the fulfilled value of `source` (with nothing for void).
+template <class T, class F>
+decltype(auto) invokeWithValue(F& f, const Core& source) {
+    if constexpr (std::is_void_v<T>) return f();
+    else return f(*static_cast<const T*>(source.value().get()));
+}
+
+template <class T>
+std::shared_ptr<const void> box(Stored<T> value) {
+    return std::make_shared<const Stored<T>>(std::move(value));
+}
+
+} // namespace detail
+
+// A promise of a value of type T (or of nothing, for void) or an error
+// (Foundation::Error). A Promise is a handle: copies share one outcome, which
+// is settled once; later attempts to settle are ignored. Continuations run on
+// the queue given to them (the default queue when none is given), each once,
+// after the promise settled. Safe on any thread.
+template <class T>
+class Promise {
+public:
+    using Value = T;
+    using Result = tl::expected<T, Foundation::Error>;
+    using Fulfill = typename detail::FulfillFunction<T>::type;
+    using Reject = std::function<void(Foundation::Error)>;
+
+    // A pending promise, settled later through fulfill or reject.
+    Promise() : core_(std::make_shared<detail::Core>()) {}
+    static Promise pending() { return Promise(); }
+
+    // Already settled promises.
+    template <class U = T, class = std::enable_if_t<!std::is_void_v<U>>>
+    static Promise resolved(U value) {
+        Promise p;
+        p.fulfill(std::move(value));
+        return p;
+    }
+    template <class U = T, class = std::enable_if_t<std::is_void_v<U>>>
+    static Promise resolved() {
+        Promise p;
+        p.fulfill();
+        return p;
+    }
+    static Promise rejected(Foundation::Error error) {
+        Promise p;
+        p.reject(std::move(error));
+        return p;
+    }
+
+    // A promise whose body runs on `queue` with the functions that settle it.
+    static Promise make(Dispatch::DispatchQueue queue, std::function<void(Fulfill, Reject)> body) {
+        Promise p;
+        queue.async([p, body = std::move(body)] { body(p.fulfiller(), p.rejecter()); });
+        return p;
+    }
+    static Promise make(std::function<void(Fulfill, Reject)> body) { return make(defaultQueue(), std::move(body)); }
+
+    // Settle; false when the promise was settled already (nothing changes then).
+    template <class U = T, class = std::enable_if_t<!std::is_void_v<U>>>
+    bool fulfill(U value) const {
+        return core_->fulfill(detail::box<T>(std::move(value)));
+    }
+    template <class U = T, class = std::enable_if_t<std::is_void_v<U>>>
+    bool fulfill() const {
+        return core_->fulfill(detail::box<T>({}));
+    }
+    bool reject(Foundation::Error error) const { return core_->reject(std::move(error)); }
+    // Settles with a result.
+    bool settle(Result result) const {
+        if (!result) return reject(std::move(result.error()));
+        if constexpr (std::is_void_v<T>) return fulfill();
+        else return fulfill(std::move(*result));
+    }
+
+    Fulfill fulfiller() const {
+        if constexpr (std::is_void_v<T>) return [p = *this] { p.fulfill(); };
+        else return [p = *this](T value) { p.fulfill(std::move(value)); };
+    }
+    Reject rejecter() const {
+        return [p = *this](Foundation::Error error) { p.reject(std::move(error)); };
+    }
+
+    bool isPending() const { return core_->state() == detail::Core::State::pending; }
+    bool isFulfilled() const { return core_->state() == detail::Core::State::fulfilled; }
+    bool isRejected() const { return core_->state() == detail::Core::State::rejected; }
+
+    // The outcome if settled, else nothing.
+    std::optional<Result> result() const {
+        switch (core_->state()) {
+        case detail::Core::State::pending: return std::nullopt;
+        case detail::Core::State::rejected: return Result(tl::unexpect, core_->error());
+        case detail::Core::State::fulfilled: break;
+        }
+        if constexpr (std::is_void_v<T>) return Result();
+        else return Result(*static_cast<const T*>(core_->value().get()));
+    }
+
+    // Blocks the calling thread until the promise settles and returns the
+    // outcome. Waiting on the main thread stops the program (the main queue
+    // would stand still).
+    Result wait() const {
+        core_->wait();
+        return *result();
+    }
+    // The same, giving up at `deadline` (nothing then).
+    std::optional<Result> wait(Dispatch::DispatchTime deadline) const {
+        if (!core_->wait(deadline)) return std::nullopt;
+        return result();
+    }
+
+    // On fulfilment, runs `f` with the value on `queue`. What `f` returns
+    // decides the next promise: a Promise<U> is followed, a
+    // tl::expected<U, Foundation::Error> settles it, void passes the value on
+    // unchanged, any other value U fulfils a Promise<U>. A rejection skips `f`
+    // and passes on.
+    template <class F>
+    auto then(Dispatch::DispatchQueue queue, F f) const;
+    template <class F>
+    auto then(F f) const { return then(defaultQueue(), std::move(f)); }
+
+    // `then` for a function from the value to a new value.
+    template <class F>
+    auto map(Dispatch::DispatchQueue queue, F f) const { return then(std::move(queue), std::move(f)); }
+    template <class F>
+    auto map(F f) const { return then(defaultQueue(), std::move(f)); }
+
+    // On rejection, runs `f` with the error on `queue`; it returns a T (void
+    // for Promise<void>), a Promise<T> or a tl::expected<T, Foundation::Error>
+    // that the next promise follows. A fulfilment skips `f` and passes on.
+    template <class F>
+    Promise<T> recover(Dispatch::DispatchQueue queue, F f) const;
+    template <class F>
+    Promise<T> recover(F f) const { return recover(defaultQueue(), std::move(f)); }
+
+    // On rejection, runs `f(error)` on `queue`; the next promise settles as
+    // this one did, after `f` ran.
+    Promise<T> catchError(Dispatch::DispatchQueue queue, std::function<void(const Foundation::Error&)> f) const;
+    Promise<T> catchError(std::function<void(const Foundation::Error&)> f) const {
+        return catchError(defaultQueue(), std::move(f));
+    }
+
+    // Runs `f()` on `queue` whatever the outcome; the next promise settles as
+    // this one did, after `f` ran.
+    Promise<T> ensure(Dispatch::DispatchQueue queue, std::function<void()> f) const;
+    Promise<T> ensure(std::function<void()> f) const { return ensure(defaultQueue(), std::move(f)); }
+
+    // Settles `target` as this promise settles, on the settling thread.
+    void forward(const Promise<T>& target) const {
+        core_->observe(std::nullopt, [source = core_, target] {
+            if (source->state() == detail::Core::State::rejected) target.reject(source->error());
+            else target.core_->fulfill(source->value());
+        });
+    }
+
+    // Calls `f` with the outcome on the thread that settles the promise (at
+    // once when it is settled already). For glue between promises and other
+    // waiting mechanisms; user code should name a queue.
+    void forwardResult(std::function<void(Result)> f) const {
+        core_->observe(std::nullopt, [p = *this, f = std::move(f)] { f(*p.result()); });
+    }
+
+    friend bool operator==(const Promise& a, const Promise& b) { return a.core_ == b.core_; }
+
+private:
+    template <class U>
+    friend class Promise;
+
+    // Settles `next` with what a continuation returned.
+    template <class R, class In>
+    static void settleWith(const Promise<typename detail::Chained<R, In>::Value>& next, R result);
+
+    std::shared_ptr<detail::Core> core_;
+};
+
+template <class T>
+template <class R, class In>
+void Promise<T>::settleWith(const Promise<typename detail::Chained<R, In>::Value>& next, R result) {
+    if constexpr (detail::IsPromise<R>::value) result.forward(next);
+    else if constexpr (detail::IsExpected<R>::value) next.settle(std::move(result));
+    else next.fulfill(std::move(result));
+}
+
+template <class T>
+template <class F>
+auto Promise<T>::then(Dispatch::DispatchQueue queue, F f) const {
+    using R = decltype(detail::invokeWithValue<T>(f, *core_));
+    using U = typename detail::Chained<std::decay_t<R>, T>::Value;
+    Promise<U> next;
+    core_->observe(std::move(queue), [source = core_, next, f = std::move(f)]() mutable {
+        if (source->state() == detail::Core::State::rejected) {
+            next.reject(source->error());
+        } else if constexpr (std::is_void_v<R>) {
+            detail::invokeWithValue<T>(f, *source);
+            next.core_->fulfill(source->value());
+        } else {
+            settleWith<std::decay_t<R>, T>(next, detail::invokeWithValue<T>(f, *source));
+        }
+    });
+    return next;
+}
+
+template <class T>
+template <class F>
+Promise<T> Promise<T>::recover(Dispatch::DispatchQueue queue, F f) const {
+    using R = std::decay_t<std::invoke_result_t<F&, const Foundation::Error&>>;
+    Promise<T> next;
+    core_->observe(std::move(queue), [source = core_, next, f = std::move(f)]() mutable {
+        if (source->state() == detail::Core::State::fulfilled) {
+            next.core_->fulfill(source->value());
+        } else if constexpr (std::is_void_v<R>) {
+            static_assert(std::is_void_v<T>, "recover of a Promise<T> must give a T");
+            f(source->error());
+            next.fulfill();
+        } else {
+            settleWith<R, T>(next, f(source->error()));
+        }
+    });
+    return next;
+}
+
+template <class T>
+Promise<T> Promise<T>::catchError(Dispatch::DispatchQueue queue, std::function<void(const Foundation::Error&)> f) const {
+    Promise<T> next;
+    core_->observe(std::move(queue), [source = core_, next, f = std::move(f)] {
+        if (source->state() == detail::Core::State::rejected) {
+            f(source->error());
+            next.reject(source->error());
+        } else {
+            next.core_->fulfill(source->value());
+        }
+    });
+    return next;
+}
+
+template <class T>
+Promise<T> Promise<T>::ensure(Dispatch::DispatchQueue queue, std::function<void()> f) const {
+    Promise<T> next;
+    core_->observe(std::move(queue), [source = core_, next, f = std::move(f)] {
+        f();
+        if (source->state() == detail::Core::State::rejected) next.reject(source->error());
+        else next.core_->fulfill(source->value());
+    });
+    return next;
+}
+
+// A promise of the values of all `promises`, in their order, fulfilled once
+// every one is; rejected with the first error as soon as one is rejected.
+template <class T>
+auto all(std::vector<Promise<T>> promises) {
+    using Out = std::conditional_t<std::is_void_v<T>, void, std::vector<T>>;
+    Promise<Out> combined;
+    struct Gather {
+        std::mutex mutex;
+        std::vector<std::optional<detail::Stored<T>>> values;
+        std::size_t remaining = 0;
+    };
+    auto gather = std::make_shared<Gather>();
+    gather->values.resize(promises.size());
+    gather->remaining = promises.size();
+    if (promises.empty()) {
+        if constexpr (std::is_void_v<T>) combined.fulfill();
+        else combined.fulfill({});
+        return combined;
+    }
+    for (std::size_t i = 0; i < promises.size(); ++i) {
+        promises[i].forwardResult([gather, combined, i](typename Promise<T>::Result result) {
+            if (!result) {
+                combined.reject(std::move(result.error()));
+                return;
+            }
+            std::unique_lock lock(gather->mutex);
+            if constexpr (std::is_void_v<T>) gather->values[i].emplace();
+            else gather->values[i].emplace(std::move(*result));
+            if (--gather->remaining > 0) return;
+            lock.unlock();
+            if constexpr (std::is_void_v<T>) {
+                combined.fulfill();
+            } else {
+                std::vector<T> values;
+                values.reserve(gather->values.size());
+                for (auto& value : gather->values) values.push_back(std::move(*value));
+                combined.fulfill(std::move(values));
+            }
+        });
+    }
+    return combined;
+}
+
+} // namespace Promises

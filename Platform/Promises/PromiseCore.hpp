@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/DispatchTime.hpp"
+#include "Platform/Foundation/Error.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Promises {
+
+// The queue on which bodies and continuations run when none is given: the
+// global queue of default quality of service.
+Dispatch::DispatchQueue defaultQueue();
+
+namespace detail {
+
+// The untyped heart of a promise: its state, its settled value or error, and
+// the continuations waiting for it. Settles once; thread-safe.
+class Core {
+public:
+    enum class State { pending, fulfilled, rejected };
+
+    Core() = default;
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+
+    // Settle; false (and nothing changes) when already settled.
+    bool fulfill(std::shared_ptr<const void> value);
+    bool reject(Foundation::Error error);
+
+    State state() const;
+    // Valid once fulfilled / rejected; read them only then.
+    const std::shared_ptr<const void>& value() const { return value_; }
+    const Foundation::Error& error() const { return error_; }
+
+    // Runs `callback` once settled: queued on `queue`, or, with no queue, on
+    // the thread that settles (at once when already settled).
+    void observe(std::optional<Dispatch::DispatchQueue> queue, std::function<void()> callback);
+
+    // Blocks until settled. On the main thread it stops the program: the main
+    // queue would stand still while it waits.
+    void wait() const;
+    // The same with a deadline; false when it passed first.
+    bool wait(Dispatch::DispatchTime deadline) const;
+
+    struct Sync;
+
+private:
+    void settle();
+    std::shared_ptr<Sync> sync_ = makeSync();
+    static std::shared_ptr<Sync> makeSync();
+
+    State state_ = State::pending;
+    std::shared_ptr<const void> value_;
+    Foundation::Error error_;
+};
+
+} // namespace detail
+} // namespace Promises
