@@ -1,0 +1,81 @@
+#include "Platform/Foundation/FileManager.hpp"
+
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+using Foundation::Data;
+using Foundation::FileManager;
+using Foundation::SearchPathDirectory;
+using Foundation::SearchPathDomainMask;
+
+TEST(FileManager, SandboxFoldersLieUnderTheRootAndAreMadeOnRequest) {
+    auto& fm = FileManager::defaultManager();
+    const auto root = TestSupport::sandboxRoot();
+    struct Case {
+        SearchPathDirectory directory;
+        std::filesystem::path expected;
+    };
+    for (const auto& [directory, expected] : std::initializer_list<Case>{
+             {SearchPathDirectory::documentDirectory, root / "Documents"},
+             {SearchPathDirectory::libraryDirectory, root / "Library"},
+             {SearchPathDirectory::applicationSupportDirectory, root / "Library" / "Application Support"},
+             {SearchPathDirectory::cachesDirectory, root / "Library" / "Caches"}}) {
+        std::filesystem::remove_all(expected);
+        auto url = fm.url(directory, SearchPathDomainMask::userDomainMask, std::nullopt, true);
+        ASSERT_TRUE(url.has_value());
+        EXPECT_TRUE(url->isFileURL());
+        EXPECT_EQ(url->path(), expected.string());
+        EXPECT_TRUE(std::filesystem::is_directory(expected)) << expected;
+        EXPECT_EQ(fm.urls(directory, SearchPathDomainMask::userDomainMask).at(0), *url);
+    }
+}
+
+TEST(FileManager, CreatesReadsListsAndRemovesItems) {
+    auto& fm = FileManager::defaultManager();
+    const auto base = (TestSupport::sandboxRoot() / "Library" / "With Space" / "deep").string();
+    ASSERT_TRUE(fm.createDirectory(base, true).has_value());
+    EXPECT_FALSE(fm.createDirectory(base + "/a/b", false).has_value()) << "no intermediates without the flag";
+
+    const auto file = base + "/id";
+    ASSERT_TRUE(fm.createFile(file, Data::fromString("first")));
+    ASSERT_TRUE(fm.createFile(file, Data::fromString("second")));
+    EXPECT_EQ(fm.contents(file)->toString(), "second");
+    ASSERT_TRUE(fm.createFile(base + "/empty", std::nullopt, {.posixPermissions = 0600}));
+    EXPECT_EQ(fm.attributesOfItem(base + "/empty")->posixPermissions, 0600u);
+    EXPECT_EQ(fm.attributesOfItem(file)->size, 6u);
+    EXPECT_EQ(fm.attributesOfItem(base)->type, Foundation::FileType::directory);
+
+    EXPECT_EQ(*fm.contentsOfDirectory(base), (std::vector<std::string>{"empty", "id"})) << "no temporary files are left";
+    bool isDirectory = false;
+    EXPECT_TRUE(fm.fileExists(base, isDirectory));
+    EXPECT_TRUE(isDirectory);
+
+    EXPECT_FALSE(fm.createFile(file + "/inside-a-file", Data::fromString("x")));
+    EXPECT_FALSE(fm.createFile(base, Data::fromString("x"))) << "a folder is not replaced by a file";
+
+    ASSERT_TRUE(fm.removeItem(base).has_value());
+    EXPECT_FALSE(fm.fileExists(file));
+    auto missing = fm.contents(file);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().code(), ENOENT);
+    EXPECT_NE(missing.error().localizedDescription().find(file), std::string::npos);
+    EXPECT_FALSE(fm.removeItem(file).has_value());
+}
+
+TEST(FileManager, BackupExclusionIsKeptOnTheItemAndFailuresAreReported) {
+    auto& fm = FileManager::defaultManager();
+    const auto file = (TestSupport::sandboxRoot() / "notBackedUp").string();
+    ASSERT_TRUE(fm.createFile(file, Data::fromString("x")));
+    EXPECT_EQ(fm.isExcludedFromBackup(file), false);
+    ASSERT_TRUE(fm.setExcludedFromBackup(file, true).has_value());
+    EXPECT_EQ(fm.isExcludedFromBackup(file), true);
+    ASSERT_TRUE(fm.setExcludedFromBackup(file, false).has_value());
+    EXPECT_EQ(fm.isExcludedFromBackup(file), false);
+
+    auto failed = fm.setExcludedFromBackup(file + "-missing", true);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().domain(), Foundation::fileManagerErrorDomain);
+    EXPECT_EQ(failed.error().code(), ENOENT);
+}

@@ -1,0 +1,160 @@
+#include "Platform/Security/Keychain.hpp"
+
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace Security;
+using Foundation::Data;
+
+namespace {
+
+KeychainDictionary item(const std::string& account, const std::string& data,
+                        const char* accessible = kSecAttrAccessibleAfterFirstUnlock) {
+    return {{kSecClass, kSecClassGenericPassword},
+            {kSecAttrService, "app.zave.tests"},
+            {kSecAttrAccount, account},
+            {kSecAttrAccessible, accessible},
+            {kSecValueData, Data::fromString(data)}};
+}
+
+KeychainDictionary query(std::initializer_list<KeychainDictionary::value_type> extra) {
+    KeychainDictionary q{{kSecClass, kSecClassGenericPassword}};
+    for (const auto& e : extra) q.insert_or_assign(e.first, e.second);
+    return q;
+}
+
+std::string readData(const KeychainDictionary& q) {
+    auto withReturn = q;
+    withReturn[kSecReturnData] = true;
+    KeychainValue result;
+    OSStatus status = SecItemCopyMatching(withReturn, &result);
+    if (status != errSecSuccess) return "status " + std::to_string(status);
+    return std::get<Data>(result).toString();
+}
+
+std::string fileText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST(Keychain, StatusesOfAddMatchUpdateAndDelete) {
+    ASSERT_EQ(SecItemAdd(item("alpha", "one"), nullptr), errSecSuccess);
+
+    struct Step {
+        const char* name;
+        std::function<OSStatus()> run;
+        OSStatus expected;
+    };
+    const std::vector<Step> steps{
+        {"same identity, other accessibility", [] { return SecItemAdd(item("alpha", "two", kSecAttrAccessibleWhenUnlocked), nullptr); }, errSecDuplicateItem},
+        {"same account in another access group", [] {
+             auto other = item("alpha", "grouped");
+             other[kSecAttrAccessGroup] = "group.shared";
+             return SecItemAdd(other, nullptr);
+         }, errSecSuccess},
+        {"match by account alone", [] { return SecItemCopyMatching(query({{kSecAttrAccount, "alpha"}}), nullptr); }, errSecSuccess},
+        {"match with the item's accessibility", [] { return SecItemCopyMatching(query({{kSecAttrAccount, "alpha"}, {kSecAttrAccessible, kSecAttrAccessibleAfterFirstUnlock}}), nullptr); }, errSecSuccess},
+        {"match with another accessibility", [] { return SecItemCopyMatching(query({{kSecAttrAccount, "alpha"}, {kSecAttrAccessible, kSecAttrAccessibleWhenUnlockedThisDeviceOnly}}), nullptr); }, errSecItemNotFound},
+        {"match another service", [] { return SecItemCopyMatching(query({{kSecAttrService, "other"}, {kSecAttrAccount, "alpha"}}), nullptr); }, errSecItemNotFound},
+        {"match a missing account", [] { return SecItemCopyMatching(query({{kSecAttrAccount, "beta"}}), nullptr); }, errSecItemNotFound},
+        {"update a missing account", [] { return SecItemUpdate(query({{kSecAttrAccount, "beta"}}), {{kSecValueData, Data::fromString("x")}}); }, errSecItemNotFound},
+        {"update into an existing identity", [] { return SecItemUpdate(query({{kSecAttrAccessGroup, "group.shared"}}), {{kSecAttrAccessGroup, ""}}); }, errSecDuplicateItem},
+        {"delete a missing account", [] { return SecItemDelete(query({{kSecAttrAccount, "beta"}})); }, errSecItemNotFound},
+        {"query without class", [] { return SecItemCopyMatching({{kSecAttrAccount, "alpha"}}, nullptr); }, errSecParam},
+        {"query of another class", [] { return SecItemCopyMatching({{kSecClass, "internetPassword"}}, nullptr); }, errSecUnimplemented},
+        {"unknown attribute", [] { return SecItemCopyMatching(query({{"label", "x"}}), nullptr); }, errSecParam},
+        {"account that is not text", [] { return SecItemCopyMatching(query({{kSecAttrAccount, true}}), nullptr); }, errSecParam},
+        {"unknown accessibility", [] { return SecItemCopyMatching(query({{kSecAttrAccessible, "always"}}), nullptr); }, errSecParam},
+        {"data and reference at once", [] { return SecItemCopyMatching(query({{kSecReturnData, true}, {kSecReturnPersistentRef, true}}), nullptr); }, errSecParam},
+        {"add without account", [] { return SecItemAdd({{kSecClass, kSecClassGenericPassword}, {kSecAttrService, "s"}}, nullptr); }, errSecParam},
+        {"add with text as data", [] { auto i = item("gamma", ""); i[kSecValueData] = std::string("text"); return SecItemAdd(i, nullptr); }, errSecParam},
+        {"update with an unknown attribute", [] { return SecItemUpdate(query({{kSecAttrAccount, "alpha"}}), {{"label", "x"}}); }, errSecParam},
+        {"reference that names no item", [] { return SecItemCopyMatching(query({{kSecValuePersistentRef, Data::fromString("nothing")}}), nullptr); }, errSecItemNotFound},
+    };
+    for (const auto& step : steps) EXPECT_EQ(step.run(), step.expected) << step.name;
+
+    // The failed writes above changed nothing.
+    EXPECT_EQ(readData(query({{kSecAttrAccount, "alpha"}, {kSecAttrAccessGroup, ""}})), "one");
+    EXPECT_EQ(readData(query({{kSecAttrAccount, "alpha"}, {kSecAttrAccessGroup, "group.shared"}})), "grouped");
+}
+
+TEST(Keychain, DataPersistentReferencesUpdatesAndDeletesAct) {
+    KeychainValue reference;
+    auto added = item("token", "secret-1", kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly);
+    added[kSecReturnPersistentRef] = true;
+    ASSERT_EQ(SecItemAdd(added, &reference), errSecSuccess);
+    ASSERT_TRUE(std::holds_alternative<Data>(reference));
+
+    KeychainValue byReference;
+    auto q = query({{kSecValuePersistentRef, std::get<Data>(reference)}, {kSecReturnData, true}});
+    ASSERT_EQ(SecItemCopyMatching(q, &byReference), errSecSuccess);
+    EXPECT_EQ(std::get<Data>(byReference).toString(), "secret-1");
+
+    ASSERT_EQ(SecItemUpdate(query({{kSecAttrAccount, "token"}}),
+                            {{kSecValueData, Data::fromString("secret-2")}, {kSecAttrAccessible, kSecAttrAccessibleAfterFirstUnlock}}),
+              errSecSuccess);
+    EXPECT_EQ(readData(query({{kSecAttrAccount, "token"}, {kSecAttrAccessible, kSecAttrAccessibleAfterFirstUnlock}})), "secret-2");
+    KeychainValue sameReference;
+    ASSERT_EQ(SecItemCopyMatching(query({{kSecAttrAccount, "token"}, {kSecReturnPersistentRef, true}}), &sameReference), errSecSuccess);
+    EXPECT_EQ(sameReference, reference);
+
+    ASSERT_EQ(SecItemDelete(query({{kSecAttrAccount, "token"}})), errSecSuccess);
+    EXPECT_EQ(SecItemCopyMatching(q, nullptr), errSecItemNotFound);
+    EXPECT_EQ(SecItemDelete(query({{kSecAttrAccount, "token"}})), errSecItemNotFound);
+}
+
+TEST(Keychain, FileIsPrivateAndSurvivesAnotherRoot) {
+    ASSERT_EQ(SecItemAdd(item("kept", "value"), nullptr), errSecSuccess);
+    auto path = keychainFilePath();
+    EXPECT_EQ(path, TestSupport::sandboxRoot() / "Keychain.json");
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(fileText(path).find("value"), std::string::npos) << "data is kept encoded, not as plain text";
+
+    // Another root has its own keychain; coming back finds the item on disk.
+    const std::string home = TestSupport::sandboxRoot().string();
+    auto other = TestSupport::sandboxRoot() / "other-root";
+    setenv("ZAVE_HOME", other.c_str(), 1);
+    EXPECT_EQ(SecItemCopyMatching(query({{kSecAttrAccount, "kept"}}), nullptr), errSecItemNotFound);
+    setenv("ZAVE_HOME", home.c_str(), 1);
+    EXPECT_EQ(readData(query({{kSecAttrAccount, "kept"}})), "value");
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Keychain, UnreadableFileIsAFailureNotAMissingItemAndIsLeftAlone) {
+    auto path = keychainFilePath();
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        OSStatus status;
+    };
+    const std::vector<Case> cases{
+        {"not JSON", [&] { std::ofstream(path) << "garbage"; }, errSecDecode},
+        {"JSON of another shape", [&] { std::ofstream(path) << R"({"version":1,"items":[{"account":3}],"nextReference":1})"; }, errSecDecode},
+        {"a folder in its place", [&] { std::filesystem::create_directory(path); }, errSecIO},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(path);
+        c.damage();
+        std::string before = std::filesystem::is_regular_file(path) ? fileText(path) : "";
+        EXPECT_EQ(SecItemCopyMatching(query({{kSecAttrAccount, "a"}}), nullptr), c.status) << c.name;
+        EXPECT_EQ(SecItemAdd(item("a", "b"), nullptr), c.status) << c.name;
+        EXPECT_EQ(SecItemUpdate(query({{kSecAttrAccount, "a"}}), {{kSecValueData, Data::fromString("c")}}), c.status) << c.name;
+        EXPECT_EQ(SecItemDelete(query({{kSecAttrAccount, "a"}})), c.status) << c.name;
+        if (!before.empty()) {
+            EXPECT_EQ(fileText(path), before) << c.name;
+        }
+    }
+}
