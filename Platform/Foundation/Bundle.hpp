@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Platform/Foundation/PropertyList.hpp"
+#include "Platform/Foundation/URL.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Foundation {
+
+// The app's bundle: its folder and its information dictionary, read from
+// "Info.json" (a PropertyListJSON dictionary) in the folder of the executable.
+// Without that file the bundle describes a development build (see
+// developmentInfoDictionary). The settings the app reads at launch (service
+// addresses, keys) live in the same dictionary.
+class Bundle {
+public:
+    // The name of the information file in the bundle's folder.
+    static constexpr const char* infoFileName = "Info.json";
+    // Information keys.
+    static constexpr const char* identifierKey = "CFBundleIdentifier";
+    static constexpr const char* shortVersionKey = "CFBundleShortVersionString";
+    static constexpr const char* versionKey = "CFBundleVersion";
+    static constexpr const char* displayNameKey = "CFBundleDisplayName";
+    static constexpr const char* nameKey = "CFBundleName";
+    // Where the store receipt lies: a path, relative to the bundle's folder
+    // unless absolute. Builds that are not installed from a store have none.
+    static constexpr const char* storeReceiptPathKey = "ZaveStoreReceiptPath";
+    // How the build was distributed: "debug", "testFlight" or "appStore".
+    static constexpr const char* distributionEnvironmentKey = "ZaveDistributionEnvironment";
+
+    // The bundle of the running program, read once; tests and tools replace it
+    // with setMain.
+    static std::shared_ptr<Bundle> main();
+    static void setMain(std::shared_ptr<Bundle> bundle);
+
+    // The bundle in `folder`, read from its information file. A missing file
+    // gives the development dictionary; an unreadable one too, reported to the
+    // system log.
+    static std::shared_ptr<Bundle> atPath(const std::filesystem::path& folder);
+    // A bundle with the given dictionary (none: the bundle has none).
+    static std::shared_ptr<Bundle> withInfoDictionary(std::filesystem::path folder,
+                                                      std::optional<PropertyListDictionary> info);
+
+    // What a build without an information file reports: identifier
+    // "app.zave.development", display name "Zave (development build)", version
+    // "0.0.0-development", build "0", environment "debug", no receipt.
+    static PropertyListDictionary developmentInfoDictionary();
+
+    const std::filesystem::path& bundlePath() const { return path_; }
+    const std::optional<PropertyListDictionary>& infoDictionary() const { return info_; }
+    std::optional<PropertyListValue> objectForInfoDictionaryKey(std::string_view key) const;
+
+    // The text under CFBundleIdentifier.
+    std::optional<std::string> bundleIdentifier() const;
+    // The store receipt's file URL, when the information names one.
+    std::optional<URL> appStoreReceiptURL() const;
+
+private:
+    Bundle(std::filesystem::path path, std::optional<PropertyListDictionary> info)
+        : path_(std::move(path)), info_(std::move(info)) {}
+
+    std::filesystem::path path_;
+    std::optional<PropertyListDictionary> info_;
+};
+
+} // namespace Foundation
