@@ -104,6 +104,16 @@ UserDefaults::~UserDefaults() { flush(); }
 
 void UserDefaults::load() {
     std::error_code ec;
+    // Temporary files of writes that a crash interrupted: never the settings themselves.
+    const std::string temporaryPrefix = "." + path_.filename().string() + ".";
+    for (fs::directory_iterator it(path_.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == temporaryPrefix.size() + 6 && name.rfind(temporaryPrefix, 0) == 0) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+    ec.clear();
     if (!fs::exists(path_, ec)) return;
     auto bytes = FileManager::defaultManager().contents(path_.string());
     std::string problem;
@@ -168,7 +178,8 @@ bool UserDefaults::flush() {
     auto written = FileManager::writeAtomically(
         path_.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0600);
     if (!written) {
-        report(Runtime::Log::Level::error, "The settings could not be written: " + written.error().localizedDescription());
+        if (fs::exists(root_, ec))  // a sandbox removed meanwhile has nothing left to keep
+            report(Runtime::Log::Level::error, "The settings could not be written: " + written.error().localizedDescription());
         return false;
     }
     ++fileWrites_;

@@ -1,0 +1,243 @@
+#include "Platform/Foundation/UserDefaults.hpp"
+
+#include "Platform/Runtime/Log.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <thread>
+#include <vector>
+
+using namespace Foundation;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fileText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Reopens the standard defaults from disk, as a new process would.
+std::shared_ptr<UserDefaults> reopened() {
+    UserDefaults::resetShared();
+    return UserDefaults::standard();
+}
+
+template <class Predicate>
+bool eventually(Predicate predicate) {
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+        if (predicate()) return true;
+    return predicate();
+}
+
+std::vector<Runtime::Log::Entry> captureLog(const std::function<void()>& body) {
+    std::vector<Runtime::Log::Entry> entries;
+    std::mutex lock;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& e) {
+        std::lock_guard guard(lock);
+        entries.push_back(e);
+    });
+    body();
+    Runtime::Log::resetSink();
+    return entries;
+}
+
+} // namespace
+
+TEST(UserDefaults, EveryKindOfValueSurvivesARestart) {
+    const PropertyListDictionary values{
+        {"text", "héllo ✓"},
+        {"empty text", ""},
+        {"whole", std::int64_t{-9007199254740993}},
+        {"real", 0.1},
+        {"whole-looking real", 3.0},
+        {"infinite", std::numeric_limits<double>::infinity()},
+        {"flag", true},
+        {"date", Date::timeIntervalSinceReferenceDate(123456789.123456)},
+        {"bytes", Data{0x00, 0xFF, 0x10}},
+        {"array", PropertyListArray{1, "two", false, PropertyListArray{}}},
+        {"dictionary", PropertyListDictionary{{"nested", PropertyListDictionary{{"deeper", 2.5}}}}},
+        {"tag-like dictionary", PropertyListDictionary{{"$date", "not a date"}}},
+    };
+    auto defaults = UserDefaults::standard();
+    for (const auto& [key, value] : values) defaults->setObject(value, key);
+    ASSERT_TRUE(defaults->synchronize());
+    EXPECT_EQ(defaults->filePath(), TestSupport::sandboxRoot() / "Library" / "Preferences" / "standard.json");
+
+    auto again = reopened();
+    ASSERT_NE(again, defaults);
+    EXPECT_EQ(again->dictionaryRepresentation(), values);
+    for (const auto& [key, value] : values) {
+        auto read = again->objectForKey(key);
+        ASSERT_TRUE(read.has_value()) << key;
+        EXPECT_EQ(read->kind(), value.kind()) << key;
+    }
+}
+
+TEST(UserDefaults, TypedReadsConvertAsThePlatformDoes) {
+    auto d = UserDefaults::standard();
+    d->setObject("YES", "yes");
+    d->setObject("7", "seven text");
+    d->setObject(7, "seven");
+    d->setObject(2.75, "real");
+    d->setObject(false, "no");
+    d->setObject(Data{1}, "bytes");
+    struct Case {
+        const char* key;
+        std::optional<std::string> text;
+        std::int64_t whole;
+        double real;
+        bool flag;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"missing", std::nullopt, 0, 0, false},
+             {"yes", "YES", 0, 0, true},
+             {"seven text", "7", 0, 0, false},
+             {"seven", std::nullopt, 7, 7, true},
+             {"real", std::nullopt, 2, 2.75, true},
+             {"no", std::nullopt, 0, 0, false},
+             {"bytes", std::nullopt, 0, 0, false}}) {
+        EXPECT_EQ(d->stringForKey(c.key), c.text) << c.key;
+        EXPECT_EQ(d->integerForKey(c.key), c.whole) << c.key;
+        EXPECT_EQ(d->doubleForKey(c.key), c.real) << c.key;
+        EXPECT_EQ(d->boolForKey(c.key), c.flag) << c.key;
+    }
+    EXPECT_EQ(d->dataForKey("bytes"), (Data{1}));
+    EXPECT_FALSE(d->dataForKey("yes").has_value());
+    EXPECT_FALSE(d->arrayForKey("yes").has_value());
+    EXPECT_FALSE(d->dictionaryForKey("yes").has_value());
+}
+
+TEST(UserDefaults, ChangesReachTheFileWithoutSynchronizeAndBurstsAreCoalesced) {
+    auto d = UserDefaults::standard();
+    d->setObject("soon", "written later");
+    EXPECT_TRUE(eventually([&] { return fileText(d->filePath()).find("written later") != std::string::npos; }));
+    const auto writesBefore = d->fileWriteCount();
+
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i) d->setObject(i, "burst");
+    ASSERT_TRUE(d->synchronize());
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // At most one write per coalescing window, plus the one synchronize asks for.
+    EXPECT_LE(d->fileWriteCount() - writesBefore, static_cast<std::uint64_t>(elapsed / UserDefaults::coalescingDelay) + 2);
+    EXPECT_EQ(reopened()->integerForKey("burst"), 999);
+}
+
+TEST(UserDefaults, RemovingAKeyKeepsTheOthers) {
+    auto d = UserDefaults::standard();
+    d->setObject("a", "first");
+    d->setObject("b", "second");
+    d->removeObjectForKey("first");
+    d->removeObjectForKey("never there");
+    ASSERT_TRUE(d->synchronize());
+    auto again = reopened();
+    EXPECT_FALSE(again->objectForKey("first").has_value());
+    EXPECT_EQ(again->stringForKey("second"), "b");
+}
+
+TEST(UserDefaults, UnreadableFileIsSetAsideReportedAndReplaced) {
+    const fs::path preferences = TestSupport::sandboxRoot() / "Library" / "Preferences";
+    for (const std::string content : {"", "{\"key\": \"val", "[1, 2]", "{\"when\": {\"$date\": \"soon\"}}", "{\"n\": null}"}) {
+        UserDefaults::resetShared();
+        fs::remove_all(preferences);
+        fs::create_directories(preferences);
+        std::ofstream(preferences / "standard.json", std::ios::binary) << content;
+
+        std::shared_ptr<UserDefaults> d;
+        auto log = captureLog([&] { d = UserDefaults::standard(); });
+        EXPECT_TRUE(d->dictionaryRepresentation().empty()) << content;
+        ASSERT_EQ(log.size(), 1u) << content;
+        EXPECT_EQ(log[0].level, Runtime::Log::Level::error);
+        EXPECT_NE(log[0].message.find("set aside"), std::string::npos) << log[0].message;
+
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(preferences))
+            if (entry.path().filename().string().rfind("standard.json.corrupt-", 0) == 0) aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u) << content;
+        EXPECT_EQ(fileText(aside[0]), content);
+
+        d->setObject("fresh", "key");
+        ASSERT_TRUE(d->synchronize());
+        EXPECT_EQ(reopened()->stringForKey("key"), "fresh") << content;
+    }
+}
+
+TEST(UserDefaults, CompareAndSetTakesAFlagOnceAmongRacingThreads) {
+    auto d = UserDefaults::standard();
+    struct Step {
+        std::optional<PropertyListValue> expected, desired;
+        bool swapped;
+        std::optional<PropertyListValue> after;
+    };
+    for (const auto& s : std::initializer_list<Step>{
+             {std::nullopt, "YES", true, "YES"},
+             {std::nullopt, "NO", false, "YES"},
+             {"NO", "again", false, "YES"},
+             {"YES", "NO", true, "NO"},
+             {"NO", std::nullopt, true, std::nullopt},
+             {std::nullopt, std::nullopt, true, std::nullopt}}) {
+        EXPECT_EQ(d->compareAndSet("flag", s.expected, s.desired), s.swapped);
+        EXPECT_EQ(d->objectForKey("flag"), s.after);
+    }
+
+    for (int round = 0; round < 20; ++round) {
+        const std::string key = "race" + std::to_string(round);
+        std::atomic<int> winners{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&] {
+                if (d->compareAndSet(key, std::nullopt, PropertyListValue("YES"))) ++winners;
+            });
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(winners.load(), 1) << key;
+    }
+}
+
+TEST(UserDefaults, ConcurrentWritersLoseNoKey) {
+    auto d = UserDefaults::standard();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) d->setObject(i, "t" + std::to_string(t) + "-" + std::to_string(i));
+        });
+    for (auto& t : threads) t.join();
+    ASSERT_TRUE(d->synchronize());
+    auto all = reopened()->dictionaryRepresentation();
+    EXPECT_EQ(all.size(), 8u * 200u);
+    EXPECT_EQ(all.at("t7-199"), PropertyListValue(199));
+}
+
+TEST(UserDefaults, SuitesHaveTheirOwnFilesAndNamesAreChecked) {
+    auto standard = UserDefaults::standard();
+    auto suite = UserDefaults::suite("group.zave.shared");
+    ASSERT_NE(suite, nullptr);
+    EXPECT_EQ(suite, UserDefaults::suite("group.zave.shared"));
+    EXPECT_EQ(suite->filePath().filename(), "group.zave.shared.json");
+    suite->setObject("in suite", "key");
+    EXPECT_FALSE(standard->objectForKey("key").has_value());
+    for (const char* bad : {"", "../escape", "a/b", ".hidden", "standard", "with space"})
+        EXPECT_EQ(UserDefaults::suite(bad), nullptr) << bad;
+}
+
+TEST(UserDefaults, StandardFollowsTheSandboxRoot) {
+    auto first = UserDefaults::standard();
+    EXPECT_EQ(first, UserDefaults::standard());
+    first->setObject("first root", "where");
+    ASSERT_TRUE(first->synchronize());
+
+    const std::string home = TestSupport::sandboxRoot().string();
+    const fs::path other = TestSupport::sandboxRoot() / "other";
+    setenv("ZAVE_HOME", other.c_str(), 1);
+    auto second = UserDefaults::standard();
+    EXPECT_EQ(second->filePath(), other / "Library" / "Preferences" / "standard.json");
+    EXPECT_FALSE(second->objectForKey("where").has_value());
+    setenv("ZAVE_HOME", home.c_str(), 1);
+    EXPECT_EQ(UserDefaults::standard()->stringForKey("where"), "first root");
+}
