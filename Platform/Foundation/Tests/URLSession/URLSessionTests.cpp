@@ -1,0 +1,248 @@
+#include "Platform/Foundation/URLSession.hpp"
+
+#include "Tools/LoopbackServer/LoopbackServer.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+using namespace Foundation;
+using LoopbackServer::Response;
+
+namespace {
+
+struct Outcome {
+    std::optional<Data> data;
+    std::optional<HTTPURLResponse> response;
+    std::optional<Error> error;
+    std::string queueTag;
+};
+
+Dispatch::DispatchSpecificKey<std::string>& tagKey() {
+    static Dispatch::DispatchSpecificKey<std::string> key;
+    return key;
+}
+
+class URLSessionTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { server = LoopbackServer::Server::start().release(); }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override { server->clearRequests(); }
+
+    static URLSessionConfiguration trusting() {
+        URLSessionConfiguration configuration;
+        configuration.additionalTrustedCAFile = server->caFile();
+        return configuration;
+    }
+
+    static URL url(const std::string& pathAndQuery, const LoopbackServer::Server* on = nullptr) {
+        return *URL::string((on ? on : server)->baseURL() + pathAndQuery);
+    }
+
+    // Runs a data task and waits for its completion, driving the main queue meanwhile.
+    static Outcome load(URLSession& session, URLRequest request,
+                        std::optional<Dispatch::DispatchQueue> queue = std::nullopt) {
+        auto outcome = std::make_shared<Outcome>();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        auto task = session.dataTask(
+            std::move(request),
+            [outcome, done](std::optional<Data> data, std::optional<HTTPURLResponse> response, std::optional<Error> error) {
+                outcome->data = std::move(data);
+                outcome->response = std::move(response);
+                outcome->error = std::move(error);
+                outcome->queueTag = Dispatch::DispatchQueue::currentSpecific(tagKey()).value_or("");
+                *done = true;
+            },
+            queue);
+        task->resume();
+        EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return done->load(); }, 20));
+        return *outcome;
+    }
+
+    static URLError::Code codeOf(const Outcome& outcome) {
+        EXPECT_TRUE(outcome.error);
+        if (!outcome.error) return URLError::Code::unknown;
+        EXPECT_EQ(outcome.error->domain(), URLErrorDomain);
+        const URLError* error = asURLError(*outcome.error);
+        EXPECT_NE(error, nullptr);
+        return error ? error->code : URLError::Code::unknown;
+    }
+
+    static inline LoopbackServer::Server* server = nullptr;
+};
+
+} // namespace
+
+TEST_F(URLSessionTest, AnswersArriveWithStatusHeadersAndBody) {
+    server->route("GET", "/ok", [](auto&) { return Response(200, R"({"ok":true})", "application/json; charset=utf-8"); });
+    server->route("GET", "/empty", [](auto&) { return Response(204, "", ""); });
+    server->route("GET", "/missing", [](auto&) { return Response(404, "no such thing", "text/plain"); });
+    server->route("GET", "/broken", [](auto&) { return Response(500, R"({"error":"boom"})"); });
+    auto session = URLSession::make(trusting());
+    struct Case { const char* path; int status; const char* body; std::optional<std::string> mime; };
+    for (const Case& c : std::initializer_list<Case>{{"/ok", 200, R"({"ok":true})", "application/json"},
+                                                    {"/empty", 204, "", std::nullopt},
+                                                    {"/missing", 404, "no such thing", "text/plain"},
+                                                    {"/broken", 500, R"({"error":"boom"})", "application/json"}}) {
+        auto outcome = load(*session, URLRequest(url(c.path)));
+        ASSERT_FALSE(outcome.error) << c.path << ": " << outcome.error->localizedDescription();
+        ASSERT_TRUE(outcome.response && outcome.data) << c.path;
+        EXPECT_EQ(outcome.response->statusCode(), c.status) << c.path;
+        EXPECT_EQ(outcome.data->toString(), c.body) << c.path;
+        EXPECT_EQ(outcome.response->mimeType(), c.mime) << c.path;
+        EXPECT_EQ(outcome.response->url(), url(c.path));
+    }
+    EXPECT_EQ(load(*session, URLRequest(url("/ok"))).response->textEncodingName(), "utf-8");
+}
+
+TEST_F(URLSessionTest, FailuresAreClassified) {
+    server->route("GET", "/slow", [](auto&) { return Response(200, "late", "text/plain").delayed(std::chrono::seconds(5)); });
+    auto other = LoopbackServer::Server::start();
+    auto wrongHost = LoopbackServer::Server::start({{"elsewhere.invalid"}});
+    auto session = URLSession::make(trusting());
+
+    URLRequest slow(url("/slow"));
+    slow.timeoutInterval = 0.3;
+    URLSessionConfiguration trustWrongHost;
+    trustWrongHost.additionalTrustedCAFile = wrongHost->caFile();
+    auto wrongHostSession = URLSession::make(trustWrongHost);
+    auto untrustedDefault = URLSession::make(URLSessionConfiguration());
+
+    struct Case { const char* name; Outcome outcome; URLError::Code code; };
+    const std::vector<Case> cases = {
+        {"timeout", load(*session, slow), URLError::Code::timedOut},
+        {"refused", load(*session, URLRequest(*URL::string("https://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/"))),
+         URLError::Code::cannotConnectToHost},
+        {"certificate of another authority", load(*session, URLRequest(url("/ok", other.get()))),
+         URLError::Code::serverCertificateUntrusted},
+        {"no extra authority trusted", load(*untrustedDefault, URLRequest(url("/ok"))),
+         URLError::Code::serverCertificateUntrusted},
+        {"certificate for another host", load(*wrongHostSession, URLRequest(url("/ok", wrongHost.get()))),
+         URLError::Code::serverCertificateUntrusted},
+        {"unsupported scheme", load(*session, URLRequest(*URL::string("ftp://127.0.0.1/file"))),
+         URLError::Code::unsupportedURL},
+        {"cache only", [&] {
+             URLRequest request(url("/ok"), URLRequestCachePolicy::returnCacheDataDontLoad);
+             return load(*session, request);
+         }(), URLError::Code::resourceUnavailable},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(codeOf(c.outcome), c.code) << c.name;
+        EXPECT_FALSE(c.outcome.data) << c.name;
+    }
+    // Nothing of the untrusted servers' answers got through: they never saw a request.
+    EXPECT_EQ(other->requestCount(), 0u);
+    EXPECT_EQ(wrongHost->requestCount(), 0u);
+}
+
+TEST_F(URLSessionTest, SendsMethodHeadersAndBody) {
+    server->route("PATCH", "/echo", [](const LoopbackServer::Request& r) { return Response(200, r.body, "text/plain"); });
+    URLSessionConfiguration configuration = trusting();
+    configuration.httpAdditionalHeaders.setValue("session", "X-Origin");
+    configuration.httpAdditionalHeaders.setValue("zave", "X-App");
+    auto session = URLSession::make(configuration);
+    URLRequest request(url("/echo?a=1&b=two"));
+    request.httpMethod = "PATCH";
+    request.setValue("request", "x-origin");
+    request.addValue("one", "X-List");
+    request.addValue("two", "x-list");
+    request.httpBody = Data::fromString(R"({"name":"value"})");
+    auto outcome = load(*session, request);
+    ASSERT_TRUE(outcome.data);
+    EXPECT_EQ(outcome.data->toString(), R"({"name":"value"})");
+    auto seen = server->requests().back();
+    EXPECT_EQ(seen.method, "PATCH");
+    EXPECT_EQ(seen.query, "a=1&b=two");
+    EXPECT_EQ(seen.header("X-Origin"), "request");
+    EXPECT_EQ(seen.header("X-App"), "zave");
+    EXPECT_EQ(seen.header("X-List"), "one,two");
+    EXPECT_EQ(seen.header("Expect"), "");
+}
+
+TEST_F(URLSessionTest, ReusesTheConnectionAcrossRequests) {
+    server->route("GET", "/ok", [](auto&) { return Response(200, "{}"); });
+    auto session = URLSession::make(trusting());
+    for (int i = 0; i < 5; ++i) ASSERT_FALSE(load(*session, URLRequest(url("/ok"))).error);
+    std::set<int> ports;
+    for (const auto& request : server->requests()) ports.insert(request.remotePort);
+    EXPECT_EQ(ports.size(), 1u);
+}
+
+TEST_F(URLSessionTest, CompletionRunsOnTheGivenQueue) {
+    server->route("GET", "/ok", [](auto&) { return Response(200, "{}"); });
+    Dispatch::DispatchQueue delegate("delegate");
+    delegate.setSpecific<std::string>(tagKey(), "delegate");
+    Dispatch::DispatchQueue perTask("per-task");
+    perTask.setSpecific<std::string>(tagKey(), "per-task");
+    auto session = URLSession::make(trusting(), delegate);
+    EXPECT_EQ(load(*session, URLRequest(url("/ok"))).queueTag, "delegate");
+    EXPECT_EQ(load(*session, URLRequest(url("/ok")), perTask).queueTag, "per-task");
+}
+
+TEST_F(URLSessionTest, DownloadsToATemporaryFileRemovedAfterTheCompletion) {
+    const std::string payload(300'000, 'z');
+    server->route("GET", "/file", [&](auto&) { return Response(200, payload, "application/octet-stream"); });
+    auto session = URLSession::make(trusting());
+    std::atomic<bool> done{false};
+    std::string contents;
+    std::filesystem::path location;
+    std::int64_t lastProgress = 0;
+    std::optional<Error> error;
+    session
+        ->downloadTask(
+            URLRequest(url("/file")),
+            [&](std::optional<URL> file, std::optional<HTTPURLResponse> response, std::optional<Error> failure) {
+                error = failure;
+                if (file) {
+                    location = file->path();
+                    std::ifstream in(location, std::ios::binary);
+                    std::stringstream buffer;
+                    buffer << in.rdbuf();
+                    contents = buffer.str();
+                }
+                EXPECT_EQ(response->statusCode(), 200);
+                done = true;
+            },
+            [&](std::int64_t written, std::int64_t) { lastProgress = written; })
+        ->resume();
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return done.load(); }));
+    ASSERT_FALSE(error);
+    EXPECT_EQ(contents, payload);
+    EXPECT_EQ(lastProgress, static_cast<std::int64_t>(payload.size()));
+    TestSupport::pumpMainQueueUntil([&] { return !std::filesystem::exists(location); }, 2);
+    EXPECT_FALSE(std::filesystem::exists(location));
+}
+
+TEST_F(URLSessionTest, CancelStopsARunningTaskOnce) {
+    server->route("GET", "/slow", [](auto&) { return Response(200, "late", "text/plain").delayed(std::chrono::seconds(5)); });
+    auto session = URLSession::make(trusting());
+    std::atomic<int> calls{0};
+    std::optional<Error> error;
+    auto task = session->dataTask(URLRequest(url("/slow")), [&](auto, auto, std::optional<Error> e) {
+        error = e;
+        calls++;
+    });
+    task->resume();
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return server->requestCount() == 1; }));
+    task->cancel();
+    task->cancel();
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return calls.load() > 0; }, 2));
+    TestSupport::pumpMainQueueFor(0.05);
+    EXPECT_EQ(calls.load(), 1);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(asURLError(*error)->code, URLError::Code::cancelled);
+    EXPECT_EQ(task->state(), URLSessionTaskState::completed);
+
+    // After invalidation, new tasks complete at once as cancelled.
+    session->invalidateAndCancel();
+    Outcome late = load(*session, URLRequest(url("/ok")));
+    EXPECT_EQ(codeOf(late), URLError::Code::cancelled);
+}

@@ -1,0 +1,707 @@
+#include "Platform/Foundation/URLSession.hpp"
+
+#include "Platform/Dispatch/ThreadPool.hpp"
+#include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/Sandbox.hpp"
+
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace Foundation {
+
+// ---- Errors ---------------------------------------------------------------
+
+namespace {
+
+std::string_view describe(URLError::Code code) {
+    switch (code) {
+    case URLError::Code::unknown: return "The transfer failed.";
+    case URLError::Code::cancelled: return "The transfer was cancelled.";
+    case URLError::Code::badURL: return "The URL is malformed.";
+    case URLError::Code::timedOut: return "The server did not answer in time.";
+    case URLError::Code::unsupportedURL: return "The URL is not an http or https URL.";
+    case URLError::Code::cannotFindHost: return "The server's host name could not be resolved.";
+    case URLError::Code::cannotConnectToHost: return "No connection to the server could be made.";
+    case URLError::Code::networkConnectionLost: return "The connection was lost during the transfer.";
+    case URLError::Code::httpTooManyRedirects: return "The server redirected too many times.";
+    case URLError::Code::resourceUnavailable: return "No cached answer is available.";
+    case URLError::Code::badServerResponse: return "The server's answer is malformed.";
+    case URLError::Code::secureConnectionFailed: return "The secure connection failed.";
+    case URLError::Code::serverCertificateUntrusted: return "The server's certificate is not trusted for this host.";
+    case URLError::Code::cannotCreateFile: return "The download file could not be created.";
+    case URLError::Code::cannotWriteToFile: return "The download file could not be written.";
+    }
+    return "The transfer failed.";
+}
+
+URLError::Code codeFor(CURLcode code, bool downloading) {
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return URLError::Code::timedOut;
+    case CURLE_COULDNT_RESOLVE_HOST: return URLError::Code::cannotFindHost;
+    case CURLE_COULDNT_CONNECT: return URLError::Code::cannotConnectToHost;
+    case CURLE_PEER_FAILED_VERIFICATION: return URLError::Code::serverCertificateUntrusted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_USE_SSL_FAILED: return URLError::Code::secureConnectionFailed;
+    case CURLE_UNSUPPORTED_PROTOCOL: return URLError::Code::unsupportedURL;
+    case CURLE_URL_MALFORMAT: return URLError::Code::badURL;
+    case CURLE_TOO_MANY_REDIRECTS: return URLError::Code::httpTooManyRedirects;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return URLError::Code::networkConnectionLost;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING: return URLError::Code::badServerResponse;
+    case CURLE_WRITE_ERROR: return downloading ? URLError::Code::cannotWriteToFile : URLError::Code::unknown;
+    case CURLE_ABORTED_BY_CALLBACK: return URLError::Code::cancelled;
+    default: return URLError::Code::unknown;
+    }
+}
+
+void initializeCurlOnce() {
+    static const bool done = [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) Runtime::fatalError("libcurl could not be initialised");
+        return true;
+    }();
+    (void)done;
+}
+
+void log(Runtime::Log::Level level, std::string_view message) {
+    Runtime::Log::write(level, "Foundation", "URLSession", message);
+}
+
+} // namespace
+
+Error makeURLError(URLError::Code code, std::optional<URL> failingURL, std::string detail) {
+    std::string description(describe(code));
+    return Error::typed(URLError{code, std::move(failingURL), std::move(detail)}, std::string(URLErrorDomain),
+                        static_cast<long>(code), std::move(description));
+}
+
+const URLError* asURLError(const Error& error) { return error.as<URLError>(); }
+
+URLSessionConfiguration URLSessionConfiguration::defaultConfiguration() {
+    URLSessionConfiguration configuration;
+    if (const char* file = std::getenv(extraCAFileVariable); file && *file)
+        configuration.additionalTrustedCAFile = std::filesystem::path(file);
+    return configuration;
+}
+
+// ---- Tasks ------------------------------------------------------------------
+
+struct URLSessionTask::State {
+    std::uint64_t identifier = 0;
+    URLRequest request;
+    bool download = false;
+    DataTaskCompletion dataCompletion;
+    DownloadTaskCompletion downloadCompletion;
+    DownloadProgress progress;
+    Dispatch::DispatchQueue queue;
+    std::weak_ptr<URLSession::Engine> engine;
+
+    mutable std::mutex mutex;
+    URLSessionTaskState state = URLSessionTaskState::suspended;
+    std::optional<HTTPURLResponse> response;
+    std::optional<Error> error;
+    bool completed = false; // the completion has been handed to its queue
+
+    State(URLRequest request, Dispatch::DispatchQueue queue) : request(std::move(request)), queue(std::move(queue)) {}
+
+    // Hands the outcome to the completion, once. Returns false when it was done already.
+    bool complete(std::optional<Data> data, std::optional<std::filesystem::path> file,
+                  std::optional<HTTPURLResponse> finalResponse, std::optional<Error> failure);
+};
+
+bool URLSessionTask::State::complete(std::optional<Data> data, std::optional<std::filesystem::path> file,
+                                     std::optional<HTTPURLResponse> finalResponse, std::optional<Error> failure) {
+    {
+        std::lock_guard lock(mutex);
+        if (completed) return false;
+        completed = true;
+        state = URLSessionTaskState::completed;
+        if (finalResponse) response = finalResponse;
+        error = failure;
+    }
+    if (download) {
+        queue.async([completion = std::move(downloadCompletion), file, finalResponse, failure] {
+            std::optional<URL> location;
+            if (file) location = URL::fileURLWithPath(file->string(), false);
+            completion(location, finalResponse, failure);
+            if (file) {
+                std::error_code ignored;
+                std::filesystem::remove(*file, ignored);
+            }
+        });
+    } else {
+        queue.async([completion = std::move(dataCompletion), data = std::move(data), finalResponse, failure]() mutable {
+            completion(std::move(data), finalResponse, failure);
+        });
+    }
+    return true;
+}
+
+std::uint64_t URLSessionTask::taskIdentifier() const { return state_->identifier; }
+const URLRequest& URLSessionTask::originalRequest() const { return state_->request; }
+
+URLSessionTaskState URLSessionTask::state() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->state;
+}
+
+std::optional<HTTPURLResponse> URLSessionTask::response() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->response;
+}
+
+std::optional<Error> URLSessionTask::error() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->error;
+}
+
+// ---- The transfer engine: one libcurl multi handle on one thread -----------
+
+struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
+    using Clock = std::chrono::steady_clock;
+
+    struct Transfer {
+        std::shared_ptr<URLSessionTask::State> task;
+        CURL* easy = nullptr;
+        curl_slist* headerList = nullptr;
+        std::vector<std::uint8_t> body;
+        std::FILE* file = nullptr;
+        std::filesystem::path filePath;
+        bool writeFailed = false;
+        int status = 0;
+        HTTPHeaderFields headers;
+        bool headersDone = false;
+        Clock::duration idleLimit{};
+        Clock::time_point lastActivity;
+        curl_off_t lastDown = 0, lastUp = 0;
+        std::int64_t written = 0;
+        std::int64_t expected = -1;
+        char errorText[CURL_ERROR_SIZE] = {};
+        Engine* engine = nullptr;
+    };
+
+    URLSessionConfiguration configuration;
+    CURLM* multi = nullptr;
+    std::vector<X509*> extraAuthorities;
+
+    std::mutex mutex;
+    std::deque<std::shared_ptr<URLSessionTask::State>> toStart;
+    std::vector<std::uint64_t> toCancel;
+    std::vector<std::uint64_t> cancelledEarly; // engine thread only: cancelled before they started
+    bool cancelAll = false;
+    bool stopping = false;
+    std::thread thread;
+    std::atomic<std::uint64_t> nextIdentifier{1};
+
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> running;
+    std::vector<CURL*> idleHandles; // finished easy handles kept for reuse
+
+    explicit Engine(URLSessionConfiguration config) : configuration(std::move(config)) {
+        initializeCurlOnce();
+        multi = curl_multi_init();
+        if (!multi) Runtime::fatalError("libcurl could not create a transfer handle");
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(configuration.httpMaximumConnectionsPerHost));
+        loadExtraAuthorities();
+    }
+
+    ~Engine() {
+        for (auto& [easy, transfer] : running) release(*transfer);
+        for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
+        for (X509* certificate : extraAuthorities) X509_free(certificate);
+    }
+
+    void loadExtraAuthorities() {
+        if (!configuration.additionalTrustedCAFile) return;
+        const auto& path = *configuration.additionalTrustedCAFile;
+        std::FILE* file = std::fopen(path.c_str(), "r");
+        if (!file) {
+            log(Runtime::Log::Level::error, "The extra CA file cannot be read: " + path.string());
+            return;
+        }
+        while (X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr)) extraAuthorities.push_back(certificate);
+        std::fclose(file);
+        if (extraAuthorities.empty())
+            log(Runtime::Log::Level::error, "The extra CA file holds no certificate: " + path.string());
+    }
+
+    // Adds the extra authorities to the store that verifies the server; the
+    // verification itself stays as libcurl and OpenSSL do it.
+    static CURLcode sslContext(CURL*, void* sslCtx, void* user) {
+        auto* engine = static_cast<Engine*>(user);
+        X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
+        for (X509* certificate : engine->extraAuthorities) X509_STORE_add_cert(store, certificate);
+        return CURLE_OK;
+    }
+
+    void start() {
+        thread = std::thread([self = shared_from_this()] { self->run(); });
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            cancelAll = true;
+        }
+        curl_multi_wakeup(multi);
+        if (thread.joinable()) {
+            if (thread.get_id() == std::this_thread::get_id()) thread.detach();
+            else thread.join();
+        }
+    }
+
+    void submit(std::shared_ptr<URLSessionTask::State> task) {
+        {
+            std::lock_guard lock(mutex);
+            if (!stopping && !cancelAll) {
+                toStart.push_back(std::move(task));
+                curl_multi_wakeup(multi);
+                return;
+            }
+        }
+        task->complete(std::nullopt, std::nullopt, std::nullopt,
+                       makeURLError(URLError::Code::cancelled, task->request.url, "the session was invalidated"));
+    }
+
+    void cancel(std::uint64_t identifier) {
+        std::lock_guard lock(mutex);
+        toCancel.push_back(identifier);
+        curl_multi_wakeup(multi);
+    }
+
+    void invalidate() {
+        std::lock_guard lock(mutex);
+        cancelAll = true;
+        curl_multi_wakeup(multi);
+    }
+
+    // -- on the engine thread --
+
+    void run() {
+        while (true) {
+            std::deque<std::shared_ptr<URLSessionTask::State>> starting;
+            std::vector<std::uint64_t> cancelling;
+            bool all = false, stop = false;
+            {
+                std::lock_guard lock(mutex);
+                starting.swap(toStart);
+                cancelling.swap(toCancel);
+                all = cancelAll;
+                stop = stopping;
+            }
+            for (auto& task : starting) begin(std::move(task));
+            if (all) cancelling.clear();
+            for (std::uint64_t id : cancelling) cancelRunning(id);
+            if (all) cancelEverything();
+            if (stop) return;
+
+            int stillRunning = 0;
+            curl_multi_perform(multi, &stillRunning);
+            collectFinished();
+            expireIdle();
+
+            int timeoutMs = 1000;
+            long curlTimeout = -1;
+            curl_multi_timeout(multi, &curlTimeout);
+            if (curlTimeout >= 0) timeoutMs = std::min<long>(timeoutMs, curlTimeout);
+            timeoutMs = std::min(timeoutMs, millisecondsToNextIdleDeadline());
+            if (timeoutMs > 0) curl_multi_poll(multi, nullptr, 0, timeoutMs, nullptr);
+        }
+    }
+
+    int millisecondsToNextIdleDeadline() const {
+        int best = 1000;
+        const auto now = Clock::now();
+        for (const auto& [easy, transfer] : running) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(transfer->lastActivity + transfer->idleLimit - now);
+            best = std::min<int>(best, static_cast<int>(std::max<std::int64_t>(1, left.count() + 1)));
+        }
+        return best;
+    }
+
+    void expireIdle() {
+        const auto now = Clock::now();
+        std::vector<CURL*> expired;
+        for (const auto& [easy, transfer] : running)
+            if (now - transfer->lastActivity >= transfer->idleLimit) expired.push_back(easy);
+        for (CURL* easy : expired)
+            fail(easy, makeURLError(URLError::Code::timedOut, running[easy]->task->request.url, "no progress within the timeout"));
+    }
+
+    void cancelRunning(std::uint64_t identifier) {
+        for (const auto& [easy, transfer] : running)
+            if (transfer->task->identifier == identifier) {
+                fail(easy, makeURLError(URLError::Code::cancelled, transfer->task->request.url, "cancelled"));
+                return;
+            }
+        cancelledEarly.push_back(identifier);
+    }
+
+    void cancelEverything() {
+        std::vector<CURL*> all;
+        for (const auto& [easy, transfer] : running) all.push_back(easy);
+        for (CURL* easy : all) fail(easy, makeURLError(URLError::Code::cancelled, running[easy]->task->request.url, "cancelled"));
+        std::deque<std::shared_ptr<URLSessionTask::State>> waiting;
+        {
+            std::lock_guard lock(mutex);
+            waiting.swap(toStart);
+        }
+        for (auto& task : waiting)
+            task->complete(std::nullopt, std::nullopt, std::nullopt,
+                           makeURLError(URLError::Code::cancelled, task->request.url, "the session was invalidated"));
+    }
+
+    void fail(CURL* easy, Error error) {
+        auto node = running.extract(easy);
+        if (node.empty()) return;
+        Transfer& transfer = *node.mapped();
+        curl_multi_remove_handle(multi, easy);
+        closeFile(transfer, true);
+        auto task = transfer.task;
+        std::optional<HTTPURLResponse> response;
+        if (transfer.headersDone) response = makeResponse(transfer);
+        recycle(transfer);
+        task->complete(std::nullopt, std::nullopt, std::move(response), std::move(error));
+    }
+
+    void collectFinished() {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            CURL* easy = message->easy_handle;
+            const CURLcode code = message->data.result;
+            auto it = running.find(easy);
+            if (it == running.end()) continue;
+            if (code != CURLE_OK) {
+                Transfer& transfer = *it->second;
+                const bool aborted = transfer.writeFailed;
+                std::string detail = transfer.errorText[0] ? transfer.errorText : curl_easy_strerror(code);
+                fail(easy, makeURLError(aborted ? URLError::Code::cannotWriteToFile : codeFor(code, transfer.task->download),
+                                        transfer.task->request.url, detail));
+                continue;
+            }
+            auto node = running.extract(it);
+            Transfer& transfer = *node.mapped();
+            curl_multi_remove_handle(multi, easy);
+            HTTPURLResponse response = makeResponse(transfer);
+            auto task = transfer.task;
+            if (task->download) {
+                closeFile(transfer, false);
+                auto path = transfer.filePath;
+                recycle(transfer);
+                task->complete(std::nullopt, path, std::move(response), std::nullopt);
+            } else {
+                Data data(std::move(transfer.body));
+                recycle(transfer);
+                task->complete(std::move(data), std::nullopt, std::move(response), std::nullopt);
+            }
+        }
+    }
+
+    HTTPURLResponse makeResponse(const Transfer& transfer) const {
+        char* effective = nullptr;
+        curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &effective);
+        long status = transfer.status;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        std::optional<URL> url = effective ? URL::string(effective) : std::nullopt;
+        return HTTPURLResponse(url.value_or(transfer.task->request.url), static_cast<int>(status), transfer.headers);
+    }
+
+    void closeFile(Transfer& transfer, bool remove) {
+        if (transfer.file) {
+            if (std::fclose(transfer.file) != 0) transfer.writeFailed = true;
+            transfer.file = nullptr;
+        }
+        if (remove && !transfer.filePath.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(transfer.filePath, ignored);
+        }
+    }
+
+    void release(Transfer& transfer) {
+        if (transfer.headerList) curl_slist_free_all(transfer.headerList);
+        transfer.headerList = nullptr;
+        if (transfer.file) std::fclose(transfer.file);
+        transfer.file = nullptr;
+        if (transfer.easy) curl_easy_cleanup(transfer.easy);
+        transfer.easy = nullptr;
+    }
+
+    // Keeps the easy handle for the next transfer: curl_easy_reset keeps its
+    // caches (DNS, TLS sessions), and the multi handle keeps the connections.
+    void recycle(Transfer& transfer) {
+        if (transfer.headerList) curl_slist_free_all(transfer.headerList);
+        transfer.headerList = nullptr;
+        if (idleHandles.size() < 16) {
+            curl_easy_reset(transfer.easy);
+            idleHandles.push_back(transfer.easy);
+        } else {
+            curl_easy_cleanup(transfer.easy);
+        }
+        transfer.easy = nullptr;
+    }
+
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        const std::size_t length = size * count;
+        transfer->lastActivity = Clock::now();
+        if (transfer->file) {
+            if (std::fwrite(data, 1, length, transfer->file) != length) {
+                transfer->writeFailed = true;
+                return 0;
+            }
+            transfer->written += static_cast<std::int64_t>(length);
+            if (transfer->task->progress)
+                transfer->task->queue.async([progress = transfer->task->progress, written = transfer->written,
+                                             expected = transfer->expected] { progress(written, expected); });
+        } else {
+            transfer->body.insert(transfer->body.end(), data, data + length);
+        }
+        return length;
+    }
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        const std::size_t length = size * count;
+        transfer->lastActivity = Clock::now();
+        std::string_view line(data, length);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.starts_with("HTTP/")) {
+            // A new response (after a redirect or an interim 1xx answer) starts over.
+            transfer->headers = HTTPHeaderFields();
+            transfer->headersDone = false;
+            auto space = line.find(' ');
+            transfer->status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+        } else if (line.empty()) {
+            transfer->headersDone = transfer->status >= 200;
+            if (transfer->headersDone) {
+                auto length = HTTPURLResponse(transfer->task->request.url, transfer->status, transfer->headers).expectedContentLength();
+                transfer->expected = length;
+            }
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            auto value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+            transfer->headers.addValue(std::string(value), line.substr(0, colon));
+        }
+        return length;
+    }
+
+    static int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+        auto* transfer = static_cast<Transfer*>(user);
+        if (downloaded != transfer->lastDown || uploaded != transfer->lastUp) {
+            transfer->lastDown = downloaded;
+            transfer->lastUp = uploaded;
+            transfer->lastActivity = Clock::now();
+        }
+        return 0;
+    }
+
+    void begin(std::shared_ptr<URLSessionTask::State> task) {
+        const URLRequest& request = task->request;
+        const auto fault = [&](URLError::Code code, std::string detail) {
+            task->complete(std::nullopt, std::nullopt, std::nullopt, makeURLError(code, request.url, std::move(detail)));
+        };
+        if (auto early = std::find(cancelledEarly.begin(), cancelledEarly.end(), task->identifier);
+            early != cancelledEarly.end()) {
+            cancelledEarly.erase(early);
+            return fault(URLError::Code::cancelled, "cancelled");
+        }
+        const auto scheme = request.url.scheme();
+        const bool https = scheme && caseInsensitiveEqual(*scheme, "https");
+        if (!scheme || !(https || caseInsensitiveEqual(*scheme, "http")) || !request.url.host())
+            return fault(URLError::Code::unsupportedURL, "only http and https URLs with a host are loaded");
+        if (request.cachePolicy == URLRequestCachePolicy::returnCacheDataDontLoad)
+            return fault(URLError::Code::resourceUnavailable, "no cached answer and loading is not allowed");
+
+        auto transfer = std::make_unique<Transfer>();
+        transfer->task = task;
+        transfer->engine = this;
+        if (!idleHandles.empty()) {
+            transfer->easy = idleHandles.back();
+            idleHandles.pop_back();
+        } else {
+            transfer->easy = curl_easy_init();
+        }
+        if (!transfer->easy) return fault(URLError::Code::unknown, "no transfer handle");
+        CURL* easy = transfer->easy;
+
+        if (task->download) {
+            std::error_code ec;
+            const auto folder = Runtime::Sandbox::root() / "tmp";
+            std::filesystem::create_directories(folder, ec);
+            static std::atomic<std::uint64_t> counter{0};
+            transfer->filePath = folder / ("download-" + std::to_string(task->identifier) + "-" +
+                                           std::to_string(std::random_device()()) + "-" + std::to_string(counter++) + ".tmp");
+            transfer->file = std::fopen(transfer->filePath.c_str(), "wb");
+            if (!transfer->file) {
+                idleHandles.push_back(easy);
+                return fault(URLError::Code::cannotCreateFile, transfer->filePath.string());
+            }
+        }
+
+        curl_easy_setopt(easy, CURLOPT_URL, request.url.absoluteString().c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        // Redirects are followed, never from https down to http.
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!extraAuthorities.empty()) {
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Engine::sslContext);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+        }
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::onBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Engine::onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+
+        const double idle = request.timeoutInterval > 0 ? request.timeoutInterval : 60.0;
+        transfer->idleLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(idle));
+        transfer->lastActivity = Clock::now();
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1.0, idle * 1000)));
+        if (configuration.timeoutIntervalForResource > 0)
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                             static_cast<long>(std::min(configuration.timeoutIntervalForResource * 1000, 2e9)));
+
+        const std::string& method = request.httpMethod;
+        if (method == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else if (method == "GET" && !request.httpBody) {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+        if (request.httpBody) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.httpBody->count()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.httpBody->isEmpty() ? "" : reinterpret_cast<const char*>(request.httpBody->data()));
+        }
+
+        HTTPHeaderFields headers = request.allHTTPHeaderFields;
+        for (const auto& [name, value] : configuration.httpAdditionalHeaders.fields())
+            if (!headers.value(name)) headers.setValue(value, name);
+        curl_slist* list = curl_slist_append(nullptr, "Expect:");
+        for (const auto& [name, value] : headers.fields()) {
+            std::string line = value.empty() ? name + ";" : name + ": " + value;
+            list = curl_slist_append(list, line.c_str());
+        }
+        transfer->headerList = list;
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+
+        {
+            std::lock_guard lock(task->mutex);
+            task->state = URLSessionTaskState::running;
+        }
+        curl_multi_add_handle(multi, easy);
+        running.emplace(easy, std::move(transfer));
+    }
+};
+
+// ---- The session -------------------------------------------------------------
+
+URLSession::URLSession(URLSessionConfiguration configuration, Dispatch::DispatchQueue delegateQueue)
+    : configuration_(configuration), delegateQueue_(std::move(delegateQueue)),
+      engine_(std::make_shared<Engine>(std::move(configuration))) {
+    engine_->start();
+}
+
+URLSession::~URLSession() { engine_->stop(); }
+
+std::shared_ptr<URLSession> URLSession::make(URLSessionConfiguration configuration, Dispatch::DispatchQueue delegateQueue) {
+    return std::shared_ptr<URLSession>(new URLSession(std::move(configuration), std::move(delegateQueue)));
+}
+
+std::shared_ptr<URLSession> URLSession::make(URLSessionConfiguration configuration) {
+    return make(std::move(configuration), Dispatch::DispatchQueue("URLSession.delegate"));
+}
+
+std::shared_ptr<URLSession> URLSession::shared() {
+    static auto* session = new std::shared_ptr<URLSession>(make(URLSessionConfiguration::defaultConfiguration()));
+    return *session;
+}
+
+std::shared_ptr<URLSessionTask> URLSession::dataTask(URLRequest request, DataTaskCompletion completion,
+                                                     std::optional<Dispatch::DispatchQueue> completionQueue) {
+    auto state = std::make_shared<URLSessionTask::State>(std::move(request), completionQueue.value_or(delegateQueue_));
+    state->identifier = engine_->nextIdentifier++;
+    state->dataCompletion = std::move(completion);
+    state->engine = engine_;
+    return std::make_shared<URLSessionTask>(std::move(state));
+}
+
+std::shared_ptr<URLSessionTask> URLSession::downloadTask(URLRequest request, DownloadTaskCompletion completion,
+                                                         DownloadProgress progress,
+                                                         std::optional<Dispatch::DispatchQueue> completionQueue) {
+    auto state = std::make_shared<URLSessionTask::State>(std::move(request), completionQueue.value_or(delegateQueue_));
+    state->identifier = engine_->nextIdentifier++;
+    state->download = true;
+    state->downloadCompletion = std::move(completion);
+    state->progress = std::move(progress);
+    state->engine = engine_;
+    return std::make_shared<URLSessionTask>(std::move(state));
+}
+
+void URLSession::invalidateAndCancel() { engine_->invalidate(); }
+
+void URLSessionTask::resume() {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->state != URLSessionTaskState::suspended || state_->completed) return;
+        state_->state = URLSessionTaskState::running;
+    }
+    if (auto engine = state_->engine.lock()) engine->submit(state_);
+    else
+        state_->complete(std::nullopt, std::nullopt, std::nullopt,
+                         makeURLError(URLError::Code::cancelled, state_->request.url, "the session is gone"));
+}
+
+void URLSessionTask::cancel() {
+    bool started = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->completed) return;
+        started = state_->state == URLSessionTaskState::running;
+        state_->state = URLSessionTaskState::canceling;
+    }
+    auto engine = state_->engine.lock();
+    if (started && engine) engine->cancel(state_->identifier);
+    else
+        state_->complete(std::nullopt, std::nullopt, std::nullopt,
+                         makeURLError(URLError::Code::cancelled, state_->request.url, "cancelled"));
+}
+
+} // namespace Foundation

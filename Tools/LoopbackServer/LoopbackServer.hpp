@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// An HTTPS server on 127.0.0.1 for tests and benchmarks. At start it makes a
+// certificate authority and a server certificate signed by it, and writes the
+// authority's certificate to a PEM file that clients trust through the
+// extra-CA setting; verification stays on.
+namespace LoopbackServer {
+
+struct Request {
+    std::string method;
+    std::string path;   // without the query
+    std::string query;  // as sent, without "?"
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // The client's port: requests over one kept-alive connection share it.
+    int remotePort = 0;
+
+    // The first value of a header (names without regard to case), or "".
+    std::string header(const std::string& name) const;
+};
+
+struct Response {
+    Response(int status = 200, std::string body = {}, std::string contentType = "application/json")
+        : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
+    // This answer, sent after `wait`.
+    Response delayed(std::chrono::milliseconds wait) const {
+        Response copy = *this;
+        copy.delay = wait;
+        return copy;
+    }
+
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Time to wait before answering (cut short when the server stops).
+    std::chrono::milliseconds delay{0};
+};
+
+using Handler = std::function<Response(const Request&)>;
+
+struct Options {
+    // Names the server certificate is valid for (IP addresses or DNS names).
+    std::vector<std::string> hostNames = {"127.0.0.1", "localhost"};
+};
+
+class Server {
+public:
+    // Starts listening on a free port of 127.0.0.1.
+    static std::unique_ptr<Server> start(Options options = {});
+    ~Server();
+
+    int port() const;
+    // "https://127.0.0.1:<port>"
+    std::string baseURL() const;
+    // The PEM file of the authority that signed the server's certificate.
+    const std::filesystem::path& caFile() const;
+
+    // Answers requests with this method and exact path; anything else is 404.
+    void route(const std::string& method, const std::string& path, Handler handler);
+    // Every request received so far, in order of arrival.
+    std::vector<Request> requests() const;
+    std::size_t requestCount() const;
+    void clearRequests();
+
+    // Points the extra-CA setting of this process (the environment) at caFile().
+    void trustInThisProcess() const;
+
+    void stop();
+
+    struct Impl;
+
+private:
+    explicit Server(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// A port on 127.0.0.1 where nothing listens (bound and released at once).
+int closedPort();
+
+} // namespace LoopbackServer
