@@ -1,0 +1,147 @@
+#include "Platform/UIKit/UIFeedbackGenerator.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+
+#include "Platform/Runtime/Log.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace UIKit;
+
+namespace {
+struct CountingController : UIViewController {
+    int loads = 0;
+    void viewDidLoad() override { ++loads; }
+};
+} // namespace
+
+TEST(UIViewController, ViewLoadsOnceOnFirstUse) {
+    auto controller = std::make_shared<CountingController>();
+    EXPECT_FALSE(controller->isViewLoaded());
+    auto view = controller->view();
+    EXPECT_TRUE(controller->isViewLoaded());
+    EXPECT_EQ(controller->view(), view);
+    EXPECT_EQ(controller->loads, 1);
+}
+
+TEST(UIViewController, PresentationChainsAndDismissal) {
+    auto root = std::make_shared<UIViewController>();
+    auto first = std::make_shared<UIViewController>();
+    auto second = std::make_shared<UIViewController>();
+    int completions = 0;
+    root->present(first, true, [&] { ++completions; });
+    first->present(second, false, [&] { ++completions; });
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(root->presentedViewController(), first);
+    EXPECT_EQ(first->presentingViewController(), root);
+    EXPECT_EQ(second->presentingViewController(), first);
+
+    // A controller that presents another dismisses that one, not itself.
+    first->dismiss(false, [&] { ++completions; });
+    EXPECT_EQ(completions, 3);
+    EXPECT_EQ(root->presentedViewController(), first);
+    EXPECT_EQ(first->presentedViewController(), nullptr);
+    EXPECT_EQ(second->presentingViewController(), nullptr);
+
+    // Dismissing from the bottom takes everything above it.
+    first->present(second, false);
+    root->dismiss(false, [&] { ++completions; });
+    EXPECT_EQ(completions, 4);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(first->presentingViewController(), nullptr);
+    EXPECT_EQ(first->presentedViewController(), nullptr);
+    EXPECT_EQ(second->presentingViewController(), nullptr);
+
+    // A presented controller dismisses itself through its presenter.
+    root->present(first, false);
+    first->dismiss(false);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST(UIViewController, PresentingTwiceChangesNothingAndWarns) {
+    std::vector<std::string> warnings;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) { warnings.push_back(entry.message); });
+    auto root = std::make_shared<UIViewController>();
+    auto first = std::make_shared<UIViewController>();
+    auto second = std::make_shared<UIViewController>();
+    bool ran = false;
+    root->present(first, false);
+    root->present(second, false, [&] { ran = true; });
+    auto other = std::make_shared<UIViewController>();
+    other->present(first, false, [&] { ran = true; });
+    Runtime::Log::resetSink();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(root->presentedViewController(), first);
+    EXPECT_EQ(first->presentingViewController(), root);
+    EXPECT_EQ(second->presentingViewController(), nullptr);
+    EXPECT_EQ(warnings.size(), 2u);
+}
+
+TEST(UINavigationController, StackOfControllers) {
+    auto a = std::make_shared<UIViewController>();
+    auto b = std::make_shared<UIViewController>();
+    auto c = std::make_shared<UIViewController>();
+    auto navigation = UINavigationController::rootViewController(a);
+    navigation->pushViewController(b, true);
+    navigation->pushViewController(c, true);
+    EXPECT_EQ(navigation->viewControllers(), (std::vector<std::shared_ptr<UIViewController>>{a, b, c}));
+    EXPECT_EQ(navigation->topViewController(), c);
+    EXPECT_EQ(c->navigationController(), navigation);
+    EXPECT_EQ(c->parent(), navigation);
+
+    EXPECT_EQ(navigation->popViewController(true), c);
+    EXPECT_EQ(c->navigationController(), nullptr);
+    EXPECT_EQ(navigation->popToRootViewController(false), (std::vector<std::shared_ptr<UIViewController>>{b}));
+    EXPECT_EQ(navigation->popViewController(true), nullptr) << "the root stays";
+    EXPECT_EQ(navigation->topViewController(), a);
+
+    auto modal = std::make_shared<UIViewController>();
+    navigation->present(modal, false);
+    EXPECT_EQ(navigation->visibleViewController(), modal);
+    navigation->setViewControllers({c, b}, false);
+    EXPECT_EQ(navigation->topViewController(), b);
+    EXPECT_EQ(a->parent(), nullptr);
+    EXPECT_EQ(UINavigationController().topViewController(), nullptr);
+}
+
+TEST(UIWindow, RootControllerViewFillsTheWindow) {
+    auto window = std::make_shared<UIWindow>(CGRect(0, 0, 390, 844));
+    EXPECT_TRUE(window->isHidden());
+    auto first = std::make_shared<UIViewController>();
+    window->setRootViewController(first);
+    EXPECT_EQ(first->view()->superview(), window);
+    EXPECT_EQ(first->view()->frame(), CGRect(0, 0, 390, 844));
+    auto second = std::make_shared<UIViewController>();
+    window->setRootViewController(second);
+    EXPECT_EQ(first->view()->superview(), nullptr);
+    EXPECT_EQ(window->subviews(), (std::vector<std::shared_ptr<UIView>>{second->view()}));
+
+    window->makeKeyAndVisible();
+    EXPECT_FALSE(window->isHidden());
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_EQ(UIWindow::keyWindow(), window);
+    auto other = std::make_shared<UIWindow>();
+    other->makeKeyAndVisible();
+    EXPECT_FALSE(window->isKeyWindow());
+}
+
+TEST(UIFeedbackGenerator, GeneratorsRecordWhatTheyPlay) {
+    UIFeedbackGenerator::clearRecorded();
+    UIImpactFeedbackGenerator heavy(UIImpactFeedbackGenerator::FeedbackStyle::heavy);
+    heavy.impactOccurred();
+    heavy.impactOccurred(0.5);
+    UISelectionFeedbackGenerator().selectionChanged();
+    UINotificationFeedbackGenerator notification;
+    notification.prepare();
+    notification.notificationOccurred(UINotificationFeedbackGenerator::FeedbackType::warning);
+    using Kind = UIFeedbackGenerator::Record::Kind;
+    EXPECT_EQ(UIFeedbackGenerator::recorded(), (std::vector<UIFeedbackGenerator::Record>{
+                                                   {Kind::impact, "heavy", 1},
+                                                   {Kind::impact, "heavy", 0.5},
+                                                   {Kind::selection, "", 1},
+                                                   {Kind::prepare, "", 1},
+                                                   {Kind::notification, "warning", 1},
+                                               }));
+    UIFeedbackGenerator::clearRecorded();
+    EXPECT_TRUE(UIFeedbackGenerator::recorded().empty());
+}

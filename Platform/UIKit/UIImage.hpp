@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Platform/Foundation/NSObject.hpp"
+#include "Platform/UIKit/CGImage.hpp"
+#include "Platform/UIKit/Geometry.hpp"
+
+#include <memory>
+
+namespace UIKit {
+
+// An image: a bitmap with the scale it was made for (pixels per point) and the
+// orientation in which it is to be shown. Immutable; shared as an object.
+class UIImage : public Foundation::NSObject {
+public:
+    // How the bitmap is turned to show the image upright: `left` shows the
+    // bitmap turned 90° counter-clockwise, `right` 90° clockwise; the mirrored
+    // forms flip it as well.
+    enum class Orientation { up, down, left, right, upMirrored, downMirrored, leftMirrored, rightMirrored };
+
+    // An image without a bitmap.
+    UIImage() = default;
+    UIImage(std::shared_ptr<const CGImage> cgImage, CGFloat scale, Orientation orientation);
+
+    // Nothing for an image without a bitmap.
+    const std::shared_ptr<const CGImage>& cgImage() const { return cgImage_; }
+    CGFloat scale() const { return scale_; }
+    Orientation imageOrientation() const { return orientation_; }
+    // The size in points as shown: the bitmap's pixels divided by the scale,
+    // width and height swapped for the turned orientations.
+    CGSize size() const;
+
+private:
+    std::shared_ptr<const CGImage> cgImage_;
+    CGFloat scale_ = 1;
+    Orientation orientation_ = Orientation::up;
+};
+
+} // namespace UIKit
