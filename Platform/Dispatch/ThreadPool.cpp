@@ -134,7 +134,7 @@ ThreadPool& ThreadPool::shared() {
 ThreadPool::ThreadPool() : state_(new State) {
     std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     state_->width = std::max<std::size_t>(4, cores);
-    state_->maxThreads = std::max<std::size_t>(64, state_->width * 16);
+    state_->maxThreads = std::max<std::size_t>(1024, state_->width * 64);
 }
 
 void ThreadPool::submit(std::function<void()> work, DispatchQoS qos) {

@@ -1,0 +1,160 @@
+#include "Platform/Vornic/StoreCore.hpp"
+
+#include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Vornic/SideEffectContext.hpp"
+
+#include <utility>
+
+namespace Vornic::detail {
+
+StoreCore::StoreCore(const std::type_info& stateType, Configuration configuration)
+    : stateType_(stateType),
+      configuration_(std::move(configuration)),
+      updateExecutor_(Executor::main()),
+      listeners_(std::make_shared<const ListenerList>()) {
+    Runtime::precondition(configuration_.stateInitializationExecutor && configuration_.listenerExecutor &&
+                              configuration_.sideEffectExecutor,
+                          "A store configuration needs all three executors");
+}
+
+StoreCore::~StoreCore() = default;
+
+void StoreCore::start(const DependenciesFactory& makeDependencies, const std::vector<Interceptor>& interceptors,
+                      StateInitializer initializeState) {
+    dependencies_ = makeDependencies();
+
+    DispatchStep step = [this](const DispatchablePtr& action) { return apply(action); };
+    AnySideEffectContext context(weak_from_this());
+    for (auto it = interceptors.rbegin(); it != interceptors.rend(); ++it) {
+        step = (*it)(context, std::move(step));
+        Runtime::precondition(static_cast<bool>(step), "A store interceptor returned no dispatch step");
+    }
+    chain_ = std::move(step);
+
+    auto initialize = [self = shared_from_this(), initializeState = std::move(initializeState)] {
+        self->setFirstState(initializeState());
+    };
+    if (configuration_.stateInitializationExecutor->isCurrent()) {
+        initialize();
+    } else {
+        configuration_.stateInitializationExecutor->execute(std::move(initialize));
+    }
+}
+
+AnyState StoreCore::state() const {
+    std::lock_guard lock(stateMutex_);
+    if (!state_) Runtime::fatalError("The state of the store was read before the store had its first state");
+    return state_;
+}
+
+void StoreCore::setFirstState(AnyState state) {
+    Runtime::precondition(state && typeid(*state) == stateType_,
+                          "The state initialiser gave no state of the store's state type");
+    {
+        std::lock_guard lock(stateMutex_);
+        state_ = std::move(state);
+    }
+    // Held actions go out first, in the order they came; a dispatch that finds
+    // the store not ready waits on this lock, so none can overtake them.
+    std::lock_guard lock(pendingMutex_);
+    for (auto& held : pending_) schedule(std::move(held.action), std::move(held.completion));
+    pending_.clear();
+    pending_.shrink_to_fit();
+    ready_.store(true, std::memory_order_release);
+}
+
+void StoreCore::dispatch(DispatchablePtr action, Completion completion) {
+    Runtime::precondition(action != nullptr, "Dispatched an empty action");
+    if (!ready_.load(std::memory_order_acquire)) {
+        std::lock_guard lock(pendingMutex_);
+        if (!ready_.load(std::memory_order_relaxed)) {
+            pending_.push_back({std::move(action), std::move(completion)});
+            return;
+        }
+    }
+    schedule(std::move(action), std::move(completion));
+}
+
+void StoreCore::schedule(DispatchablePtr action, Completion completion) {
+    const bool isSideEffect = dynamic_cast<const AnySideEffect*>(action.get()) != nullptr;
+    auto run = [self = shared_from_this(), action = std::move(action), completion = std::move(completion)] {
+        DispatchOutcome outcome = self->chain_(action);
+        if (completion) completion(std::move(outcome));
+    };
+    if (isSideEffect) {
+        configuration_.sideEffectExecutor->execute(std::move(run));
+    } else {
+        updateExecutor_->execute(std::move(run));
+    }
+}
+
+DispatchOutcome StoreCore::apply(const DispatchablePtr& action) {
+    if (auto updater = dynamic_cast<const AnyStateUpdater*>(action.get())) {
+        AnyState oldState = state();
+        AnyState newState = updater->updatedState(oldState);
+        Runtime::precondition(newState && typeid(*newState) == stateType_,
+                              "A state updater returned no state of the store's state type");
+        {
+            std::lock_guard lock(stateMutex_);
+            state_ = newState;
+        }
+        notifyListeners(oldState, newState);
+        return std::any();
+    }
+    if (auto sideEffect = dynamic_cast<const AnySideEffect*>(action.get())) {
+        return sideEffect->anySideEffect(AnySideEffectContext(weak_from_this()));
+    }
+    return std::any();
+}
+
+ListenerRemoval StoreCore::addListener(Listener listener) {
+    Runtime::precondition(static_cast<bool>(listener), "Added an empty store listener");
+    auto entry = std::make_shared<ListenerEntry>(std::move(listener));
+    {
+        std::lock_guard lock(listenersMutex_);
+        auto next = std::make_shared<ListenerList>(*listeners_);
+        next->push_back(entry);
+        listeners_ = std::move(next);
+    }
+    return [weak = weak_from_this(), entry] {
+        entry->active.store(false, std::memory_order_release);
+        if (auto self = weak.lock()) self->removeListener(entry);
+    };
+}
+
+void StoreCore::removeListener(const std::shared_ptr<ListenerEntry>& entry) {
+    std::lock_guard lock(listenersMutex_);
+    auto next = std::make_shared<ListenerList>();
+    next->reserve(listeners_->size());
+    for (const auto& each : *listeners_)
+        if (each != entry) next->push_back(each);
+    listeners_ = std::move(next);
+}
+
+void StoreCore::notifyListeners(const AnyState& oldState, const AnyState& newState) {
+    std::shared_ptr<const ListenerList> listeners;
+    {
+        std::lock_guard lock(listenersMutex_);
+        listeners = listeners_;
+    }
+    if (listeners->empty()) return;
+    auto call = [listeners, oldState, newState] {
+        for (const auto& entry : *listeners)
+            if (entry->active.load(std::memory_order_acquire)) entry->listener(oldState, newState);
+    };
+    if (configuration_.listenerExecutor->isCurrent()) {
+        call();
+    } else {
+        configuration_.listenerExecutor->execute(std::move(call));
+    }
+}
+
+} // namespace Vornic::detail
+
+namespace Vornic::detail {
+
+Foundation::Error storeGoneError() {
+    return Foundation::Error("Vornic.Store", 1, "The store no longer exists");
+}
+
+} // namespace Vornic::detail

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Platform/Vornic/Dispatchable.hpp"
+#include "Platform/Vornic/Executor.hpp"
+#include "Platform/Vornic/State.hpp"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <typeinfo>
+#include <vector>
+
+namespace Vornic {
+
+class AnySideEffectContext;
+struct SideEffectDependencyContainer;
+
+// One step of the dispatch chain: applies an action (and whatever the rest of
+// the chain does for it) and tells what it came to.
+using DispatchStep = std::function<DispatchOutcome(const DispatchablePtr&)>;
+
+// A store interceptor: given the store's context and the next step, the step
+// that wraps it. A store calls each interceptor once, when it is created; the
+// first of the list is outermost. An interceptor's step calls `next` exactly
+// once with the action it was given, and returns what `next` returned unless it
+// means to change it.
+using Interceptor = std::function<DispatchStep(const AnySideEffectContext& context, DispatchStep next)>;
+
+// Called after every change of the state with the state before and after it.
+using Listener = std::function<void(const AnyState& oldState, const AnyState& newState)>;
+// Removes the listener it was returned for; calling it again does nothing.
+using ListenerRemoval = std::function<void()>;
+
+struct Configuration {
+    // Where the state initialiser runs. When the store is created where this
+    // executor runs (the main queue on the main thread), it runs at once and
+    // the store has its first state when its constructor returns.
+    std::shared_ptr<Executor> stateInitializationExecutor = Executor::main();
+    // Where listeners are called.
+    std::shared_ptr<Executor> listenerExecutor = Executor::main();
+    // Where side effects run; the process's shared pool, which grows when
+    // bodies block on other work.
+    std::shared_ptr<Executor> sideEffectExecutor = Executor::queue(Dispatch::DispatchQueue::global());
+};
+
+namespace detail {
+
+// The untyped working of a store: the state, the chain, the queues, the
+// listeners and the actions held until the first state. State updates run one
+// at a time on the main queue in dispatch order; side effects on the
+// side-effect executor.
+class StoreCore : public std::enable_shared_from_this<StoreCore> {
+public:
+    using Completion = std::function<void(DispatchOutcome)>;
+    using DependenciesFactory = std::function<std::shared_ptr<SideEffectDependencyContainer>()>;
+    using StateInitializer = std::function<AnyState()>;
+
+    StoreCore(const std::type_info& stateType, Configuration configuration);
+    ~StoreCore();
+    StoreCore(const StoreCore&) = delete;
+    StoreCore& operator=(const StoreCore&) = delete;
+
+    // Runs the dependencies factory, builds the chain, then has the state
+    // initialiser give the first state. Called once, right after construction.
+    void start(const DependenciesFactory& makeDependencies, const std::vector<Interceptor>& interceptors,
+               StateInitializer initializeState);
+
+    const std::type_info& stateType() const { return stateType_; }
+    bool hasState() const { return ready_.load(std::memory_order_acquire); }
+    // The current snapshot; reading it before the first state is a programming error.
+    AnyState state() const;
+    std::shared_ptr<SideEffectDependencyContainer> dependencies() const { return dependencies_; }
+
+    // Queues the action; `completion` is called with its outcome, on the thread
+    // that ran it, once it has been applied (or has failed).
+    void dispatch(DispatchablePtr action, Completion completion);
+
+    ListenerRemoval addListener(Listener listener);
+
+private:
+    struct Pending {
+        DispatchablePtr action;
+        Completion completion;
+    };
+    struct ListenerEntry {
+        explicit ListenerEntry(Listener l) : listener(std::move(l)) {}
+        Listener listener;
+        std::atomic<bool> active{true};
+    };
+    using ListenerList = std::vector<std::shared_ptr<ListenerEntry>>;
+
+    void setFirstState(AnyState state);
+    void schedule(DispatchablePtr action, Completion completion);
+    DispatchOutcome apply(const DispatchablePtr& action);
+    void notifyListeners(const AnyState& oldState, const AnyState& newState);
+    void removeListener(const std::shared_ptr<ListenerEntry>& entry);
+
+    const std::type_info& stateType_;
+    Configuration configuration_;
+    std::shared_ptr<Executor> updateExecutor_;
+    std::shared_ptr<SideEffectDependencyContainer> dependencies_;
+    DispatchStep chain_;
+
+    mutable std::mutex stateMutex_;
+    AnyState state_;
+    std::atomic<bool> ready_{false};
+    std::mutex pendingMutex_;
+    std::vector<Pending> pending_;
+
+    std::mutex listenersMutex_;
+    std::shared_ptr<const ListenerList> listeners_;
+};
+
+} // namespace detail
+} // namespace Vornic
