@@ -16,6 +16,8 @@
 namespace Vornic {
 
 class AnySideEffectContext;
+struct AnyStateUpdater;
+struct AnySideEffect;
 
 // Every action dispatched to a store. Its full type name is its run-time
 // identity ("Mivell.Analytics.Bootstrap"), the key under which work is
@@ -27,6 +29,10 @@ struct Dispatchable {
     virtual ~Dispatchable() = default;
 
     const std::string& dispatchableTypeName() const { return fullTypeName(typeid(*this)); }
+
+    // The action as a state updater or a side effect, when it is one.
+    virtual const AnyStateUpdater* asStateUpdater() const { return nullptr; }
+    virtual const AnySideEffect* asSideEffect() const { return nullptr; }
 };
 
 using DispatchablePtr = std::shared_ptr<const Dispatchable>;
@@ -38,6 +44,7 @@ using DispatchOutcome = tl::expected<std::any, Foundation::Error>;
 // An action that turns the current state into the next one.
 struct AnyStateUpdater : virtual Dispatchable {
     virtual AnyState updatedState(const AnyState& currentState) const = 0;
+    const AnyStateUpdater* asStateUpdater() const final { return this; }
 };
 
 // A state updater written against one state type: changes the state it is
@@ -47,9 +54,9 @@ struct StateUpdater : AnyStateUpdater {
     virtual void updateState(S& state) const = 0;
 
     AnyState updatedState(const AnyState& currentState) const final {
-        const S* typed = dynamic_cast<const S*>(currentState.get());
-        Runtime::precondition(typed != nullptr, "A state updater received a state of another type");
-        auto next = std::make_shared<S>(*typed);
+        if (!currentState || typeid(*currentState) != typeid(S))
+            Runtime::fatalError("A state updater received a state of another type");
+        auto next = std::make_shared<S>(*stateAs<S>(currentState));
         updateState(*next);
         return next;
     }
@@ -58,6 +65,7 @@ struct StateUpdater : AnyStateUpdater {
 // An action whose body runs on the store's side-effect executor.
 struct AnySideEffect : virtual Dispatchable {
     virtual DispatchOutcome anySideEffect(const AnySideEffectContext& context) const = 0;
+    const AnySideEffect* asSideEffect() const final { return this; }
 };
 
 // A side effect that yields a value of type R (void: nothing). The untyped

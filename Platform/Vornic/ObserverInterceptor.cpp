@@ -40,7 +40,7 @@ Interceptor ObserverInterceptor::interceptor() const {
         if (stateObservations->empty()) return next;
 
         return [context, next = std::move(next), stateObservations](const DispatchablePtr& action) -> DispatchOutcome {
-            if (dynamic_cast<const AnyStateUpdater*>(action.get()) == nullptr) return next(action);
+            if (action->asStateUpdater() == nullptr) return next(action);
             AnyState oldState = context.getAnyState();
             DispatchOutcome outcome = next(action);
             if (!outcome) return outcome;

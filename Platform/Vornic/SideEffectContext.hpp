@@ -28,15 +28,12 @@ namespace detail {
 // The error a dispatch to a store that no longer exists is rejected with.
 Foundation::Error storeGoneError();
 
-// Dispatches through `core` and gives the promise of the action's value.
+// A run that settles a promise of R with the outcome.
 template <class R>
-Promises::Promise<R> dispatchTyped(const std::shared_ptr<StoreCore>& core, DispatchablePtr action) {
+struct PromisingRun : DispatchRun {
     Promises::Promise<R> promise;
-    if (!core) {
-        promise.reject(storeGoneError());
-        return promise;
-    }
-    core->dispatch(std::move(action), [promise](DispatchOutcome outcome) {
+
+    void complete(DispatchOutcome outcome) override {
         if (!outcome) {
             promise.reject(std::move(outcome).error());
         } else if constexpr (std::is_void_v<R>) {
@@ -46,8 +43,47 @@ Promises::Promise<R> dispatchTyped(const std::shared_ptr<StoreCore>& core, Dispa
         } else {
             promise.fulfill(std::any_cast<R>(std::move(*outcome)));
         }
-    });
+    }
+};
+
+// The run of an action that is already shared.
+template <class R>
+struct SharedActionRun : PromisingRun<R> {
+    explicit SharedActionRun(DispatchablePtr a) : owned(std::move(a)) { this->action = owned.get(); }
+    DispatchablePtr owned;
+};
+
+// The run of an action value, held in the run itself.
+template <class R, class A>
+struct OwnedActionRun : PromisingRun<R> {
+    template <class V>
+    explicit OwnedActionRun(V&& v) : value(std::forward<V>(v)) { this->action = &value; }
+    const A value;
+};
+
+template <class R>
+Promises::Promise<R> dispatchRun(const std::shared_ptr<StoreCore>& core, std::shared_ptr<PromisingRun<R>> run) {
+    Promises::Promise<R> promise = run->promise;
+    if (!core) {
+        promise.reject(storeGoneError());
+        return promise;
+    }
+    core->dispatch(std::move(run));
     return promise;
+}
+
+// Dispatches a shared action through `core`.
+template <class R>
+Promises::Promise<R> dispatchTyped(const std::shared_ptr<StoreCore>& core, DispatchablePtr action) {
+    return dispatchRun<R>(core, std::make_shared<SharedActionRun<R>>(std::move(action)));
+}
+
+// Dispatches an action value through `core`, in one allocation with its run.
+template <class A>
+Promises::Promise<typename ReturnValueOf<std::decay_t<A>>::type> dispatchValue(const std::shared_ptr<StoreCore>& core,
+                                                                              A&& action) {
+    using R = typename ReturnValueOf<std::decay_t<A>>::type;
+    return dispatchRun<R>(core, std::make_shared<OwnedActionRun<R, std::decay_t<A>>>(std::forward<A>(action)));
 }
 
 } // namespace detail
@@ -58,8 +94,16 @@ class AnySideEffectContext {
 public:
     explicit AnySideEffectContext(std::weak_ptr<detail::StoreCore> core) : core_(std::move(core)) {}
 
+    // The context a store hands its interceptors: it lives inside the store's
+    // own chain, so it reaches the store without taking a reference each time.
+    static AnySideEffectContext pinned(detail::StoreCore& core) {
+        AnySideEffectContext context(core.weak_from_this());
+        context.pinned_ = &core;
+        return context;
+    }
+
     // The current snapshot of the state.
-    AnyState getAnyState() const { return lockedCore()->state(); }
+    AnyState getAnyState() const { return pinned_ ? pinned_->state() : lockedCore()->state(); }
 
     // Dispatches an action; the promise settles once a state updater has been
     // applied, or with a side effect's result or error.
@@ -71,8 +115,7 @@ public:
     // (nothing for state updaters and side effects without one).
     template <class A, class = std::enable_if_t<std::is_base_of_v<Dispatchable, std::decay_t<A>>>>
     Promises::Promise<typename ReturnValueOf<std::decay_t<A>>::type> dispatch(A&& action) const {
-        using R = typename ReturnValueOf<std::decay_t<A>>::type;
-        return detail::dispatchTyped<R>(core_.lock(), std::make_shared<const std::decay_t<A>>(std::forward<A>(action)));
+        return detail::dispatchValue(core_.lock(), std::forward<A>(action));
     }
 
     std::shared_ptr<SideEffectDependencyContainer> anyDependencies() const { return lockedCore()->dependencies(); }
@@ -88,6 +131,7 @@ protected:
     }
 
     std::weak_ptr<detail::StoreCore> core_;
+    detail::StoreCore* pinned_ = nullptr;
 };
 
 // The context of a store whose state is S and whose dependencies are D.

@@ -30,8 +30,7 @@ public:
     }
     template <class A, class = std::enable_if_t<std::is_base_of_v<Dispatchable, std::decay_t<A>>>>
     Promises::Promise<typename ReturnValueOf<std::decay_t<A>>::type> dispatch(A&& action) const {
-        using R = typename ReturnValueOf<std::decay_t<A>>::type;
-        return detail::dispatchTyped<R>(core_, std::make_shared<const std::decay_t<A>>(std::forward<A>(action)));
+        return detail::dispatchValue(core_, std::forward<A>(action));
     }
 
     // Calls `listener` on the listener executor after every change of the

@@ -1,8 +1,10 @@
 #include "Platform/Vornic/StoreCore.hpp"
 
+#include "Platform/Dispatch/Thread.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Vornic/SideEffectContext.hpp"
 
+#include <thread>
 #include <utility>
 
 namespace Vornic::detail {
@@ -24,7 +26,7 @@ void StoreCore::start(const DependenciesFactory& makeDependencies, const std::ve
     dependencies_ = makeDependencies();
 
     DispatchStep step = [this](const DispatchablePtr& action) { return apply(action); };
-    AnySideEffectContext context(weak_from_this());
+    AnySideEffectContext context = AnySideEffectContext::pinned(*this);
     for (auto it = interceptors.rbegin(); it != interceptors.rend(); ++it) {
         step = (*it)(context, std::move(step));
         Runtime::precondition(static_cast<bool>(step), "A store interceptor returned no dispatch step");
@@ -42,6 +44,9 @@ void StoreCore::start(const DependenciesFactory& makeDependencies, const std::ve
 }
 
 AnyState StoreCore::state() const {
+    // Once updates have begun only the thread that runs them writes the state,
+    // so that thread reads it without the lock.
+    if (updateThread_.load(std::memory_order_acquire) == std::this_thread::get_id()) return state_;
     std::lock_guard lock(stateMutex_);
     if (!state_) Runtime::fatalError("The state of the store was read before the store had its first state");
     return state_;
@@ -57,39 +62,46 @@ void StoreCore::setFirstState(AnyState state) {
     // Held actions go out first, in the order they came; a dispatch that finds
     // the store not ready waits on this lock, so none can overtake them.
     std::lock_guard lock(pendingMutex_);
-    for (auto& held : pending_) schedule(std::move(held.action), std::move(held.completion));
+    for (auto& held : pending_) schedule(std::move(held));
     pending_.clear();
     pending_.shrink_to_fit();
     ready_.store(true, std::memory_order_release);
 }
 
-void StoreCore::dispatch(DispatchablePtr action, Completion completion) {
-    Runtime::precondition(action != nullptr, "Dispatched an empty action");
+void StoreCore::dispatch(std::shared_ptr<DispatchRun> run) {
+    Runtime::precondition(run && run->action != nullptr, "Dispatched an empty action");
     if (!ready_.load(std::memory_order_acquire)) {
         std::lock_guard lock(pendingMutex_);
         if (!ready_.load(std::memory_order_relaxed)) {
-            pending_.push_back({std::move(action), std::move(completion)});
+            pending_.push_back(std::move(run));
             return;
         }
     }
-    schedule(std::move(action), std::move(completion));
+    schedule(std::move(run));
 }
 
-void StoreCore::schedule(DispatchablePtr action, Completion completion) {
-    const bool isSideEffect = dynamic_cast<const AnySideEffect*>(action.get()) != nullptr;
-    auto run = [self = shared_from_this(), action = std::move(action), completion = std::move(completion)] {
-        DispatchOutcome outcome = self->chain_(action);
-        if (completion) completion(std::move(outcome));
+void StoreCore::schedule(std::shared_ptr<DispatchRun> run) {
+    const bool isSideEffect = run->action->asSideEffect() != nullptr;
+    run->store = shared_from_this();
+    auto block = [run = std::move(run)]() mutable {
+        auto store = std::move(run->store);
+        DispatchOutcome outcome = store->chain_(DispatchablePtr(run, run->action));
+        run->complete(std::move(outcome));
     };
     if (isSideEffect) {
-        configuration_.sideEffectExecutor->execute(std::move(run));
+        configuration_.sideEffectExecutor->execute(std::move(block));
     } else {
-        updateExecutor_->execute(std::move(run));
+        updateExecutor_->execute(std::move(block));
     }
 }
 
 DispatchOutcome StoreCore::apply(const DispatchablePtr& action) {
-    if (auto updater = dynamic_cast<const AnyStateUpdater*>(action.get())) {
+    if (auto updater = action->asStateUpdater()) {
+        if (updateThread_.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
+            Runtime::precondition(Dispatch::Thread::isMainThread(), "A state update ran off the main queue");
+            std::lock_guard lock(stateMutex_);
+            updateThread_.store(std::this_thread::get_id(), std::memory_order_release);
+        }
         AnyState oldState = state();
         AnyState newState = updater->updatedState(oldState);
         Runtime::precondition(newState && typeid(*newState) == stateType_,
@@ -101,7 +113,7 @@ DispatchOutcome StoreCore::apply(const DispatchablePtr& action) {
         notifyListeners(oldState, newState);
         return std::any();
     }
-    if (auto sideEffect = dynamic_cast<const AnySideEffect*>(action.get())) {
+    if (auto sideEffect = action->asSideEffect()) {
         return sideEffect->anySideEffect(AnySideEffectContext(weak_from_this()));
     }
     return std::any();
@@ -115,6 +127,7 @@ ListenerRemoval StoreCore::addListener(Listener listener) {
         auto next = std::make_shared<ListenerList>(*listeners_);
         next->push_back(entry);
         listeners_ = std::move(next);
+        listenerCount_.fetch_add(1, std::memory_order_release);
     }
     return [weak = weak_from_this(), entry] {
         entry->active.store(false, std::memory_order_release);
@@ -128,10 +141,12 @@ void StoreCore::removeListener(const std::shared_ptr<ListenerEntry>& entry) {
     next->reserve(listeners_->size());
     for (const auto& each : *listeners_)
         if (each != entry) next->push_back(each);
+    if (next->size() != listeners_->size()) listenerCount_.fetch_sub(1, std::memory_order_release);
     listeners_ = std::move(next);
 }
 
 void StoreCore::notifyListeners(const AnyState& oldState, const AnyState& newState) {
+    if (listenerCount_.load(std::memory_order_acquire) == 0) return;
     std::shared_ptr<const ListenerList> listeners;
     {
         std::lock_guard lock(listenersMutex_);

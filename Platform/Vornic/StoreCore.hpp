@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -46,13 +47,25 @@ struct Configuration {
 
 namespace detail {
 
+class StoreCore;
+
+// One dispatched action on its way through a store, with what to do with its
+// outcome. Made in one allocation with the action it carries.
+struct DispatchRun {
+    virtual ~DispatchRun() = default;
+    // Called once, on the thread that ran the action, with what it came to.
+    virtual void complete(DispatchOutcome outcome) = 0;
+
+    const Dispatchable* action = nullptr;
+    std::shared_ptr<StoreCore> store;  // set while the run is queued
+};
+
 // The untyped working of a store: the state, the chain, the queues, the
 // listeners and the actions held until the first state. State updates run one
 // at a time on the main queue in dispatch order; side effects on the
 // side-effect executor.
 class StoreCore : public std::enable_shared_from_this<StoreCore> {
 public:
-    using Completion = std::function<void(DispatchOutcome)>;
     using DependenciesFactory = std::function<std::shared_ptr<SideEffectDependencyContainer>()>;
     using StateInitializer = std::function<AnyState()>;
 
@@ -72,17 +85,13 @@ public:
     AnyState state() const;
     std::shared_ptr<SideEffectDependencyContainer> dependencies() const { return dependencies_; }
 
-    // Queues the action; `completion` is called with its outcome, on the thread
-    // that ran it, once it has been applied (or has failed).
-    void dispatch(DispatchablePtr action, Completion completion);
+    // Queues the run's action; the run completes once it has been applied (or
+    // has failed).
+    void dispatch(std::shared_ptr<DispatchRun> run);
 
     ListenerRemoval addListener(Listener listener);
 
 private:
-    struct Pending {
-        DispatchablePtr action;
-        Completion completion;
-    };
     struct ListenerEntry {
         explicit ListenerEntry(Listener l) : listener(std::move(l)) {}
         Listener listener;
@@ -91,7 +100,7 @@ private:
     using ListenerList = std::vector<std::shared_ptr<ListenerEntry>>;
 
     void setFirstState(AnyState state);
-    void schedule(DispatchablePtr action, Completion completion);
+    void schedule(std::shared_ptr<DispatchRun> run);
     DispatchOutcome apply(const DispatchablePtr& action);
     void notifyListeners(const AnyState& oldState, const AnyState& newState);
     void removeListener(const std::shared_ptr<ListenerEntry>& entry);
@@ -105,11 +114,14 @@ private:
     mutable std::mutex stateMutex_;
     AnyState state_;
     std::atomic<bool> ready_{false};
+    // The thread that applies state updates (the main thread), once one has run.
+    std::atomic<std::thread::id> updateThread_{};
     std::mutex pendingMutex_;
-    std::vector<Pending> pending_;
+    std::vector<std::shared_ptr<DispatchRun>> pending_;
 
     std::mutex listenersMutex_;
     std::shared_ptr<const ListenerList> listeners_;
+    std::atomic<std::size_t> listenerCount_{0};
 };
 
 } // namespace detail
