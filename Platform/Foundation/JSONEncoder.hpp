@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Platform/Foundation/JSONCoding.hpp"
+
+namespace Foundation {
+
+namespace detail {
+
+// A document being written (held in the coding sources).
+class JSONOutput {
+public:
+    JSONOutput();
+    ~JSONOutput();
+    JSONOutput(const JSONOutput&) = delete;
+    JSONOutput& operator=(const JSONOutput&) = delete;
+
+    void* root() { return json_; }
+
+    // The text of the document; a root that wrote nothing is an error naming `type`.
+    tl::expected<std::string, EncodingError> serialize(bool prettyPrinted, std::string_view type) const;
+
+private:
+    void* json_;
+};
+
+} // namespace detail
+
+// Writes values as JSON in the platform's default forms. Object members are
+// always written in sorted order (byte order of their UTF-8 names), so equal
+// values give equal bytes.
+class JSONEncoder {
+public:
+    struct OutputFormatting {
+        bool prettyPrinted = false;  // two-space indentation, one member or element per line
+        bool sortedKeys = false;     // members are sorted in every form; kept for callers that ask
+    };
+
+    OutputFormatting outputFormatting;
+    // Handed to the coding of every value (Encoder::userInfo()).
+    UserInfo userInfo;
+
+    template <Encodable T>
+    tl::expected<std::string, EncodingError> encodeToString(const T& value) const {
+        detail::JSONOutput output;
+        const detail::CodingContext context{&userInfo};
+        if (auto result = encodeValue(Encoder(output.root(), detail::PathLink{}, &context), value); !result)
+            return tl::unexpected(std::move(result.error()));
+        return output.serialize(outputFormatting.prettyPrinted, typeName<T>());
+    }
+
+    template <Encodable T>
+    tl::expected<Data, EncodingError> encode(const T& value) const {
+        auto text = encodeToString(value);
+        if (!text) return tl::unexpected(std::move(text.error()));
+        return Data::fromString(*text);
+    }
+};
+
+} // namespace Foundation

@@ -1,0 +1,38 @@
+#pragma once
+
+// Internal to the JSON coding sources: the document tree they work on. Never
+// include this from a public header.
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Foundation::detail {
+
+using Node = nlohmann::json;
+
+inline const Node& node(const void* pointer) { return *static_cast<const Node*>(pointer); }
+inline Node& node(void* pointer) { return *static_cast<Node*>(pointer); }
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points above U+10FFFF).
+bool isValidUTF8(std::string_view text);
+
+// The offset of the first "[" or "{" that opens a level deeper than `maximum`,
+// outside strings; nothing when the nesting stays within it.
+std::optional<std::size_t> excessiveNesting(std::string_view bytes, int maximum);
+
+// Parses a whole document; on failure returns nothing and sets `problem` to a
+// description that says what is wrong and where.
+std::optional<Node> parseDocument(std::string_view bytes, std::string& problem);
+
+// Writes a document (compact, or indented by two blanks). Strings must be UTF-8.
+std::string serializeDocument(const Node& document, bool prettyPrinted);
+
+// A short name of a value's JSON type for messages: "a number", "a string"...
+std::string_view describeKind(const Node& value);
+
+} // namespace Foundation::detail
