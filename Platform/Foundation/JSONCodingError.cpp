@@ -7,7 +7,7 @@ std::string describeCodingPath(const CodingPath& path) {
     std::string text;
     for (const auto& key : path) {
         if (key.intValue) {
-            text += "[" + std::to_string(*key.intValue) + "]";
+            text.append("[").append(std::to_string(*key.intValue)).append("]");
         } else {
             if (!text.empty()) text += ".";
             text += key.stringValue;
@@ -62,13 +62,15 @@ std::string_view toString(DecodingError::Kind kind) {
 std::string DecodingError::description() const {
     std::string text;
     switch (kind) {
-    case Kind::typeMismatch: text = "Type mismatch for " + type; break;
-    case Kind::valueNotFound: text = "Value not found for " + type; break;
-    case Kind::keyNotFound: text = "Key not found: \"" + (key ? key->stringValue : std::string()) + "\""; break;
-    case Kind::dataCorrupted: text = "Data corrupted"; break;
+    case Kind::typeMismatch: text.append("Type mismatch for ").append(type); break;
+    case Kind::valueNotFound: text.append("Value not found for ").append(type); break;
+    case Kind::keyNotFound:
+        text.append("Key not found: \"").append(key ? key->stringValue : std::string()).append("\"");
+        break;
+    case Kind::dataCorrupted: text.append("Data corrupted"); break;
     }
-    text += " at " + describeCodingPath(codingPath) + ": " + debugDescription;
-    if (underlyingError) text += " (" + underlyingError->localizedDescription() + ")";
+    text.append(" at ").append(describeCodingPath(codingPath)).append(": ").append(debugDescription);
+    if (underlyingError) text.append(" (").append(underlyingError->localizedDescription()).append(")");
     return text;
 }
 
@@ -82,7 +84,9 @@ EncodingError EncodingError::invalidValue(std::string type, CodingPath path, std
 }
 
 std::string EncodingError::description() const {
-    return "Invalid value of type " + type + " at " + describeCodingPath(codingPath) + ": " + debugDescription;
+    std::string text("Invalid value of type ");
+    text.append(type).append(" at ").append(describeCodingPath(codingPath)).append(": ").append(debugDescription);
+    return text;
 }
 
 Error EncodingError::asError() const {

@@ -16,7 +16,7 @@ struct CodingKey {
     std::optional<int> intValue;
 
     static CodingKey key(std::string_view name) { return {std::string(name), std::nullopt}; }
-    static CodingKey index(int position) { return {"Index " + std::to_string(position), position}; }
+    static CodingKey index(int position) { return {std::string("Index ").append(std::to_string(position)), position}; }
 
     friend bool operator==(const CodingKey&, const CodingKey&) = default;
 };

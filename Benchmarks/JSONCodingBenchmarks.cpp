@@ -1,0 +1,239 @@
+// The JSON coding layer against the JSON library's own parse and dump of the
+// same bytes: a content-like document of about 1 MB and an array of 10,000
+// small records. Compare the Decode/Encode rows with the RawParse/RawDump rows
+// of the same run.
+
+#include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/JSONSerialization.hpp"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+using namespace Foundation;
+
+namespace {
+
+enum class PoseType { standing, seated, balance, inversion };
+
+struct Pose {
+    std::string id;
+    std::string name;
+    std::string sanskritName;
+    std::int64_t level = 0;
+    std::vector<std::string> preliminaryPoses;
+    PoseType type = PoseType::standing;
+    std::vector<std::string> instructions;
+    URL previewImage = *URL::string("https://content.example.com/");
+    std::vector<URL> videoPlaylist;
+    Date updatedAt;
+    std::optional<double> holdSeconds;
+    static const CodingKeys<Pose>& codingKeys();
+};
+
+struct Sequence {
+    std::string id;
+    std::int64_t level = 0;
+    std::vector<std::string> tags;
+    std::vector<std::string> poses;
+    double duration = 0;
+    std::map<std::string, std::int64_t> positions;
+    static const CodingKeys<Sequence>& codingKeys();
+};
+
+struct Content {
+    std::string version;
+    std::vector<Pose> poses;
+    std::vector<Sequence> sequences;
+    static const CodingKeys<Content>& codingKeys();
+};
+
+struct Event {
+    std::string name;
+    Date timestamp;
+    std::int64_t sequence = 0;
+    std::optional<std::string> screen;
+    std::map<std::string, std::string> parameters;
+    static const CodingKeys<Event>& codingKeys();
+};
+
+const CodingKeys<Pose>& Pose::codingKeys() {
+    static const CodingKeys<Pose> keys{
+        {"id", &Pose::id},
+        {"name", &Pose::name},
+        {"sanskrit_name", &Pose::sanskritName},
+        {"level", &Pose::level},
+        {"preliminary_poses", &Pose::preliminaryPoses},
+        {"type", &Pose::type},
+        {"instructions", &Pose::instructions},
+        {"preview_image", &Pose::previewImage},
+        {"video_playlist", &Pose::videoPlaylist},
+        {"updated_at", &Pose::updatedAt},
+        {"hold_seconds", &Pose::holdSeconds},
+    };
+    return keys;
+}
+
+const CodingKeys<Sequence>& Sequence::codingKeys() {
+    static const CodingKeys<Sequence> keys{
+        {"id", &Sequence::id},       {"level", &Sequence::level},       {"tags", &Sequence::tags},
+        {"poses", &Sequence::poses}, {"duration", &Sequence::duration}, {"positions", &Sequence::positions},
+    };
+    return keys;
+}
+
+const CodingKeys<Content>& Content::codingKeys() {
+    static const CodingKeys<Content> keys{
+        {"version", &Content::version}, {"poses", &Content::poses}, {"sequences", &Content::sequences}};
+    return keys;
+}
+
+const CodingKeys<Event>& Event::codingKeys() {
+    static const CodingKeys<Event> keys{
+        {"name", &Event::name},     {"timestamp", &Event::timestamp},   {"sequence", &Event::sequence},
+        {"screen", &Event::screen}, {"parameters", &Event::parameters},
+    };
+    return keys;
+}
+
+} // namespace
+
+template <>
+struct Foundation::RawRepresentable<PoseType> {
+    using RawValue = std::string;
+    static std::string rawValue(PoseType type) {
+        static const char* const names[] = {"standing", "seated", "balance", "inversion"};
+        return names[static_cast<int>(type)];
+    }
+    static std::optional<PoseType> fromRawValue(const std::string& raw) {
+        for (int i = 0; i < 4; ++i)
+            if (rawValue(static_cast<PoseType>(i)) == raw) return static_cast<PoseType>(i);
+        return std::nullopt;
+    }
+};
+
+namespace {
+
+// About 1 MB of content: poses with texts and links, sequences with lists.
+const std::string& contentDocument() {
+    static const std::string text = [] {
+        Content content;
+        content.version = "2024.06.1";
+        for (int i = 0; content.poses.size() < 1200; ++i) {
+            Pose pose;
+            pose.id = "pose-" + std::to_string(i);
+            pose.name = "Extended Side Angle " + std::to_string(i);
+            pose.sanskritName = "Utthita Parsvakonasana";
+            pose.level = i % 5;
+            pose.preliminaryPoses = {"pose-" + std::to_string(i / 2), "pose-" + std::to_string(i / 3)};
+            pose.type = static_cast<PoseType>(i % 4);
+            pose.instructions = {"Step your feet wide apart and turn the right foot out.",
+                                 "Bend the right knee over the ankle and reach the arm long.",
+                                 "Breathe evenly and hold, then return to standing."};
+            pose.previewImage = *URL::string("https://content.example.com/poses/" + pose.id + "/preview.jpg");
+            pose.videoPlaylist = {*URL::string("https://content.example.com/poses/" + pose.id + "/master.m3u8")};
+            pose.updatedAt = Date::timeIntervalSinceReferenceDate(700000000.25 + i);
+            if (i % 3 == 0) pose.holdSeconds = 30.5;
+            content.poses.push_back(std::move(pose));
+        }
+        for (int i = 0; i < 1400; ++i) {
+            Sequence sequence;
+            sequence.id = "sequence-" + std::to_string(i);
+            sequence.level = i % 7;
+            sequence.tags = {"hips", "warm-up", "flow"};
+            for (int k = 0; k < 6; ++k) sequence.poses.push_back("pose-" + std::to_string((i * 7 + k) % 1200));
+            sequence.duration = 95.5 + i % 40;
+            sequence.positions = {{"start", i % 4}, {"end", (i + 1) % 4}};
+            content.sequences.push_back(std::move(sequence));
+        }
+        return JSONEncoder().encodeToString(content).value();
+    }();
+    return text;
+}
+
+const std::string& eventArray() {
+    static const std::string text = [] {
+        std::vector<Event> events;
+        for (int i = 0; i < 10000; ++i) {
+            Event event;
+            event.name = i % 2 ? "class_started" : "pose_viewed";
+            event.timestamp = Date::timeIntervalSinceReferenceDate(720000000.5 + i);
+            event.sequence = i;
+            if (i % 2) event.screen = "home";
+            event.parameters = {{"course", "morning-flow"}, {"duration", "30"}};
+            events.push_back(std::move(event));
+        }
+        return JSONEncoder().encodeToString(events).value();
+    }();
+    return text;
+}
+
+template <class T>
+void decodeBenchmark(benchmark::State& state, const std::string& text) {
+    for (auto _ : state) {
+        auto value = JSONDecoder().decode<T>(text);
+        if (!value) state.SkipWithError(value.error().description().c_str());
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
+template <class T>
+void encodeBenchmark(benchmark::State& state, const std::string& text) {
+    const T value = JSONDecoder().decode<T>(text).value();
+    for (auto _ : state) {
+        auto bytes = JSONEncoder().encode(value);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
+void rawParseBenchmark(benchmark::State& state, const std::string& text) {
+    for (auto _ : state) {
+        auto document = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
+void rawDumpBenchmark(benchmark::State& state, const std::string& text) {
+    const auto document = nlohmann::json::parse(text);
+    for (auto _ : state) {
+        auto bytes = document.dump();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
+void BM_Content1MB_RawParse(benchmark::State& state) { rawParseBenchmark(state, contentDocument()); }
+void BM_Content1MB_Decode(benchmark::State& state) { decodeBenchmark<Content>(state, contentDocument()); }
+void BM_Content1MB_RawDump(benchmark::State& state) { rawDumpBenchmark(state, contentDocument()); }
+void BM_Content1MB_Encode(benchmark::State& state) { encodeBenchmark<Content>(state, contentDocument()); }
+void BM_Content1MB_AnyJSONRead(benchmark::State& state) {
+    const auto& text = contentDocument();
+    for (auto _ : state) {
+        auto value = JSONSerialization::jsonObject(text);
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
+void BM_Array10000_RawParse(benchmark::State& state) { rawParseBenchmark(state, eventArray()); }
+void BM_Array10000_Decode(benchmark::State& state) { decodeBenchmark<std::vector<Event>>(state, eventArray()); }
+void BM_Array10000_RawDump(benchmark::State& state) { rawDumpBenchmark(state, eventArray()); }
+void BM_Array10000_Encode(benchmark::State& state) { encodeBenchmark<std::vector<Event>>(state, eventArray()); }
+
+} // namespace
+
+BENCHMARK(BM_Content1MB_RawParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Content1MB_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Content1MB_RawDump)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Content1MB_Encode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Content1MB_AnyJSONRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Array10000_RawParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Array10000_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Array10000_RawDump)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Array10000_Encode)->Unit(benchmark::kMillisecond);
