@@ -122,7 +122,7 @@ const std::string& contentDocument() {
     static const std::string text = [] {
         Content content;
         content.version = "2024.06.1";
-        for (int i = 0; content.poses.size() < 1200; ++i) {
+        for (int i = 0; content.poses.size() < 1450; ++i) {
             Pose pose;
             pose.id = "pose-" + std::to_string(i);
             pose.name = "Extended Side Angle " + std::to_string(i);

@@ -186,8 +186,41 @@ std::optional<Node> parseDocument(std::string_view bytes, std::string& problem) 
     }
 }
 
-std::string serializeDocument(const Node& document, bool prettyPrinted) {
-    return document.dump(prettyPrinted ? 2 : -1, ' ', false, Node::error_handler_t::replace);
+namespace {
+
+// Collects the serializer's output in a byte buffer.
+class ByteSink final : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    explicit ByteSink(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    void write_character(char c) override { bytes_.push_back(static_cast<std::uint8_t>(c)); }
+    void write_characters(const char* text, std::size_t length) override {
+        bytes_.insert(bytes_.end(), reinterpret_cast<const std::uint8_t*>(text),
+                      reinterpret_cast<const std::uint8_t*>(text) + length);
+    }
+
+private:
+    std::vector<std::uint8_t>& bytes_;
+};
+
+void dumpInto(nlohmann::detail::output_adapter_t<char> sink, const Node& document, bool prettyPrinted) {
+    nlohmann::detail::serializer<Node> serializer(std::move(sink), ' ', Node::error_handler_t::replace);
+    serializer.dump(document, prettyPrinted, false, prettyPrinted ? 2 : 0);
+}
+
+} // namespace
+
+std::string serializeDocument(const Node& document, bool prettyPrinted, std::size_t sizeHint) {
+    std::string text;
+    text.reserve(sizeHint);
+    dumpInto(nlohmann::detail::output_adapter<char>(text), document, prettyPrinted);
+    return text;
+}
+
+std::vector<std::uint8_t> serializeDocumentBytes(const Node& document, bool prettyPrinted, std::size_t sizeHint) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(sizeHint);
+    dumpInto(std::make_shared<ByteSink>(bytes), document, prettyPrinted);
+    return bytes;
 }
 
 // ----------------------------------------------------------------------------
@@ -216,7 +249,16 @@ tl::expected<std::string, EncodingError> JSONOutput::serialize(bool prettyPrinte
         return tl::unexpected(EncodingError::invalidValue(std::string(type), {},
                                                           "Top-level " + std::string(type) + " did not encode any values."));
     }
-    return serializeDocument(root, prettyPrinted);
+    return serializeDocument(root, prettyPrinted, prettyPrinted ? estimate_ * 2 : estimate_);
+}
+
+tl::expected<Data, EncodingError> JSONOutput::serializeToData(bool prettyPrinted, std::string_view type) const {
+    const Node& root = node(json_);
+    if (root.is_discarded()) {
+        return tl::unexpected(EncodingError::invalidValue(std::string(type), {},
+                                                          "Top-level " + std::string(type) + " did not encode any values."));
+    }
+    return Data(serializeDocumentBytes(root, prettyPrinted, prettyPrinted ? estimate_ * 2 : estimate_));
 }
 
 void settleEncodedNode(void* pointer) {
@@ -490,6 +532,12 @@ Node& prepareSingle(void* pointer) {
 
 const UserInfo& Encoder::userInfo() const { return userInfoOf(context_); }
 
+namespace {
+void addEstimate(const detail::CodingContext* context, std::size_t bytes) {
+    if (context && context->outputEstimate) *context->outputEstimate += bytes;
+}
+} // namespace
+
 KeyedEncodingContainer Encoder::container() const {
     prepare(node_, Node::value_t::object, "request a keyed encoding container");
     return KeyedEncodingContainer(node_, link_, context_);
@@ -508,27 +556,32 @@ EncodingError Encoder::invalidValue(std::string type, std::string description) c
 
 EncodeResult Encoder::encodeNil() const {
     prepareSingle(node_) = nullptr;
+    addEstimate(context_, 5);
     return {};
 }
 
 EncodeResult Encoder::encodeBool(bool value) const {
     prepareSingle(node_) = value;
+    addEstimate(context_, 6);
     return {};
 }
 
 EncodeResult Encoder::encodeString(std::string_view value) const {
     if (!detail::isValidUTF8(value)) return tl::unexpected(invalidValue("String", "Unable to encode a string that is not valid UTF-8."));
     prepareSingle(node_) = std::string(value);
+    addEstimate(context_, value.size() + 3);
     return {};
 }
 
 EncodeResult Encoder::encodeSigned(std::int64_t value) const {
     prepareSingle(node_) = value;
+    addEstimate(context_, 12);
     return {};
 }
 
 EncodeResult Encoder::encodeUnsigned(std::uint64_t value) const {
     prepareSingle(node_) = value;
+    addEstimate(context_, 12);
     return {};
 }
 
@@ -539,6 +592,7 @@ EncodeResult Encoder::encodeDouble(double value, std::string_view type) const {
         return tl::unexpected(invalidValue(std::string(type), "Unable to encode " + spelled + " directly in JSON."));
     }
     prepareSingle(node_) = value;
+    addEstimate(context_, 20);
     return {};
 }
 
@@ -548,9 +602,10 @@ EncodeResult Encoder::encodeDouble(double value, std::string_view type) const {
 void* KeyedEncodingContainer::slot(std::string_view key, std::string_view& stored) const {
     if (link_.depth + 1 > maximumJSONNestingDepth) return nullptr;
     auto& object = detail::node(node_).get_ref<Node::object_t&>();
-    auto it = object.find(key);
-    if (it == object.end()) {
-        it = object.emplace(std::string(key), Node(Node::value_t::discarded)).first;
+    auto it = object.lower_bound(key);
+    if (it == object.end() || it->first != key) {
+        it = object.emplace_hint(it, std::string(key), Node(Node::value_t::discarded));
+        addEstimate(context_, key.size() + 4);
     } else {
         it->second = Node(Node::value_t::discarded);
     }

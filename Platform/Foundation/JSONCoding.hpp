@@ -116,6 +116,8 @@ struct PathLink {
 
 struct CodingContext {
     const UserInfo* userInfo = nullptr;
+    // While encoding: a running estimate of the output size, to size the text once.
+    std::size_t* outputEstimate = nullptr;
 };
 
 } // namespace detail

@@ -18,9 +18,14 @@ public:
 
     // The text of the document; a root that wrote nothing is an error naming `type`.
     tl::expected<std::string, EncodingError> serialize(bool prettyPrinted, std::string_view type) const;
+    tl::expected<Data, EncodingError> serializeToData(bool prettyPrinted, std::string_view type) const;
+
+    // Where the encoders add up the expected size of the text.
+    std::size_t* estimate() { return &estimate_; }
 
 private:
     void* json_;
+    std::size_t estimate_ = 0;
 };
 
 } // namespace detail
@@ -40,19 +45,21 @@ public:
     UserInfo userInfo;
 
     template <Encodable T>
-    tl::expected<std::string, EncodingError> encodeToString(const T& value) const {
+    tl::expected<Data, EncodingError> encode(const T& value) const {
         detail::JSONOutput output;
-        const detail::CodingContext context{&userInfo};
+        const detail::CodingContext context{&userInfo, output.estimate()};
         if (auto result = encodeValue(Encoder(output.root(), detail::PathLink{}, &context), value); !result)
             return tl::unexpected(std::move(result.error()));
-        return output.serialize(outputFormatting.prettyPrinted, typeName<T>());
+        return output.serializeToData(outputFormatting.prettyPrinted, typeName<T>());
     }
 
     template <Encodable T>
-    tl::expected<Data, EncodingError> encode(const T& value) const {
-        auto text = encodeToString(value);
-        if (!text) return tl::unexpected(std::move(text.error()));
-        return Data::fromString(*text);
+    tl::expected<std::string, EncodingError> encodeToString(const T& value) const {
+        detail::JSONOutput output;
+        const detail::CodingContext context{&userInfo, output.estimate()};
+        if (auto result = encodeValue(Encoder(output.root(), detail::PathLink{}, &context), value); !result)
+            return tl::unexpected(std::move(result.error()));
+        return output.serialize(outputFormatting.prettyPrinted, typeName<T>());
     }
 };
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <cstdint>
 
 namespace Foundation::detail {
 
@@ -29,8 +31,10 @@ std::optional<std::size_t> excessiveNesting(std::string_view bytes, int maximum)
 // description that says what is wrong and where.
 std::optional<Node> parseDocument(std::string_view bytes, std::string& problem);
 
-// Writes a document (compact, or indented by two blanks). Strings must be UTF-8.
-std::string serializeDocument(const Node& document, bool prettyPrinted);
+// Writes a document (compact, or indented by two blanks), reserving
+// `sizeHint` bytes first. Strings must be UTF-8.
+std::string serializeDocument(const Node& document, bool prettyPrinted, std::size_t sizeHint = 0);
+std::vector<std::uint8_t> serializeDocumentBytes(const Node& document, bool prettyPrinted, std::size_t sizeHint = 0);
 
 // A short name of a value's JSON type for messages: "a number", "a string"...
 std::string_view describeKind(const Node& value);
