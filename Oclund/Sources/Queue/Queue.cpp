@@ -1,0 +1,7 @@
+#include "Oclund/Sources/Queue/Queue.hpp"
+
+namespace Oclund {
+
+Queue::~Queue() = default;
+
+} // namespace Oclund

@@ -1,0 +1,7 @@
+#include "Oclund/Sources/Scheduler/Scheduler.hpp"
+
+namespace Oclund {
+
+Scheduler::~Scheduler() = default;
+
+} // namespace Oclund
