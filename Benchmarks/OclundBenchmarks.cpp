@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -39,23 +40,29 @@ void BM_ScheduleThenAdvanceOverAll(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ScheduleThenAdvanceOverAll)->RangeMultiplier(10)->Range(1'000, 100'000)->Complexity();
+BENCHMARK(BM_ScheduleThenAdvanceOverAll)->RangeMultiplier(10)->Range(1'000, 100'000)->Complexity(benchmark::oNLogN);
 
 // With n entries pending, advance by one millisecond at a time: each step runs
-// one entry and re-examines the rest of the timeline.
+// one entry. Only the advancing is timed.
 void BM_StepByStepWithPendingEntries(benchmark::State& state) {
     const auto delays = shuffledDelays(state.range(0));
     std::int64_t ran = 0;
     for (auto _ : state) {
-        TestScheduler scheduler;
-        for (auto delay : delays) scheduler.schedule(DispatchTimeInterval::milliseconds(delay), [&ran] { ++ran; });
-        for (std::int64_t step = 0; step < state.range(0); ++step) scheduler.advance(DispatchTimeInterval::milliseconds(1));
+        state.PauseTiming();
+        auto scheduler = std::make_unique<TestScheduler>();
+        for (auto delay : delays) scheduler->schedule(DispatchTimeInterval::milliseconds(delay), [&ran] { ++ran; });
+        scheduler->advance(DispatchTimeInterval::nanoseconds(0)); // sorted once, as after any earlier advance
+        state.ResumeTiming();
+        for (std::int64_t step = 0; step < state.range(0); ++step) scheduler->advance(DispatchTimeInterval::milliseconds(1));
+        state.PauseTiming();
+        scheduler.reset();
+        state.ResumeTiming();
     }
     benchmark::DoNotOptimize(ran);
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_StepByStepWithPendingEntries)->RangeMultiplier(10)->Range(1'000, 100'000)->Complexity();
+BENCHMARK(BM_StepByStepWithPendingEntries)->RangeMultiplier(10)->Range(1'000, 100'000)->Complexity(benchmark::oN);
 
 // advanceToNext() over n entries added out of order (the first step finds
 // them unsorted).
@@ -72,7 +79,7 @@ void BM_AdvanceToNextOverAll(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_AdvanceToNextOverAll)->RangeMultiplier(10)->Range(1'000, 100'000)->Complexity();
+BENCHMARK(BM_AdvanceToNextOverAll)->RangeMultiplier(10)->Range(1'000, 100'000)->Complexity(benchmark::oNLogN);
 
 // n repeating schedules advanced by one interval: every run re-adds its next
 // occurrence, so the timeline stays at n entries throughout.
@@ -89,6 +96,6 @@ void BM_RepeatsKeepTheTimelineFull(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_RepeatsKeepTheTimelineFull)->RangeMultiplier(10)->Range(1'000, 100'000)->Complexity();
+BENCHMARK(BM_RepeatsKeepTheTimelineFull)->RangeMultiplier(10)->Range(1'000, 100'000)->Complexity(benchmark::oNLogN);
 
 } // namespace

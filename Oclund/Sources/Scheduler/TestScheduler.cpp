@@ -4,7 +4,6 @@
 
 #include <deque>
 #include <map>
-#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -14,36 +13,46 @@ namespace Oclund {
 // that each step finds the next entry in O(log n). The list of the model this
 // follows is re-sorted at the start of each pass of an advance; entries added
 // since the last pass stand at its end in the order they were added. Only
-// advanceToNext() can tell these apart, so the timeline remembers which keys
-// were present at the last pass (`settled`) and which came later (`recent`).
+// advanceToNext() can tell these apart, so every entry carries the stamp of
+// its adding, and the timeline remembers the last stamp at the last pass and
+// the keys added since, in order.
 struct TestScheduler::Timeline : std::enable_shared_from_this<TestScheduler::Timeline> {
     using Key = std::pair<std::uint64_t, std::uint64_t>; // time, sequence
+    struct Entry {
+        Action action;
+        std::uint64_t stamp;
+        bool repeating;
+    };
 
     std::uint64_t lastSequence = 0;
     DispatchTime currentTime = DispatchTime(1);
-    std::map<Key, Action> entries;
-    std::set<Key> settled;
-    std::deque<Key> recent;                               // may hold keys that have gone
+    std::map<Key, Entry> entries;
+    std::uint64_t lastStamp = 0;
+    std::uint64_t settledStamp = 0; // entries stamped up to this were there at the last pass
+    std::size_t settledCount = 0;
+    std::deque<Key> recent; // keys added since the last pass; may hold keys that have gone
     std::unordered_map<std::uint64_t, std::uint64_t> repeatingAt; // sequence -> time of its pending occurrence
 
     void append(std::uint64_t sequence, DispatchTime time, Action action, bool repeating) {
         Key key{time.uptimeNanoseconds, sequence};
-        entries.emplace(key, std::move(action));
+        entries.emplace(key, Entry{std::move(action), ++lastStamp, repeating});
         recent.push_back(key);
         if (repeating) repeatingAt[sequence] = key.first;
     }
 
-    void remove(const Key& key) {
-        entries.erase(key);
-        settled.erase(key);
-        auto it = repeatingAt.find(key.second);
-        if (it != repeatingAt.end() && it->second == key.first) repeatingAt.erase(it);
+    // Takes the entry out; returns its action.
+    Action remove(std::map<Key, Entry>::iterator it) {
+        if (it->second.stamp <= settledStamp) --settledCount;
+        if (it->second.repeating) repeatingAt.erase(it->first.second);
+        Action action = std::move(it->second.action);
+        entries.erase(it);
+        return action;
     }
 
     // The start of a pass: every pending entry is in entry order now.
     void settle() {
-        for (const Key& key : recent)
-            if (entries.count(key)) settled.insert(key);
+        settledStamp = lastStamp;
+        settledCount = entries.size();
         recent.clear();
     }
 
@@ -54,10 +63,14 @@ struct TestScheduler::Timeline : std::enable_shared_from_this<TestScheduler::Tim
     }
 
     void cancel(std::uint64_t sequence) {
-        auto it = repeatingAt.find(sequence);
-        if (it == repeatingAt.end()) return;
-        Key key{it->second, sequence};
-        remove(key);
+        auto pending = repeatingAt.find(sequence);
+        if (pending == repeatingAt.end()) return;
+        auto it = entries.find(Key{pending->second, sequence});
+        if (it == entries.end()) {
+            repeatingAt.erase(pending);
+            return;
+        }
+        Action dropped = remove(it); // destroyed here, after the timeline is consistent again
     }
 
     // The step of a repeating schedule for its occurrence at `time`.
@@ -88,10 +101,7 @@ struct TestScheduler::Timeline : std::enable_shared_from_this<TestScheduler::Tim
             // Everything due now, in entry order; entries added meanwhile for
             // this same time come after those already there, as in the next pass.
             while (!entries.empty() && entries.begin()->first.first == due.uptimeNanoseconds) {
-                auto first = entries.begin();
-                Key key = first->first;
-                Action action = std::move(first->second);
-                remove(key);
+                Action action = remove(entries.begin());
                 action();
             }
         }
@@ -99,9 +109,17 @@ struct TestScheduler::Timeline : std::enable_shared_from_this<TestScheduler::Tim
 
     bool advanceToNext() {
         if (entries.empty()) return false;
-        std::uint64_t time;
-        if (!settled.empty()) {
-            time = settled.begin()->first;
+        std::uint64_t time = 0;
+        if (settledCount > 0) {
+            // The earliest of those sorted at the last pass. Entries added
+            // since are skipped; the advance below settles them, so each is
+            // skipped at most once.
+            for (auto& [key, entry] : entries) {
+                if (entry.stamp <= settledStamp) {
+                    time = key.first;
+                    break;
+                }
+            }
         } else {
             while (!entries.count(recent.front())) recent.pop_front();
             time = recent.front().first;
