@@ -60,5 +60,3 @@ BENCHMARK(BurstOfThousandSetsThenSynchronize)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// Defined here: the test tools linked into every benchmark bring a main() of their own.
-BENCHMARK_MAIN();
