@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mornel/Sources/Extensions/StringExtensions.hpp" // Safe
+#include "Mornel/Sources/Extensions/Ranges.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 
 #include <cstddef>
@@ -97,18 +97,20 @@ std::vector<E> unique(const std::vector<E>& array, Predicate&& by) {
     return result;
 }
 
+namespace detail {
 template <class E>
-concept Hashable = requires(const E& e) {
+concept HashableElement = requires(const E& e) {
     { std::hash<E>{}(e) } -> std::convertible_to<std::size_t>;
     { e == e } -> std::convertible_to<bool>;
 };
+} // namespace detail
 
 // The first occurrence of each distinct element, in order: linear with a hash
 // set for hashable elements, by pairwise equality otherwise.
 template <class E>
     requires std::equality_comparable<E>
 std::vector<E> unique(const std::vector<E>& array) {
-    if constexpr (Hashable<E>) {
+    if constexpr (detail::HashableElement<E>) {
         std::vector<E> result;
         std::unordered_set<E> seen;
         seen.reserve(array.size());

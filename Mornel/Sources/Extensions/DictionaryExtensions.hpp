@@ -31,16 +31,18 @@ concept StringInitializableKey = requires(std::string_view text) {
     { std::hash<Key>{}(std::declval<const Key&>()) } -> std::convertible_to<std::size_t>;
 };
 
+namespace detail {
 // A map type: std::map or std::unordered_map.
 template <class M>
 concept Dictionary = requires(M m, const typename M::key_type& k, typename M::mapped_type v) {
     m.insert_or_assign(k, v);
     m.find(k);
 };
+} // namespace detail
 
 // A copy of the receiver with every entry of `with` set into it: on equal keys
 // the argument's value wins.
-template <Dictionary M>
+template <detail::Dictionary M>
 M merged(const M& dictionary, const M& with) {
     M result(dictionary);
     for (const auto& [key, value] : with) result.insert_or_assign(key, value);
@@ -65,7 +67,7 @@ auto mapValues(const std::map<K, V>& dictionary, Transform&& transform) {
 
 // Sets the entry when the value is present; an absent value leaves the
 // dictionary as it is.
-template <Dictionary M>
+template <detail::Dictionary M>
 void setIfValueExists(M& dictionary, const typename M::key_type& key,
                       const std::optional<typename M::mapped_type>& value) {
     if (value) dictionary.insert_or_assign(key, *value);
@@ -99,7 +101,7 @@ bool removeAt(M& dictionary, const std::vector<std::string_view>& components, st
 // entry was removed; every miss (missing key, a value on the way that is not a
 // dictionary) gives false and changes nothing. Values are std::any, and a
 // nested dictionary is a std::any holding the same dictionary type.
-template <Dictionary M>
+template <detail::Dictionary M>
     requires StringInitializableKey<typename M::key_type> && std::same_as<typename M::mapped_type, std::any>
 bool remove(M& dictionary, std::string_view at) {
     return detail::removeAt(dictionary, detail::splitPath(at), 0);

@@ -37,4 +37,9 @@ template <class B> PartialRangeFrom(B) -> PartialRangeFrom<B>;
 template <class B> PartialRangeThrough(B) -> PartialRangeThrough<B>;
 template <class B> PartialRangeUpTo(B) -> PartialRangeUpTo<B>;
 
+// The label of the lookups that answer nothing instead of reaching outside
+// their container: at(text, safe, 3), at(array, safe, index).
+struct Safe {};
+inline constexpr Safe safe{};
+
 } // namespace Mornel

@@ -37,9 +37,6 @@ std::string breakable(std::string_view text);
 // The plain forms need positions inside the text and stop the program with
 // "Text position out of range" otherwise. The forms given `safe` answer nothing
 // instead. A single position may be negative: -1 is the last character.
-struct Safe {};
-inline constexpr Safe safe{};
-
 std::string at(std::string_view text, std::int64_t position);
 std::string at(std::string_view text, Range<std::int64_t> range);
 std::string at(std::string_view text, ClosedRange<std::int64_t> range);
