@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -142,4 +143,21 @@ TEST(NSRegularExpression, IllFormedTextIsSearchedAsReplacementCharacters) {
     ASSERT_TRUE(match.has_value());
     EXPECT_EQ(match->range(), (NSRange{2, 2}));
     EXPECT_EQ(match->text(), replacement + replacement);
+}
+
+TEST(Text, SafeToUseFromManyThreadsAtOnce) {
+    auto regex = NSRegularExpression::make("[a-z]+@[a-z]+");
+    ASSERT_TRUE(regex.has_value());
+    const std::string text = "a" + eAcute + flagFR + family + "b";
+    std::vector<std::thread> threads;
+    std::vector<int> failures(8, 0);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                if (Text::graphemeCount(text) != 5) ++failures[t];
+                if (!regex->matchesEntirely("ab@cd") || regex->matchesEntirely("ab@cd!")) ++failures[t];
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<int>(8, 0));
 }
