@@ -71,5 +71,3 @@ void DictionaryMerged(benchmark::State& state) {
 BENCHMARK(DictionaryMerged)->RangeMultiplier(10)->Range(1'000, 100'000)->Complexity();
 
 } // namespace
-
-BENCHMARK_MAIN();
