@@ -141,3 +141,24 @@ TEST(IDFATransparencyManager, RecordsAnswerAndUnstartedUseStops) {
     EXPECT_EQ(idfaAuthorizationStatusFromRaw(4), std::nullopt);
     EXPECT_EQ(idfaAuthorizationStatusFromRaw(-1), std::nullopt);
 }
+
+#include "Hestora/Sources/Helpers/HestoraCoding.hpp"
+#include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Foundation/JSONEncoder.hpp"
+
+TEST(HestoraCoding, EnumerationsAreCodedAsTheirRawValues) {
+    const Foundation::JSONEncoder encoder;
+    const Foundation::JSONDecoder decoder;
+    EXPECT_EQ(encoder.encodeToString(Id::CreationType::readFromFile), R"("read_from_file")");
+    EXPECT_EQ(decoder.decode<Id::CreationType>(std::string_view(R"("read_from_file")")), Id::CreationType::readFromFile);
+    EXPECT_FALSE(decoder.decode<Id::CreationType>(std::string_view(R"("readFromFile")")).has_value());
+
+    for (auto status : {IDFAAuthorizationStatus::notDetermined, IDFAAuthorizationStatus::restricted,
+                        IDFAAuthorizationStatus::denied, IDFAAuthorizationStatus::authorized}) {
+        auto text = encoder.encodeToString(status);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(decoder.decode<IDFAAuthorizationStatus>(std::string_view(*text)), status);
+    }
+    EXPECT_EQ(encoder.encodeToString(IDFAAuthorizationStatus::denied), "2");
+    EXPECT_FALSE(decoder.decode<IDFAAuthorizationStatus>(std::string_view("7")).has_value());
+}

@@ -14,6 +14,11 @@
 #include <type_traits>
 #include <vector>
 
+namespace Foundation {
+class JSONEncoder;
+class JSONDecoder;
+} // namespace Foundation
+
 namespace Stovra {
 
 // The value types the user defaults store as they are: whole numbers, doubles,
@@ -101,7 +106,14 @@ public:
     std::optional<AnyDictionary> get(const KVStorageKey<AnyDictionary>& key) const;
     void set(const AnyDictionary& dictionary, const KVStorageKey<AnyDictionary>& key);
 
-    // The JSON forms (get with a decoder, set with an encoder) are in KVStorageJSON.hpp.
+    // JSON-coded values, stored as the bytes of their JSON (defined in
+    // KVStorageJSON.hpp). A value that does not decode reads as none; a value
+    // that does not encode is not stored and the previous one stays. The JSON
+    // write is not flushed at once.
+    template <class T>
+    std::optional<T> get(const KVStorageKey<T>& key, const Foundation::JSONDecoder& decoder) const;
+    template <class T>
+    void set(const T& value, const KVStorageKey<T>& key, const Foundation::JSONEncoder& encoder);
 
     const std::shared_ptr<Foundation::UserDefaults>& userDefaults() const { return userDefaults_; }
 

@@ -7,6 +7,7 @@
 
 #include <tl/expected.hpp>
 
+#include <concepts>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -99,6 +100,16 @@ public:
 
     std::optional<Foundation::Data> get(const SecretsStorageKey<Foundation::Data>& key);
     std::optional<std::string> get(const SecretsStorageKey<std::string>& key);
+
+    // JSON-coded values under the key's bytes form, coded with default
+    // settings (defined in SecretsStorageJSON.hpp). A value that does not
+    // encode is not stored; bytes that do not decode read as none.
+    template <class T>
+        requires(!std::same_as<T, Foundation::Data> && !std::same_as<T, std::string>)
+    void set(const T& value, const SecretsStorageKey<T>& key);
+    template <class T>
+        requires(!std::same_as<T, Foundation::Data> && !std::same_as<T, std::string>)
+    std::optional<T> get(const SecretsStorageKey<T>& key);
     // A persistent reference to the item; none when missing.
     std::optional<Foundation::Data> getShared(const SecretsStorageKey<Foundation::Data>& key);
 
