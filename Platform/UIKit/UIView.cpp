@@ -24,11 +24,18 @@ void UIView::setFrame(CGRect frame) {
 
 void UIView::setBounds(CGRect bounds) { bounds_ = bounds; }
 
+std::shared_ptr<Foundation::NSObject> UIView::sharedSelf() {
+    auto self = weak_from_this().lock();
+    Runtime::precondition(self != nullptr, "Views are made with std::make_shared");
+    return self;
+}
+
 void UIView::addSubview(const std::shared_ptr<UIView>& view) { attach(view, std::nullopt); }
 
 void UIView::insertSubview(const std::shared_ptr<UIView>& view, std::size_t index) { attach(view, index); }
 
 void UIView::attach(const std::shared_ptr<UIView>& view, std::optional<std::size_t> index) {
+    auto self = shared<UIView>();
     Runtime::precondition(view != nullptr, "Can't add a missing view as subview");
     Runtime::precondition(view.get() != this, "Can't add self as subview");
     Runtime::precondition(!isDescendant(*view), "Can't add a superview of the view as its subview");
@@ -40,7 +47,7 @@ void UIView::attach(const std::shared_ptr<UIView>& view, std::optional<std::size
     }
     std::size_t at = std::min(index.value_or(subviews_.size()), subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(at), keep);
-    keep->superview_ = shared<UIView>();
+    keep->superview_ = self;
 }
 
 void UIView::removeFromSuperview() {

@@ -55,13 +55,15 @@ public:
     // The window at the root of this view's tree, if the root is one.
     std::shared_ptr<UIWindow> window() const;
 
-    // This view as a shared pointer of its own type.
+    // This view as a shared pointer of its own type; a view not made with
+    // std::make_shared stops the program.
     template <class T = UIView>
     std::shared_ptr<T> shared() {
-        return std::dynamic_pointer_cast<T>(shared_from_this());
+        return std::dynamic_pointer_cast<T>(sharedSelf());
     }
 
 private:
+    std::shared_ptr<Foundation::NSObject> sharedSelf();
     void attach(const std::shared_ptr<UIView>& view, std::optional<std::size_t> index);
 
     CGPoint center_;

@@ -10,7 +10,9 @@ namespace UIKit {
 
 namespace {
 std::shared_ptr<UIViewController> self(UIViewController* controller) {
-    return std::static_pointer_cast<UIViewController>(controller->shared_from_this());
+    auto shared = controller->weak_from_this().lock();
+    Runtime::precondition(shared != nullptr, "View controllers are made with std::make_shared");
+    return std::static_pointer_cast<UIViewController>(shared);
 }
 
 void warn(std::string_view message) { Runtime::Log::write(Runtime::Log::Level::error, "UIKit", "presentation", message); }

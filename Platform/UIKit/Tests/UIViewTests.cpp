@@ -74,4 +74,5 @@ TEST(UIViewDeathTest, CyclesInTheTreeStop) {
     root->addSubview(child);
     ZAVE_EXPECT_FATAL(root->addSubview(root), "Can't add self as subview");
     ZAVE_EXPECT_FATAL(child->addSubview(root), "Can't add a superview of the view as its subview");
+    ZAVE_EXPECT_FATAL(UIView().addSubview(std::make_shared<UIView>()), "Views are made with std::make_shared");
 }
