@@ -1,5 +1,6 @@
-// Cost of the collection helpers as inputs grow: the hashable unique should
-// grow linearly, the predicate forms with the product of the lengths.
+// Cost of the collection helpers as inputs grow: the hashable unique and the
+// dictionary merge should grow linearly, the predicate forms with the product
+// of the lengths.
 #include "Mornel/Sources/Extensions/ArrayExtensions.hpp"
 #include "Mornel/Sources/Extensions/DictionaryExtensions.hpp"
 
@@ -68,6 +69,70 @@ void DictionaryMerged(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Mornel::merged(receiver, argument));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(DictionaryMerged)->RangeMultiplier(10)->Range(1'000, 100'000)->Complexity();
+BENCHMARK(DictionaryMerged)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Complexity()->Unit(benchmark::kMicrosecond);
+
+// The floor of any merge: copying the receiver alone. Past the caches the cost
+// per entry of both is set by the allocator and memory, so their ratio is what
+// tells whether merging adds more than a constant factor.
+void DictionaryCopy(benchmark::State& state) {
+    const auto receiver = dictionary(state.range(0), 0);
+    for (auto _ : state) {
+        auto copy = receiver;
+        benchmark::DoNotOptimize(copy);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(DictionaryCopy)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Complexity()->Unit(benchmark::kMicrosecond);
+
+// A key that counts how often it is hashed and compared, so that the growth of
+// the work per element can be read free of the machine's timing noise.
+struct CountedKey {
+    std::int64_t value;
+    static inline std::int64_t hashes = 0;
+    static inline std::int64_t comparisons = 0;
+    bool operator==(const CountedKey& other) const {
+        ++comparisons;
+        return value == other.value;
+    }
+};
+
+} // namespace
+
+template <>
+struct std::hash<CountedKey> {
+    std::size_t operator()(const CountedKey& key) const noexcept {
+        ++CountedKey::hashes;
+        return std::hash<std::int64_t>{}(key.value);
+    }
+};
+
+namespace {
+
+void reportWorkPerElement(benchmark::State& state, std::int64_t elements) {
+    const double runs = static_cast<double>(state.iterations()) * static_cast<double>(elements);
+    state.counters["hashes/element"] = static_cast<double>(CountedKey::hashes) / runs;
+    state.counters["compares/element"] = static_cast<double>(CountedKey::comparisons) / runs;
+}
+
+void UniqueHashableWork(benchmark::State& state) {
+    std::vector<CountedKey> input;
+    for (const auto v : values(state.range(0), 1)) input.push_back(CountedKey{v});
+    CountedKey::hashes = CountedKey::comparisons = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(Mornel::unique(input));
+    reportWorkPerElement(state, state.range(0));
+}
+BENCHMARK(UniqueHashableWork)->RangeMultiplier(10)->Range(1'000, 100'000);
+
+void DictionaryMergedWork(benchmark::State& state) {
+    std::unordered_map<CountedKey, std::int64_t> receiver, argument;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        receiver.emplace(CountedKey{i}, i);
+        argument.emplace(CountedKey{i + state.range(0) / 2}, i);
+    }
+    CountedKey::hashes = CountedKey::comparisons = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(Mornel::merged(receiver, argument));
+    reportWorkPerElement(state, 2 * state.range(0));
+}
+BENCHMARK(DictionaryMergedWork)->RangeMultiplier(10)->Range(1'000, 100'000);
 
 } // namespace
