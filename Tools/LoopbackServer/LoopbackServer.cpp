@@ -76,8 +76,11 @@ X509* newCertificate(const std::string& commonName, EVP_PKEY* key, X509* issuer,
         addExtension(certificate, signer, NID_key_usage, "critical,digitalSignature");
         addExtension(certificate, signer, NID_ext_key_usage, "serverAuth");
         std::string alternatives;
-        for (const auto& host : hostNames)
-            alternatives += (alternatives.empty() ? "" : ",") + std::string(isAddress(host) ? "IP:" : "DNS:") + host;
+        for (const auto& host : hostNames) {
+            if (!alternatives.empty()) alternatives.push_back(',');
+            alternatives.append(isAddress(host) ? "IP:" : "DNS:");
+            alternatives.append(host);
+        }
         addExtension(certificate, signer, NID_subject_alt_name, alternatives);
     }
     if (X509_sign(certificate, issuerKey, EVP_sha256()) == 0) fail("signing failed");
