@@ -1,0 +1,75 @@
+#include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
+
+#include "Netrove/Sources/Core/Netrove.hpp"
+#include "Netrove/Sources/Helpers/ResponseNetworkManager.hpp"
+#include "Platform/HTTPClient/ClientError.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace Netrove {
+namespace {
+
+Foundation::Error unsupportedScheme(std::optional<std::string> scheme) {
+    std::string description = "unsupportedScheme(" + scheme.value_or("nil") + ")";
+    return Foundation::Error::typed(SessionRequestExecutor::Error{SessionRequestExecutor::UnsupportedScheme{scheme}},
+                                    std::string(SessionRequestExecutor::errorDomain), 0, std::move(description));
+}
+
+// The description as the HTTP client sees it, with one more check after it
+// built the request: the URL that would be sent is still "https".
+struct HTTPSOnly : HTTPClient::URLRequestConvertible {
+    explicit HTTPSOnly(std::shared_ptr<const HTTPRequestDescription> description) : description(std::move(description)) {}
+    tl::expected<Foundation::URLRequest, Foundation::Error> asURLRequest() const override {
+        auto request = description->asURLRequest();
+        if (!request) return request;
+        auto scheme = request->url.scheme();
+        if (scheme != std::optional<std::string>("https")) return tl::make_unexpected(unsupportedScheme(scheme));
+        return request;
+    }
+    std::shared_ptr<const HTTPRequestDescription> description;
+};
+
+struct ErasedSerializer {
+    using SerializedObject = std::any;
+    std::function<tl::expected<std::any, Foundation::Error>(const HTTPClient::RawResponse&)> serializeFunction;
+    tl::expected<std::any, Foundation::Error> serialize(const HTTPClient::RawResponse& raw) const {
+        return serializeFunction(raw);
+    }
+};
+
+} // namespace
+
+SessionRequestExecutor::SessionRequestExecutor(const SessionFactory& sessionFactory)
+    : session_(sessionFactory.makeSession()) {}
+
+Promises::Promise<std::any> SessionRequestExecutor::executeErased(ErasedRequest request, Dispatch::DispatchQueue queue) {
+    const auto scheme = request.description->baseURL().scheme();
+    if (scheme != std::optional<std::string>("https"))
+        return Promises::Promise<std::any>::rejected(
+            Netrove::makeError(Netrove::Error{unsupportedScheme(scheme), std::nullopt, std::nullopt}));
+
+    Promises::Promise<std::any> promise;
+    auto session = session_;
+    Promises::defaultQueue().async([session, request = std::move(request), queue, promise] {
+        auto dataRequest = session->request(std::make_shared<HTTPSOnly>(request.description));
+        dataRequest->validate();
+        responseNetworkManager(*dataRequest, ErasedSerializer{request.serialize}, queue,
+                               [description = request.description, promise](HTTPClient::DataResponse<std::any> response) {
+                                   for (const auto& middleware : description->middlewares())
+                                       middleware->didReceive(response.response, response.request, response.data);
+                                   if (response.result) {
+                                       promise.fulfill(std::move(*response.result));
+                                       return;
+                                   }
+                                   std::optional<int> status;
+                                   if (response.response) status = response.response->statusCode();
+                                   std::optional<Foundation::Data> body = response.data;
+                                   if (body && body->isEmpty()) body.reset();
+                                   promise.reject(Netrove::makeError(
+                                       Netrove::Error{std::move(response.result.error()), status, std::move(body)}));
+                               });
+    });
+    return promise;
+}
+
+} // namespace Netrove
