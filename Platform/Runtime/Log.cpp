@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -52,9 +53,14 @@ void write(Level level, std::string_view subsystem, std::string_view category, s
         sink()(Entry{level, std::string(subsystem), std::string(category), std::string(message)});
         return;
     }
-    auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-    std::string line = fmt::format("{:%Y-%m-%dT%H:%M:%S}Z [{}] {}/{}: {}\n", now, toString(level), subsystem,
-                                   category, message);
+    // Always UTC, whatever TZ says.
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    std::string line = fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:03d}Z [{}] {}/{}: {}\n", utc, millis, toString(level),
+                                   subsystem, category, message);
     if (FILE* file = std::fopen((Sandbox::logs() / "zave.log").c_str(), "a")) {
         std::fwrite(line.data(), 1, line.size(), file);
         std::fclose(file);

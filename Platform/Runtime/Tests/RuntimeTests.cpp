@@ -3,6 +3,7 @@
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -43,4 +44,23 @@ TEST(Log, CapturingSinkTakesTheLinesAndFileSinkWritesUnderLogs) {
     text << file.rdbuf();
     EXPECT_NE(text.str().find("[default] Zave/debug: to the file"), std::string::npos) << text.str();
     EXPECT_EQ(text.str().find("captured"), std::string::npos);
+}
+
+TEST(Log, FileLinesCarryUtcTimeWhateverTheTimeZone) {
+    setenv("TZ", "Pacific/Chatham", 1);
+    tzset();
+    auto before = std::time(nullptr);
+    Runtime::Log::write(Runtime::Log::Level::notice, "Zave", "test", "stamped");
+    unsetenv("TZ");
+    tzset();
+    std::tm utc{};
+    gmtime_r(&before, &utc);
+    char hour[32];
+    std::strftime(hour, sizeof hour, "%Y-%m-%dT%H:", &utc);
+    std::ifstream file(Runtime::Sandbox::logs() / "zave.log");
+    std::string line;
+    std::getline(file, line);
+    // The minute may tick over between the two readings, the hour only at the hour.
+    EXPECT_EQ(line.rfind(hour, 0), 0u) << line;
+    EXPECT_NE(line.find("Z [default] Zave/test: stamped"), std::string::npos) << line;
 }
