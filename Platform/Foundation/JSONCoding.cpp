@@ -362,7 +362,8 @@ Decoded<std::int64_t> Decoder::decodeSigned(std::int64_t minimum, std::int64_t m
     }
     default: {
         const double real = value.get<double>();
-        if (std::isfinite(real) && std::trunc(real) == real && real >= -twoTo63 && real < twoTo63)
+        // Strictly inside the range: a text beyond it may have been rounded onto -2^63.
+        if (std::isfinite(real) && std::trunc(real) == real && real > -twoTo63 && real < twoTo63)
             number = static_cast<std::int64_t>(real);
         break;
     }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -105,6 +108,17 @@ struct TypeName<std::map<K, V, C, A>> {
 template <class K, class V, class H, class E, class A>
 struct TypeName<std::unordered_map<K, V, H, E, A>> {
     static std::string name() { return "Dictionary<" + typeName<K>() + ", " + typeName<V>() + ">"; }
+};
+
+// A shared object is named as the object's type; a function as its signature.
+template <class T>
+struct TypeName<std::shared_ptr<T>> : TypeName<T> {};
+template <class R, class... Args>
+struct TypeName<std::function<R(Args...)>> {
+    static std::string name() {
+        std::string result = std::is_void_v<R> ? std::string("()") : typeName<R>();
+        return "(" + detail::joinedTypeNames<Args...>() + ") -> " + result;
+    }
 };
 
 } // namespace Foundation

@@ -225,6 +225,7 @@ TEST(JSONCoding, IntegersMustFitTheirTypeExactly) {
              {"2147483648", false, true, false},
              {"9223372036854775807", false, true, false},
              {"9223372036854775808", false, false, false},
+             {"-9223372036854775809", false, false, false},
              {"1.0", true, true, true},
              {"1e2", true, true, true},
              {"1.5", false, false, false},
