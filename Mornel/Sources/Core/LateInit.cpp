@@ -5,7 +5,7 @@
 namespace Mornel::detail {
 
 void lateInitAccessedBeforeSet(const std::string& typeName) {
-    Runtime::fatalError("Trying to access " + typeName + " before setting it.");
+    Runtime::fatalError(std::string("Trying to access ").append(typeName).append(" before setting it."));
 }
 
 } // namespace Mornel::detail

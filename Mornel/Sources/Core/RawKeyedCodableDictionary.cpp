@@ -5,7 +5,7 @@
 namespace Mornel::detail {
 
 void duplicateValuesForKey(const std::string& key) {
-    Runtime::fatalError("Duplicate values for key: '" + key + "'");
+    Runtime::fatalError(std::string("Duplicate values for key: '").append(key).append("'"));
 }
 
 } // namespace Mornel::detail

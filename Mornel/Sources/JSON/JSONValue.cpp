@@ -79,7 +79,7 @@ std::optional<JSONValue> JSONValue::deserializing(std::string_view text) {
 
 std::string JSONValue::description() const {
     switch (kind()) {
-    case Case::string: return "\"" + *stringValue() + "\"";
+    case Case::string: return std::string("\"").append(*stringValue()).append("\"");
     case Case::int_: return std::to_string(*intValue());
     case Case::double_: return doubleText(*doubleValue());
     case Case::bool_: return *boolValue() ? "true" : "false";
@@ -89,7 +89,7 @@ std::string JSONValue::description() const {
         std::string text = "[";
         for (const auto& [key, value] : members) {
             if (text.size() > 1) text += ", ";
-            text += "\"" + key + "\": " + value.description();
+            text.append("\"").append(key).append("\": ").append(value.description());
         }
         return text + "]";
     }
