@@ -190,7 +190,9 @@ OSStatus parseQuery(const KeychainDictionary& query, Match& match, bool allowRet
     const std::string* cls = text(query, kSecClass);
     if (!cls) return errSecParam;
     if (*cls != kSecClassGenericPassword) return errSecUnimplemented;
-    for (const auto& [key, value] : query) {
+    for (const auto& entry : query) {
+        const std::string& key = entry.first;
+        const KeychainValue& value = entry.second;
         auto takeText = [&](std::optional<std::string>& into) {
             const auto* t = std::get_if<std::string>(&value);
             if (!t) return false;
