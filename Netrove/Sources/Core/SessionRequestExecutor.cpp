@@ -61,12 +61,10 @@ Promises::Promise<std::any> SessionRequestExecutor::executeErased(ErasedRequest 
                                        promise.fulfill(std::move(*response.result));
                                        return;
                                    }
-                                   std::optional<int> status;
-                                   if (response.response) status = response.response->statusCode();
-                                   std::optional<Foundation::Data> body = response.data;
-                                   if (body && body->isEmpty()) body.reset();
-                                   promise.reject(Netrove::makeError(
-                                       Netrove::Error{std::move(response.result.error()), status, std::move(body)}));
+                                   Netrove::Error error{std::move(response.result.error()), std::nullopt, std::nullopt};
+                                   if (response.response) error.responseCode = response.response->statusCode();
+                                   if (response.data && !response.data->isEmpty()) error.rawData.emplace(*response.data);
+                                   promise.reject(Netrove::makeError(std::move(error)));
                                });
     });
     return promise;
