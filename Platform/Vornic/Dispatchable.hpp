@@ -92,6 +92,9 @@ struct ReturningSideEffect : AnySideEffect {
 struct OnStartObserverDispatchable : virtual Dispatchable {};
 // Made from the states before and after a change: T(const AnyState& old, const AnyState& now).
 struct StateObserverDispatchable : virtual Dispatchable {};
+// Made from a notification of the platform's notification centre:
+// T(const Foundation::Notification&).
+struct NotificationObserverDispatchable : virtual Dispatchable {};
 
 // The value a dispatch yields for an action type A: R for a returning side
 // effect, nothing otherwise.

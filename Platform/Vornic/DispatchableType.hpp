@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 
@@ -11,7 +12,8 @@ namespace Vornic {
 
 // An action type as a value: its full name, and how to make a fresh action of
 // it for the observers that adopt it (parameterless for an on-start action,
-// from the old and the new state for a state observer).
+// from the old and the new state for a state observer, from the notification
+// for a notification observer).
 class DispatchableType {
 public:
     template <class T>
@@ -29,6 +31,13 @@ public:
                 return DispatchablePtr(std::make_shared<const T>(old, now));
             };
         }
+        if constexpr (std::is_base_of_v<NotificationObserverDispatchable, T>) {
+            static_assert(std::is_constructible_v<T, const Foundation::Notification&>,
+                          "a notification-observer action is made from the notification");
+            type.notification_ = [](const Foundation::Notification& notification) {
+                return DispatchablePtr(std::make_shared<const T>(notification));
+            };
+        }
         return type;
     }
 
@@ -37,6 +46,7 @@ public:
 
     bool isOnStartObserver() const { return onStart_ != nullptr; }
     bool isStateObserver() const { return stateChange_ != nullptr; }
+    bool isNotificationObserver() const { return notification_ != nullptr; }
 
     // A fresh action of this type; asking a type that does not adopt the
     // interface is a programming error.
@@ -47,6 +57,11 @@ public:
     DispatchablePtr makeForStateChange(const AnyState& old, const AnyState& now) const {
         if (stateChange_ == nullptr) Runtime::fatalError(name() + " is not a StateObserverDispatchable");
         return stateChange_(old, now);
+    }
+
+    DispatchablePtr makeForNotification(const Foundation::Notification& notification) const {
+        if (notification_ == nullptr) Runtime::fatalError(name() + " is not a NotificationObserverDispatchable");
+        return notification_(notification);
     }
 
     // Whether an action is of exactly this type.
@@ -60,6 +75,7 @@ private:
     const std::type_info* type_;
     DispatchablePtr (*onStart_)() = nullptr;
     DispatchablePtr (*stateChange_)(const AnyState&, const AnyState&) = nullptr;
+    DispatchablePtr (*notification_)(const Foundation::Notification&) = nullptr;
 };
 
 } // namespace Vornic

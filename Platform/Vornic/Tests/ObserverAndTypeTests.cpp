@@ -52,13 +52,31 @@ struct Generic : Vornic::StateUpdater<Counter> {
 };
 } // namespace Outer
 
+std::atomic<int> notedMade{0};
+
+// Made from a notification: appends the value it carries.
+struct Noted : Vornic::StateUpdater<Counter>, Vornic::NotificationObserverDispatchable {
+    explicit Noted(const Foundation::Notification& notification)
+        : value(std::any_cast<int>(notification.userInfo.at("value"))) {
+        ++notedMade;
+    }
+    int value;
+    void updateState(Counter& state) const override { state.log.push_back(value); }
+};
+struct NotedTwice : Noted {
+    using Noted::Noted;
+    void updateState(Counter& state) const override { state.log.push_back(value * 2); }
+};
+
 int totalOf(const Vornic::AnyState& state) { return static_cast<const Counter&>(*state).total; }
 
 } // namespace
 
 TEST(ObserverInterceptor, OnStartActionsGoOutOnceInOrderAfterTheFirstState) {
+    Foundation::NotificationCenter center;
     Vornic::ObserverInterceptor observers({Vornic::ObserverInterceptor::Observation::onStart(
-        {Vornic::DispatchableType::of<StartA>(), Vornic::DispatchableType::of<StartB>()})});
+                                              {Vornic::DispatchableType::of<StartA>(), Vornic::DispatchableType::of<StartB>()})},
+                                          center);
     Counter initial;
     initial.log = {1};
     auto store = makeStore({observers.interceptor()}, initial);
@@ -72,12 +90,13 @@ TEST(ObserverInterceptor, StateChangeRulesFireWhenTheirConditionHolds) {
     // Fires when the total crosses 10 (old below, new at or above), and on every
     // update that adds exactly 3.
     using Observation = Vornic::ObserverInterceptor::Observation;
+    Foundation::NotificationCenter center;
     Vornic::ObserverInterceptor observers({
         Observation::onStateChange([](const auto& o, const auto& n) { return totalOf(o) < 10 && totalOf(n) >= 10; },
                                    {Vornic::DispatchableType::of<NoteChange>()}),
         Observation::onStateChange([](const auto& o, const auto& n) { return totalOf(n) - totalOf(o) == 3; },
                                    {Vornic::DispatchableType::of<NoteChange>()}),
-    });
+    }, center);
     auto store = makeStore({observers.interceptor()});
     struct Step {
         int add;
@@ -101,12 +120,34 @@ TEST(ObserverInterceptor, StateChangeRulesFireWhenTheirConditionHolds) {
     }
 }
 
+TEST(ObserverInterceptor, NotificationRulesDispatchForTheirNameOnlyWhileTheStoreLives) {
+    using Observation = Vornic::ObserverInterceptor::Observation;
+    Foundation::NotificationCenter center;
+    Vornic::ObserverInterceptor observers(
+        {Observation::onNotification("ping", {Vornic::DispatchableType::of<Noted>(), Vornic::DispatchableType::of<NotedTwice>()})},
+        center);
+    auto store = makeStore({observers.interceptor()});
+    center.post("ping", nullptr, {{"value", std::any(3)}});
+    center.post("other", nullptr, {{"value", std::any(5)}});
+    center.post("ping", nullptr, {{"value", std::any(4)}});
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return store->getState()->log.size() == 4; }));
+    TestSupport::drainMainQueue();
+    EXPECT_EQ(store->getState()->log, (std::vector<int>{3, 6, 4, 8}));
+
+    const int made = notedMade;
+    store.reset();
+    center.post("ping", nullptr, {{"value", std::any(9)}});
+    EXPECT_EQ(notedMade, made) << "the store's observers left with it";
+}
+
 TEST(ObserverInterceptor, TypesThatDoNotAdoptTheRuleStopTheProgram) {
     ZAVE_EXPECT_FATAL(Vornic::ObserverInterceptor::Observation::onStart({Vornic::DispatchableType::of<Append>()}),
                       "VornicTests.Append is not an OnStartObserverDispatchable");
     ZAVE_EXPECT_FATAL(Vornic::ObserverInterceptor::Observation::onStateChange(
                           [](const auto&, const auto&) { return true; }, {Vornic::DispatchableType::of<StartA>()}),
                       "(anonymous namespace).StartA is not a StateObserverDispatchable");
+    ZAVE_EXPECT_FATAL(Vornic::ObserverInterceptor::Observation::onNotification("ping", {Vornic::DispatchableType::of<StartA>()}),
+                      "(anonymous namespace).StartA is not a NotificationObserverDispatchable");
 }
 
 TEST(DispatchableType, FullTypeNamesAreStableAndMatchTheActionsOwn) {
