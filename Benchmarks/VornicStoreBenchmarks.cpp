@@ -98,7 +98,3 @@ void PromiseMakeAndFulfil(benchmark::State& state) {
 BENCHMARK(PromiseMakeAndFulfil);
 
 }  // namespace
-
-// Our own main, so that the test tools linked into every benchmark program do
-// not bring theirs.
-BENCHMARK_MAIN();
