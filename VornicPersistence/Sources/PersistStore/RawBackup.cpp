@@ -1,0 +1,180 @@
+#include "VornicPersistence/Sources/PersistStore/RawBackup.hpp"
+
+#include "Platform/Crypto/Crypto.hpp"
+#include "Platform/Foundation/Data.hpp"
+
+#include <cstdint>
+#include <utility>
+
+namespace VornicPersistence {
+namespace {
+
+constexpr std::string_view metadataKey = "vornicPersistenceMigrationsMetadata";
+constexpr std::string_view stateKey = "vornicPersistenceState";
+
+// The sealed form: this prefix, then the base64 text of IV (16 bytes),
+// ciphertext (AES-256-CBC) and tag (HMAC-SHA256 over prefix, IV and ciphertext).
+constexpr std::string_view sealedPrefix = "zvs1:";
+constexpr std::size_t ivLength = 16;
+constexpr std::size_t tagLength = 32;
+
+struct SealingKeys {
+    Foundation::Data encryption;
+    Foundation::Data authentication;
+};
+
+SealingKeys sealingKeys(std::string_view key) {
+    Foundation::Data digest = Crypto::sha512(Crypto::bytesOf(key));
+    return {digest.subdata(0, 32), digest.subdata(32, 32)};
+}
+
+Foundation::Data tagOf(const SealingKeys& keys, const std::uint8_t* ivAndCiphertext, std::size_t count) {
+    Foundation::Data message = Foundation::Data::fromString(sealedPrefix);
+    message.append(ivAndCiphertext, count);
+    return Crypto::hmacSHA256(message.bytes(), keys.authentication.bytes());
+}
+
+bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) {
+    std::uint8_t difference = 0;
+    for (std::size_t i = 0; i < count; ++i) difference |= static_cast<std::uint8_t>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+
+} // namespace
+
+const Foundation::CodingKeys<MigrationsMetadata>& MigrationsMetadata::codingKeys() {
+    static const Foundation::CodingKeys<MigrationsMetadata> keys{
+        {"performedMigrations", &MigrationsMetadata::performedMigrations},
+    };
+    return keys;
+}
+
+const Foundation::CodingKeys<StorageMetadata>& StorageMetadata::codingKeys() {
+    static const Foundation::CodingKeys<StorageMetadata> keys{
+        {"lastStoredVersion", &StorageMetadata::lastStoredVersion},
+    };
+    return keys;
+}
+
+RawState mergedRawState(RawState stored, const RawState& defaults) {
+    for (const auto& [key, defaultValue] : defaults) {
+        auto found = stored.find(key);
+        if (found == stored.end()) {
+            stored.emplace(key, defaultValue);
+            continue;
+        }
+        auto* storedObject = found->second.objectValue();
+        const auto* defaultObject = defaultValue.objectValue();
+        if (storedObject && defaultObject) found->second = mergedRawState(std::move(*storedObject), *defaultObject);
+    }
+    return stored;
+}
+
+tl::expected<std::string, Foundation::Error> serializedRawState(const RawState& rawState) {
+    return Foundation::JSONSerialization::string(Foundation::AnyJSON(rawState));
+}
+
+tl::expected<std::string, Foundation::Error> envelopeJSON(const MigrationsMetadata& metadata, std::string_view stateJSON) {
+    auto metadataJSON = Foundation::JSONEncoder().encodeToString(metadata);
+    if (!metadataJSON) return tl::unexpected(metadataJSON.error().asError());
+    std::string state = Foundation::Data::fromString(stateJSON).base64EncodedString();
+    std::string envelope;
+    envelope.reserve(metadataJSON->size() + state.size() + 72);
+    envelope += "{\"";
+    envelope += metadataKey;
+    envelope += "\":";
+    envelope += *metadataJSON;
+    envelope += ",\"";
+    envelope += stateKey;
+    envelope += "\":\"";
+    envelope += state;
+    envelope += "\"}";
+    return envelope;
+}
+
+tl::expected<std::string, Foundation::Error> sealText(std::string_view envelope, std::string_view encryptionKey) {
+    const SealingKeys keys = sealingKeys(encryptionKey);
+    Foundation::Data iv = Crypto::randomBytes(ivLength);
+    auto ciphertext = Crypto::encrypt(Crypto::bytesOf(envelope), keys.encryption.bytes(), iv.bytes(),
+                                      Crypto::Algorithm::aes256, Crypto::Options::cbcPKCS7Padding);
+    if (!ciphertext) return tl::unexpected(ciphertext.error());
+    Foundation::Data sealed = std::move(iv);
+    sealed.append(*ciphertext);
+    sealed.append(tagOf(keys, sealed.data(), sealed.count()));
+    return std::string(sealedPrefix) + sealed.base64EncodedString();
+}
+
+std::optional<std::string> unsealText(std::string_view text, std::string_view decryptionKey) {
+    if (text.substr(0, sealedPrefix.size()) != sealedPrefix) return std::nullopt;
+    auto sealed = Foundation::Data::base64Encoded(text.substr(sealedPrefix.size()));
+    if (!sealed || sealed->count() < ivLength + Crypto::blockSize + tagLength) return std::nullopt;
+    const SealingKeys keys = sealingKeys(decryptionKey);
+    const std::size_t body = sealed->count() - tagLength;
+    Foundation::Data expected = tagOf(keys, sealed->data(), body);
+    if (!sameBytes(expected.data(), sealed->data() + body, tagLength)) return std::nullopt;
+    auto plain = Crypto::decrypt(Crypto::ByteView(sealed->data() + ivLength, body - ivLength), keys.encryption.bytes(),
+                                 Crypto::ByteView(sealed->data(), ivLength), Crypto::Algorithm::aes256,
+                                 Crypto::Options::cbcPKCS7Padding);
+    if (!plain) return std::nullopt;
+    return plain->toString();
+}
+
+namespace {
+
+// The envelope as the coding layer reads it: the state is base64 bytes.
+struct Envelope {
+    MigrationsMetadata metadata;
+    Foundation::Data state;
+
+    static Foundation::Decoded<Envelope> decode(const Foundation::Decoder& decoder) {
+        auto container = decoder.container();
+        if (!container) return tl::unexpected(std::move(container.error()));
+        Envelope envelope;
+        auto state = container->decode<Foundation::Data>(stateKey);
+        if (!state) return tl::unexpected(std::move(state.error()));
+        auto metadata = container->decode<MigrationsMetadata>(metadataKey);
+        if (!metadata) return tl::unexpected(std::move(metadata.error()));
+        return Envelope{std::move(*metadata), std::move(*state)};
+    }
+};
+
+} // namespace
+
+std::optional<OpenedBackup> openEnvelope(std::string_view bytes) {
+    if (auto envelope = Foundation::JSONDecoder().decode<Envelope>(bytes))
+        return OpenedBackup{std::move(envelope->metadata), envelope->state.toString()};
+    auto parsed = Foundation::JSONSerialization::jsonObject(bytes);
+    if (!parsed || !parsed->objectValue()) return std::nullopt;
+    const auto& object = *parsed->objectValue();
+    // A broken envelope is not a legacy state that happens to have these keys.
+    if (object.count(metadataKey) || object.count(stateKey)) return std::nullopt;
+    return OpenedBackup{std::nullopt, std::string(bytes)};
+}
+
+tl::expected<std::string, Foundation::Error> RawBackup::sealed(std::string_view encryptionKey) const {
+    auto state = serializedRawState(rawState);
+    if (!state) return tl::unexpected(state.error());
+    std::string envelope;
+    if (metadata) {
+        auto built = envelopeJSON(*metadata, *state);
+        if (!built) return tl::unexpected(built.error());
+        envelope = std::move(*built);
+    } else {
+        envelope = "{\"" + std::string(metadataKey) + "\":null,\"" + std::string(stateKey) + "\":\"" +
+                   Foundation::Data::fromString(*state).base64EncodedString() + "\"}";
+    }
+    return sealText(envelope, encryptionKey);
+}
+
+std::optional<RawBackup> RawBackup::open(std::string_view text, std::string_view decryptionKey) {
+    auto bytes = unsealText(text, decryptionKey);
+    if (!bytes) return std::nullopt;
+    auto opened = openEnvelope(*bytes);
+    if (!opened) return std::nullopt;
+    auto parsed = Foundation::JSONSerialization::jsonObject(opened->stateJSON);
+    if (!parsed || !parsed->objectValue()) return std::nullopt;
+    return RawBackup{std::move(opened->metadata), std::move(*parsed->objectValue())};
+}
+
+} // namespace VornicPersistence
