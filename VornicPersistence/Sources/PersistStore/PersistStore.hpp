@@ -216,6 +216,8 @@ public:
         return [shared = shared_] {
             auto restored = shared->initializer->restore();
             shared->setSavedMetadata(std::move(restored.savedMetadata));
+            (void)Foundation::JSONEncoder().encodeToString(S());  // decoding the backup made the rest
+            PersistStoreMiddleware::registerExitFlush();
             return std::move(restored.state);
         };
     }

@@ -21,19 +21,7 @@ struct LiveMiddlewares {
     std::vector<std::weak_ptr<PersistStoreMiddleware>> all;
 
     static LiveMiddlewares& instance() {
-        static LiveMiddlewares* live = [] {
-            auto* made = new LiveMiddlewares;
-            std::atexit([] {
-                std::vector<std::shared_ptr<PersistStoreMiddleware>> middlewares;
-                {
-                    std::lock_guard lock(instance().mutex);
-                    for (auto& weak : instance().all)
-                        if (auto middleware = weak.lock()) middlewares.push_back(std::move(middleware));
-                }
-                for (auto& middleware : middlewares) middleware->flush();
-            });
-            return made;
-        }();
+        static LiveMiddlewares* live = new LiveMiddlewares;  // never destroyed: used while exiting
         return *live;
     }
 
@@ -42,7 +30,26 @@ struct LiveMiddlewares {
         all.erase(std::remove_if(all.begin(), all.end(), [](const auto& weak) { return weak.expired(); }), all.end());
         all.push_back(middleware);
     }
+
+    static void flushAll() {
+        std::vector<std::shared_ptr<PersistStoreMiddleware>> middlewares;
+        {
+            std::lock_guard lock(instance().mutex);
+            for (auto& weak : instance().all)
+                if (auto middleware = weak.lock()) middlewares.push_back(std::move(middleware));
+        }
+        for (auto& middleware : middlewares) middleware->flush();
+    }
 };
+
+} // namespace
+
+void PersistStoreMiddleware::registerExitFlush() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(LiveMiddlewares::flushAll); });
+}
+
+namespace {
 
 } // namespace
 

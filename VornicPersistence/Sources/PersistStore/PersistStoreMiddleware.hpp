@@ -94,8 +94,14 @@ public:
     void createSnapshotIfNeeded();
 
     // Waits until every queued save and the snapshot copy are done, then makes
-    // the storage durable. Also done when the process exits in order.
+    // the storage durable.
     void flush();
+
+    // Has every live middleware flushed when the process exits in order. Exit
+    // handlers and static objects are undone in reverse order of their making,
+    // so this is called once what a save uses (the coding tables of the state's
+    // types) exists: after the first state has been restored and encoded.
+    static void registerExitFlush();
 
     const std::shared_ptr<PersistStoreMiddlewareStorage>& storage() const { return storage_; }
     std::int64_t currentBuildVersion() const { return currentBuildVersion_; }
