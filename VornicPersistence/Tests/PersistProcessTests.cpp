@@ -30,9 +30,9 @@ constexpr std::int64_t build = 31;
 // The user defaults, with writes of the backup that take a while (a slow disk).
 class SlowStorage final : public VornicPersistence::PersistStoreMiddlewareStorage {
 public:
-    void persistState(const std::string& text, std::string_view key) override {
+    void persistState(std::string text, std::string_view key) override {
         if (key == VornicPersistence::storagePersistenceKey) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        defaults_->persistState(text, key);
+        defaults_->persistState(std::move(text), key);
     }
     std::optional<std::string> getPersistedState(std::string_view key) const override { return defaults_->getPersistedState(key); }
     void removePersistedState(std::string_view key) override { defaults_->removePersistedState(key); }

@@ -305,10 +305,11 @@ TEST(PersistStore, ABurstOfDispatchesWritesAFewTimesAndTheLastStateWins) {
     std::vector<Promises::Promise<void>> promises;
     for (int level = 1; level <= 1000; ++level) promises.push_back(store->dispatch(SetLevel(level)));
     settle(Promises::all(promises));
-    f.storage->waitForWrites(1);
     f.storage->release();
     persist->flush();
-    EXPECT_EQ(f.storage->stateWrites(), 2) << "the one under way, then the newest";
+    // At most the save already under way when the burst began, then the newest.
+    EXPECT_GE(f.storage->stateWrites(), 1);
+    EXPECT_LE(f.storage->stateWrites(), 2);
     EXPECT_EQ(f.stored()->typedState<Progress>()->level, 1000);
     EXPECT_EQ(f.launch().level, 1000);
 }

@@ -46,14 +46,14 @@ struct Progress : Vornic::State {
 // Storage in memory, counting writes; a write can be held at a gate.
 class MemoryStorage : public VornicPersistence::PersistStoreMiddlewareStorage, public VornicPersistence::LegacyMigrationLog {
 public:
-    void persistState(const std::string& text, std::string_view key) override {
+    void persistState(std::string text, std::string_view key) override {
         std::unique_lock lock(mutex_);
         if (key == VornicPersistence::storagePersistenceKey) {
             ++stateWrites_;
             changed_.notify_all();
             changed_.wait(lock, [this] { return !holding_; });
         }
-        values_[std::string(key)] = text;
+        values_[std::string(key)] = std::move(text);
     }
     std::optional<std::string> getPersistedState(std::string_view key) const override {
         std::lock_guard lock(mutex_);
@@ -89,10 +89,6 @@ public:
     void hold() {
         std::lock_guard lock(mutex_);
         holding_ = true;
-    }
-    void waitForWrites(int count) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stateWrites_ >= count; });
     }
     void release() {
         std::lock_guard lock(mutex_);

@@ -94,7 +94,19 @@ void SerializeOperation::setState(State state) {
     didChangeValue(toString(state));
 }
 
+bool SerializeOperation::replaceState(StateJSONProvider state, MigrationsMetadata metadata) {
+    std::lock_guard lock(payloadMutex_);
+    if (started_ || isCancelled()) return false;
+    stateJSON_ = std::move(state);
+    metadata_ = std::move(metadata);
+    return true;
+}
+
 void SerializeOperation::start() {
+    {
+        std::lock_guard lock(payloadMutex_);
+        started_ = true;
+    }
     if (isCancelled()) {
         setState(State::finished);
         return;
@@ -128,7 +140,7 @@ bool SerializeOperation::sealAndWrite() {
         return false;
     }
     if (isCancelled()) return true;
-    storage_->persistState(*sealed, storagePersistenceKey);
+    storage_->persistState(std::move(*sealed), storagePersistenceKey);
     wrote_ = true;
     return true;
 }
@@ -170,8 +182,14 @@ std::shared_ptr<Foundation::OperationQueue> PersistStoreMiddleware::queue() {
 
 void PersistStoreMiddleware::appendPersistOperation(StateJSONProvider state, MigrationsMetadata metadata,
                                                     std::string encryptionKey) {
-    appendOperation(std::make_shared<SerializeOperation>(std::move(state), std::move(metadata), std::move(encryptionKey),
-                                                         storage_));
+    auto queue = this->queue();
+    std::lock_guard lock(appendMutex_);
+    // The same as cancelling every queued save and adding this one, without
+    // piling cancelled operations up behind a slow write.
+    if (newest_ && newest_->replaceState(state, metadata)) return;
+    if (newest_) newest_->cancel();
+    newest_ = std::make_shared<SerializeOperation>(std::move(state), std::move(metadata), std::move(encryptionKey), storage_);
+    queue->addOperation(newest_);
 }
 
 void PersistStoreMiddleware::appendReplaceStateOperation(StateJSONProvider state, MigrationsMetadata metadata,
@@ -182,7 +200,9 @@ void PersistStoreMiddleware::appendReplaceStateOperation(StateJSONProvider state
 
 void PersistStoreMiddleware::appendOperation(std::shared_ptr<Foundation::Operation> operation) {
     auto queue = this->queue();
+    std::lock_guard lock(appendMutex_);
     queue->cancelAllOperations();
+    newest_ = nullptr;
     queue->addOperation(operation);
 }
 
@@ -198,7 +218,7 @@ void PersistStoreMiddleware::persistAbortedBackup(const RawBackup& backup, std::
         logError("[PersistStore] The aborted backup could not be sealed: " + sealed.error().localizedDescription());
         return;
     }
-    storage_->persistState(*sealed, storagePersistenceAbortedKey);
+    storage_->persistState(std::move(*sealed), storagePersistenceAbortedKey);
 }
 
 void PersistStoreMiddleware::createSnapshotIfNeeded() {

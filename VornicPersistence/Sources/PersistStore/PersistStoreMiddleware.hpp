@@ -46,11 +46,17 @@ public:
     // Whether main() wrote the backup.
     bool didWrite() const { return wrote_; }
 
+    // Makes a save that has not started yet write this state instead; false
+    // once it has started.
+    bool replaceState(StateJSONProvider state, MigrationsMetadata metadata);
+
 protected:
     // Seals and writes; false when the state could not be sealed (reported).
     bool sealAndWrite();
 
 private:
+    std::mutex payloadMutex_;
+    bool started_ = false;
     StateJSONProvider stateJSON_;
     MigrationsMetadata metadata_;
     std::string encryptionKey_;
@@ -81,6 +87,8 @@ public:
     // One operation at a time, utility quality of service; made on first use.
     std::shared_ptr<Foundation::OperationQueue> queue();
 
+    // Queues a save; older saves that have not written yet do not write. A
+    // save still waiting takes the newer state instead of queueing another.
     void appendPersistOperation(StateJSONProvider state, MigrationsMetadata metadata, std::string encryptionKey);
     void appendReplaceStateOperation(StateJSONProvider state, MigrationsMetadata metadata, std::string encryptionKey);
     // Cancels everything queued, then adds the operation.
@@ -111,6 +119,9 @@ private:
     std::int64_t currentBuildVersion_;
     std::once_flag queueOnce_;
     std::shared_ptr<Foundation::OperationQueue> queue_;
+    std::mutex appendMutex_;
+    // The newest save, while it may still be waiting in the queue.
+    std::shared_ptr<SerializeOperation> newest_;
     Dispatch::DispatchGroup snapshots_;
 };
 

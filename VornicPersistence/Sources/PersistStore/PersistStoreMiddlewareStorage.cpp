@@ -26,8 +26,8 @@ std::shared_ptr<UserDefaultsStorage> UserDefaultsStorage::standard() {
     return std::make_shared<UserDefaultsStorage>(Foundation::UserDefaults::standard());
 }
 
-void UserDefaultsStorage::persistState(const std::string& text, std::string_view key) {
-    defaults_->setObject(Foundation::PropertyListValue(text), key);
+void UserDefaultsStorage::persistState(std::string text, std::string_view key) {
+    defaults_->setObject(Foundation::PropertyListValue(std::move(text)), key);
 }
 
 std::optional<std::string> UserDefaultsStorage::getPersistedState(std::string_view key) const {

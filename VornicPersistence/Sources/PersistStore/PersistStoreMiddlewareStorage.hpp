@@ -34,7 +34,7 @@ class PersistStoreMiddlewareStorage {
 public:
     virtual ~PersistStoreMiddlewareStorage() = default;
 
-    virtual void persistState(const std::string& text, std::string_view key) = 0;
+    virtual void persistState(std::string text, std::string_view key) = 0;
     // The text under `key`; nothing when absent or not a text.
     virtual std::optional<std::string> getPersistedState(std::string_view key) const = 0;
     // The key of the latest per-build snapshot, from the stored metadata.
@@ -57,7 +57,7 @@ public:
     // Over the standard user defaults.
     static std::shared_ptr<UserDefaultsStorage> standard();
 
-    void persistState(const std::string& text, std::string_view key) override;
+    void persistState(std::string text, std::string_view key) override;
     std::optional<std::string> getPersistedState(std::string_view key) const override;
     void removePersistedState(std::string_view key) override;
     std::vector<std::int64_t> snapshotVersions() const override;

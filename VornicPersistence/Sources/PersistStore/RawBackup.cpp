@@ -13,7 +13,8 @@ constexpr std::string_view metadataKey = "vornicPersistenceMigrationsMetadata";
 constexpr std::string_view stateKey = "vornicPersistenceState";
 
 // The sealed form: this prefix, then the base64 text of IV (16 bytes),
-// ciphertext (AES-256-CBC) and tag (HMAC-SHA256 over prefix, IV and ciphertext).
+// ciphertext (AES-256-CBC) and tag (HMAC-SHA256 over IV and ciphertext). The
+// two keys are derived from the key text for this form.
 constexpr std::string_view sealedPrefix = "zvs1:";
 constexpr std::size_t ivLength = 16;
 constexpr std::size_t tagLength = 32;
@@ -24,14 +25,36 @@ struct SealingKeys {
 };
 
 SealingKeys sealingKeys(std::string_view key) {
-    Foundation::Data digest = Crypto::sha512(Crypto::bytesOf(key));
+    Foundation::Data digest = Crypto::sha512(Crypto::bytesOf(std::string(sealedPrefix) + std::string(key)));
     return {digest.subdata(0, 32), digest.subdata(32, 32)};
 }
 
 Foundation::Data tagOf(const SealingKeys& keys, const std::uint8_t* ivAndCiphertext, std::size_t count) {
-    Foundation::Data message = Foundation::Data::fromString(sealedPrefix);
-    message.append(ivAndCiphertext, count);
-    return Crypto::hmacSHA256(message.bytes(), keys.authentication.bytes());
+    return Crypto::hmacSHA256(Crypto::ByteView(ivAndCiphertext, count), keys.authentication.bytes());
+}
+
+// Appends the base64 text of `bytes` (standard alphabet, padded) to `out`.
+void appendBase64(std::string& out, const std::uint8_t* bytes, std::size_t count) {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::size_t start = out.size();
+    out.resize(start + (count + 2) / 3 * 4);
+    char* o = out.data() + start;
+    std::size_t i = 0;
+    for (; i + 3 <= count; i += 3, o += 4) {
+        const std::uint32_t group = (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
+        o[0] = alphabet[(group >> 18) & 63];
+        o[1] = alphabet[(group >> 12) & 63];
+        o[2] = alphabet[(group >> 6) & 63];
+        o[3] = alphabet[group & 63];
+    }
+    if (const std::size_t rest = count - i; rest > 0) {
+        std::uint32_t group = std::uint32_t(bytes[i]) << 16;
+        if (rest == 2) group |= std::uint32_t(bytes[i + 1]) << 8;
+        o[0] = alphabet[(group >> 18) & 63];
+        o[1] = alphabet[(group >> 12) & 63];
+        o[2] = rest == 2 ? alphabet[(group >> 6) & 63] : '=';
+        o[3] = '=';
+    }
 }
 
 bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) {
@@ -78,9 +101,8 @@ tl::expected<std::string, Foundation::Error> serializedRawState(const RawState& 
 tl::expected<std::string, Foundation::Error> envelopeJSON(const MigrationsMetadata& metadata, std::string_view stateJSON) {
     auto metadataJSON = Foundation::JSONEncoder().encodeToString(metadata);
     if (!metadataJSON) return tl::unexpected(metadataJSON.error().asError());
-    std::string state = Foundation::Data::fromString(stateJSON).base64EncodedString();
     std::string envelope;
-    envelope.reserve(metadataJSON->size() + state.size() + 72);
+    envelope.reserve(metadataJSON->size() + (stateJSON.size() + 2) / 3 * 4 + 72);
     envelope += "{\"";
     envelope += metadataKey;
     envelope += "\":";
@@ -88,7 +110,7 @@ tl::expected<std::string, Foundation::Error> envelopeJSON(const MigrationsMetada
     envelope += ",\"";
     envelope += stateKey;
     envelope += "\":\"";
-    envelope += state;
+    appendBase64(envelope, reinterpret_cast<const std::uint8_t*>(stateJSON.data()), stateJSON.size());
     envelope += "\"}";
     return envelope;
 }
@@ -99,10 +121,17 @@ tl::expected<std::string, Foundation::Error> sealText(std::string_view envelope,
     auto ciphertext = Crypto::encrypt(Crypto::bytesOf(envelope), keys.encryption.bytes(), iv.bytes(),
                                       Crypto::Algorithm::aes256, Crypto::Options::cbcPKCS7Padding);
     if (!ciphertext) return tl::unexpected(ciphertext.error());
-    Foundation::Data sealed = std::move(iv);
-    sealed.append(*ciphertext);
-    sealed.append(tagOf(keys, sealed.data(), sealed.count()));
-    return std::string(sealedPrefix) + sealed.base64EncodedString();
+    std::vector<std::uint8_t> sealed;
+    sealed.reserve(ivLength + ciphertext->count() + tagLength);
+    sealed.insert(sealed.end(), iv.begin(), iv.end());
+    sealed.insert(sealed.end(), ciphertext->begin(), ciphertext->end());
+    const Foundation::Data tag = tagOf(keys, sealed.data(), sealed.size());
+    sealed.insert(sealed.end(), tag.begin(), tag.end());
+    std::string text;
+    text.reserve(sealedPrefix.size() + (sealed.size() + 2) / 3 * 4);
+    text += sealedPrefix;
+    appendBase64(text, sealed.data(), sealed.size());
+    return text;
 }
 
 std::optional<std::string> unsealText(std::string_view text, std::string_view decryptionKey) {
@@ -161,8 +190,9 @@ tl::expected<std::string, Foundation::Error> RawBackup::sealed(std::string_view 
         if (!built) return tl::unexpected(built.error());
         envelope = std::move(*built);
     } else {
-        envelope = "{\"" + std::string(metadataKey) + "\":null,\"" + std::string(stateKey) + "\":\"" +
-                   Foundation::Data::fromString(*state).base64EncodedString() + "\"}";
+        envelope = "{\"" + std::string(metadataKey) + "\":null,\"" + std::string(stateKey) + "\":\"";
+        appendBase64(envelope, reinterpret_cast<const std::uint8_t*>(state->data()), state->size());
+        envelope += "\"}";
     }
     return sealText(envelope, encryptionKey);
 }

@@ -1,0 +1,200 @@
+// Sealing and saving the whole state, and restoring it, against one plain JSON
+// serialisation (and one parse) of the same state: the work that cannot be
+// avoided. Also what the dispatching thread pays for a saved dispatch.
+#include "Platform/Dispatch/MainLoop.hpp"
+#include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Vornic/CopyOnWriteCoding.hpp"
+#include "Platform/Vornic/Store.hpp"
+#include "VornicPersistence/Sources/PersistStore/PersistStore.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Record {
+    std::string id;
+    std::string title;
+    std::int64_t level = 0;
+    double score = 0;
+    std::vector<std::string> tags;
+    static const Foundation::CodingKeys<Record>& codingKeys() {
+        static const Foundation::CodingKeys<Record> keys{{"id", &Record::id},
+                                                         {"title", &Record::title},
+                                                         {"level", &Record::level},
+                                                         {"score", &Record::score},
+                                                         {"tags", &Record::tags}};
+        return keys;
+    }
+};
+
+struct BenchState : Vornic::State {
+    std::vector<Record> records;
+    std::int64_t counter = 0;
+    static const Foundation::CodingKeys<BenchState>& codingKeys() {
+        static const Foundation::CodingKeys<BenchState> keys{{"records", &BenchState::records},
+                                                             {"counter", &BenchState::counter}};
+        return keys;
+    }
+};
+
+// A state whose JSON text is about `bytes` long.
+BenchState stateOfSize(std::size_t bytes) {
+    BenchState state;
+    std::size_t size = 0;
+    for (int i = 0; size < bytes; ++i) {
+        Record record{"record-" + std::to_string(i), "A pose sequence called number " + std::to_string(i), i % 7,
+                      i * 0.25, {"standing", "balance", "hip opener"}};
+        size += 150;
+        state.records.push_back(std::move(record));
+    }
+    return state;
+}
+
+const std::string key = "benchmark-key-not-a-secret-0123456789";
+
+void useFreshSandbox() {
+    static bool done = false;
+    if (done) return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "zave-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data())) setenv("ZAVE_HOME", pattern.c_str(), 1);
+    done = true;
+}
+
+std::size_t sizeArg(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)) * 1024; }
+
+void PlainSerialisation(benchmark::State& state) {
+    BenchState value = stateOfSize(sizeArg(state));
+    std::size_t length = 0;
+    for (auto _ : state) {
+        auto text = Foundation::JSONEncoder().encodeToString(value);
+        length = text->size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["json_bytes"] = static_cast<double>(length);
+}
+
+void SealAndSave(benchmark::State& state) {
+    useFreshSandbox();
+    auto storage = std::make_shared<VornicPersistence::UserDefaultsStorage>(Foundation::UserDefaults::suite("bench"));
+    auto value = std::make_shared<const BenchState>(stateOfSize(sizeArg(state)));
+    VornicPersistence::MigrationsMetadata metadata{{"first", "second"}};
+    for (auto _ : state) {
+        auto operation = std::make_shared<VornicPersistence::SerializeOperation>(
+            [value]() -> tl::expected<std::string, Foundation::Error> {
+                return *Foundation::JSONEncoder().encodeToString(*value);
+            },
+            metadata, key, storage);
+        operation->start();
+        if (!operation->didWrite()) state.SkipWithError("not written");
+    }
+    state.counters["stored_bytes"] = static_cast<double>(storage->getPersistedState("storage_persistence")->size());
+}
+
+// The same save into a storage that only keeps the text: what sealing costs
+// apart from the user defaults' own work.
+class KeepingStorage final : public VornicPersistence::PersistStoreMiddlewareStorage {
+public:
+    void persistState(std::string text, std::string_view) override { text_ = std::move(text); }
+    std::optional<std::string> getPersistedState(std::string_view) const override { return text_; }
+    void removePersistedState(std::string_view) override {}
+    std::vector<std::int64_t> snapshotVersions() const override { return {}; }
+    void synchronize() override {}
+
+private:
+    std::string text_;
+};
+
+void SealAndKeep(benchmark::State& state) {
+    auto storage = std::make_shared<KeepingStorage>();
+    auto value = std::make_shared<const BenchState>(stateOfSize(sizeArg(state)));
+    VornicPersistence::MigrationsMetadata metadata{{"first", "second"}};
+    for (auto _ : state) {
+        auto operation = std::make_shared<VornicPersistence::SerializeOperation>(
+            [value]() -> tl::expected<std::string, Foundation::Error> {
+                return *Foundation::JSONEncoder().encodeToString(*value);
+            },
+            metadata, key, storage);
+        operation->start();
+        if (!operation->didWrite()) state.SkipWithError("not written");
+    }
+}
+
+void PlainParse(benchmark::State& state) {
+    std::string text = *Foundation::JSONEncoder().encodeToString(stateOfSize(sizeArg(state)));
+    for (auto _ : state) {
+        auto value = Foundation::JSONDecoder().decode<BenchState>(text);
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+void Restore(benchmark::State& state) {
+    useFreshSandbox();
+    auto storage = std::make_shared<VornicPersistence::UserDefaultsStorage>(Foundation::UserDefaults::suite("restore"));
+    BenchState value = stateOfSize(sizeArg(state));
+    std::vector<VornicPersistence::Migration> migrations;
+    migrations.emplace_back("first", [](VornicPersistence::RawState&) {});
+    auto sealed = VornicPersistence::RawBackup::from(value, VornicPersistence::migrationsMetadata(migrations)).sealed(key);
+    storage->persistState(*sealed, "storage_persistence");
+    storage->persistState(R"({"lastStoredVersion":1})", "storage_persistence_metadata");
+    auto middleware = VornicPersistence::PersistStoreMiddleware::make(storage, 1);
+    VornicPersistence::PersistStoreStateInitializer<BenchState> initializer(
+        middleware, key, std::nullopt, VornicPersistence::Migrator(migrations), [] { return BenchState(); });
+    for (auto _ : state) {
+        auto restored = initializer.restore();
+        if (restored.state.records.size() != value.records.size()) state.SkipWithError("not restored");
+        benchmark::DoNotOptimize(restored);
+    }
+}
+
+// The same data as a store keeps it: the records shared between snapshots.
+struct SharedState : Vornic::State {
+    Vornic::CopyOnWrite<std::vector<Record>> records;
+    std::int64_t counter = 0;
+    static const Foundation::CodingKeys<SharedState>& codingKeys() {
+        static const Foundation::CodingKeys<SharedState> keys{{"records", &SharedState::records},
+                                                              {"counter", &SharedState::counter}};
+        return keys;
+    }
+};
+
+// A state update through the persistence's interceptor, as the main queue pays
+// for it (wall time of dispatch and apply); the save itself runs on the
+// persistence's queue.
+void DispatchWithPersistence(benchmark::State& state) {
+    useFreshSandbox();
+    struct Bump : Vornic::StateUpdater<SharedState> {
+        void updateState(SharedState& s) const override { ++s.counter; }
+    };
+    struct NoDependencies : Vornic::SideEffectDependencyContainer {};
+    auto storage = std::make_shared<VornicPersistence::UserDefaultsStorage>(Foundation::UserDefaults::suite("dispatch"));
+    const std::size_t size = sizeArg(state);
+    VornicPersistence::PersistStore<SharedState> persist(storage, key, 1, {}, std::nullopt, [size] {
+        SharedState initial;
+        initial.records = stateOfSize(size).records;
+        return initial;
+    });
+    Vornic::Store<SharedState, NoDependencies> store({persist.vornicInterceptor()}, persist.vornicStateInitializer(),
+                                                      [](Vornic::DispatchFunction, auto) { return std::make_shared<NoDependencies>(); });
+    for (auto _ : state) {
+        auto promise = store.dispatch(Bump());
+        Dispatch::MainLoop::drain();
+        benchmark::DoNotOptimize(promise.isFulfilled());
+    }
+    persist.flush();
+}
+
+}  // namespace
+
+BENCHMARK(PlainSerialisation)->Arg(50)->Arg(500)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(SealAndSave)->Arg(50)->Arg(500)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(SealAndKeep)->Arg(50)->Arg(500)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainParse)->Arg(50)->Arg(500)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(Restore)->Arg(50)->Arg(500)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(DispatchWithPersistence)->Arg(2048)->Unit(benchmark::kMicrosecond)->UseRealTime();
