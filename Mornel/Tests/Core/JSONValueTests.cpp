@@ -101,6 +101,50 @@ TEST(JSONValue, DatesAreWrittenInTheirOwnFormatInUTC) {
     EXPECT_EQ(JSONValue::formatter(Format::iso8601WithMilliseconds).string(march4), "2021-03-04T05:06:07.000+0000");
 }
 
+TEST(JSONValue, DatesReadAndWriteExactlyAsTheSharedFormattersDo) {
+    // Texts and dates across leap days, year ends, zones and the edges of
+    // every field, in both formats: the value gives what its format's formatter
+    // gives.
+    std::vector<double> seconds{0, -1, 0.0005, 0.9995, 951782399.999, 951782400.5, 1614834367.123, -631152000.25,
+                                -12219292800.0, -11676096000.0, 4102444799.999, 253402300799.0, 253402300800.0};
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 300; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        seconds.push_back(static_cast<double>(static_cast<std::int64_t>(state >> 20) % 20000000000LL) / 3.0 - 2e9);
+    }
+    for (double s : seconds) {
+        const auto date = Foundation::Date::timeIntervalSince1970(s);
+        for (Format format : JSONValue::allDateFormats) {
+            const std::string expected = JSONValue::formatter(format).string(date);
+            EXPECT_EQ(JSONValue::date(date, format).description(), expected) << s;
+            auto back = JSONValue::deserializing(expected);
+            auto formatterBack = JSONValue::formatter(format).date(expected);
+            ASSERT_TRUE(back.has_value()) << expected;
+            ASSERT_TRUE(formatterBack.has_value()) << expected;
+            EXPECT_EQ(back->dateValue()->date, *formatterBack) << expected;
+        }
+    }
+    for (const char* text : {"2020-02-29T23:59:59-1830", "2021-02-29T00:00:00+0000", "2021-04-31T00:00:00+0000",
+                             "2021-03-04T24:00:00+0000", "2021-03-04T05:60:00+0000", "1599-12-31T23:59:59+0000",
+                             "2021-03-04T05:06:07+2400", "2021-03-04T05:06:07.1234+0000", "0021-03-04T05:06:07+0000",
+                             "2021-03-04T05:06:07.123+0000", "2021-03-04T05:06:07.999-0001"}) {
+        auto value = JSONValue::deserializing(text);
+        std::optional<Foundation::Date> expected;
+        std::optional<Format> expectedFormat;
+        for (Format format : JSONValue::allDateFormats) {
+            if ((expected = JSONValue::formatter(format).date(text))) {
+                expectedFormat = format;
+                break;
+            }
+        }
+        ASSERT_EQ(value.has_value(), expected.has_value()) << text;
+        if (value) {
+            EXPECT_EQ(value->dateValue()->date, *expected) << text;
+            EXPECT_EQ(value->dateValue()->format, *expectedFormat) << text;
+        }
+    }
+}
+
 TEST(JSONValue, WritesEveryCase) {
     struct Case {
         JSONValue value;
