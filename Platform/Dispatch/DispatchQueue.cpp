@@ -201,14 +201,19 @@ void DispatchQueue::runSync(DispatchWorkItemFlags flags, const std::function<voi
     }
 
     bool exclusive = q.isExclusive(flags == DispatchWorkItemFlags::barrier);
-    if (exclusive && q.runsCaller())
-        Runtime::fatalError("DispatchQueue.sync called on queue \"" + q.label + "\" from its own work");
+    bool nested = q.runsCaller();
 
     SyncWaiter waiter;
     bool mustWait = false;
     {
         std::lock_guard lock(q.mutex);
-        if (q.canStartNow(exclusive)) {
+        // From work of this same queue: exclusive work, or any work while the
+        // caller itself holds the queue alone, would wait for itself for ever.
+        // Shared work runs at once, even ahead of a queued barrier (which
+        // waits for the caller anyway).
+        if (nested && (exclusive || q.exclusiveRunning))
+            Runtime::fatalError("DispatchQueue.sync called on queue \"" + q.label + "\" from its own work");
+        if (nested || q.canStartNow(exclusive)) {
             ++q.running;
             q.exclusiveRunning = exclusive;
         } else {

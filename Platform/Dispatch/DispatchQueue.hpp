@@ -60,9 +60,10 @@ public:
 
     // Runs `work` as if queued on this queue and waits for it; returns its
     // result. Work of the main queue runs on the main thread, other work on the
-    // calling thread. Calling it on the main queue from the main thread, or on a
-    // serial queue (or as a barrier) from work of that same queue, would never
-    // return and stops the program instead.
+    // calling thread. Calls that would wait for themselves stop the program
+    // instead: on the main queue from the main thread; from work of the same
+    // queue on a serial queue, as a barrier, or from inside a barrier. Shared
+    // work of a concurrent queue that syncs onto its own queue runs at once.
     template <class F>
     std::invoke_result_t<F&> sync(F&& work) {
         return sync(DispatchWorkItemFlags::none, std::forward<F>(work));

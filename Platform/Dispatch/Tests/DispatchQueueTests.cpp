@@ -330,8 +330,23 @@ TEST(DispatchQueueDeathTest, SyncThatCouldNeverReturnStops) {
     DispatchQueue concurrent("shared", DispatchQoS::default_, DispatchQueue::Attributes::concurrent);
     ZAVE_EXPECT_FATAL(concurrent.sync([&] { concurrent.sync(DispatchWorkItemFlags::barrier, [] {}); }),
                       "DispatchQueue.sync called on queue \"shared\" from its own work");
-    // A plain sync from inside a concurrent queue's own work is fine.
-    EXPECT_EQ(concurrent.sync([&] { return concurrent.sync([] { return 3; }); }), 3);
+    ZAVE_EXPECT_FATAL(concurrent.sync(DispatchWorkItemFlags::barrier, [&] { concurrent.sync([] {}); }),
+                      "DispatchQueue.sync called on queue \"shared\" from its own work");
+    // A plain sync from inside a concurrent queue's own shared work runs at
+    // once, even with a barrier queued meanwhile (which waits for both).
+    DispatchSemaphore barrierQueued;
+    std::atomic<bool> barrierRan{false};
+    int inner = concurrent.sync([&] {
+        std::thread([&] {
+            concurrent.async(DispatchWorkItemFlags::barrier, [&] { barrierRan = true; });
+            barrierQueued.signal();
+        }).join();
+        barrierQueued.wait();
+        return concurrent.sync([&] { return barrierRan.load() ? -1 : 3; });
+    });
+    EXPECT_EQ(inner, 3);
+    flush(concurrent);
+    EXPECT_TRUE(barrierRan);
 }
 
 TEST(Thread, MainThreadIsTheProcessInitialThread) {

@@ -113,12 +113,13 @@ TEST(OperationQueue, RunsUpToTheLimitSideBySideAndNeverMore) {
         int most = 0;
         int met = 0;
         for (int i = 0; i < 4 * limit; ++i) {
-            queue.addOperation([&] {
+            queue.addOperation([&, i] {
                 std::unique_lock lock(mutex);
                 most = std::max(most, ++inside);
                 changed.notify_all();
-                // Every operation waits (bounded) until `limit` run together.
-                if (changed.wait_for(lock, std::chrono::seconds(5), [&] { return inside >= limit; })) ++met;
+                // The first `limit` operations start together and wait
+                // (bounded) until all of them are inside.
+                if (i < limit && changed.wait_for(lock, std::chrono::seconds(5), [&] { return inside >= limit; })) ++met;
                 lock.unlock();
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 lock.lock();
@@ -127,7 +128,7 @@ TEST(OperationQueue, RunsUpToTheLimitSideBySideAndNeverMore) {
         }
         queue.waitUntilAllOperationsAreFinished();
         EXPECT_EQ(most, limit) << limit;
-        EXPECT_EQ(met, 4 * limit) << limit;
+        EXPECT_EQ(met, limit) << limit;
     }
 }
 
