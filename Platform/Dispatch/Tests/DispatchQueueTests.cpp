@@ -238,9 +238,11 @@ TEST(DispatchQueue, AsyncAfterRunsInDeadlineOrderThenQueueingOrder) {
     std::mutex mutex;
     std::vector<std::string> order;
     DispatchGroup group;
+    // Deadlines from one base time, so that a slow test thread cannot reorder them.
+    DispatchTime start = DispatchTime::now();
     auto at = [&](double seconds, std::string name) {
         group.enter();
-        queue.asyncAfter(DispatchTime::now() + seconds, [&, name] {
+        queue.asyncAfter(start + seconds, [&, name] {
             {
                 std::lock_guard lock(mutex);
                 order.push_back(name);
@@ -248,23 +250,13 @@ TEST(DispatchQueue, AsyncAfterRunsInDeadlineOrderThenQueueingOrder) {
             group.leave();
         });
     };
-    DispatchTime start = DispatchTime::now();
-    at(0.09, "c");
-    at(0.03, "a1");
-    at(0.06, "b");
-    DispatchTime same = DispatchTime::now() + 0.03;
-    for (auto name : {"a2", "a3"}) {
-        group.enter();
-        queue.asyncAfter(same, [&, name = std::string(name)] {
-            {
-                std::lock_guard lock(mutex);
-                order.push_back(name);
-            }
-            group.leave();
-        });
-    }
+    at(0.6, "c");
+    at(0.2, "a1");
+    at(0.4, "b");
+    at(0.2, "a2"); // equal deadlines: in the order of queueing
+    at(0.2, "a3");
     ASSERT_EQ(group.wait(DispatchTime::now() + 10.0), DispatchTimeoutResult::success);
-    EXPECT_GE(DispatchTime::now().uptimeNanoseconds - start.uptimeNanoseconds, 90'000'000u);
+    EXPECT_GE(DispatchTime::now().uptimeNanoseconds - start.uptimeNanoseconds, 600'000'000u);
     EXPECT_EQ(order, (std::vector<std::string>{"a1", "a2", "a3", "b", "c"}));
 }
 
