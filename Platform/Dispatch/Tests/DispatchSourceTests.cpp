@@ -76,10 +76,10 @@ TEST(DispatchSourceTimer, OneShotSuspendResumeAndCancelHandler) {
     std::atomic<int> cancelRuns{0};
     timer->setEventHandler([&] { ++runs; });
     timer->setCancelHandler([&] { ++cancelRuns; });
-    timer->schedule(DispatchTime::now() + 0.02); // no repeat
+    timer->schedule(DispatchTime::now() + 0.2); // no repeat
     timer->resume();
     timer->suspend(); // held back before its deadline
-    settle(0.04);
+    settle(0.25);
     EXPECT_EQ(runs, 0);
     timer->resume(); // the deadline has passed: runs promptly, once
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -108,12 +108,13 @@ TEST(DispatchSourceTimer, RunsThatFallDueWhileOneWaitsAreMerged) {
     timer->schedule(DispatchTime::now(), DispatchTimeInterval::milliseconds(1));
     timer->resume();
     settle(0.05); // about fifty intervals while the queue is busy
+    // Queued behind the one run that is waiting: it sees exactly that run.
+    std::atomic<int> seen{-1};
+    queue.async([&] { seen = runs.load(); });
     hold.signal();
-    // Everything queued while the queue was busy has run by the time this does.
-    int seen = queue.sync([&] { return runs.load(); });
+    queue.sync([] {});
     timer->cancel();
-    EXPECT_GE(seen, 1);
-    EXPECT_LE(seen, 2);
+    EXPECT_EQ(seen, 1);
 }
 
 TEST(DispatchSourceTimerDeathTest, ResumingMoreThanSuspendedStops) {
