@@ -45,6 +45,7 @@ public:
     JSONValue() : storage_(nullptr) {}
     JSONValue(std::nullptr_t) : storage_(nullptr) {}
     JSONValue(const char* text) : storage_(std::string(text)) {}
+    JSONValue(char character) : storage_(std::string(1, character)) {}
     JSONValue(std::string text) : storage_(std::move(text)) {}
     JSONValue(std::string_view text) : storage_(std::string(text)) {}
     JSONValue(int value) : storage_(std::int64_t(value)) {}

@@ -152,6 +152,7 @@ TEST(JSONValue, WritesEveryCase) {
     };
     for (const auto& c : std::vector<Case>{
              {"a\"b", R"("a\"b")"},
+             {'x', R"("x")"},  // a character literal is a string, not a number
              {JSONValue::int_(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
              {0.5, "0.5"},
              {true, "true"},
