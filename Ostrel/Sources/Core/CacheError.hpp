@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Platform/Foundation/Error.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Ostrel {
+
+// Why a lookup found nothing. Two errors are equal when they are the same
+// case, whatever a network error carries.
+struct CacheError {
+    enum class Case { networkError, miss, emptyBulk, partial, inconsistentInflightStatus, malformedURL };
+
+    Case kind;
+    std::optional<Foundation::Error> underlying;  // networkError only
+
+    static CacheError networkError(std::optional<Foundation::Error> error = std::nullopt) {
+        return {Case::networkError, std::move(error)};
+    }
+    static CacheError miss() { return {Case::miss, std::nullopt}; }
+    static CacheError emptyBulk() { return {Case::emptyBulk, std::nullopt}; }
+    static CacheError partial() { return {Case::partial, std::nullopt}; }
+    static CacheError inconsistentInflightStatus() { return {Case::inconsistentInflightStatus, std::nullopt}; }
+    static CacheError malformedURL() { return {Case::malformedURL, std::nullopt}; }
+
+    friend bool operator==(const CacheError& a, const CacheError& b) { return a.kind == b.kind; }
+};
+
+// Names of the entries of a metadata map.
+enum class MetadataKeys { filepath, filename, key };
+std::string_view toString(MetadataKeys key);  // "filepath", "filename", "entry_key"
+std::optional<MetadataKeys> metadataKeysFromString(std::string_view text);
+
+// Text entries that travel with a value.
+using Metadata = std::map<std::string, std::string>;
+
+} // namespace Ostrel

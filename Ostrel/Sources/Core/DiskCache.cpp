@@ -1,0 +1,159 @@
+#include "Ostrel/Sources/Core/DiskCache.hpp"
+
+#include "Mornel/Sources/Concurrency/OSCompatibleLock.hpp"
+#include "Platform/Crypto/Crypto.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/URL.hpp"
+#include "Platform/Runtime/FatalError.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+#include <map>
+
+namespace Ostrel {
+
+struct DiskCache::State {
+    Mornel::OSCompatibleLock lock;
+    std::map<std::string, AnyCompletion> requestCallbacks;
+};
+
+namespace {
+
+std::optional<Metadata> decodeMetadata(const Foundation::Data& data) {
+    auto json = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    Metadata metadata;
+    for (const auto& [name, value] : json.items()) {
+        if (!value.is_string()) return std::nullopt;
+        metadata.emplace(name, value.get<std::string>());
+    }
+    return metadata;
+}
+
+Foundation::Data encodeMetadata(const Metadata& metadata) {
+    nlohmann::json json = nlohmann::json::object();
+    for (const auto& [name, value] : metadata) json[name] = value;
+    return Foundation::Data::fromString(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+} // namespace
+
+DiskCache::DiskCache() : cachePath_(computeCachePath()), state_(std::make_shared<State>()) {
+    createCacheDirIfNeeded(cachePath_);
+}
+
+std::string DiskCache::computeCachePath() {
+    auto folders = Foundation::FileManager::defaultManager().urls(Foundation::SearchPathDirectory::cachesDirectory,
+                                                                  Foundation::SearchPathDomainMask::userDomainMask);
+    if (folders.empty()) Runtime::fatalError("No cache directories");
+    auto identifier = Foundation::Bundle::main()->bundleIdentifier();
+    std::string base = folders.front().path();
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/ostrel/" + (identifier ? *identifier : std::string("app_identifier"));
+}
+
+std::string DiskCache::fileName(const std::string& key) {
+    const std::string digest = Crypto::hexString(Crypto::sha256(Crypto::bytesOf(key)));
+    std::string extension;
+    // The extension of the last path component; it never carries a separator
+    // or a NUL, so a key cannot name a file outside the folder.
+    const auto slash = key.find_last_of('/');
+    const std::string last = slash == std::string::npos ? key : key.substr(slash + 1);
+    const auto dot = last.find_last_of('.');
+    if (dot != std::string::npos && dot != 0) extension = last.substr(dot + 1);
+    if (extension.find('\0') != std::string::npos) extension.clear();
+    return digest + "." + extension;
+}
+
+void DiskCache::createCacheDirIfNeeded(const std::string& path) {
+    auto& fileManager = Foundation::FileManager::defaultManager();
+    bool isDirectory = false;
+    if (fileManager.fileExists(path, isDirectory) && isDirectory) return;
+    if (!fileManager.createDirectory(path, true))
+        Runtime::fatalError("Failed to create a directory at path: " + path);
+}
+
+Metadata DiskCache::set(const std::string& key, const AnyCachable& value, const Metadata& metadata) {
+    auto& fileManager = Foundation::FileManager::defaultManager();
+    const std::string name = fileName(key);
+    const std::string dataPath = cachePath_ + "/" + name;
+    Metadata stored = metadata;
+    stored.insert_or_assign(std::string(toString(MetadataKeys::key)), key);
+    stored.insert_or_assign(std::string(toString(MetadataKeys::filename)), name);
+    stored.insert_or_assign(std::string(toString(MetadataKeys::filepath)),
+                            Foundation::URL::fileURLWithPath(dataPath, false).absoluteString());
+    auto bytes = value.toData();
+    state_->lock.lock();
+    fileManager.createFile(dataPath, bytes.value_or(Foundation::Data{}));
+    fileManager.createFile(dataPath + "_meta", encodeMetadata(stored));
+    state_->lock.unlock();
+    return stored;
+}
+
+std::optional<AnyLookup> DiskCache::get(const std::string& key, int, std::optional<std::string>,
+                                        const CachableKind& kind) {
+    auto& fileManager = Foundation::FileManager::defaultManager();
+    const std::string dataPath = cachePath_ + "/" + fileName(key);
+    auto bytes = fileManager.contents(dataPath);
+    if (!bytes) return std::nullopt;
+    auto value = kind.fromData(*bytes);
+    if (!value) return std::nullopt;
+    Metadata metadata;
+    if (auto metaBytes = fileManager.contents(dataPath + "_meta"))
+        if (auto decoded = decodeMetadata(*metaBytes)) metadata = std::move(*decoded);
+    const std::string filepathKey(toString(MetadataKeys::filepath));
+    if (metadata.count(filepathKey) != 0)
+        metadata[filepathKey] = Foundation::URL::fileURLWithPath(dataPath, false).absoluteString();
+    return AnyLookup{std::move(value), std::move(metadata)};
+}
+
+std::string DiskCache::get(const std::string& key, ProgressCallback, std::optional<std::string> token, bool,
+                           const CachableKind& kind, AnyCompletion completion) {
+    const std::string requestToken = token ? *token : makeToken();
+    state_->lock.lock();
+    state_->requestCallbacks.insert_or_assign(requestToken, std::move(completion));
+    state_->lock.unlock();
+    std::weak_ptr<Cache> weakSelf = weak_from_this();
+    Dispatch::DispatchQueue::global().async([weakSelf, state = state_, key, requestToken, kind] {
+        state->lock.lock();
+        auto found = state->requestCallbacks.find(requestToken);
+        if (found == state->requestCallbacks.end()) {
+            state->lock.unlock();
+            return;
+        }
+        AnyCompletion callback = found->second;
+        state->lock.unlock();
+        std::optional<AnyLookup> result;
+        if (auto self = weakSelf.lock()) result = static_cast<DiskCache&>(*self).get(key, 0, requestToken, kind);
+        if (callback) {
+            if (result) callback(std::move(result->value), std::nullopt, std::move(result->metadata));
+            else callback(std::nullopt, CacheError::miss(), std::nullopt);
+        }
+        state->lock.lock();
+        state->requestCallbacks.erase(requestToken);
+        state->lock.unlock();
+    });
+    return requestToken;
+}
+
+void DiskCache::cancelRequest(const std::string& token) {
+    state_->lock.lock();
+    const bool removed = state_->requestCallbacks.erase(token) != 0;
+    state_->lock.unlock();
+    if (removed) std::cout << "diskCache request cancelled" << std::endl;
+}
+
+bool DiskCache::hasLocalContent(const std::string& key) const {
+    return Foundation::FileManager::defaultManager().fileExists(cachePath_ + "/" + fileName(key));
+}
+
+std::optional<std::string> DiskCache::localPath(const std::string& key) const {
+    std::string path = cachePath_ + "/" + fileName(key);
+    if (!Foundation::FileManager::defaultManager().fileExists(path)) return std::nullopt;
+    return path;
+}
+
+} // namespace Ostrel

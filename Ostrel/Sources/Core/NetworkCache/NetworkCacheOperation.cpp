@@ -1,0 +1,111 @@
+#include "Ostrel/Sources/Core/NetworkCache/NetworkCacheOperation.hpp"
+
+#include "Mornel/Sources/Concurrency/OSCompatibleLock.hpp"
+#include "Ostrel/Sources/Core/NetworkCache/NetworkCache.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/URLRequest.hpp"
+#include "Platform/Foundation/URLSession.hpp"
+
+#include <vector>
+
+namespace Ostrel {
+
+std::shared_ptr<NetworkCacheOperation> NetworkCacheOperation::make(std::shared_ptr<NetworkCache> networkCache,
+                                                                   std::string key, CachableKind kind,
+                                                                   const std::string& token,
+                                                                   std::shared_ptr<Foundation::URLSession> session,
+                                                                   ProgressCallback progress, AnyCompletion completion) {
+    auto operation =
+        std::make_shared<NetworkCacheOperation>(std::move(networkCache), std::move(key), kind, std::move(session));
+    operation->self_ = operation;
+    operation->addCallbacks(token, std::move(progress), std::move(completion));
+    return operation;
+}
+
+NetworkCacheOperation::NetworkCacheOperation(std::shared_ptr<NetworkCache> networkCache, std::string key,
+                                             CachableKind kind, std::shared_ptr<Foundation::URLSession> session)
+    : networkCache_(std::move(networkCache)), key_(std::move(key)), kind_(kind), session_(std::move(session)) {}
+
+void NetworkCacheOperation::addCallbacks(const std::string& token, ProgressCallback progress, AnyCompletion completion) {
+    callbacks_.insert_or_assign(token, std::move(completion));
+    if (progress) progressCallbacks_.insert_or_assign(token, std::move(progress));
+    else progressCallbacks_.erase(token);
+}
+
+bool NetworkCacheOperation::removeCallbacks(const std::string& token) {
+    progressCallbacks_.erase(token);
+    return callbacks_.erase(token) != 0;
+}
+
+void NetworkCacheOperation::finish() {
+    networkCache_->removeOperation(key_, this);
+    setState(State::finished);
+}
+
+void NetworkCacheOperation::main() {
+    if (isCancelled()) {
+        finish();
+        return;
+    }
+    auto url = Foundation::URL::string(key_);
+    if (!url) {
+        triggerCompletionCallback(std::nullopt, CacheError::malformedURL(), std::nullopt);
+        finish();
+        return;
+    }
+    std::weak_ptr<NetworkCacheOperation> weakSelf = self_;
+    auto task = session_->downloadTask(
+        Foundation::URLRequest(*url),
+        [weakSelf](std::optional<Foundation::URL> location, std::optional<Foundation::HTTPURLResponse>,
+                   std::optional<Foundation::Error> error) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            const Metadata metadata{{std::string(toString(MetadataKeys::key)), self->key_}};
+            if (error || !location) {
+                self->triggerCompletionCallback(std::nullopt, CacheError::networkError(std::move(error)), metadata);
+            } else {
+                // The body lies in a temporary file that the session removes
+                // once this returns; the value is made from its bytes.
+                auto bytes = Foundation::FileManager::defaultManager().contents(location->path());
+                if (!bytes) {
+                    self->triggerCompletionCallback(std::nullopt, CacheError::networkError(std::move(bytes.error())),
+                                                    metadata);
+                } else {
+                    self->triggerCompletionCallback(self->kind_.fromData(*bytes), std::nullopt, metadata);
+                }
+            }
+            self->finish();
+        },
+        [weakSelf](std::int64_t written, std::int64_t expected) {
+            auto self = weakSelf.lock();
+            if (!self || expected <= 0) return;
+            self->triggerProgressCallbacks(static_cast<double>(written) / static_cast<double>(expected));
+        },
+        Dispatch::DispatchQueue::global());
+    task->resume();
+}
+
+void NetworkCacheOperation::triggerProgressCallbacks(double fraction) {
+    networkCache_->lock_->lock();
+    std::vector<ProgressCallback> progress;
+    for (const auto& [token, callback] : progressCallbacks_) progress.push_back(callback);
+    networkCache_->lock_->unlock();
+    for (const auto& callback : progress) callback(fraction);
+}
+
+void NetworkCacheOperation::triggerCompletionCallback(std::optional<AnyCachable> value, std::optional<CacheError> error,
+                                                      std::optional<Metadata> metadata) {
+    networkCache_->lock_->lock();
+    delivering_ = true;
+    std::vector<AnyCompletion> completions;
+    for (const auto& [token, callback] : callbacks_) completions.push_back(callback);
+    callbacks_.clear();
+    progressCallbacks_.clear();
+    networkCache_->lock_->unlock();
+    for (const auto& completion : completions)
+        if (completion) completion(value, error, metadata);
+}
+
+} // namespace Ostrel
