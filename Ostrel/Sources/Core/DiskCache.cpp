@@ -41,7 +41,8 @@ Foundation::Data encodeMetadata(const Metadata& metadata) {
 
 } // namespace
 
-DiskCache::DiskCache() : cachePath_(computeCachePath()), state_(std::make_shared<State>()) {
+DiskCache::DiskCache(Dispatch::DispatchQueue deliveryQueue)
+    : cachePath_(computeCachePath()), deliveryQueue_(std::move(deliveryQueue)), state_(std::make_shared<State>()) {
     createCacheDirIfNeeded(cachePath_);
 }
 
@@ -117,7 +118,7 @@ std::string DiskCache::get(const std::string& key, ProgressCallback, std::option
     state_->requestCallbacks.insert_or_assign(requestToken, std::move(completion));
     state_->lock.unlock();
     std::weak_ptr<Cache> weakSelf = weak_from_this();
-    Dispatch::DispatchQueue::global().async([weakSelf, state = state_, key, requestToken, kind] {
+    deliveryQueue_.async([weakSelf, state = state_, key, requestToken, kind] {
         state->lock.lock();
         auto found = state->requestCallbacks.find(requestToken);
         if (found == state->requestCallbacks.end()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ostrel/Sources/Core/Cache.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 
 #include <memory>
 #include <optional>
@@ -13,7 +14,8 @@ namespace Ostrel {
 // the metadata as a JSON object of strings ("<name>_meta"). Nothing is removed.
 class DiskCache final : public Cache {
 public:
-    DiskCache();
+    // `deliveryQueue` runs the completion-style lookups (the global queue unless given).
+    explicit DiskCache(Dispatch::DispatchQueue deliveryQueue = Dispatch::DispatchQueue::global());
 
     using Cache::get;
     using Cache::set;
@@ -42,6 +44,7 @@ public:
 
 private:
     std::string cachePath_;
+    Dispatch::DispatchQueue deliveryQueue_;
     std::shared_ptr<State> state_;
 };
 

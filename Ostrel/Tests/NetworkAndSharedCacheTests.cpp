@@ -1,0 +1,263 @@
+#include "Ostrel/Sources/Core/DiskCache.hpp"
+#include "Ostrel/Sources/Core/MemoryCache.hpp"
+#include "Ostrel/Sources/Core/NetworkCache/NetworkCache.hpp"
+#include "Ostrel/Sources/Core/NetworkCache/NetworkCacheOperation.hpp"
+#include "Ostrel/Sources/Core/Ostrel.hpp"
+#include "Ostrel/Tests/TestCaches.hpp"
+#include "Platform/Foundation/OperationQueue.hpp"
+#include "Tools/LoopbackServer/LoopbackServer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace Ostrel;
+using OstrelTests::lookup;
+using OstrelTests::TableCache;
+
+namespace {
+
+class NetworkCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = LoopbackServer::Server::start();
+        server->trustInThisProcess();
+        server->route("GET", "/slow.txt", [](const LoopbackServer::Request&) {
+            return LoopbackServer::Response(200, "slow body", "text/plain").delayed(std::chrono::milliseconds(300));
+        });
+        server->route("GET", "/missing.png", [](const LoopbackServer::Request&) {
+            return LoopbackServer::Response(404, "<html>not here</html>", "text/html");
+        });
+    }
+    std::unique_ptr<LoopbackServer::Server> server;
+};
+
+} // namespace
+
+TEST_F(NetworkCacheTest, JoinsRequestsForOneKeyIntoOneDownload) {
+    auto cache = std::make_shared<NetworkCache>();
+    const std::string key = server->baseURL() + "/slow.txt";
+    std::promise<void> bothDone;
+    std::atomic<int> answers{0};
+    std::vector<std::string> values(2);
+    std::vector<double> progress;
+    std::mutex mutex;
+    for (int i = 0; i < 2; ++i)
+        cache->get<std::string>(
+            key, [&](double fraction) { std::lock_guard g(mutex); progress.push_back(fraction); },
+            "token-" + std::to_string(i), i == 1,
+            [&, i](std::optional<std::string> value, std::optional<CacheError> error, std::optional<Metadata> metadata) {
+                EXPECT_EQ(error, std::nullopt);
+                EXPECT_EQ(metadata, (Metadata{{"entry_key", key}}));
+                values[i] = value.value_or("none");
+                if (++answers == 2) bothDone.set_value();
+            });
+    ASSERT_EQ(bothDone.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(values, (std::vector<std::string>{"slow body", "slow body"}));
+    EXPECT_EQ(server->requestCount(), 1u);
+    std::lock_guard g(mutex);
+    ASSERT_FALSE(progress.empty());
+    for (double fraction : progress) EXPECT_TRUE(fraction >= 0 && fraction <= 1) << fraction;
+}
+
+TEST_F(NetworkCacheTest, ErrorsAndBodiesThatMakeNoValue) {
+    auto cache = std::make_shared<NetworkCache>();
+    auto page = lookup<std::shared_ptr<UIKit::UIImage>>(*cache, server->baseURL() + "/missing.png");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->value, std::nullopt);
+    EXPECT_EQ(page->error, std::nullopt);
+    EXPECT_EQ(page->metadata->at("entry_key"), server->baseURL() + "/missing.png");
+
+    auto malformed = lookup<Foundation::Data>(*cache, "");
+    ASSERT_TRUE(malformed);
+    EXPECT_EQ(malformed->error, CacheError::malformedURL());
+    EXPECT_EQ(malformed->metadata, std::nullopt);
+
+    const std::string closed = "https://127.0.0.1:1/nothing";
+    auto refused = lookup<Foundation::Data>(*cache, closed);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->error, CacheError::networkError());
+    ASSERT_TRUE(refused->error->underlying);
+    EXPECT_EQ(refused->metadata, (Metadata{{"entry_key", closed}}));
+
+    cache->networkQueue()->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(cache->operation(""), nullptr);
+    EXPECT_EQ(cache->set("k", std::string("v"), {{"a", "b"}}), (Metadata{{"a", "b"}}));
+    EXPECT_EQ(cache->get<std::string>("k", 5), std::nullopt);
+    EXPECT_EQ(NetworkCache::maxConcurrentNetworkOperations, -1);
+    EXPECT_EQ(cache->networkQueue()->name(), "com.quillfern.ostrel_nolock");
+}
+
+TEST_F(NetworkCacheTest, CancellationPrioritiesAndValueTypes) {
+    auto cache = std::make_shared<NetworkCache>();
+    cache->networkQueue()->setSuspended(true);
+    const std::string key = server->baseURL() + "/slow.txt";
+    std::atomic<int> cancelledCalls{0};
+    cache->get<std::string>(key, nullptr, "a", false, [&](auto, auto, auto) { ++cancelledCalls; });
+    auto operation = cache->operation(key);
+    ASSERT_TRUE(operation);
+    cache->get<std::string>(key, nullptr, "b", true, [&](auto, auto, auto) { ++cancelledCalls; });
+    EXPECT_EQ(cache->operation(key), operation);
+    EXPECT_EQ(operation->queuePriority(), Foundation::Operation::QueuePriority::veryHigh);
+    EXPECT_EQ(operation->qualityOfService(), Dispatch::DispatchQoS::userInteractive);
+    cache->get<std::string>(key, nullptr, "c", false, [&](auto, auto, auto) { ++cancelledCalls; });
+    EXPECT_EQ(operation->queuePriority(), Foundation::Operation::QueuePriority::normal);
+
+    cache->cancelRequest("a");
+    EXPECT_FALSE(operation->isCancelled());
+    for (const char* token : {"b", "c"}) cache->cancelRequest(token);
+    EXPECT_TRUE(operation->isCancelled());
+    EXPECT_EQ(cache->operation(key), nullptr);
+    // Another value type makes its own operation.
+    cache->get<std::string>(key, nullptr, "e", false, [&](auto, auto, auto) { ++cancelledCalls; });
+    auto textOperation = cache->operation(key);
+    cache->get<Foundation::Data>(key, nullptr, "d", false, [&](auto, auto, auto) { ++cancelledCalls; });
+    EXPECT_NE(cache->operation(key), textOperation);
+    textOperation->cancel();
+    cache->cancelRequest("d");
+    cache->networkQueue()->setSuspended(false);
+    cache->networkQueue()->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(cancelledCalls.load(), 0);
+    EXPECT_EQ(server->requestCount(), 0u);
+
+    auto again = lookup<std::string>(*cache, key);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->value, "slow body");
+}
+
+TEST_F(NetworkCacheTest, SharedChainDownloadsStoresOnDiskAndKeepsVideosOutOfMemory) {
+    auto chain = initCache({}, NetworkCache::maxConcurrentNetworkOperations);
+    ASSERT_EQ(chain->underlyingCaches<DiskCache>().size(), 1u);
+    ASSERT_EQ(chain->underlyingCaches<MemoryCache>().size(), 1u);
+    ASSERT_EQ(chain->underlyingCaches<NetworkCache>().size(), 1u);
+    server->route("GET", "/intro.mp4", [](const LoopbackServer::Request&) {
+        return LoopbackServer::Response(200, "movie", "video/mp4");
+    });
+    const std::string key = server->baseURL() + "/intro.mp4";
+    auto first = lookup<Foundation::Data>(*chain, key);
+    ASSERT_TRUE(first && first->value);
+    EXPECT_EQ(first->metadata->at("filename"), DiskCache::fileName(key));
+    EXPECT_TRUE(chain->underlyingCaches<DiskCache>().front()->hasLocalContent(key));
+    auto memoryOnly = chain->get<Foundation::Data>(key, 0);
+    ASSERT_TRUE(memoryOnly);
+    EXPECT_EQ(memoryOnly->value, std::nullopt);
+    EXPECT_EQ(memoryOnly->metadata.at("filepath"), first->metadata->at("filepath"));
+    auto second = lookup<Foundation::Data>(*chain, key);
+    EXPECT_EQ(second->value, std::nullopt);  // the memory level's answer: metadata only
+    EXPECT_EQ(server->requestCount(), 1u);
+}
+
+TEST(SharedCache, OneInstanceAndBlacklistOperations) {
+    std::shared_ptr<Cache> seen[4];
+    std::vector<std::thread> threads;
+    for (auto& slot : seen) threads.emplace_back([&slot] { slot = cache(); });
+    for (auto& t : threads) t.join();
+    for (auto& slot : seen) EXPECT_EQ(slot, seen[0]);
+
+    auto defaults = memoryBlacklist();
+    ASSERT_EQ(defaults.size(), 5u);
+    EXPECT_EQ(defaults.front().regExp(), ".\\.mp3");
+    setupMemoryBlacklist();
+    EXPECT_EQ(memoryBlacklist().size(), 5u);
+
+    struct Case {
+        const char* key;
+        bool held;
+    };
+    for (auto [key, held] : std::initializer_list<Case>{{"https://h/intro.mp4", false},
+                                                        {"https://h/a.mov?x=1", false},
+                                                        {"https://h/poster.jpg", true},
+                                                        {".mp3", true}})
+        EXPECT_EQ(shouldSaveInMemory(key), held) << key;
+
+    addMemoryBlacklist(BlacklistElement::simple("https://h/a"));
+    addMemoryBlacklist(BlacklistElement::simple("https://h/a"));
+    addMemoryBlacklist(*BlacklistElement::pattern(".\\.mp3", true));
+    EXPECT_EQ(memoryBlacklist().size(), 6u);
+    EXPECT_FALSE(shouldSaveInMemory("https://h/a"));
+    EXPECT_TRUE(shouldSaveInMemory("https://h/a?q=1"));
+    EXPECT_EQ(*BlacklistElement::pattern("x", true), *BlacklistElement::pattern("x"));
+    EXPECT_FALSE(BlacklistElement::pattern("("));
+
+    addMemoryBlacklist(BlacklistElement::all());
+    EXPECT_EQ(memoryBlacklist(), std::vector<BlacklistElement>{BlacklistElement::all()});
+    EXPECT_FALSE(shouldSaveInMemory("https://h/poster.jpg"));
+    removeMemoryBlacklist(BlacklistElement::all());
+    EXPECT_TRUE(memoryBlacklist().empty());
+    EXPECT_TRUE(shouldSaveInMemory("https://h/intro.mp4"));
+
+    auto old = cache();
+    configureSharedCache({}, 2);
+    EXPECT_NE(cache(), old);
+    EXPECT_EQ(cache()->underlyingCaches<NetworkCache>().front()->networkQueue()->maxConcurrentOperationCount(), 2);
+    EXPECT_EQ(memoryBlacklist().size(), 5u);  // a new build installs the defaults again
+}
+
+TEST(SharedCache, SettingALimitEvictsAtOnce) {
+    cleanMemoryBlacklist();
+    auto memory = cache()->underlyingCaches<MemoryCache>().front();
+    cache()->set("https://h/1.bin", Foundation::Data(std::vector<std::uint8_t>(60)), {});
+    cache()->set("https://h/2.bin", Foundation::Data(std::vector<std::uint8_t>(60)), {});
+    setMemorySizeLimit(100);
+    EXPECT_EQ(memory->totalSize(), 60);
+    setMemorySizeLimit(std::nullopt);
+    cache()->set("https://h/3.bin", Foundation::Data(std::vector<std::uint8_t>(60)), {});
+    EXPECT_EQ(memory->totalSize(), 120);
+    setupMemoryBlacklist();
+}
+
+TEST(BulkLookups, ModesAndResults) {
+    auto table = std::make_shared<TableCache>();
+    table->values = {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}};
+    using Values = std::map<std::string, std::string>;
+    struct Outcome {
+        Values values;
+        std::optional<CacheError> error;
+    };
+    auto run = [&](std::vector<std::string> keys, bool sequentially) {
+        std::promise<Outcome> promise;
+        table->getBulk<std::string>(keys, sequentially, [&](Values values, std::optional<CacheError> error, auto) {
+            promise.set_value({values, error});
+        });
+        return promise.get_future().get();
+    };
+    struct Case {
+        std::vector<std::string> keys;
+        Values values;
+        std::optional<CacheError> error;
+    };
+    for (bool sequentially : {false, true})
+        for (const auto& c : std::initializer_list<Case>{
+                 {{"a", "b"}, {{"a", "1"}, {"b", "2"}}, std::nullopt},
+                 {{"x", "a"}, {{"a", "1"}}, CacheError::partial()},
+                 {{"a", "x"}, {{"a", "1"}}, CacheError::partial()},
+                 {{"x", "y"}, {}, CacheError::miss()},
+                 {{}, {}, CacheError::emptyBulk()},
+             }) {
+            auto outcome = run(c.keys, sequentially);
+            EXPECT_EQ(outcome.values, c.values) << sequentially;
+            EXPECT_EQ(outcome.error, c.error) << sequentially;
+        }
+    table->asked.clear();
+    run({"a", "a", "b"}, false);
+    EXPECT_EQ(table->asked.size(), 2u);
+    table->asked.clear();
+    run({"a", "a"}, true);
+    EXPECT_EQ(table->asked, (std::vector<std::string>{"a", "a"}));
+
+    for (auto [size, expected] : std::initializer_list<std::pair<int, std::vector<std::size_t>>>{
+             {2, {2, 2, 1}}, {0, {5}}, {-1, {5}}}) {
+        std::vector<std::size_t> batches;
+        std::promise<Outcome> final;
+        auto tokens = table->getBulk<std::string>(
+            {"a", "b", "c", "x", "e"}, size, [&](Values values, auto, auto metadata) { batches.push_back(metadata.size()); },
+            [&](Values values, std::optional<CacheError> error, auto) { final.set_value({values, error}); });
+        EXPECT_EQ(tokens.size(), 2u);
+        auto outcome = final.get_future().get();
+        EXPECT_EQ(outcome.values.size(), 4u);
+        EXPECT_EQ(outcome.error, CacheError::partial());
+        std::vector<std::size_t> sizes;
+        for (auto s : batches) sizes.push_back(s);
+        EXPECT_EQ(batches.size(), expected.size()) << size;
+    }
+}
