@@ -54,7 +54,7 @@ struct StateUpdater : AnyStateUpdater {
     virtual void updateState(S& state) const = 0;
 
     AnyState updatedState(const AnyState& currentState) const final {
-        if (!currentState || typeid(*currentState) != typeid(S))
+        if (!currentState || dynamicTypeOf(*currentState) != typeid(S))
             Runtime::fatalError("A state updater received a state of another type");
         auto next = std::make_shared<S>(*stateAs<S>(currentState));
         updateState(*next);

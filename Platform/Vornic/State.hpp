@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <typeinfo>
 
 namespace Vornic {
 
@@ -22,6 +23,9 @@ struct State {
 
 // A state as the store hands it out without its type.
 using AnyState = std::shared_ptr<const State>;
+
+// The dynamic type of a state.
+inline const std::type_info& dynamicTypeOf(const State& state) { return typeid(state); }
 
 // The same snapshot seen as its own type S, which the caller knows it is (a
 // store checks the type of every state it takes).

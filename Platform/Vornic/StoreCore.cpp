@@ -53,7 +53,7 @@ AnyState StoreCore::state() const {
 }
 
 void StoreCore::setFirstState(AnyState state) {
-    Runtime::precondition(state && typeid(*state) == stateType_,
+    Runtime::precondition(state && dynamicTypeOf(*state) == stateType_,
                           "The state initialiser gave no state of the store's state type");
     {
         std::lock_guard lock(stateMutex_);
@@ -104,7 +104,7 @@ DispatchOutcome StoreCore::apply(const DispatchablePtr& action) {
         }
         AnyState oldState = state();
         AnyState newState = updater->updatedState(oldState);
-        Runtime::precondition(newState && typeid(*newState) == stateType_,
+        Runtime::precondition(newState && dynamicTypeOf(*newState) == stateType_,
                               "A state updater returned no state of the store's state type");
         {
             std::lock_guard lock(stateMutex_);

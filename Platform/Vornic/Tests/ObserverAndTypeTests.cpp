@@ -12,7 +12,6 @@ using namespace VornicTests;
 
 namespace {
 
-std::atomic<int> startedA{0};
 
 // On-start actions that append a marker: 1000 then 2000.
 struct StartA : Vornic::StateUpdater<Counter>, Vornic::OnStartObserverDispatchable {

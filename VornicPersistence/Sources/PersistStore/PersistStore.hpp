@@ -288,7 +288,7 @@ private:
 
     static std::shared_ptr<const S> typedState(const Vornic::AnySideEffectContext& context) {
         Vornic::AnyState state = context.getAnyState();
-        if (!state || typeid(*state) != typeid(S)) Runtime::fatalError(detail::unexpectedStateMessage);
+        if (!state || Vornic::dynamicTypeOf(*state) != typeid(S)) Runtime::fatalError(detail::unexpectedStateMessage);
         return Vornic::stateAs<S>(state);
     }
 
