@@ -1,0 +1,55 @@
+#include "Tavlo/Sources/Core/DependencyWrappers/BackgroundChecker.hpp"
+
+#include "Platform/Foundation/NotificationCenter.hpp"
+
+#include <atomic>
+#include <memory>
+
+namespace Tavlo {
+
+namespace {
+struct LifecycleState {
+    std::atomic<bool> inBackground{false};
+    std::shared_ptr<Foundation::NSObject> backgroundToken;
+    std::shared_ptr<Foundation::NSObject> foregroundToken;
+};
+
+std::shared_ptr<LifecycleState> sharedLifecycleState() {
+    static const std::shared_ptr<LifecycleState> state = [] {
+        auto made = std::make_shared<LifecycleState>();
+        auto& centre = Foundation::NotificationCenter::defaultCenter();
+        std::weak_ptr<LifecycleState> weak = made;
+        made->backgroundToken = centre.addObserver("UIApplicationDidEnterBackgroundNotification", nullptr, nullptr,
+                                                   [weak](const Foundation::Notification&) {
+                                                       if (auto s = weak.lock()) s->inBackground = true;
+                                                   });
+        made->foregroundToken = centre.addObserver("UIApplicationWillEnterForegroundNotification", nullptr, nullptr,
+                                                   [weak](const Foundation::Notification&) {
+                                                       if (auto s = weak.lock()) s->inBackground = false;
+                                                   });
+        return made;
+    }();
+    return state;
+}
+} // namespace
+
+BackgroundChecker BackgroundChecker::uiApplication() {
+    auto state = sharedLifecycleState();
+    return {[state] { return state->inBackground.load(); }};
+}
+
+BackgroundChecker BackgroundChecker::noBackground() {
+    return {[] { return false; }};
+}
+
+BackgroundTaskScheduler BackgroundTaskScheduler::uiApplication() {
+    auto next = std::make_shared<std::atomic<UIBackgroundTaskIdentifier>>(0);
+    return {[next](std::optional<std::function<void()>>) { return ++*next; }, [](UIBackgroundTaskIdentifier) {}};
+}
+
+BackgroundTaskScheduler BackgroundTaskScheduler::noBackground() {
+    return {[](std::optional<std::function<void()>>) { return UIBackgroundTaskInvalid; },
+            [](UIBackgroundTaskIdentifier) {}};
+}
+
+} // namespace Tavlo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+namespace Tavlo {
+
+// Whether the application is in the background at the moment of the call.
+struct BackgroundChecker {
+    std::function<bool()> isInBackground;
+
+    // The live checker: follows the application's lifecycle notifications on
+    // the default notification centre (background after
+    // "UIApplicationDidEnterBackgroundNotification", foreground again after
+    // "UIApplicationWillEnterForegroundNotification").
+    static BackgroundChecker uiApplication();
+    // Always in the foreground.
+    static BackgroundChecker noBackground();
+};
+
+using UIBackgroundTaskIdentifier = long;
+inline constexpr UIBackgroundTaskIdentifier UIBackgroundTaskInvalid = 0;
+
+// Background execution time around work that must finish.
+struct BackgroundTaskScheduler {
+    std::function<UIBackgroundTaskIdentifier(std::optional<std::function<void()>> expirationHandler)> beginBackgroundTask;
+    std::function<void(UIBackgroundTaskIdentifier)> endBackgroundTask;
+
+    // The process is never suspended here: every task gets a fresh identifier
+    // and never expires; ending one forgets it.
+    static BackgroundTaskScheduler uiApplication();
+    // Grants nothing: UIBackgroundTaskInvalid, and the handler is never called.
+    static BackgroundTaskScheduler noBackground();
+};
+
+} // namespace Tavlo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Mornel/Sources/JSON/JSONValue.hpp"
+#include "Platform/Foundation/JSONCoding.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace Tavlo::Tavlo {
+
+using JSONDictionary = Mornel::JSONValue::Object;
+
+// The kind of a stored event; its external form is its raw name.
+class EventType {
+public:
+    enum class Kind { custom, session, experimentSegmentsReceived, install, userAction, userInfoUpdated, debugEvent };
+
+    static EventType custom(std::string tableName) { return EventType(Kind::custom, std::move(tableName)); }
+    static EventType session() { return EventType(Kind::session); }
+    static EventType experimentSegmentsReceived() { return EventType(Kind::experimentSegmentsReceived); }
+    static EventType install() { return EventType(Kind::install); }
+    static EventType userAction() { return EventType(Kind::userAction); }
+    static EventType userInfoUpdated() { return EventType(Kind::userInfoUpdated); }
+    static EventType debugEvent() { return EventType(Kind::debugEvent); }
+
+    // The built-in names first (exact match), then any non-empty text as a
+    // custom type; the empty text gives none.
+    static std::optional<EventType> fromRawValue(const std::string& rawValue);
+
+    Kind kind() const { return kind_; }
+    const std::string& tableName() const { return tableName_; }
+    // A custom type carrying "Session", "ExperimentSegmentReceived" or
+    // "Install" stops the program.
+    std::string rawValue() const;
+
+    friend bool operator==(const EventType& a, const EventType& b) { return a.rawValue() == b.rawValue(); }
+
+private:
+    explicit EventType(Kind kind, std::string tableName = {}) : kind_(kind), tableName_(std::move(tableName)) {}
+    Kind kind_;
+    std::string tableName_;
+};
+
+// The user's information and identifiers at the moment of an event.
+struct User {
+    JSONDictionary info;
+    std::map<std::string, std::string> ids;
+
+    friend bool operator==(const User&, const User&) = default;
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static Foundation::Decoded<User> decode(const Foundation::Decoder& decoder);
+};
+
+// Every recorded event in the one form that is stored and uploaded.
+struct StoredEvent {
+    EventType type = EventType::userAction();
+    std::string id;
+    double timestamp = 0;
+    std::optional<double> requestTimestamp;
+    std::string app;
+    User user;
+    JSONDictionary data;
+
+    friend bool operator==(const StoredEvent&, const StoredEvent&) = default;
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static Foundation::Decoded<StoredEvent> decode(const Foundation::Decoder& decoder);
+};
+
+} // namespace Tavlo::Tavlo

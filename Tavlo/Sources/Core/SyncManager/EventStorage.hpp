@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Oclund/Sources/Queue/Queue.hpp"
+#include "Oclund/Sources/Scheduler/Scheduler.hpp"
+#include "Stovra/Sources/KVStorage/KVStorage.hpp"
+#include "Tavlo/Sources/Core/DependencyWrappers/BackgroundChecker.hpp"
+#include "Tavlo/Sources/Core/DependencyWrappers/SessionListener.hpp"
+#include "Tavlo/Sources/Core/EventManager/StoredEvent.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Tavlo {
+
+// Holds recorded events until they are delivered.
+class EventStorage {
+public:
+    virtual ~EventStorage() = default;
+    virtual std::vector<Tavlo::StoredEvent> pendingEvents() const = 0;
+    // Queues the append; returns at once.
+    virtual void insert(Tavlo::StoredEvent event) = 0;
+    // Queues the removal of every event whose id is in the set; returns at once.
+    virtual void removeEvents(std::set<std::string> ids) = 0;
+    virtual bool isDirty() const = 0;
+};
+
+namespace Tavlo {
+
+struct EventStorageDependencies {
+    BackgroundChecker backgroundChecker;
+    std::shared_ptr<Oclund::Scheduler> scheduler;
+    std::shared_ptr<Oclund::Queue> eventStorageQueue;
+    std::shared_ptr<Stovra::KVStorage> kvStorage;
+    SessionListener sessionListener;
+};
+
+// The pending list in memory, mirrored into the user defaults under
+// "ZoKVStorage" + "tavlo_pending_events": every 10 s when it changed, at once
+// while the app is in the background, and at every session end. Create it
+// with std::make_shared.
+class EventStorageImpl final : public EventStorage, public std::enable_shared_from_this<EventStorageImpl> {
+public:
+    static const Stovra::KVStorageKey<std::vector<StoredEvent>> pendingEventsKey;
+    static constexpr double syncInterval = 10;
+    // The oldest events give way beyond this many, so that a device that
+    // never reaches the service does not grow the list without end.
+    static constexpr std::size_t maximumPendingEvents = 50000;
+
+    EventStorageImpl() = default;
+    ~EventStorageImpl() override;
+
+    void start(EventStorageDependencies dependencies);
+    std::vector<StoredEvent> pendingEvents() const override;
+    void insert(StoredEvent event) override;
+    void removeEvents(std::set<std::string> ids) override;
+    bool isDirty() const override;
+
+private:
+    const EventStorageDependencies& dependencies() const;
+    void startTimer();
+    void timerTick();
+    void alignment();
+    // On the event-storage queue: changes the list, marks it dirty, writes at
+    // once in the background.
+    void update(const std::function<void(std::vector<StoredEvent>&)>& change);
+    void write(const std::vector<StoredEvent>& events);
+
+    std::optional<EventStorageDependencies> unwrappedDependencies_;
+    mutable std::mutex mutex_;
+    std::vector<StoredEvent> pendingEvents_;
+    bool isDirty_ = false;
+    std::optional<SessionListener::CancelToken> sessionStartToken_;
+    std::optional<SessionListener::CancelToken> sessionEndToken_;
+    Oclund::CancelOperation cancellable_;
+};
+
+} // namespace Tavlo
+} // namespace Tavlo

@@ -1,0 +1,95 @@
+#include "Tavlo/Sources/Core/TavloDependencies.hpp"
+
+#include "Oclund/Sources/Queue/OperationQueueQueue.hpp"
+#include "Oclund/Sources/Scheduler/DispatchQueueScheduler.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Foundation/OperationQueue.hpp"
+#include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Runtime/FatalError.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
+#include "Tavlo/Sources/Core/Helpers/Descriptors.hpp"
+#include "Tavlo/Sources/Core/InstallManager/InstallManager.hpp"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace Tavlo {
+
+namespace {
+Foundation::URL endpoint(const char* setting, const char* fallback) {
+    const char* configured = std::getenv(setting);
+    auto url = Foundation::URL::string(configured && *configured ? configured : fallback);
+    if (!url) Runtime::fatalError(std::string("Invalid event-tracking endpoint in ") + setting);
+    return *url;
+}
+
+std::shared_ptr<Oclund::Queue> serialQueue(const char* name) {
+    auto queue = std::make_shared<Foundation::OperationQueue>();
+    queue->setMaxConcurrentOperationCount(1);
+    queue->setName(name);
+    return std::make_shared<Oclund::OperationQueueQueue>(queue);
+}
+} // namespace
+
+const TavloEndpoints& TavloEndpoints::defaultEndpoints() {
+    static const TavloEndpoints endpoints{
+        endpoint("TAVLO_PRODUCTION_ENDPOINT", "https://events.zave.app/v4/events"),
+        endpoint("TAVLO_STAGING_ENDPOINT", "https://events-staging.zave.app/v4/events"),
+    };
+    return endpoints;
+}
+
+DeviceDescription DeviceDescription::current() {
+    DeviceDescription device;
+    device.systemVersion = UIKit::UIDevice::current().systemVersion();
+    device.model = UIKit::UIDevice::current().model();
+    device.platform = platformForTavlo();
+    // The user's languages in order of preference, as the environment gives them.
+    const char* languages = std::getenv("LANGUAGE");
+    if (languages && *languages) {
+        std::stringstream stream(languages);
+        for (std::string language; std::getline(stream, language, ':');)
+            if (!language.empty()) device.preferredLanguages.push_back(language);
+    }
+    if (device.preferredLanguages.empty()) device.preferredLanguages.push_back(Foundation::Locale::current().identifier());
+    return device;
+}
+
+std::shared_ptr<TavloDependencies> TavloDependencies::make(const Varnet::Varnet& varnet, bool installedBeforeTavlo,
+                                                           std::shared_ptr<Hestora::HestoraManager> idProvider,
+                                                           const TavloEndpoints& endpoints,
+                                                           Tavlo::SessionListener sessionListener,
+                                                           BackgroundChecker backgroundChecker,
+                                                           BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
+                                                           std::string kestrinKey, MonitoringClient quivet,
+                                                           std::function<std::optional<Storefront>()> storefrontProvider,
+                                                           bool syncOnSessionEnd) {
+    auto dependencies = std::make_shared<TavloDependencies>();
+    bool appStore = varnet.environment() == Varnet::Varnet::Environment::appStore;
+    dependencies->kvStorage = std::make_shared<Stovra::KVStorage>(Foundation::UserDefaults::standard());
+    dependencies->secretsStorage = std::make_shared<Stovra::SecretsStorage>(varnet);
+    dependencies->urlSession = TavloURLSession::live(Foundation::URLSession::make(Foundation::URLSessionConfiguration::defaultConfiguration()));
+    dependencies->isTestEnvironment = !appStore;
+    dependencies->idProvider = std::move(idProvider);
+    dependencies->currentAppVersion = varnet.appVersion().value_or("");
+    dependencies->documentDirectoryCreationTimestamp = ::Tavlo::documentDirectoryCreationTimestamp;
+    dependencies->bundleVersion = varnet.bundleVersion().value_or("");
+    dependencies->device = DeviceDescription::current();
+    dependencies->installedBeforeTavlo = installedBeforeTavlo;
+    dependencies->kestrinKey = std::move(kestrinKey);
+    dependencies->baseURL = appStore ? endpoints.production : endpoints.staging;
+    dependencies->qfxID = std::move(qfxID);
+    dependencies->backgroundTaskScheduler = std::move(backgroundTaskScheduler);
+    dependencies->scheduler = std::make_shared<Oclund::DispatchQueueScheduler>(Dispatch::DispatchQueue::global());
+    dependencies->syncQueue = serialQueue("tavlo.sync");
+    dependencies->eventStorageQueue = serialQueue("tavlo.eventStorage");
+    dependencies->backgroundChecker = std::move(backgroundChecker);
+    dependencies->storefrontProvider = std::move(storefrontProvider);
+    dependencies->sessionListener = std::move(sessionListener);
+    dependencies->quivet = std::move(quivet);
+    dependencies->syncOnSessionEnd = syncOnSessionEnd;
+    return dependencies;
+}
+
+} // namespace Tavlo

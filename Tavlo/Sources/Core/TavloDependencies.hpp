@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Hestora/Sources/HestoraManager.hpp"
+#include "Oclund/Sources/DateProvider/TimeProvider.hpp"
+#include "Oclund/Sources/Queue/Queue.hpp"
+#include "Oclund/Sources/Scheduler/Scheduler.hpp"
+#include "Stovra/Sources/KVStorage/KVStorage.hpp"
+#include "Stovra/Sources/SecretsStorage/SecretsStorage.hpp"
+#include "Tavlo/Sources/Core/DependencyWrappers/BackgroundChecker.hpp"
+#include "Tavlo/Sources/Core/DependencyWrappers/MonitoringClient.hpp"
+#include "Tavlo/Sources/Core/DependencyWrappers/SessionListener.hpp"
+#include "Tavlo/Sources/Core/DependencyWrappers/TavloURLSession.hpp"
+#include "Tavlo/Sources/Core/Helpers/Storefront.hpp"
+#include "Varnet/Sources/Varnet.hpp"
+#include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/TimeZone.hpp"
+#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/UUID.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Tavlo {
+
+// The production and staging endpoints of the event-tracking service.
+struct TavloEndpoints {
+    Foundation::URL production;
+    Foundation::URL staging;
+    // Read from the settings TAVLO_PRODUCTION_ENDPOINT and TAVLO_STAGING_ENDPOINT
+    // of the environment when set; otherwise the service's own addresses.
+    static const TavloEndpoints& defaultEndpoints();
+};
+
+// What the facade writes about the device.
+struct DeviceDescription {
+    std::string systemVersion;
+    std::string model;
+    std::string platform;
+    std::vector<std::string> preferredLanguages;
+    static DeviceDescription current();
+};
+
+// The library's configuration, built once by the host.
+class TavloDependencies {
+public:
+    std::shared_ptr<Stovra::KVStorage> kvStorage;
+    std::shared_ptr<Stovra::SecretsStorage> secretsStorage;
+    TavloURLSession urlSession;
+    bool isTestEnvironment = true;
+    std::string tavloVersion = "iOS-4.0.0";
+    std::shared_ptr<Hestora::HestoraManager> idProvider;
+    std::string currentAppVersion;
+    std::function<std::optional<double>()> documentDirectoryCreationTimestamp;
+    Foundation::Locale locale = Foundation::Locale::current();
+    std::string bundleVersion;
+    DeviceDescription device;
+    Foundation::TimeZone timeZone = Foundation::TimeZone::current();
+    bool installedBeforeTavlo = false;
+    std::string kestrinKey;
+    Foundation::URL baseURL = TavloEndpoints::defaultEndpoints().staging;
+    std::vector<Foundation::URL> secondaryURLs;
+    std::string qfxID;
+    BackgroundTaskScheduler backgroundTaskScheduler;
+    std::shared_ptr<Oclund::Scheduler> scheduler;
+    Oclund::TimeProvider timeProvider = Oclund::TimeProvider::live();
+    std::shared_ptr<Oclund::Queue> syncQueue;
+    std::shared_ptr<Oclund::Queue> eventStorageQueue;
+    BackgroundChecker backgroundChecker;
+    std::function<Foundation::UUID()> uuidProvider = [] { return Foundation::UUID(); };
+    std::function<std::optional<Storefront>()> storefrontProvider;
+    Tavlo::SessionListener sessionListener;
+    MonitoringClient quivet;
+    bool syncOnSessionEnd = true;
+    // The library's own version text written into the user information.
+    std::optional<std::string> libraryVersion = std::string("4.0.0");
+
+    // The standard user defaults, the keychain of the bundle, a default URL
+    // session, the global default-priority queue for timers and two serial
+    // operation queues; the endpoint by environment (production only from the
+    // App Store).
+    static std::shared_ptr<TavloDependencies> make(const Varnet::Varnet& varnet, bool installedBeforeTavlo,
+                                                   std::shared_ptr<Hestora::HestoraManager> idProvider,
+                                                   const TavloEndpoints& endpoints, Tavlo::SessionListener sessionListener,
+                                                   BackgroundChecker backgroundChecker,
+                                                   BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
+                                                   std::string kestrinKey, MonitoringClient quivet,
+                                                   std::function<std::optional<Storefront>()> storefrontProvider,
+                                                   bool syncOnSessionEnd);
+};
+
+} // namespace Tavlo
