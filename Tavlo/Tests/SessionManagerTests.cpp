@@ -1,0 +1,193 @@
+#include "Tavlo/Sources/Core/SessionManager/SessionManager.hpp"
+#include "Tavlo/Tests/TavloTestSupport.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include "Oclund/Sources/Scheduler/TestScheduler.hpp"
+#include "Stovra/Sources/KVStorage/KVStorageJSON.hpp"
+
+#include <atomic>
+
+using Mornel::JSONValue;
+using namespace Tavlo::Tavlo;
+
+namespace {
+struct Fixture {
+    std::shared_ptr<Oclund::TestScheduler> scheduler = std::make_shared<Oclund::TestScheduler>();
+    std::shared_ptr<Stovra::KVStorage> kv = TavloTesting::freshKVStorage();
+    std::shared_ptr<TavloTesting::RecordingEventManager> events = std::make_shared<TavloTesting::RecordingEventManager>();
+    std::shared_ptr<std::atomic<bool>> background = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<double> clock = std::make_shared<double>(1000);
+    SessionListener::ManualSessionListener manual = SessionListener::manual();
+    std::shared_ptr<SessionManagerImpl> manager = std::make_shared<SessionManagerImpl>();
+
+    Fixture() {
+        // Cases within one test share the sandbox's user defaults.
+        kv->remove(SessionManagerImpl::lastSessionKVKey);
+        kv->remove(SessionManagerImpl::lastForegroundSessionKVKey);
+        kv->remove(SessionManagerImpl::lastCounterKVKey);
+    }
+
+    void start(bool automatic = true) {
+        auto listener = manual.witness;
+        listener.disableAutomaticSession = !automatic;
+        auto flag = background;
+        auto now = clock;
+        manager->start({Tavlo::BackgroundChecker{[flag] { return flag->load(); }}, events, false, kv, scheduler,
+                        Oclund::TimeProvider::make([now] { return Foundation::Date::timeIntervalSinceReferenceDate(*now); },
+                                                   [] { return Foundation::Calendar::current(); }),
+                        [] { return Foundation::UUID(); }, listener});
+    }
+    void tick(int seconds) {
+        *clock += seconds;
+        scheduler->advance(Dispatch::DispatchTimeInterval::seconds(seconds));
+    }
+    std::optional<Session> stored(const Stovra::KVStorageKey<Session>& key) const {
+        return kv->get(key, Foundation::JSONDecoder());
+    }
+    std::optional<double> counter() const { return kv->get(SessionManagerImpl::lastCounterKVKey); }
+    const SessionEndPayload& end(std::size_t index) const { return std::get<SessionEndPayload>(events->sessions.at(index).payload); }
+    const SessionStartPayload& startEvent(std::size_t index) const {
+        return std::get<SessionStartPayload>(events->sessions.at(index).payload);
+    }
+};
+
+Session openSession(std::optional<Foundation::Date> endDate) {
+    Session session;
+    session.startDate = Foundation::Date::timeIntervalSinceReferenceDate(500);
+    session.endDate = endDate;
+    session.sessionData = {{"k", JSONValue("v")}};
+    return session;
+}
+} // namespace
+
+TEST(SessionManager, FirstStartInTheForegroundOpensASessionAndCountsSeconds) {
+    Fixture f;
+    f.start();
+    ASSERT_EQ(f.events->sessions.size(), 1u);
+    auto session = f.stored(SessionManagerImpl::lastSessionKVKey);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(f.startEvent(0).id, session->id);
+    EXPECT_EQ(f.stored(SessionManagerImpl::lastForegroundSessionKVKey), session);
+    EXPECT_EQ(f.counter(), 0.0);
+    f.tick(1);
+    f.tick(1);
+    f.tick(1);
+    EXPECT_EQ(f.counter(), 3.0);
+}
+
+TEST(SessionManager, EndSignalReportsANormalEndAndKeepsTheLastForegroundSession) {
+    Fixture f;
+    f.start();
+    f.manager->addSessionData(JSONValue(1), "K");
+    auto session = *f.stored(SessionManagerImpl::lastSessionKVKey);
+    *f.clock += 42;
+    f.manual.triggerSessionEnd();
+    ASSERT_EQ(f.events->sessions.size(), 2u);
+    EXPECT_FALSE(f.end(1).crashed);
+    EXPECT_EQ(f.end(1).duration, 42);
+    EXPECT_EQ(f.end(1).sessionStartId, session.id);
+    EXPECT_EQ(f.end(1).sessionData.at("K"), JSONValue(1));
+    EXPECT_FALSE(f.stored(SessionManagerImpl::lastSessionKVKey));
+    EXPECT_FALSE(f.counter());
+    EXPECT_EQ(f.manager->lastForegroundSession().id, session.id);
+    f.tick(5);
+    EXPECT_FALSE(f.counter()) << "the timer stops at the end";
+}
+
+TEST(SessionManager, ReportsASessionLeftOpenByAnEarlierRun) {
+    struct Case {
+        std::optional<double> counter;
+        std::optional<Foundation::Date> endDate;
+        bool crashed;
+        double duration;
+    };
+    for (const auto& c : std::initializer_list<Case>{{7, std::nullopt, true, 7},
+                                                     {std::nullopt, std::nullopt, true, -1},
+                                                     {7, Foundation::Date::timeIntervalSinceReferenceDate(530), false, 30}}) {
+        Fixture f;
+        auto session = openSession(c.endDate);
+        f.kv->set(session, SessionManagerImpl::lastSessionKVKey, Foundation::JSONEncoder());
+        if (c.counter) f.kv->set(*c.counter, SessionManagerImpl::lastCounterKVKey);
+        f.start();
+        ASSERT_EQ(f.events->sessions.size(), 2u);
+        EXPECT_EQ(f.end(0).crashed, c.crashed);
+        EXPECT_EQ(f.end(0).duration, c.duration);
+        EXPECT_EQ(f.end(0).sessionStartId, session.id);
+        EXPECT_EQ(f.end(0).sessionData, session.sessionData);
+        EXPECT_NE(f.startEvent(1).id, session.id);
+    }
+}
+
+TEST(SessionManager, StartSignalEndsAnOpenSessionFirst) {
+    Fixture f;
+    f.start();
+    auto first = f.startEvent(0).id;
+    f.manual.triggerSessionStart();
+    ASSERT_EQ(f.events->sessions.size(), 3u);
+    EXPECT_EQ(f.end(1).sessionStartId, first);
+    EXPECT_FALSE(f.end(1).crashed);
+    EXPECT_NE(f.startEvent(2).id, first);
+}
+
+TEST(SessionManager, BackgroundStartReportsNothingAndStoresNothing) {
+    Fixture f;
+    f.background->store(true);
+    f.start();
+    EXPECT_TRUE(f.events->sessions.empty());
+    EXPECT_NE(f.manager->currentSession().id, f.manager->currentSession().id);
+    EXPECT_FALSE(f.stored(SessionManagerImpl::lastSessionKVKey));
+    f.manager->addSessionData(JSONValue(1), "K");
+    EXPECT_TRUE(f.stored(SessionManagerImpl::lastSessionKVKey));
+    EXPECT_TRUE(f.events->sessions.empty());
+    f.manual.triggerSessionEnd();
+    ASSERT_EQ(f.events->sessions.size(), 1u);
+    EXPECT_EQ(f.end(0).sessionData.at("K"), JSONValue(1));
+}
+
+TEST(SessionManager, ManualListenerDrivesSessionsAlone) {
+    Fixture f;
+    f.start(false);
+    EXPECT_TRUE(f.events->sessions.empty());
+    f.manual.triggerSessionStart();
+    ASSERT_EQ(f.events->sessions.size(), 1u);
+    f.manual.triggerSessionEnd();
+    ASSERT_EQ(f.events->sessions.size(), 2u);
+    EXPECT_EQ(f.end(1).sessionStartId, f.startEvent(0).id);
+}
+
+TEST(SessionManager, ReadingWithoutAnOpenSessionStartsOneOnce) {
+    Fixture f;
+    f.start();
+    f.manual.triggerSessionEnd();
+    auto before = f.events->sessions.size();
+    auto first = f.manager->currentSession();
+    EXPECT_EQ(f.events->sessions.size(), before + 1);
+    EXPECT_EQ(f.manager->currentSession().id, first.id);
+    EXPECT_EQ(f.events->sessions.size(), before + 1);
+}
+
+TEST(SessionManager, SessionDataChanges) {
+    Fixture f;
+    f.start();
+    f.manager->updateSessionData({{"a", JSONValue(1)}, {"b", JSONValue(2)}});
+    f.manager->updateSessionData({{"a", JSONValue(3)}});
+    f.manager->removeSessionData("absent");
+    f.manager->removeSessionData("b");
+    EXPECT_EQ(f.manager->currentSession().sessionData, (JSONDictionary{{"a", JSONValue(3)}}));
+    EXPECT_EQ(f.stored(SessionManagerImpl::lastForegroundSessionKVKey)->sessionData, (JSONDictionary{{"a", JSONValue(3)}}));
+}
+
+TEST(SessionManager, OneTimerRunsAfterAStartSignalInTheBackground) {
+    Fixture f;
+    f.background->store(true);
+    f.start();
+    f.manual.triggerSessionStart();
+    auto session = *f.stored(SessionManagerImpl::lastSessionKVKey);
+    f.tick(2);
+    EXPECT_EQ(f.counter(), 2.0);
+    EXPECT_EQ(f.stored(SessionManagerImpl::lastSessionKVKey)->id, session.id);
+}
+
+TEST(SessionManagerDeathTest, UseBeforeStartStops) {
+    ZAVE_EXPECT_FATAL(std::make_shared<SessionManagerImpl>()->currentSession(), "Call start before using the SessionManager");
+}
