@@ -1,0 +1,201 @@
+#include "Tavlo/Sources/Core/TavloManagerImpl.hpp"
+#include "Tavlo/Sources/Core/UserInfo/UserInfoStore.hpp"
+#include "Tavlo/Tests/TavloTestSupport.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include "Oclund/Sources/Queue/TestQueue.hpp"
+#include "Oclund/Sources/Scheduler/TestScheduler.hpp"
+
+#include <atomic>
+
+using Mornel::JSONValue;
+using JSONDictionary = Mornel::JSONValue::Object;
+using namespace Tavlo::Tavlo;
+
+namespace {
+struct Fixture {
+    std::shared_ptr<Oclund::TestQueue> storageQueue = std::make_shared<Oclund::TestQueue>();
+    std::shared_ptr<Oclund::TestQueue> syncQueue = std::make_shared<Oclund::TestQueue>();
+    std::shared_ptr<std::atomic<bool>> background = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<TavloManagerImpl> tavlo = std::make_shared<TavloManagerImpl>();
+    std::shared_ptr<Tavlo::TavloDependencies> deps = std::make_shared<Tavlo::TavloDependencies>();
+
+    Fixture() {
+        deps->kvStorage = TavloTesting::freshKVStorage();
+        deps->secretsStorage = TavloTesting::freshSecretsStorage();
+        deps->urlSession = {[](Foundation::URLRequest, Foundation::DataTaskCompletion) { return nullptr; }};
+        deps->idProvider = std::make_shared<TavloTesting::FakeIds>();
+        deps->currentAppVersion = "1.0";
+        deps->bundleVersion = "10";
+        deps->locale = Foundation::Locale("fr_CH");
+        deps->device = {"6.1", "x86_64", "x86_64", {"fr-CH", "en"}};
+        deps->timeZone = *Foundation::TimeZone::identifier("Europe/Zurich");
+        deps->documentDirectoryCreationTimestamp = [] { return std::optional<double>(); };
+        deps->qfxID = "qfx-app";
+        deps->kestrinKey = "key";
+        deps->backgroundTaskScheduler = Tavlo::BackgroundTaskScheduler::noBackground();
+        deps->scheduler = std::make_shared<Oclund::TestScheduler>();
+        deps->syncQueue = syncQueue;
+        deps->eventStorageQueue = storageQueue;
+        auto flag = background;
+        deps->backgroundChecker = {[flag] { return flag->load(); }};
+        deps->storefrontProvider = [] { return std::optional<Tavlo::Storefront>(); };
+        deps->sessionListener = SessionListener::manual().witness;
+        deps->sessionListener.disableAutomaticSession = false;
+        deps->quivet = Tavlo::MonitoringClient::empty();
+    }
+    std::vector<StoredEvent> pending() {
+        while (!storageQueue->isEmpty()) storageQueue->executeNext();
+        return tavlo->eventStorage()->pendingEvents();
+    }
+    std::vector<StoredEvent> pendingOf(const EventType& type) {
+        std::vector<StoredEvent> matching;
+        for (auto& event : pending())
+            if (event.type == type) matching.push_back(event);
+        return matching;
+    }
+};
+} // namespace
+
+TEST(TavloFacade, TracksNothingBeforeStart) {
+    auto tavlo = std::make_shared<TavloManagerImpl>();
+    tavlo->trackUserAction("tap", {});
+    tavlo->trackLog("log", Severity::error, {});
+    tavlo->trackDebugEvent(Severity::error, "m", "c", std::nullopt, std::nullopt, {}, "f", "fn", 1);
+    tavlo->trackCustomEvent("T", {});
+    tavlo->addSessionData("k", 1);
+    EXPECT_TRUE(tavlo->eventStorage()->pendingEvents().empty());
+}
+
+TEST(TavloFacade, StartDescribesTheDeviceAndReportsInstallAndSession) {
+    Fixture f;
+    f.tavlo->start(f.deps);
+    auto info = f.tavlo->userInfo();
+    EXPECT_EQ(info.at("country"), JSONValue("CH"));
+    EXPECT_EQ(info.at("app_language"), JSONValue("fr"));
+    EXPECT_EQ(info.at("locale"), JSONValue("fr_CH"));
+    EXPECT_TRUE(info.at("is_frozen_app").isNull());
+    EXPECT_EQ(info.at("timezone").objectValue()->at("name"), JSONValue("Europe/Zurich"));
+    EXPECT_EQ(info.at("device"), JSONValue(JSONDictionary{{"ios_version", JSONValue("6.1")},
+                                                          {"type", JSONValue("x86_64")},
+                                                          {"platform", JSONValue("x86_64")},
+                                                          {"language", JSONValue("fr-CH")},
+                                                          {"all_languages", JSONValue(JSONValue::Array{JSONValue("fr-CH"), JSONValue("en")})}}));
+    EXPECT_EQ(f.pendingOf(EventType::install()).size(), 1u);
+    EXPECT_EQ(f.pendingOf(EventType::session()).size(), 1u);
+    EXPECT_EQ(f.pendingOf(EventType::userInfoUpdated()).size(), 1u) << "the description; the install writes its versions silently";
+    EXPECT_EQ(f.tavlo->currentSessionId().uuidString(), f.pendingOf(EventType::session())[0].id);
+}
+
+TEST(TavloFacade, UserActionsFollowConsentAndTheBackground) {
+    Fixture f;
+    f.tavlo->start(f.deps);
+    f.tavlo->trackUserAction("tap", {{"n", 1}});
+    auto actions = f.pendingOf(EventType::userAction());
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].data.at("session_id"), JSONValue(f.tavlo->currentSessionId().uuidString()));
+    EXPECT_EQ(actions[0].data.at("process_id"), JSONValue(f.tavlo->currentProcessId().uuidString()));
+    EXPECT_EQ(actions[0].data.at("action_info"), JSONValue(JSONDictionary{{"n", JSONValue(1)}}));
+
+    f.background->store(true);
+    f.tavlo->trackUserAction("late", {});
+    f.tavlo->trackCustomEvent("Favourites", {});
+    actions = f.pendingOf(EventType::userAction());
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[1].data.at("is_background_event"), JSONValue(true));
+    EXPECT_TRUE(actions[1].data.at("session_id").isNull());
+    EXPECT_TRUE(actions[1].data.at("seconds_from_session_start").isNull());
+    EXPECT_EQ(actions[1].data.at("last_foreground_session_id"), JSONValue(f.tavlo->sessionManager()->lastForegroundSession().id.uuidString()));
+    EXPECT_TRUE(f.pendingOf(EventType::custom("Favourites")).empty());
+
+    f.background->store(false);
+    f.tavlo->setAnalyticsTrackingConsent(false);
+    f.tavlo->setProfilingTrackingConsent(false);
+    f.tavlo->trackUserAction("refused", {});
+    f.tavlo->trackUserAction("privacy_settings_updated", {});
+    f.tavlo->trackDebugEvent(Severity::error, "m", "c", std::nullopt, std::nullopt, {}, "f", "fn", 1);
+    actions = f.pendingOf(EventType::userAction());
+    ASSERT_EQ(actions.size(), 3u);
+    EXPECT_EQ(actions[2].data.at("action_kind"), JSONValue("privacy_settings_updated"));
+    EXPECT_EQ(f.pendingOf(EventType::debugEvent()).size(), 1u);
+}
+
+TEST(TavloFacade, SecondsFromSessionStartUseTheSessionClock) {
+    Fixture f;
+    f.deps->timeProvider = Oclund::TimeProvider::make([] { return Foundation::Date::timeIntervalSinceNow(-12.5); },
+                                                      [] { return Foundation::Calendar::current(); });
+    f.tavlo->start(f.deps);
+    f.tavlo->trackUserAction("tap", {});
+    auto seconds = f.pendingOf(EventType::userAction()).at(0).data.at("seconds_from_session_start").doubleValue();
+    ASSERT_TRUE(seconds);
+    EXPECT_NEAR(*seconds, 12.5, 1.0);
+}
+
+TEST(TavloFacade, UserInformationUpdatesReportChangedKeysOnly) {
+    Fixture f;
+    f.tavlo->start(f.deps);
+    auto before = f.pendingOf(EventType::userInfoUpdated()).size();
+    f.tavlo->updateUserInfo({{"app_version", "1.0"}});
+    EXPECT_EQ(f.pendingOf(EventType::userInfoUpdated()).size(), before) << "equal values record nothing";
+    f.tavlo->updateUserInfo({{"device", Tavlo::TavloDictionary{{"language", "de"}}}});
+    auto updates = f.pendingOf(EventType::userInfoUpdated());
+    ASSERT_EQ(updates.size(), before + 1);
+    EXPECT_EQ(updates.back().data.at("updated_keys"), JSONValue(JSONValue::Array{JSONValue("device.language")}));
+    f.tavlo->isBaselineUserDidChange(true);
+    f.tavlo->isBaselineUserDidChange(true);
+    EXPECT_EQ(f.pendingOf(EventType::userInfoUpdated()).size(), before + 2);
+    f.tavlo->trackExperimentSegmentsReceived({{"color", 2}});
+    EXPECT_EQ(f.tavlo->userInfo().at("experiment"), JSONValue(JSONDictionary{{"color", JSONValue(2)}}));
+    EXPECT_EQ(f.pendingOf(EventType::experimentSegmentsReceived()).size(), 1u);
+}
+
+TEST(TavloFacade, ChangedKeysTable) {
+    struct Case {
+        JSONDictionary oldInfo;
+        JSONDictionary newInfo;
+        JSONDictionary data;
+        std::vector<std::string> updated;
+        std::vector<std::string> lost;
+    };
+    auto object = [](JSONDictionary members) { return JSONValue(std::move(members)); };
+    for (const auto& c : std::initializer_list<Case>{
+             {{{"a", JSONValue(1)}}, {{"a", JSONValue(1)}}, {{"a", JSONValue(1)}}, {}, {}},
+             {{{"a", JSONValue(1)}}, {{"a", JSONValue(2)}}, {{"a", JSONValue(2)}}, {"a"}, {}},
+             {{}, {{"a", JSONValue(2)}}, {{"a", JSONValue(2)}}, {"a"}, {}},
+             {{}, {}, {{"a", JSONValue(2)}}, {}, {"a"}},
+             {{}, {}, {{"o", object({})}}, {}, {"o"}},
+             {{{"o", object({{"x", JSONValue(1)}})}}, {{"o", object({{"x", JSONValue(2)}})}}, {{"o", object({{"x", JSONValue(2)}, {"y", JSONValue(1)}})}}, {"o.x"}, {"o.y"}},
+         }) {
+        std::vector<std::string> updated, lost;
+        extractChangedKeysFromDictionaries(c.oldInfo, c.newInfo, c.data, updated, lost);
+        EXPECT_EQ(updated, c.updated);
+        EXPECT_EQ(lost, c.lost);
+    }
+}
+
+TEST(TavloFacade, SessionDataMergesIntoTheCurrentSession) {
+    Fixture f;
+    f.tavlo->start(f.deps);
+    f.tavlo->addSessionData("a", 1);
+    f.tavlo->updateSessionData({{"b", "x"}, {"a", 2}});
+    EXPECT_EQ(f.tavlo->sessionData(), (JSONDictionary{{"a", JSONValue(2)}, {"b", JSONValue("x")}}));
+    EXPECT_EQ(f.tavlo->sessionDataTavloValue().at("b").toJSONValue(), JSONValue("x"));
+}
+
+TEST(TavloNoop, AnswersFixedValuesAndDoesNothing) {
+    auto noop = Tavlo::TavloManager::noop();
+    noop->trackUserAction("tap", {});
+    noop->start(nullptr);
+    EXPECT_TRUE(noop->sessionDataTavloValue().empty());
+    EXPECT_TRUE(noop->userInfoTavloValue().empty());
+    EXPECT_FALSE(noop->firstInstallTimestamp());
+    EXPECT_EQ(noop->keychainId(), "");
+    EXPECT_EQ(noop->userDefaultsId(), "");
+    EXPECT_EQ(noop->currentSessionId().uuidString(), "123E4567-E89B-12D3-A456-426614174000");
+    EXPECT_EQ(noop->currentProcessId(), noop->currentSessionId());
+    EXPECT_FALSE(noop->installedBeforeTavlo());
+}
+
+TEST(TavloFacadeDeathTest, ConfigurationBeforeStartStops) {
+    ZAVE_EXPECT_FATAL(std::make_shared<TavloManagerImpl>()->keychainId(), "Call start before using Tavlo");
+}
