@@ -189,6 +189,13 @@ std::unique_ptr<Server> Server::start(Options options) {
     impl->server->set_keep_alive_max_count(1000000);
     impl->server->set_keep_alive_timeout(30);
     impl->server->set_tcp_nodelay(true);
+    // Answers go out uncompressed: the library would otherwise compress every
+    // answer the client accepts compressed (brotli costs about half a millisecond
+    // per answer), which no test wants and which would dominate timings.
+    impl->server->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+        const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     Impl* raw = impl.get();
     auto handler = [raw](const httplib::Request& in, httplib::Response& out) { raw->handle(in, out); };
     impl->server->Get(".*", handler);

@@ -11,7 +11,8 @@
 // An HTTPS server on 127.0.0.1 for tests and benchmarks. At start it makes a
 // certificate authority and a server certificate signed by it, and writes the
 // authority's certificate to a PEM file that clients trust through the
-// extra-CA setting; verification stays on.
+// extra-CA setting; verification stays on. Answers are never compressed, and
+// the recorded requests lack their "Accept-Encoding" header.
 namespace LoopbackServer {
 
 struct Request {
