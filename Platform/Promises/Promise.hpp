@@ -138,13 +138,8 @@ public:
 
     // The outcome if settled, else nothing.
     std::optional<Result> result() const {
-        switch (core_->state()) {
-        case detail::Core::State::pending: return std::nullopt;
-        case detail::Core::State::rejected: return Result(tl::unexpect, core_->error());
-        case detail::Core::State::fulfilled: break;
-        }
-        if constexpr (std::is_void_v<T>) return Result();
-        else return Result(*static_cast<const T*>(core_->value().get()));
+        if (core_->state() == detail::Core::State::pending) return std::nullopt;
+        return resultOf(*core_);
     }
 
     // Blocks the calling thread until the promise settles and returns the
@@ -198,9 +193,9 @@ public:
 
     // Settles `target` as this promise settles, on the settling thread.
     void forward(const Promise<T>& target) const {
-        core_->observe(std::nullopt, [source = core_, target] {
-            if (source->state() == detail::Core::State::rejected) target.reject(source->error());
-            else target.core_->fulfill(source->value());
+        core_->observe(std::nullopt, [target](const detail::Core& source) {
+            if (source.state() == detail::Core::State::rejected) target.reject(source.error());
+            else target.core_->fulfill(source.value());
         });
     }
 
@@ -208,7 +203,7 @@ public:
     // once when it is settled already). For glue between promises and other
     // waiting mechanisms; user code should name a queue.
     void forwardResult(std::function<void(Result)> f) const {
-        core_->observe(std::nullopt, [p = *this, f = std::move(f)] { f(*p.result()); });
+        core_->observe(std::nullopt, [f = std::move(f)](const detail::Core& source) { f(resultOf(source)); });
     }
 
     friend bool operator==(const Promise& a, const Promise& b) { return a.core_ == b.core_; }
@@ -220,6 +215,13 @@ private:
     // Settles `next` with what a continuation returned.
     template <class R, class In>
     static void settleWith(const Promise<typename detail::Chained<R, In>::Value>& next, R result);
+
+    // The outcome of a settled core.
+    static Result resultOf(const detail::Core& core) {
+        if (core.state() == detail::Core::State::rejected) return Result(tl::unexpect, core.error());
+        if constexpr (std::is_void_v<T>) return Result();
+        else return Result(*static_cast<const T*>(core.value().get()));
+    }
 
     std::shared_ptr<detail::Core> core_;
 };
@@ -238,14 +240,14 @@ auto Promise<T>::then(Dispatch::DispatchQueue queue, F f) const {
     using R = decltype(detail::invokeWithValue<T>(f, *core_));
     using U = typename detail::Chained<std::decay_t<R>, T>::Value;
     Promise<U> next;
-    core_->observe(std::move(queue), [source = core_, next, f = std::move(f)]() mutable {
-        if (source->state() == detail::Core::State::rejected) {
-            next.reject(source->error());
+    core_->observe(std::move(queue), [next, f = std::move(f)](const detail::Core& source) mutable {
+        if (source.state() == detail::Core::State::rejected) {
+            next.reject(source.error());
         } else if constexpr (std::is_void_v<R>) {
-            detail::invokeWithValue<T>(f, *source);
-            next.core_->fulfill(source->value());
+            detail::invokeWithValue<T>(f, source);
+            next.core_->fulfill(source.value());
         } else {
-            settleWith<std::decay_t<R>, T>(next, detail::invokeWithValue<T>(f, *source));
+            settleWith<std::decay_t<R>, T>(next, detail::invokeWithValue<T>(f, source));
         }
     });
     return next;
@@ -256,15 +258,15 @@ template <class F>
 Promise<T> Promise<T>::recover(Dispatch::DispatchQueue queue, F f) const {
     using R = std::decay_t<std::invoke_result_t<F&, const Foundation::Error&>>;
     Promise<T> next;
-    core_->observe(std::move(queue), [source = core_, next, f = std::move(f)]() mutable {
-        if (source->state() == detail::Core::State::fulfilled) {
-            next.core_->fulfill(source->value());
+    core_->observe(std::move(queue), [next, f = std::move(f)](const detail::Core& source) mutable {
+        if (source.state() == detail::Core::State::fulfilled) {
+            next.core_->fulfill(source.value());
         } else if constexpr (std::is_void_v<R>) {
             static_assert(std::is_void_v<T>, "recover of a Promise<T> must give a T");
-            f(source->error());
+            f(source.error());
             next.fulfill();
         } else {
-            settleWith<R, T>(next, f(source->error()));
+            settleWith<R, T>(next, f(source.error()));
         }
     });
     return next;
@@ -273,12 +275,12 @@ Promise<T> Promise<T>::recover(Dispatch::DispatchQueue queue, F f) const {
 template <class T>
 Promise<T> Promise<T>::catchError(Dispatch::DispatchQueue queue, std::function<void(const Foundation::Error&)> f) const {
     Promise<T> next;
-    core_->observe(std::move(queue), [source = core_, next, f = std::move(f)] {
-        if (source->state() == detail::Core::State::rejected) {
-            f(source->error());
-            next.reject(source->error());
+    core_->observe(std::move(queue), [next, f = std::move(f)](const detail::Core& source) {
+        if (source.state() == detail::Core::State::rejected) {
+            f(source.error());
+            next.reject(source.error());
         } else {
-            next.core_->fulfill(source->value());
+            next.core_->fulfill(source.value());
         }
     });
     return next;
@@ -287,10 +289,10 @@ Promise<T> Promise<T>::catchError(Dispatch::DispatchQueue queue, std::function<v
 template <class T>
 Promise<T> Promise<T>::ensure(Dispatch::DispatchQueue queue, std::function<void()> f) const {
     Promise<T> next;
-    core_->observe(std::move(queue), [source = core_, next, f = std::move(f)] {
+    core_->observe(std::move(queue), [next, f = std::move(f)](const detail::Core& source) {
         f();
-        if (source->state() == detail::Core::State::rejected) next.reject(source->error());
-        else next.core_->fulfill(source->value());
+        if (source.state() == detail::Core::State::rejected) next.reject(source.error());
+        else next.core_->fulfill(source.value());
     });
     return next;
 }

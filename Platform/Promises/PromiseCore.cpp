@@ -19,7 +19,7 @@ namespace detail {
 struct Core::Sync {
     mutable std::mutex mutex;
     mutable std::condition_variable settled;
-    std::vector<std::pair<std::optional<Dispatch::DispatchQueue>, std::function<void()>>> observers;
+    std::vector<std::pair<std::optional<Dispatch::DispatchQueue>, std::function<void(const Core&)>>> observers;
 };
 
 std::shared_ptr<Core::Sync> Core::makeSync() { return std::make_shared<Sync>(); }
@@ -55,10 +55,16 @@ void Core::settle() {
         observers.swap(sync_->observers);
         sync_->settled.notify_all();
     }
-    for (auto& [queue, callback] : observers) {
-        if (queue) queue->async(std::move(callback));
-        else callback();
+    for (auto& [queue, callback] : observers) deliver(std::move(queue), std::move(callback));
+}
+
+// A queued callback holds the core until it ran, so that it can read the outcome.
+void Core::deliver(std::optional<Dispatch::DispatchQueue> queue, std::function<void(const Core&)> callback) {
+    if (!queue) {
+        callback(*this);
+        return;
     }
+    queue->async([self = shared_from_this(), callback = std::move(callback)] { callback(*self); });
 }
 
 Core::State Core::state() const {
@@ -66,7 +72,7 @@ Core::State Core::state() const {
     return state_;
 }
 
-void Core::observe(std::optional<Dispatch::DispatchQueue> queue, std::function<void()> callback) {
+void Core::observe(std::optional<Dispatch::DispatchQueue> queue, std::function<void(const Core&)> callback) {
     {
         std::lock_guard lock(sync_->mutex);
         if (state_ == State::pending) {
@@ -74,8 +80,7 @@ void Core::observe(std::optional<Dispatch::DispatchQueue> queue, std::function<v
             return;
         }
     }
-    if (queue) queue->async(std::move(callback));
-    else callback();
+    deliver(std::move(queue), std::move(callback));
 }
 
 namespace {

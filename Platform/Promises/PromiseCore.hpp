@@ -18,7 +18,7 @@ namespace detail {
 
 // The untyped heart of a promise: its state, its settled value or error, and
 // the continuations waiting for it. Settles once; thread-safe.
-class Core {
+class Core : public std::enable_shared_from_this<Core> {
 public:
     enum class State { pending, fulfilled, rejected };
 
@@ -35,9 +35,11 @@ public:
     const std::shared_ptr<const void>& value() const { return value_; }
     const Foundation::Error& error() const { return error_; }
 
-    // Runs `callback` once settled: queued on `queue`, or, with no queue, on
-    // the thread that settles (at once when already settled).
-    void observe(std::optional<Dispatch::DispatchQueue> queue, std::function<void()> callback);
+    // Runs `callback` with this core once settled: queued on `queue`, or, with
+    // no queue, on the thread that settles (at once when already settled).
+    // While pending, the callback holds no reference to the core, so a promise
+    // that never settles does not keep itself alive.
+    void observe(std::optional<Dispatch::DispatchQueue> queue, std::function<void(const Core&)> callback);
 
     // Blocks until settled. On the main thread it stops the program: the main
     // queue would stand still while it waits.
@@ -49,6 +51,7 @@ public:
 
 private:
     void settle();
+    void deliver(std::optional<Dispatch::DispatchQueue> queue, std::function<void(const Core&)> callback);
     std::shared_ptr<Sync> sync_ = makeSync();
     static std::shared_ptr<Sync> makeSync();
 

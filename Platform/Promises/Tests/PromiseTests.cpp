@@ -240,3 +240,17 @@ TEST(Promise, AllKeepsOrderAndFailsWithTheFirstError) {
 
     EXPECT_TRUE(outcome(Promises::all(std::vector<Promise<int>>{})).value().empty());
 }
+
+TEST(Promise, APendingPromiseDroppedWithItsContinuationsFreesThem) {
+    auto sentinel = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = sentinel;
+    {
+        Promise<int> abandoned;
+        abandoned.then([sentinel](int) {});
+        abandoned.recover([sentinel](const Error&) { return 0; }).ensure([sentinel] {});
+        abandoned.forwardResult([sentinel](Promise<int>::Result) {});
+        sentinel.reset();
+        EXPECT_FALSE(watch.expired());
+    }
+    EXPECT_TRUE(watch.expired());
+}
