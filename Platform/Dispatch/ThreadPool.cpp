@@ -29,9 +29,10 @@ struct ThreadPool::State {
     std::array<std::deque<std::function<void()>>, kClasses> backlog; // index = qos
     std::size_t pending = 0;
     std::size_t threads = 0;
-    std::size_t idle = 0;       // waiting for work and not yet woken
-    std::size_t wakeTokens = 0; // wake-ups handed to idle workers
-    std::size_t blocked = 0;    // workers inside a BlockingScope
+    std::size_t starting = 0; // spawned, not yet looking for work
+    std::size_t idle = 0;     // waiting for work
+    std::size_t waking = 0;   // idle workers notified for pending work, not yet awake
+    std::size_t blocked = 0;  // workers inside a BlockingScope
     std::uint64_t progress = 0; // work items taken so far
     bool watchdogStarted = false;
     std::size_t width = 4;
@@ -39,20 +40,16 @@ struct ThreadPool::State {
 
     std::size_t running() const { return threads - idle - blocked; }
 
-    // Called with the mutex held whenever work or capacity changed.
+    // Called with the mutex held whenever work or capacity changed. Every
+    // pending item gets a worker on its way (a notified sleeper or a new
+    // thread) while fewer than `width` workers run.
     void balance() {
         if (pending == 0) return;
-        std::size_t wanted = pending > wakeTokens ? pending - wakeTokens : 0;
-        while (wanted > 0 && idle > 0 && running() < width) {
-            --idle;
-            ++wakeTokens;
-            --wanted;
+        while (pending > waking + starting && idle > waking && running() < width) {
+            ++waking;
             workAvailable.notify_one();
         }
-        while (wanted > 0 && threads < maxThreads && running() < width) {
-            spawn();
-            --wanted;
-        }
+        while (pending > waking + starting && threads < maxThreads && running() < width) spawn();
         if (!watchdogStarted) {
             watchdogStarted = true;
             std::thread([this] { watchdog(); }).detach();
@@ -61,6 +58,7 @@ struct ThreadPool::State {
 
     void spawn() {
         ++threads;
+        ++starting;
         std::thread([this] { work(); }).detach();
     }
 
@@ -71,6 +69,9 @@ struct ThreadPool::State {
                 backlog[i].pop_front();
                 --pending;
                 ++progress;
+                // A sleeper notified for an item that another worker took
+                // goes back to being an ordinary sleeper.
+                waking = std::min(waking, pending);
                 return true;
             }
         }
@@ -80,6 +81,7 @@ struct ThreadPool::State {
     void work() {
         currentWorkerPool = this;
         std::unique_lock lock(mutex);
+        --starting;
         for (;;) {
             std::function<void()> item;
             if (take(item)) {
@@ -90,13 +92,11 @@ struct ThreadPool::State {
                 continue;
             }
             ++idle;
-            bool woken = workAvailable.wait_for(lock, kIdleExit, [this] { return wakeTokens > 0; });
-            if (woken) {
-                --wakeTokens;
-                continue;
-            }
+            bool hasWork = workAvailable.wait_for(lock, kIdleExit, [this] { return pending > 0; });
             --idle;
-            if (threads > width && pending == 0) {
+            if (waking > 0) --waking;
+            if (hasWork) continue;
+            if (threads > width) {
                 --threads;
                 return;
             }
@@ -111,14 +111,9 @@ struct ThreadPool::State {
         std::uint64_t seen = progress;
         for (;;) {
             watchdogWake.wait_for(lock, kStallCheck);
-            if (pending > 0 && progress == seen && wakeTokens == 0) {
-                if (idle > 0) {
-                    --idle;
-                    ++wakeTokens;
-                    workAvailable.notify_one();
-                } else if (threads < maxThreads) {
-                    spawn();
-                }
+            if (pending > 0 && progress == seen) {
+                if (idle > 0) workAvailable.notify_all();
+                else if (threads < maxThreads) spawn();
             }
             seen = progress;
         }
