@@ -1,0 +1,106 @@
+#include "App/Models/Level.hpp"
+
+#include <cmath>
+#include <utility>
+
+namespace Models {
+
+namespace {
+
+template <class E, std::size_t N>
+std::optional<E> fromTable(const std::pair<E, std::string_view> (&table)[N], std::string_view text) {
+    for (const auto& [value, raw] : table)
+        if (raw == text) return value;
+    return std::nullopt;
+}
+
+template <class E, std::size_t N>
+std::string_view toTable(const std::pair<E, std::string_view> (&table)[N], E value) {
+    for (const auto& [candidate, raw] : table)
+        if (candidate == value) return raw;
+    return {};
+}
+
+constexpr std::pair<Level, std::string_view> levelTexts[] = {
+    {Level::beginner, "beginner"},
+    {Level::novice, "novice"},
+    {Level::intermediate, "intermediate"},
+    {Level::advanced, "advanced"},
+};
+
+constexpr std::pair<ClassDuration, std::string_view> durationTexts[] = {
+    {ClassDuration::m15, "15"},
+    {ClassDuration::m30, "30"},
+    {ClassDuration::m60, "60"},
+};
+
+constexpr std::pair<ClassFeedback, std::string_view> feedbackTexts[] = {
+    {ClassFeedback::easy, "boring"},
+    {ClassFeedback::ok, "great"},
+    {ClassFeedback::hard, "exhausting"},
+    {ClassFeedback::finishLater, "finish_later"},
+};
+
+constexpr std::pair<ClassType, std::string_view> classTypeTexts[] = {
+    {ClassType::course, "course"},
+    {ClassType::daily, "daily"},
+    {ClassType::free, "free"},
+};
+
+struct FeedbackTexts {
+    std::string_view titleKey, title, descriptionKey, description;
+};
+
+FeedbackTexts feedbackScreenTexts(ClassFeedback feedback) {
+    switch (feedback) {
+    case ClassFeedback::easy:
+        return {"class_feedback.easy_title", "\U0001F44E\nToo easy", "class_feedback.easy_description",
+                "I want more challenges."};
+    case ClassFeedback::ok:
+        return {"class_feedback.ok_title", "\U0001F64C\nGreat!", "class_feedback.ok_description",
+                "This is what I was looking for!"};
+    case ClassFeedback::hard:
+        return {"class_feedback.hard_title", "\U0001F630\nToo hard", "class_feedback.hard_description",
+                "This class was too intense."};
+    case ClassFeedback::finishLater:
+        return {"class_feedback.finish_later_title", "\U0001F64C\nI'll finish it later",
+                "class_feedback.finish_later_description", "I promise!"};
+    }
+    return {};
+}
+
+} // namespace
+
+std::string_view toString(Level level) { return toTable(levelTexts, level); }
+std::optional<Level> levelFromString(std::string_view text) { return fromTable(levelTexts, text); }
+int levelNumber(Level level) { return static_cast<int>(level) + 1; }
+
+std::string_view toString(ClassDuration duration) { return toTable(durationTexts, duration); }
+std::optional<ClassDuration> classDurationFromString(std::string_view text) { return fromTable(durationTexts, text); }
+
+std::string_view toString(ClassFeedback feedback) { return toTable(feedbackTexts, feedback); }
+std::optional<ClassFeedback> classFeedbackFromString(std::string_view text) { return fromTable(feedbackTexts, text); }
+
+std::string_view titleKey(ClassFeedback feedback) { return feedbackScreenTexts(feedback).titleKey; }
+std::string_view englishTitle(ClassFeedback feedback) { return feedbackScreenTexts(feedback).title; }
+std::string_view descriptionKey(ClassFeedback feedback) { return feedbackScreenTexts(feedback).descriptionKey; }
+std::string_view englishDescription(ClassFeedback feedback) { return feedbackScreenTexts(feedback).description; }
+
+double userLevelStep(ClassFeedback feedback, double level) {
+    if (feedback == ClassFeedback::finishLater) return 0;
+    // Rows by whole level: 0 and 1 share the first row, 3 and above the last.
+    static constexpr double steps[3][3] = {
+        {0.015, 0.01, -0.02},
+        {0.03, 0.02, -0.04},
+        {0.075, 0.05, -0.1},
+    };
+    const double whole = std::isnan(level) ? 0 : std::floor(level);
+    const int row = whole >= 3 ? 2 : whole >= 2 ? 1 : 0;
+    const int column = feedback == ClassFeedback::easy ? 0 : feedback == ClassFeedback::ok ? 1 : 2;
+    return steps[row][column];
+}
+
+std::string_view toString(ClassType type) { return toTable(classTypeTexts, type); }
+std::optional<ClassType> classTypeFromString(std::string_view text) { return fromTable(classTypeTexts, text); }
+
+} // namespace Models

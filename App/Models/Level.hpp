@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace Models {
+
+// The difficulty of a pose or a sequence, ordered from easiest to hardest.
+enum class Level { beginner, novice, intermediate, advanced };
+
+inline constexpr std::array<Level, 4> allLevels{Level::beginner, Level::novice, Level::intermediate,
+                                                Level::advanced};
+
+std::string_view toString(Level level);
+std::optional<Level> levelFromString(std::string_view text);
+// 1 for beginner up to 4 for advanced: the number a level curve adds up.
+int levelNumber(Level level);
+
+// The length of a class. The raw values are two-digit texts, not numbers.
+enum class ClassDuration { m15, m30, m60 };
+
+inline constexpr std::array<ClassDuration, 3> allClassDurations{ClassDuration::m15, ClassDuration::m30,
+                                                                ClassDuration::m60};
+
+std::string_view toString(ClassDuration duration);
+std::optional<ClassDuration> classDurationFromString(std::string_view text);
+
+// The user's verdict after a class. The raw values are not the case names
+// ("boring" is `easy`), and stored data relies on them.
+enum class ClassFeedback { easy, ok, hard, finishLater };
+
+inline constexpr std::array<ClassFeedback, 4> allClassFeedbacks{ClassFeedback::easy, ClassFeedback::ok,
+                                                                ClassFeedback::hard, ClassFeedback::finishLater};
+
+std::string_view toString(ClassFeedback feedback);
+std::optional<ClassFeedback> classFeedbackFromString(std::string_view text);
+
+// The localization keys and English texts the feedback screen shows.
+std::string_view titleKey(ClassFeedback feedback);
+std::string_view englishTitle(ClassFeedback feedback);
+std::string_view descriptionKey(ClassFeedback feedback);
+std::string_view englishDescription(ClassFeedback feedback);
+
+// How far an answer moves a user at `level` (a finite level of 0 or more).
+double userLevelStep(ClassFeedback feedback, double level);
+
+// The kind of class being played or shown.
+enum class ClassType { course, daily, free };
+
+inline constexpr std::array<ClassType, 3> allClassTypes{ClassType::course, ClassType::daily, ClassType::free};
+
+std::string_view toString(ClassType type);
+std::optional<ClassType> classTypeFromString(std::string_view text);
+
+} // namespace Models

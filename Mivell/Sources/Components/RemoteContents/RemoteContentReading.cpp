@@ -1,0 +1,148 @@
+#include "Mivell/Sources/Components/RemoteContents/RemoteContentReading.hpp"
+
+#include "Mivell/Sources/Components/RemoteContents/Internals/ResourceCodingImpl.hpp"
+#include "Platform/Runtime/Log.hpp"
+
+#include <cctype>
+#include <unordered_set>
+
+namespace Mivell {
+
+using Models::RemoteContents::ExpirationType;
+
+std::string defaultResourceType(std::string_view name) {
+    std::size_t capitals = 0;
+    while (capitals < name.size() && std::isupper(static_cast<unsigned char>(name[capitals]))) ++capitals;
+    auto lowered = [](std::string_view text) {
+        std::string result(text);
+        for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return result;
+    };
+    if (capitals == 0) return std::string(name);
+    if (capitals == name.size()) return lowered(name);
+    if (capitals == 1) return lowered(name.substr(0, 1)) + std::string(name.substr(1));
+    // A run of capitals: all but the last are lowered; the last starts the next word.
+    return lowered(name.substr(0, capitals - 1)) + std::string(name.substr(capitals - 1));
+}
+
+bool isListed(ExpirationType type, std::optional<double> release, std::optional<double> expire, double x) {
+    switch (type) {
+    case ExpirationType::all: return true;
+    case ExpirationType::available: return (!release || *release < x) && (!expire || x < *expire);
+    case ExpirationType::expired: return expire && *expire < x;
+    case ExpirationType::future: return release && x < *release;
+    }
+    return false;
+}
+
+namespace Internals {
+
+Envelope decodeEnvelope(const ObjectReader& reader) {
+    Envelope envelope;
+    envelope.id = reader.id("_identifier");
+    envelope.language = reader.string("_language");
+    auto date = [&reader](std::string_view key) -> std::optional<Foundation::Date> {
+        const auto text = reader.optionalString(key);
+        if (!text) return std::nullopt;
+        auto day = dayDate(*text);
+        if (!day) failDecoding(DecodingFailure::Kind::dataCorrupted, std::string(key),
+                               "Date should be in `yyyy-MM-dd` format: " + *text);
+        return day;
+    };
+    envelope.releaseDate = date("_release_date");
+    envelope.expireDate = date("_expire_date");
+    return envelope;
+}
+
+void encodeEnvelope(ObjectWriter& writer, const Envelope& envelope) {
+    writer.set("_identifier", envelope.id);
+    writer.set("_language", Json(envelope.language));
+    writer.set("_release_date", envelope.releaseDate ? Json(envelope.releaseDate->timeIntervalSinceReferenceDate()) : Json());
+    writer.set("_expire_date", envelope.expireDate ? Json(envelope.expireDate->timeIntervalSinceReferenceDate()) : Json());
+}
+
+Json parseJSON(std::string_view text) {
+    Json value = Json::parse(text, nullptr, false);
+    if (value.is_discarded())
+        failDecoding(DecodingFailure::Kind::dataCorrupted, "", "The given data was not valid JSON");
+    return value;
+}
+
+void reportDuplicateIdentifier(std::string_view resourceType, const Models::RemoteContents::ID& id) {
+    Runtime::Log::write(Runtime::Log::Level::notice, "Mivell", "remoteContent",
+                        "Resource " + id.rawValue + " of " + std::string(resourceType) +
+                            " appears more than once; the first one is kept");
+}
+
+} // namespace Internals
+
+ContentDocument::ContentDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ContentDocument::ContentDocument(ContentDocument&&) noexcept = default;
+ContentDocument& ContentDocument::operator=(ContentDocument&&) noexcept = default;
+ContentDocument::~ContentDocument() = default;
+
+tl::expected<ContentDocument, Models::RemoteContents::LoadingError> ContentDocument::parse(std::string_view text) {
+    auto impl = std::make_unique<Impl>();
+    // Members of the outer object whose name comes twice would silently replace
+    // one another; they are remembered so that reading that kind fails.
+    std::unordered_set<std::string> seen;
+    auto callback = [&](int depth, Internals::Json::parse_event_t event, Internals::Json& parsed) {
+        if (depth == 1 && event == Internals::Json::parse_event_t::key) {
+            auto& key = parsed.get_ref<std::string&>();
+            if (!seen.insert(key).second) impl->duplicatedKeys.push_back(key);
+        }
+        return true;
+    };
+    impl->root = Internals::Json::parse(text, callback, false);
+    if (impl->root.is_discarded() || !impl->root.is_object())
+        return tl::unexpected(Models::RemoteContents::LoadingError::failedToReadContent);
+    return ContentDocument(std::move(impl));
+}
+
+bool ContentDocument::isEmpty() const { return impl_->root.empty(); }
+
+std::vector<std::string> ContentDocument::keys() const {
+    std::vector<std::string> keys;
+    for (const auto& item : impl_->root.items()) keys.push_back(item.key());
+    return keys;
+}
+
+tl::expected<std::shared_ptr<const AnyResourceContainer>, RemoteContents::Error>
+RemoteContentReading::readResourceContainer(const RegisteredResource& type, const ContentDocument& content,
+                                            double referenceTimestamp) {
+    const auto& root = content.impl().root;
+    const auto member = root.find(type.resourceType);
+    if (member == root.end() || !member->is_array()) {
+        Runtime::Log::write(Runtime::Log::Level::notice, "Mivell", "remoteContent",
+                            "[MERCANTA] \u26A0\uFE0F There is no resource " + type.resourceType +
+                                " associated to the resource type " + type.typeName);
+        return tl::unexpected(RemoteContents::Error::missingResource(type.resourceType));
+    }
+    const auto& duplicated = content.impl().duplicatedKeys;
+    if (std::find(duplicated.begin(), duplicated.end(), type.resourceType) != duplicated.end())
+        return tl::unexpected(RemoteContents::Error::decodingError(
+            type.resourceType,
+            Internals::DecodingFailure{Internals::DecodingFailure::Kind::dataCorrupted, type.resourceType,
+                                       "The content holds more than one list of " + type.resourceType}
+                .toError()));
+    auto container = type.read(Internals::ContentArray{*member}, referenceTimestamp);
+    if (!container) return tl::unexpected(RemoteContents::Error::decodingError(type.resourceType, container.error()));
+    return std::move(*container);
+}
+
+tl::expected<RawResourcesContainer, RemoteContents::Error>
+RemoteContentReading::readResources(const ContentDocument& content,
+                                    const std::vector<RegisteredResource>& registeredResources,
+                                    double referenceTimestamp) {
+    RawResourcesContainer::Table table;
+    for (const auto& type : registeredResources) {
+        if (table.contains(type.resourceType))
+            Runtime::fatalError("Duplicate values for key: '" + type.resourceType + "'");
+        auto container = readResourceContainer(type, content, referenceTimestamp);
+        if (!container) return tl::unexpected(container.error());
+        table.emplace(type.resourceType, std::move(*container));
+    }
+    return RawResourcesContainer(std::move(table));
+}
+
+} // namespace Mivell
