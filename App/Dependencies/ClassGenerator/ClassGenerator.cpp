@@ -308,6 +308,13 @@ ClassGenerator::pickSequences(const SkeletonResource& skeleton, const std::vecto
                               bool breaking) const {
     const auto c = content();
     if (!c) return tl::unexpected(Error{Error::Case::notInitialized, {}, {}});
+    return pickSequences(*c, skeleton, levels, breaking);
+}
+
+tl::expected<std::optional<std::vector<ClassGenerator::SequenceResource>>, ClassGenerator::Error>
+ClassGenerator::pickSequences(const Content& content, const SkeletonResource& skeleton, const std::vector<Level>& levels,
+                              bool breaking) const {
+    const Content* c = &content;
     auto p = plan(*c, skeleton, levels);
     if (!p) return tl::unexpected(p.error());
     if (p->tagList.empty()) return std::nullopt;
@@ -355,8 +362,15 @@ ClassGenerator::pickSequences(const SkeletonResource& skeleton, const std::vecto
 
 tl::expected<std::vector<ClassGenerator::SequenceResource>, ClassGenerator::Error>
 ClassGenerator::pickSequences(const SkeletonResource& skeleton, const std::vector<Level>& levels) const {
+    const auto c = content();
+    if (!c) return tl::unexpected(Error{Error::Case::notInitialized, {}, {}});
+    return pickSequences(*c, skeleton, levels);
+}
+
+tl::expected<std::vector<ClassGenerator::SequenceResource>, ClassGenerator::Error>
+ClassGenerator::pickSequences(const Content& c, const SkeletonResource& skeleton, const std::vector<Level>& levels) const {
     for (bool breaking : {false, true}) {
-        auto picked = pickSequences(skeleton, levels, breaking);
+        auto picked = pickSequences(c, skeleton, levels, breaking);
         if (!picked) return tl::unexpected(picked.error());
         if (*picked) return std::move(**picked);
     }
@@ -412,20 +426,8 @@ ClassGenerator::generateClass(const SkeletonResource& skeleton, DifficultyModifi
     const auto levels = curveLevels(scl(plan.duration, level), plan.duration, difficulty);
 
     // The content is read through one snapshot for the whole class.
-    auto p = this->plan(*c, skeleton, levels);
-    if (!p) return tl::unexpected(p.error());
-    std::optional<std::vector<SequenceResource>> picked;
-    if (!p->tagList.empty()) {
-        auto strict = pickSequences(skeleton, levels, false);
-        if (!strict) return tl::unexpected(strict.error());
-        picked = std::move(*strict);
-        if (!picked) {
-            auto broken = pickSequences(skeleton, levels, true);
-            if (!broken) return tl::unexpected(broken.error());
-            picked = std::move(*broken);
-        }
-    }
-    if (!picked) return tl::unexpected(Error{Error::Case::noCompatibleSequence, skeleton.id, {}});
+    auto picked = pickSequences(*c, skeleton, levels);
+    if (!picked) return tl::unexpected(picked.error());
     const auto sequences = insertTransitions(*c, *picked);
 
     Models::ZaveClass zaveClass{

@@ -139,6 +139,11 @@ private:
                                        const std::vector<Models::Level>& levels) const;
     std::optional<std::vector<SequenceResource>> fill(const Content& content, const FillPlan& plan,
                                                       std::uint32_t consistencyTag, bool breaking) const;
+    tl::expected<std::vector<SequenceResource>, Error> pickSequences(const Content& content, const SkeletonResource& skeleton,
+                                                                     const std::vector<Models::Level>& levels) const;
+    tl::expected<std::optional<std::vector<SequenceResource>>, Error>
+    pickSequences(const Content& content, const SkeletonResource& skeleton, const std::vector<Models::Level>& levels,
+                  bool breakingConstraints) const;
     std::vector<SequenceResource> insertTransitions(const Content& content,
                                                     const std::vector<SequenceResource>& sequences) const;
 
