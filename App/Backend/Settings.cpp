@@ -1,12 +1,11 @@
 #include "App/Backend/Settings.hpp"
 
-#include "Mivell/Sources/Components/RemoteContents/Internals/ResourceCodingImpl.hpp"
+#include "App/Models/ContentCodingSupport.hpp"
 
 #include <utility>
 
 namespace Backend {
 
-using Mivell::Internals::Json;
 
 namespace {
 
@@ -61,39 +60,31 @@ std::optional<Settings::CourseUIName> courseUINameFromString(std::string_view te
 std::string_view toString(Keys key) { return toTable(keyTexts, key); }
 std::optional<Keys> codingKeyFromString(std::string_view text) { return fromTable(keyTexts, text); }
 
-Settings Settings::decode(const Mivell::Internals::ObjectReader& r) {
+Foundation::Decoded<Settings> Settings::decode(const Foundation::Decoder& decoder) {
     // Read in coding-key order, so that the first bad key is the one reported.
-    Foundation::URL instagram = r.url(toString(Keys::instagramURL));
-    const Duration duration = r.rawValue<Duration>(toString(Keys::recommendedOnboardingDuration),
-                                                   &recommendedOnboardingDurationTypeFromString,
-                                                   "RecommendedOnboardingDurationType");
-    const bool reminders = r.boolean(toString(Keys::remindersAvailable));
-    const bool rebrand = r.boolean(toString(Keys::rebrandCoursesToChallenges));
-    const bool popupEnabled = r.boolean(toString(Keys::userTrackingPopupEnabled));
-    const Position position = r.rawValue<Position>(toString(Keys::userTrackingPopupPosition),
-                                                   &userTrackingPopupPositionFromString, "UserTrackingPopupPosition");
-    const bool consent = r.boolean(toString(Keys::isTrackingConsentEnabled));
-    const double alpha = r.number(toString(Keys::privacyBannerCloseButtonAlpha));
-    return Settings{std::move(instagram), reminders, rebrand, duration, alpha, popupEnabled, position, consent};
+    ZAVE_KEYED_CONTAINER(decoder, c);
+    ZAVE_DECODE(c, instagram, Foundation::URL, toString(Keys::instagramURL));
+    ZAVE_DECODE(c, duration, Duration, toString(Keys::recommendedOnboardingDuration));
+    ZAVE_DECODE(c, reminders, bool, toString(Keys::remindersAvailable));
+    ZAVE_DECODE(c, rebrand, bool, toString(Keys::rebrandCoursesToChallenges));
+    ZAVE_DECODE(c, popupEnabled, bool, toString(Keys::userTrackingPopupEnabled));
+    ZAVE_DECODE(c, position, Position, toString(Keys::userTrackingPopupPosition));
+    ZAVE_DECODE(c, consent, bool, toString(Keys::isTrackingConsentEnabled));
+    ZAVE_DECODE(c, alpha, double, toString(Keys::privacyBannerCloseButtonAlpha));
+    return Settings{std::move(*instagram), *reminders, *rebrand, *duration, *alpha, *popupEnabled, *position, *consent};
 }
 
-void Settings::encode(Mivell::Internals::ObjectWriter& w) const {
-    w.set(toString(Keys::instagramURL), instagramURL);
-    w.set(toString(Keys::recommendedOnboardingDuration), Json(toString(recommendedOnboardingDuration)));
-    w.set(toString(Keys::remindersAvailable), Json(remindersAvailable));
-    w.set(toString(Keys::rebrandCoursesToChallenges), Json(rebrandCoursesToChallenges));
-    w.set(toString(Keys::userTrackingPopupEnabled), Json(userTrackingPopupEnabled));
-    w.set(toString(Keys::userTrackingPopupPosition), Json(toString(userTrackingPopupPosition)));
-    w.set(toString(Keys::isTrackingConsentEnabled), Json(isTrackingConsentEnabled));
-    w.set(toString(Keys::privacyBannerCloseButtonAlpha), Json(privacyBannerCloseButtonAlpha));
+Foundation::EncodeResult Settings::encode(const Foundation::Encoder& encoder) const {
+    auto c = encoder.container();
+    ZAVE_ENCODE(c, toString(Keys::instagramURL), instagramURL);
+    ZAVE_ENCODE(c, toString(Keys::recommendedOnboardingDuration), recommendedOnboardingDuration);
+    ZAVE_ENCODE(c, toString(Keys::remindersAvailable), remindersAvailable);
+    ZAVE_ENCODE(c, toString(Keys::rebrandCoursesToChallenges), rebrandCoursesToChallenges);
+    ZAVE_ENCODE(c, toString(Keys::userTrackingPopupEnabled), userTrackingPopupEnabled);
+    ZAVE_ENCODE(c, toString(Keys::userTrackingPopupPosition), userTrackingPopupPosition);
+    ZAVE_ENCODE(c, toString(Keys::isTrackingConsentEnabled), isTrackingConsentEnabled);
+    ZAVE_ENCODE(c, toString(Keys::privacyBannerCloseButtonAlpha), privacyBannerCloseButtonAlpha);
+    return {};
 }
-
-tl::expected<Settings, Foundation::Error> Settings::fromJSON(std::string_view json) {
-    return Mivell::Internals::decodeJSON<Settings>(json);
-}
-
-std::string Settings::toJSON() const { return Mivell::Internals::encodeJSON(*this); }
 
 } // namespace Backend
-
-MIVELL_RECORD_CODING(::Backend::Settings);

@@ -2,6 +2,7 @@
 
 #include "App/Models/Level.hpp"
 #include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/JSONCoding.hpp"
 #include "Platform/Foundation/URL.hpp"
 
 #include <tl/expected.hpp>
@@ -9,11 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace Mivell::Internals {
-class ObjectReader;
-class ObjectWriter;
-} // namespace Mivell::Internals
 
 namespace Backend {
 
@@ -52,12 +48,8 @@ struct Settings {
         return rebrandCoursesToChallenges ? CourseUIName::challenge : CourseUIName::course;
     }
 
-    static Settings decode(const Mivell::Internals::ObjectReader& reader);
-    void encode(Mivell::Internals::ObjectWriter& writer) const;
-
-    // The JSON object (other keys are ignored); a failure names the first bad key.
-    static tl::expected<Settings, Foundation::Error> fromJSON(std::string_view json);
-    std::string toJSON() const;
+    static Foundation::Decoded<Settings> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
 
     // Field by field.
     friend bool operator==(const Settings&, const Settings&) = default;
@@ -73,3 +65,34 @@ std::string_view toString(Settings::CodingKeys key);
 std::optional<Settings::CodingKeys> codingKeyFromString(std::string_view text);
 
 } // namespace Backend
+
+template <>
+struct Foundation::RawRepresentable<Backend::Settings::RecommendedOnboardingDurationType> {
+    using RawValue = std::string;
+    static std::string rawValue(Backend::Settings::RecommendedOnboardingDurationType value) {
+        return std::string(Backend::toString(value));
+    }
+    static std::optional<Backend::Settings::RecommendedOnboardingDurationType> fromRawValue(const std::string& raw) {
+        return Backend::recommendedOnboardingDurationTypeFromString(raw);
+    }
+};
+
+template <>
+struct Foundation::RawRepresentable<Backend::Settings::UserTrackingPopupPosition> {
+    using RawValue = std::string;
+    static std::string rawValue(Backend::Settings::UserTrackingPopupPosition value) {
+        return std::string(Backend::toString(value));
+    }
+    static std::optional<Backend::Settings::UserTrackingPopupPosition> fromRawValue(const std::string& raw) {
+        return Backend::userTrackingPopupPositionFromString(raw);
+    }
+};
+
+template <>
+struct Foundation::RawRepresentable<Backend::Settings::CourseUIName> {
+    using RawValue = std::string;
+    static std::string rawValue(Backend::Settings::CourseUIName value) { return std::string(Backend::toString(value)); }
+    static std::optional<Backend::Settings::CourseUIName> fromRawValue(const std::string& raw) {
+        return Backend::courseUINameFromString(raw);
+    }
+};

@@ -27,8 +27,8 @@ struct Focus {
     // images repeat in order; none when the course has no images.
     std::optional<Foundation::URL> coverImage(std::int64_t classNumber) const;
 
-    static Focus decode(const Mivell::Internals::ObjectReader& reader);
-    void encode(Mivell::Internals::ObjectWriter& writer) const;
+    static Foundation::Decoded<Focus> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     friend bool operator==(const Focus&, const Focus&) = default;
 };
 
@@ -39,8 +39,8 @@ struct DailyClass {
 
     std::string name;
 
-    static DailyClass decode(const Mivell::Internals::ObjectReader& reader);
-    void encode(Mivell::Internals::ObjectWriter& writer) const;
+    static Foundation::Decoded<DailyClass> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     friend bool operator==(const DailyClass&, const DailyClass&) = default;
 };
 
@@ -54,8 +54,8 @@ struct AmbientSound {
     Foundation::URL image;
     Foundation::URL selectedImage;
 
-    static AmbientSound decode(const Mivell::Internals::ObjectReader& reader);
-    void encode(Mivell::Internals::ObjectWriter& writer) const;
+    static Foundation::Decoded<AmbientSound> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     friend bool operator==(const AmbientSound&, const AmbientSound&) = default;
 };
 
@@ -66,8 +66,8 @@ struct Notification {
     std::string title;
     std::string message;
 
-    static Notification decode(const Mivell::Internals::ObjectReader& reader);
-    void encode(Mivell::Internals::ObjectWriter& writer) const;
+    static Foundation::Decoded<Notification> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     friend bool operator==(const Notification&, const Notification&) = default;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/JSONCoding.hpp"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -54,3 +56,36 @@ std::string_view toString(ClassType type);
 std::optional<ClassType> classTypeFromString(std::string_view text);
 
 } // namespace Models
+
+// Coded as their raw values.
+template <>
+struct Foundation::RawRepresentable<Models::Level> {
+    using RawValue = std::string;
+    static std::string rawValue(Models::Level value) { return std::string(Models::toString(value)); }
+    static std::optional<Models::Level> fromRawValue(const std::string& raw) { return Models::levelFromString(raw); }
+};
+
+template <>
+struct Foundation::RawRepresentable<Models::ClassDuration> {
+    using RawValue = std::string;
+    static std::string rawValue(Models::ClassDuration value) { return std::string(Models::toString(value)); }
+    static std::optional<Models::ClassDuration> fromRawValue(const std::string& raw) {
+        return Models::classDurationFromString(raw);
+    }
+};
+
+template <>
+struct Foundation::RawRepresentable<Models::ClassFeedback> {
+    using RawValue = std::string;
+    static std::string rawValue(Models::ClassFeedback value) { return std::string(Models::toString(value)); }
+    static std::optional<Models::ClassFeedback> fromRawValue(const std::string& raw) {
+        return Models::classFeedbackFromString(raw);
+    }
+};
+
+template <>
+struct Foundation::RawRepresentable<Models::ClassType> {
+    using RawValue = std::string;
+    static std::string rawValue(Models::ClassType value) { return std::string(Models::toString(value)); }
+    static std::optional<Models::ClassType> fromRawValue(const std::string& raw) { return Models::classTypeFromString(raw); }
+};

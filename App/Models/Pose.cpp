@@ -1,46 +1,63 @@
 #include "App/Models/Pose.hpp"
 
 #include "App/Models/ContentCodingSupport.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Internals/ResourceCodingImpl.hpp"
+#include "Mivell/Sources/Components/RemoteContents/Internals/ContentDocumentImpl.hpp"
 
 namespace Models {
 
-using Mivell::Internals::Json;
+namespace {
 
-Pose Pose::decode(const Mivell::Internals::ObjectReader& r) {
-    return Pose{
-        .name = r.string("name"),
-        .sanskritName = r.optionalString("sanskrit_name"),
-        .level = readLevel(r, "level"),
-        .preliminaryPoses = r.strings("preliminary_poses"),
-        .position = r.id("position"),
-        .type = r.id("type"),
-        .instructions = r.strings("instructions"),
-        .smallPreview = r.url("small_preview"),
-        .playlist = r.url("playlist"),
-    };
+template <class T>
+Foundation::Decoded<T> decodeName(const Foundation::Decoder& decoder) {
+    ZAVE_KEYED_CONTAINER(decoder, c);
+    ZAVE_DECODE(c, name, std::string, "name");
+    return T{std::move(*name)};
 }
 
-void Pose::encode(Mivell::Internals::ObjectWriter& w) const {
-    w.set("name", Json(name));
-    if (sanskritName) w.set("sanskrit_name", Json(*sanskritName));
-    w.set("level", Json(toString(level)));
-    w.set("preliminary_poses", Json(preliminaryPoses));
-    w.set("position", position);
-    w.set("type", type);
-    w.set("instructions", Json(instructions));
-    w.set("small_preview", smallPreview);
-    w.set("playlist", playlist);
+Foundation::EncodeResult encodeName(const Foundation::Encoder& encoder, const std::string& name) {
+    return encoder.container().encode("name", name);
 }
 
-PosePosition PosePosition::decode(const Mivell::Internals::ObjectReader& r) { return {r.string("name")}; }
-void PosePosition::encode(Mivell::Internals::ObjectWriter& w) const { w.set("name", Json(name)); }
+} // namespace
 
-PoseType PoseType::decode(const Mivell::Internals::ObjectReader& r) { return {r.string("name")}; }
-void PoseType::encode(Mivell::Internals::ObjectWriter& w) const { w.set("name", Json(name)); }
+Foundation::Decoded<Pose> Pose::decode(const Foundation::Decoder& decoder) {
+    ZAVE_KEYED_CONTAINER(decoder, c);
+    ZAVE_DECODE(c, name, std::string, "name");
+    ZAVE_DECODE_IF_PRESENT(c, sanskritName, std::string, "sanskrit_name");
+    ZAVE_DECODE(c, level, Level, "level");
+    ZAVE_DECODE(c, preliminaryPoses, std::vector<std::string>, "preliminary_poses");
+    ZAVE_DECODE(c, position, ContentID, "position");
+    ZAVE_DECODE(c, type, ContentID, "type");
+    ZAVE_DECODE(c, instructions, std::vector<std::string>, "instructions");
+    ZAVE_DECODE(c, smallPreview, Foundation::URL, "small_preview");
+    ZAVE_DECODE(c, playlist, Foundation::URL, "playlist");
+    return Pose{std::move(*name),         std::move(*sanskritName), *level,
+                std::move(*preliminaryPoses), std::move(*position), std::move(*type),
+                std::move(*instructions), std::move(*smallPreview), std::move(*playlist)};
+}
+
+Foundation::EncodeResult Pose::encode(const Foundation::Encoder& encoder) const {
+    auto c = encoder.container();
+    ZAVE_ENCODE(c, "name", name);
+    ZAVE_ENCODE_IF_PRESENT(c, "sanskrit_name", sanskritName);
+    ZAVE_ENCODE(c, "level", level);
+    ZAVE_ENCODE(c, "preliminary_poses", preliminaryPoses);
+    ZAVE_ENCODE(c, "position", position);
+    ZAVE_ENCODE(c, "type", type);
+    ZAVE_ENCODE(c, "instructions", instructions);
+    ZAVE_ENCODE(c, "small_preview", smallPreview);
+    ZAVE_ENCODE(c, "playlist", playlist);
+    return {};
+}
+
+Foundation::Decoded<PosePosition> PosePosition::decode(const Foundation::Decoder& d) { return decodeName<PosePosition>(d); }
+Foundation::EncodeResult PosePosition::encode(const Foundation::Encoder& e) const { return encodeName(e, name); }
+
+Foundation::Decoded<PoseType> PoseType::decode(const Foundation::Decoder& d) { return decodeName<PoseType>(d); }
+Foundation::EncodeResult PoseType::encode(const Foundation::Encoder& e) const { return encodeName(e, name); }
 
 } // namespace Models
 
-MIVELL_APP_RESOURCE_CODING(::Models::Pose);
-MIVELL_APP_RESOURCE_CODING(::Models::PosePosition);
-MIVELL_APP_RESOURCE_CODING(::Models::PoseType);
+MIVELL_APP_RESOURCE_READING(::Models::Pose);
+MIVELL_APP_RESOURCE_READING(::Models::PosePosition);
+MIVELL_APP_RESOURCE_READING(::Models::PoseType);

@@ -27,8 +27,8 @@ struct Pose {
     Foundation::URL smallPreview;
     Foundation::URL playlist;
 
-    static Pose decode(const Mivell::Internals::ObjectReader& reader);
-    void encode(Mivell::Internals::ObjectWriter& writer) const;
+    static Foundation::Decoded<Pose> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     friend bool operator==(const Pose&, const Pose&) = default;
 };
 
@@ -39,8 +39,8 @@ struct PosePosition {
 
     std::string name;
 
-    static PosePosition decode(const Mivell::Internals::ObjectReader& reader);
-    void encode(Mivell::Internals::ObjectWriter& writer) const;
+    static Foundation::Decoded<PosePosition> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     friend bool operator==(const PosePosition&, const PosePosition&) = default;
 };
 
@@ -51,8 +51,8 @@ struct PoseType {
 
     std::string name;
 
-    static PoseType decode(const Mivell::Internals::ObjectReader& reader);
-    void encode(Mivell::Internals::ObjectWriter& writer) const;
+    static Foundation::Decoded<PoseType> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     friend bool operator==(const PoseType&, const PoseType&) = default;
 };
 

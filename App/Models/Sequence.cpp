@@ -1,74 +1,89 @@
 #include "App/Models/Sequence.hpp"
 
 #include "App/Models/ContentCodingSupport.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Internals/ResourceCodingImpl.hpp"
+#include "Mivell/Sources/Components/RemoteContents/Internals/ContentDocumentImpl.hpp"
 
 namespace Models {
 
-using Mivell::Internals::Json;
-
-Sequence Sequence::decode(const Mivell::Internals::ObjectReader& r) {
-    return Sequence{
-        .type = r.id("type"),
-        .level = readLevel(r, "level"),
-        .startPosition = r.string("start_position"),
-        .endPosition = r.string("end_position"),
-        .tags = r.ids("tags"),
-        .playlistURL = r.url("playlist"),
-        .poses = r.ids("poses"),
-        .duration = r.float32("duration"),
-    };
+Foundation::Decoded<Sequence> Sequence::decode(const Foundation::Decoder& decoder) {
+    ZAVE_KEYED_CONTAINER(decoder, c);
+    ZAVE_DECODE(c, type, ContentID, "type");
+    ZAVE_DECODE(c, level, Level, "level");
+    ZAVE_DECODE(c, startPosition, std::string, "start_position");
+    ZAVE_DECODE(c, endPosition, std::string, "end_position");
+    ZAVE_DECODE(c, tags, std::vector<ContentID>, "tags");
+    ZAVE_DECODE(c, playlistURL, Foundation::URL, "playlist");
+    ZAVE_DECODE(c, poses, std::vector<ContentID>, "poses");
+    ZAVE_DECODE(c, duration, float, "duration");
+    return Sequence{std::move(*type),  *level, std::move(*startPosition), std::move(*endPosition),
+                    std::move(*tags),  std::move(*playlistURL), std::move(*poses), *duration};
 }
 
-void Sequence::encode(Mivell::Internals::ObjectWriter& w) const {
-    w.set("type", type);
-    w.set("level", Json(toString(level)));
-    w.set("start_position", Json(startPosition));
-    w.set("end_position", Json(endPosition));
-    w.set("tags", tags);
-    w.set("playlist", playlistURL);
-    w.set("poses", poses);
-    w.set("duration", Json(duration));
+Foundation::EncodeResult Sequence::encode(const Foundation::Encoder& encoder) const {
+    auto c = encoder.container();
+    ZAVE_ENCODE(c, "type", type);
+    ZAVE_ENCODE(c, "level", level);
+    ZAVE_ENCODE(c, "start_position", startPosition);
+    ZAVE_ENCODE(c, "end_position", endPosition);
+    ZAVE_ENCODE(c, "tags", tags);
+    ZAVE_ENCODE(c, "playlist", playlistURL);
+    ZAVE_ENCODE(c, "poses", poses);
+    ZAVE_ENCODE(c, "duration", duration);
+    return {};
 }
 
-SequenceType SequenceType::decode(const Mivell::Internals::ObjectReader& r) {
-    return SequenceType{.name = r.string("name"), .hasTags = r.boolean("has_tags"), .isTransition = r.boolean("is_transition")};
+Foundation::Decoded<SequenceType> SequenceType::decode(const Foundation::Decoder& decoder) {
+    ZAVE_KEYED_CONTAINER(decoder, c);
+    ZAVE_DECODE(c, name, std::string, "name");
+    ZAVE_DECODE(c, hasTags, bool, "has_tags");
+    ZAVE_DECODE(c, isTransition, bool, "is_transition");
+    return SequenceType{std::move(*name), *hasTags, *isTransition};
 }
 
-void SequenceType::encode(Mivell::Internals::ObjectWriter& w) const {
-    w.set("name", Json(name));
-    w.set("has_tags", Json(hasTags));
-    w.set("is_transition", Json(isTransition));
+Foundation::EncodeResult SequenceType::encode(const Foundation::Encoder& encoder) const {
+    auto c = encoder.container();
+    ZAVE_ENCODE(c, "name", name);
+    ZAVE_ENCODE(c, "has_tags", hasTags);
+    ZAVE_ENCODE(c, "is_transition", isTransition);
+    return {};
 }
 
-Skeleton Skeleton::decode(const Mivell::Internals::ObjectReader& r) {
-    return Skeleton{
-        .name = r.string("name"),
-        .focus = r.id("focus"),
-        .duration = readClassDuration(r, "duration"),
-        .tagWhitelist = r.ids("tag_whitelist"),
-        .sequenceTypes = r.ids("sequence_types"),
-        .sequenceConsistencies = r.booleans("sequence_consistencies"),
-    };
+Foundation::Decoded<Skeleton> Skeleton::decode(const Foundation::Decoder& decoder) {
+    ZAVE_KEYED_CONTAINER(decoder, c);
+    ZAVE_DECODE(c, name, std::string, "name");
+    ZAVE_DECODE(c, focus, ContentID, "focus");
+    ZAVE_DECODE(c, duration, ClassDuration, "duration");
+    ZAVE_DECODE(c, tagWhitelist, std::vector<ContentID>, "tag_whitelist");
+    ZAVE_DECODE(c, sequenceTypes, std::vector<ContentID>, "sequence_types");
+    ZAVE_DECODE(c, sequenceConsistencies, std::vector<bool>, "sequence_consistencies");
+    return Skeleton{std::move(*name),          std::move(*focus),         *duration,
+                    std::move(*tagWhitelist), std::move(*sequenceTypes), std::move(*sequenceConsistencies)};
 }
 
-void Skeleton::encode(Mivell::Internals::ObjectWriter& w) const {
-    w.set("name", Json(name));
-    w.set("focus", focus);
-    w.set("duration", Json(toString(duration)));
-    w.set("tag_whitelist", tagWhitelist);
-    w.set("sequence_types", sequenceTypes);
-    Json flags = Json::array();
-    for (bool flag : sequenceConsistencies) flags.push_back(flag);
-    w.set("sequence_consistencies", std::move(flags));
+Foundation::EncodeResult Skeleton::encode(const Foundation::Encoder& encoder) const {
+    auto c = encoder.container();
+    ZAVE_ENCODE(c, "name", name);
+    ZAVE_ENCODE(c, "focus", focus);
+    ZAVE_ENCODE(c, "duration", duration);
+    ZAVE_ENCODE(c, "tag_whitelist", tagWhitelist);
+    ZAVE_ENCODE(c, "sequence_types", sequenceTypes);
+    ZAVE_ENCODE(c, "sequence_consistencies", sequenceConsistencies);
+    return {};
 }
 
-Tag Tag::decode(const Mivell::Internals::ObjectReader& r) { return {r.string("name")}; }
-void Tag::encode(Mivell::Internals::ObjectWriter& w) const { w.set("name", Json(name)); }
+Foundation::Decoded<Tag> Tag::decode(const Foundation::Decoder& decoder) {
+    ZAVE_KEYED_CONTAINER(decoder, c);
+    ZAVE_DECODE(c, name, std::string, "name");
+    return Tag{std::move(*name)};
+}
+
+Foundation::EncodeResult Tag::encode(const Foundation::Encoder& encoder) const {
+    return encoder.container().encode("name", name);
+}
 
 } // namespace Models
 
-MIVELL_APP_RESOURCE_CODING(::Models::Sequence);
-MIVELL_APP_RESOURCE_CODING(::Models::SequenceType);
-MIVELL_APP_RESOURCE_CODING(::Models::Skeleton);
-MIVELL_APP_RESOURCE_CODING(::Models::Tag);
+MIVELL_APP_RESOURCE_READING(::Models::Sequence);
+MIVELL_APP_RESOURCE_READING(::Models::SequenceType);
+MIVELL_APP_RESOURCE_READING(::Models::Skeleton);
+MIVELL_APP_RESOURCE_READING(::Models::Tag);

@@ -23,8 +23,8 @@ struct Sequence {
     // Seconds.
     float duration;
 
-    static Sequence decode(const Mivell::Internals::ObjectReader& reader);
-    void encode(Mivell::Internals::ObjectWriter& writer) const;
+    static Foundation::Decoded<Sequence> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     friend bool operator==(const Sequence&, const Sequence&) = default;
 };
 
@@ -37,8 +37,8 @@ struct SequenceType {
     bool hasTags;
     bool isTransition;
 
-    static SequenceType decode(const Mivell::Internals::ObjectReader& reader);
-    void encode(Mivell::Internals::ObjectWriter& writer) const;
+    static Foundation::Decoded<SequenceType> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     friend bool operator==(const SequenceType&, const SequenceType&) = default;
 };
 
@@ -55,8 +55,8 @@ struct Skeleton {
     std::vector<ContentID> sequenceTypes;
     std::vector<bool> sequenceConsistencies;
 
-    static Skeleton decode(const Mivell::Internals::ObjectReader& reader);
-    void encode(Mivell::Internals::ObjectWriter& writer) const;
+    static Foundation::Decoded<Skeleton> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     friend bool operator==(const Skeleton&, const Skeleton&) = default;
 };
 
@@ -66,8 +66,8 @@ struct Tag {
 
     std::string name;
 
-    static Tag decode(const Mivell::Internals::ObjectReader& reader);
-    void encode(Mivell::Internals::ObjectWriter& writer) const;
+    static Foundation::Decoded<Tag> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     friend bool operator==(const Tag&, const Tag&) = default;
 };
 

@@ -1,11 +1,8 @@
 #include "App/Models/ZaveClass.hpp"
 
 #include "App/Models/ContentCodingSupport.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Internals/ResourceCodingImpl.hpp"
 
 namespace Models {
-
-using Mivell::Internals::Json;
 
 std::optional<Level> ZaveClass::hardestSequenceLevel(const std::unordered_map<ContentID, Sequence>& table) const {
     std::optional<Level> hardest;
@@ -17,28 +14,31 @@ std::optional<Level> ZaveClass::hardestSequenceLevel(const std::unordered_map<Co
     return hardest;
 }
 
-ZaveClass ZaveClass::decode(const Mivell::Internals::ObjectReader& r) {
-    return ZaveClass{
-        .name = r.string("name"),
-        .duration = readClassDuration(r, "duration"),
-        .userLevelModifier = r.number("userLevelModifier"),
-        .focusId = r.id("focusId"),
-        .sequences = r.ids("sequences"),
-        .creationDate = r.optionalDate("creationDate"),
-        .coverImageURL = r.optionalURL("coverImageURL"),
-        .skeletonID = r.id("skeletonID"),
-    };
+Foundation::Decoded<ZaveClass> ZaveClass::decode(const Foundation::Decoder& decoder) {
+    ZAVE_KEYED_CONTAINER(decoder, c);
+    ZAVE_DECODE(c, name, std::string, "name");
+    ZAVE_DECODE(c, duration, ClassDuration, "duration");
+    ZAVE_DECODE(c, userLevelModifier, double, "userLevelModifier");
+    ZAVE_DECODE(c, focusId, ContentID, "focusId");
+    ZAVE_DECODE(c, sequences, std::vector<ContentID>, "sequences");
+    ZAVE_DECODE_IF_PRESENT(c, creationDate, Foundation::Date, "creationDate");
+    ZAVE_DECODE_IF_PRESENT(c, coverImageURL, Foundation::URL, "coverImageURL");
+    ZAVE_DECODE(c, skeletonID, ContentID, "skeletonID");
+    return ZaveClass{std::move(*name),      *duration,           *userLevelModifier,        std::move(*focusId),
+                     std::move(*sequences), *creationDate,       std::move(*coverImageURL), std::move(*skeletonID)};
 }
 
-void ZaveClass::encode(Mivell::Internals::ObjectWriter& w) const {
-    w.set("name", Json(name));
-    w.set("duration", Json(toString(duration)));
-    w.set("userLevelModifier", Json(userLevelModifier));
-    w.set("focusId", focusId);
-    w.set("sequences", sequences);
-    if (creationDate) w.set("creationDate", *creationDate);
-    if (coverImageURL) w.set("coverImageURL", *coverImageURL);
-    w.set("skeletonID", skeletonID);
+Foundation::EncodeResult ZaveClass::encode(const Foundation::Encoder& encoder) const {
+    auto c = encoder.container();
+    ZAVE_ENCODE(c, "name", name);
+    ZAVE_ENCODE(c, "duration", duration);
+    ZAVE_ENCODE(c, "userLevelModifier", userLevelModifier);
+    ZAVE_ENCODE(c, "focusId", focusId);
+    ZAVE_ENCODE(c, "sequences", sequences);
+    ZAVE_ENCODE_IF_PRESENT(c, "creationDate", creationDate);
+    ZAVE_ENCODE_IF_PRESENT(c, "coverImageURL", coverImageURL);
+    ZAVE_ENCODE(c, "skeletonID", skeletonID);
+    return {};
 }
 
 std::optional<DifficultyType> difficultyTypeFromRawValue(long long rawValue) {
@@ -47,5 +47,3 @@ std::optional<DifficultyType> difficultyTypeFromRawValue(long long rawValue) {
 }
 
 } // namespace Models
-
-MIVELL_RECORD_CODING(::Models::ZaveClass);

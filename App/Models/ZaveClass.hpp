@@ -30,8 +30,8 @@ struct ZaveClass {
     // The highest level among the class's sequences found in `sequences`.
     std::optional<Level> hardestSequenceLevel(const std::unordered_map<ContentID, Sequence>& sequenceTable) const;
 
-    static ZaveClass decode(const Mivell::Internals::ObjectReader& reader);
-    void encode(Mivell::Internals::ObjectWriter& writer) const;
+    static Foundation::Decoded<ZaveClass> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     friend bool operator==(const ZaveClass&, const ZaveClass&) = default;
 };
 

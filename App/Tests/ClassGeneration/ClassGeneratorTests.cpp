@@ -1,6 +1,6 @@
 #include "App/Dependencies/ClassGenerator/ClassGenerator.hpp"
 #include "App/Tests/ClassGeneration/ContentBuilder.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Internals/JSONReading.hpp"
+#include "Mivell/Sources/Components/RemoteContents/Internals/DayDate.hpp"
 #include "Tools/SampleContent/SampleContent.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 #include "App/Backend/Settings.hpp"
 #include "App/Models/Level.hpp"
 #include "App/Models/ZaveClass.hpp"
-#include "Mivell/Sources/Components/RemoteContents/ResourceCoding.hpp"
+#include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Foundation/JSONEncoder.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,16 @@ using Json = nlohmann::json;
 using namespace Models;
 
 namespace {
+
+template <class T>
+Foundation::Decoded<T> decode(std::string_view json) {
+    return Foundation::JSONDecoder().decode<T>(json);
+}
+
+template <class T>
+std::string encode(const T& value) {
+    return *Foundation::JSONEncoder().encodeToString(value);
+}
 Foundation::URL url(const char* text) { return *Foundation::URL::string(text); }
 }
 
@@ -59,26 +70,26 @@ TEST(ContentEnumerations, DifficultyTypeRawValues) {
 TEST(GeneratedClass, RoundTripsAndReadsOptionalKeys) {
     const ZaveClass full{"Morning", ClassDuration::m30, 0.25, "focus-a", {"s1", "t1", "s2"},
                          Foundation::Date::timeIntervalSinceReferenceDate(800000000.5), url("https://m.example/c.jpg"), "sk-1"};
-    auto again = Mivell::decodeJSON<ZaveClass>(Mivell::encodeJSON(full));
-    ASSERT_TRUE(again) << again.error().localizedDescription();
+    auto again = decode<ZaveClass>(encode(full));
+    ASSERT_TRUE(again) << again.error().description();
     EXPECT_EQ(*again, full);
-    EXPECT_EQ(Json::parse(Mivell::encodeJSON(full))["duration"], "30");
+    EXPECT_EQ(Json::parse(encode(full))["duration"], "30");
 
     ZaveClass bare = full;
     bare.creationDate.reset();
     bare.coverImageURL.reset();
-    const Json written = Json::parse(Mivell::encodeJSON(bare));
+    const Json written = Json::parse(encode(bare));
     EXPECT_FALSE(written.contains("creationDate"));
     EXPECT_FALSE(written.contains("coverImageURL"));
-    EXPECT_EQ(*Mivell::decodeJSON<ZaveClass>(written.dump()), bare);
+    EXPECT_EQ(*decode<ZaveClass>(written.dump()), bare);
     Json nulls = written;
     nulls["creationDate"] = nullptr;
     nulls["coverImageURL"] = nullptr;
-    EXPECT_EQ(*Mivell::decodeJSON<ZaveClass>(nulls.dump()), bare);
+    EXPECT_EQ(*decode<ZaveClass>(nulls.dump()), bare);
     for (const char* key : {"name", "duration", "userLevelModifier", "focusId", "sequences", "skeletonID"}) {
         Json missing = written;
         missing.erase(key);
-        EXPECT_FALSE(Mivell::decodeJSON<ZaveClass>(missing.dump())) << key;
+        EXPECT_FALSE(decode<ZaveClass>(missing.dump())) << key;
     }
     EXPECT_NE(bare, full);
     ZaveClass otherCover = full;
@@ -109,29 +120,29 @@ Json settingsJSON() {
 } // namespace
 
 TEST(RemoteSettings, DecodesItsKeysAndIgnoresOthers) {
-    auto settings = Backend::Settings::fromJSON(settingsJSON().dump());
-    ASSERT_TRUE(settings) << settings.error().localizedDescription();
+    auto settings = decode<Backend::Settings>(settingsJSON().dump());
+    ASSERT_TRUE(settings) << settings.error().description();
     EXPECT_EQ(settings->instagramURL.absoluteString(), "https://social.example/zave");
     EXPECT_TRUE(settings->remindersAvailable);
     EXPECT_EQ(settings->recommendedOnboardingDuration, Backend::Settings::RecommendedOnboardingDurationType::computed);
     EXPECT_DOUBLE_EQ(settings->privacyBannerCloseButtonAlpha, 0.35);
     EXPECT_EQ(settings->userTrackingPopupPosition, Backend::Settings::UserTrackingPopupPosition::afterToS);
     EXPECT_EQ(settings->courseUIName(), Backend::Settings::CourseUIName::course);
-    auto again = Backend::Settings::fromJSON(settings->toJSON());
+    auto again = decode<Backend::Settings>(encode(*settings));
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *settings);
     for (double alpha : {0.0, 1.0, 0.35}) {
         Json json = settingsJSON();
         json["privacy_banner_close_button_alpha"] = alpha;
-        EXPECT_DOUBLE_EQ(Backend::Settings::fromJSON(json.dump())->privacyBannerCloseButtonAlpha, alpha);
+        EXPECT_DOUBLE_EQ(decode<Backend::Settings>(json.dump())->privacyBannerCloseButtonAlpha, alpha);
     }
     for (auto [raw, value] : std::initializer_list<std::pair<const char*, Backend::Settings::RecommendedOnboardingDurationType>>{
              {"15", Backend::Settings::RecommendedOnboardingDurationType::m15},
              {"30", Backend::Settings::RecommendedOnboardingDurationType::m30}}) {
         Json json = settingsJSON();
         json["recommended_onboarding_duration"] = raw;
-        EXPECT_EQ(Backend::Settings::fromJSON(json.dump())->recommendedOnboardingDuration, value);
-        EXPECT_EQ(Json::parse(Backend::Settings::fromJSON(json.dump())->toJSON())["recommended_onboarding_duration"], raw);
+        EXPECT_EQ(decode<Backend::Settings>(json.dump())->recommendedOnboardingDuration, value);
+        EXPECT_EQ(Json::parse(encode(*decode<Backend::Settings>(json.dump())))["recommended_onboarding_duration"], raw);
     }
 }
 
@@ -144,21 +155,21 @@ TEST(RemoteSettings, TheFirstBadKeyFailsTheRecord) {
              {"is_tracking_consent_enabled", nullptr}}) {
         Json json = settingsJSON();
         json[key] = value;
-        auto settings = Backend::Settings::fromJSON(json.dump());
+        auto settings = decode<Backend::Settings>(json.dump());
         ASSERT_FALSE(settings) << key;
-        EXPECT_NE(settings.error().localizedDescription().find(key), std::string::npos)
-            << settings.error().localizedDescription();
+        EXPECT_NE(settings.error().description().find(key), std::string::npos)
+            << settings.error().description();
     }
     // Keys are read in coding-key order: the duration comes before the booleans.
     Json two = settingsJSON();
     two.erase("reminders_available");
     two["recommended_onboarding_duration"] = "45";
-    EXPECT_NE(Backend::Settings::fromJSON(two.dump()).error().localizedDescription().find("recommended_onboarding_duration"),
+    EXPECT_NE(decode<Backend::Settings>(two.dump()).error().description().find("recommended_onboarding_duration"),
               std::string::npos);
 }
 
 TEST(RemoteSettings, EqualityIsFieldByField) {
-    const auto base = *Backend::Settings::fromJSON(settingsJSON().dump());
+    const auto base = *decode<Backend::Settings>(settingsJSON().dump());
     auto with = [&](auto change) { auto copy = base; change(copy); return copy; };
     EXPECT_EQ(base, with([](auto&) {}));
     EXPECT_NE(base, with([](auto& s) { s.instagramURL = *Foundation::URL::string("https://social.example/other"); }));

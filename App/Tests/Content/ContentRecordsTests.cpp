@@ -1,8 +1,9 @@
 #include "App/Backend/Settings.hpp"
 #include "App/Models/AppResourceContainer.hpp"
 #include "App/Models/ZaveClass.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Internals/JSONReading.hpp"
-#include "Mivell/Sources/Components/RemoteContents/ResourceCoding.hpp"
+#include "Mivell/Sources/Components/RemoteContents/Internals/DayDate.hpp"
+#include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Foundation/JSONEncoder.hpp"
 #include "Tools/SampleContent/SampleContent.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,16 @@ using Mivell::Models::RemoteContents::ExpirationType;
 using Mivell::Models::RemoteContents::ID;
 
 namespace {
+
+template <class T>
+Foundation::Decoded<T> decode(std::string_view json) {
+    return Foundation::JSONDecoder().decode<T>(json);
+}
+
+template <class T>
+std::string encode(const T& value) {
+    return *Foundation::JSONEncoder().encodeToString(value);
+}
 
 const std::string& sampleText() {
     static const std::string text = SampleContent::deploymentJSON(SampleContent::standard());
@@ -214,8 +225,8 @@ TEST(ContentRecords, RoundTripThroughTheirJSON) {
                 else return entry;
             }();
             using T = std::decay_t<decltype(record)>;
-            auto again = Mivell::decodeJSON<T>(Mivell::encodeJSON(record));
-            ASSERT_TRUE(again) << T::typeName << " " << id.rawValue << ": " << again.error().localizedDescription();
+            auto again = decode<T>(encode(record));
+            ASSERT_TRUE(again) << T::typeName << " " << id.rawValue << ": " << again.error().description();
             EXPECT_EQ(*again, record) << T::typeName << " " << id.rawValue;
         }
     };
@@ -235,22 +246,22 @@ TEST(ContentRecords, RoundTripThroughTheirJSON) {
 TEST(ContentRecords, OptionalAndEmptyValues) {
     const std::string pose = R"({"name":"Tall Tree","level":"beginner","preliminary_poses":[],"position":"p","type":"t",
         "instructions":[],"small_preview":"https://m.example/s.jpg","playlist":"https://m.example/v.m3u8","unknown":1})";
-    auto withoutSanskrit = Mivell::decodeJSON<Models::Pose>(pose);
+    auto withoutSanskrit = decode<Models::Pose>(pose);
     ASSERT_TRUE(withoutSanskrit);
     EXPECT_FALSE(withoutSanskrit->sanskritName);
     EXPECT_TRUE(withoutSanskrit->preliminaryPoses.empty());
-    EXPECT_FALSE(Json::parse(Mivell::encodeJSON(*withoutSanskrit)).contains("sanskrit_name"));
+    EXPECT_FALSE(Json::parse(encode(*withoutSanskrit)).contains("sanskrit_name"));
     Json withNull = Json::parse(pose);
     withNull["sanskrit_name"] = nullptr;
-    EXPECT_EQ(*Mivell::decodeJSON<Models::Pose>(withNull.dump()), *withoutSanskrit);
+    EXPECT_EQ(*decode<Models::Pose>(withNull.dump()), *withoutSanskrit);
 
-    auto sequence = Mivell::decodeJSON<Models::Sequence>(
+    auto sequence = decode<Models::Sequence>(
         R"({"type":"t","level":"novice","start_position":"a","end_position":"b","tags":[],"playlist":"https://m.example/c","poses":[],"duration":42.5})");
     ASSERT_TRUE(sequence);
     EXPECT_EQ(sequence->duration, 42.5f);
     EXPECT_TRUE(sequence->tags.empty());
 
-    auto skeleton = Mivell::decodeJSON<Models::Skeleton>(
+    auto skeleton = decode<Models::Skeleton>(
         R"({"name":"s","focus":"f","duration":"60","tag_whitelist":[],"sequence_types":["a","b"],"sequence_consistencies":[true]})");
     ASSERT_TRUE(skeleton); // unequal lists only matter when a class is generated
     EXPECT_EQ(skeleton->duration, Models::ClassDuration::m60);

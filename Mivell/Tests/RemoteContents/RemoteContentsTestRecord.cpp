@@ -1,19 +1,34 @@
 #include "Mivell/Tests/RemoteContents/RemoteContentsTestRecord.hpp"
 
-#include "Mivell/Sources/Components/RemoteContents/Internals/ResourceCodingImpl.hpp"
+#include "Mivell/Sources/Components/RemoteContents/Internals/ContentDocumentImpl.hpp"
 
-using Mivell::Internals::Json;
-
-Note Note::decode(const Mivell::Internals::ObjectReader& r) {
+Foundation::Decoded<Note> Note::decode(const Foundation::Decoder& decoder) {
     // "_language" is read by the record too: the record sees the whole object.
-    return Note{.text = r.string("text"), .language = r.string("_language")};
+    auto container = decoder.container();
+    if (!container) return tl::unexpected(container.error());
+    auto text = container->decode<std::string>("text");
+    if (!text) return tl::unexpected(text.error());
+    auto language = container->decode<std::string>("_language");
+    if (!language) return tl::unexpected(language.error());
+    return Note{*text, *language};
 }
 
-void Note::encode(Mivell::Internals::ObjectWriter& w) const { w.set("text", Json(text)); }
+Foundation::EncodeResult Note::encode(const Foundation::Encoder& encoder) const {
+    return encoder.container().encode("text", text);
+}
 
-DailyGoal DailyGoal::decode(const Mivell::Internals::ObjectReader& r) { return {r.integer("minutes")}; }
-void DailyGoal::encode(Mivell::Internals::ObjectWriter& w) const { w.set("minutes", Json(minutes)); }
+Foundation::Decoded<DailyGoal> DailyGoal::decode(const Foundation::Decoder& decoder) {
+    auto container = decoder.container();
+    if (!container) return tl::unexpected(container.error());
+    auto minutes = container->decode<long long>("minutes");
+    if (!minutes) return tl::unexpected(minutes.error());
+    return DailyGoal{*minutes};
+}
 
-MIVELL_APP_RESOURCE_CODING(::Note);
-MIVELL_APP_RESOURCE_CODING(::DailyGoal);
-MIVELL_APP_RESOURCE_CODING(::NoteAgain);
+Foundation::EncodeResult DailyGoal::encode(const Foundation::Encoder& encoder) const {
+    return encoder.container().encode("minutes", minutes);
+}
+
+MIVELL_APP_RESOURCE_READING(::Note);
+MIVELL_APP_RESOURCE_READING(::DailyGoal);
+MIVELL_APP_RESOURCE_READING(::NoteAgain);

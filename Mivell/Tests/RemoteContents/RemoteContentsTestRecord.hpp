@@ -12,8 +12,8 @@ struct Note {
     std::string text;
     std::string language;
 
-    static Note decode(const Mivell::Internals::ObjectReader& reader);
-    void encode(Mivell::Internals::ObjectWriter& writer) const;
+    static Foundation::Decoded<Note> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     friend bool operator==(const Note&, const Note&) = default;
 };
 
@@ -24,8 +24,8 @@ struct DailyGoal {
 
     long long minutes;
 
-    static DailyGoal decode(const Mivell::Internals::ObjectReader& reader);
-    void encode(Mivell::Internals::ObjectWriter& writer) const;
+    static Foundation::Decoded<DailyGoal> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     friend bool operator==(const DailyGoal&, const DailyGoal&) = default;
 };
 
@@ -34,7 +34,7 @@ struct NoteAgain {
     static constexpr std::string_view typeName = "NoteAgain";
     static constexpr std::string_view resourceType = "note";
 
-    static NoteAgain decode(const Mivell::Internals::ObjectReader&) { return {}; }
-    void encode(Mivell::Internals::ObjectWriter&) const {}
+    static Foundation::Decoded<NoteAgain> decode(const Foundation::Decoder&) { return NoteAgain{}; }
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const { (void)encoder.container(); return {}; }
     friend bool operator==(const NoteAgain&, const NoteAgain&) = default;
 };

@@ -1,6 +1,7 @@
-#include "Mivell/Sources/Components/RemoteContents/Internals/JSONReading.hpp"
+#include "Mivell/Sources/Components/RemoteContents/Internals/DayDate.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentReading.hpp"
-#include "Mivell/Sources/Components/RemoteContents/ResourceCoding.hpp"
+#include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Foundation/JSONEncoder.hpp"
 #include "Mivell/Tests/RemoteContents/RemoteContentsTestRecord.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -41,6 +42,16 @@ ContentDocument document(const Json& content) {
     return std::move(*parsed);
 }
 
+template <class T>
+Foundation::Decoded<T> decode(std::string_view json) {
+    return Foundation::JSONDecoder().decode<T>(json);
+}
+
+template <class T>
+std::string encode(const T& value) {
+    return *Foundation::JSONEncoder().encodeToString(value);
+}
+
 Json note(const std::string& id, const std::string& text) {
     return {{"_identifier", id}, {"_language", "en"}, {"text", text}};
 }
@@ -60,9 +71,8 @@ TEST(ResourceTypeName, DefaultRuleAndOwnNames) {
 }
 
 TEST(ResourceEnvelope, DecodesKeysBesideTheRecord) {
-    auto both = decodeResourceJSON<Note>(
-        R"({"_identifier":"n1","_language":"de","_release_date":null,"text":"Hallo","extra":[1,2]})");
-    ASSERT_TRUE(both) << both.error().localizedDescription();
+    auto both = decode<Resource<Note>>(R"({"_identifier":"n1","_language":"de","_release_date":null,"text":"Hallo","extra":[1,2]})");
+    ASSERT_TRUE(both) << both.error().description();
     EXPECT_EQ(both->id, ID("n1"));
     EXPECT_EQ(both->language, "de");
     EXPECT_FALSE(both->releaseDate);
@@ -84,13 +94,12 @@ TEST(ResourceEnvelope, FailuresNameTheKey) {
              {R"({"_identifier":"a","_language":"en","_expire_date":"2023-02-30","text":"x"})", "2023-02-30"},
              {R"({"_identifier":"a","_language":"en","_release_date":20230203,"text":"x"})", "_release_date"},
              {R"({"_identifier":"a","_language":"en","text":null})", "text"},
-             {R"([1,2])", "Note"},
+             {R"([1,2])", "Expected to decode Dictionary"},
          }) {
-        auto result = decodeResourceJSON<Note>(json);
+        auto result = decode<Resource<Note>>(json);
         ASSERT_FALSE(result) << json;
-        EXPECT_NE(result.error().localizedDescription().find(text), std::string::npos)
-            << json << " -> " << result.error().localizedDescription();
-        EXPECT_EQ(result.error().domain(), "DecodingError");
+        EXPECT_NE(result.error().description().find(text), std::string::npos)
+            << json << " -> " << result.error().description();
     }
 }
 
@@ -129,7 +138,7 @@ TEST(ResourceEnvelope, DayDatesIgnoreTheDeviceLocale) {
 TEST(ResourceEnvelope, EncodingWritesDatesAsReferenceSecondsOrNull) {
     TimeZoneScope scope("UTC");
     Resource<Note> resource{"n1", "en", Foundation::Date::timeIntervalSinceReferenceDate(86400), std::nullopt, {"Hi", "en"}};
-    const Json written = Json::parse(encodeResourceJSON(resource));
+    const Json written = Json::parse(encode(resource));
     EXPECT_EQ(written, Json::parse(R"({"_identifier":"n1","_language":"en","_release_date":86400.0,"_expire_date":null,"text":"Hi"})"));
 }
 
@@ -316,21 +325,21 @@ TEST(RemoteContentsValues, LoadingErrorDescriptions) {
 
 TEST(RemoteContentsValues, MetadataCoding) {
     using namespace Models::RemoteContents;
-    auto metadata = decodeMetadata(R"({"deployment_id":42,"json_url":"https://cdn.example/c.json","timestamp":1780272000.5})");
-    ASSERT_TRUE(metadata) << metadata.error().localizedDescription();
+    auto metadata = decode<Metadata>(R"({"deployment_id":42,"json_url":"https://cdn.example/c.json","timestamp":1780272000.5})");
+    ASSERT_TRUE(metadata) << metadata.error().description();
     EXPECT_EQ(metadata->deploymentId, 42);
     EXPECT_EQ(metadata->jsonURL.absoluteString(), "https://cdn.example/c.json");
     EXPECT_EQ(metadata->timestamp, 1780272000.5);
     EXPECT_FALSE(metadata->language);
-    EXPECT_EQ(Json::parse(encodeMetadata(*metadata)),
+    EXPECT_EQ(Json::parse(encode(*metadata)),
               Json::parse(R"({"deployment_id":42,"json_url":"https://cdn.example/c.json","timestamp":1780272000.5})"));
-    auto withLanguage = decodeMetadata(R"({"deployment_id":1,"json_url":"https://a.example/x","timestamp":1,"language":"fr"})");
+    auto withLanguage = decode<Metadata>(R"({"deployment_id":1,"json_url":"https://a.example/x","timestamp":1,"language":"fr"})");
     ASSERT_TRUE(withLanguage);
     EXPECT_EQ(withLanguage->language, "fr");
-    EXPECT_EQ(*decodeMetadata(encodeMetadata(*withLanguage)), *withLanguage);
+    EXPECT_EQ(*decode<Metadata>(encode(*withLanguage)), *withLanguage);
     for (const char* broken : {R"({"json_url":"https://a.example","timestamp":1})", R"({"deployment_id":1,"timestamp":1})",
                                R"({"deployment_id":1,"json_url":"https://a.example"})",
                                R"({"deployment_id":1.5,"json_url":"https://a.example","timestamp":1})",
                                R"({"deployment_id":1,"json_url":"not a url","timestamp":1})"})
-        EXPECT_FALSE(decodeMetadata(broken)) << broken;
+        EXPECT_FALSE(decode<Metadata>(broken)) << broken;
 }

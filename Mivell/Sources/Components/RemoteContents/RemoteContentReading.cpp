@@ -1,6 +1,7 @@
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentReading.hpp"
 
-#include "Mivell/Sources/Components/RemoteContents/Internals/ResourceCodingImpl.hpp"
+#include "Mivell/Sources/Components/RemoteContents/Internals/ContentDocumentImpl.hpp"
+#include "Mivell/Sources/Components/RemoteContents/Internals/DayDate.hpp"
 #include "Platform/Runtime/Log.hpp"
 
 #include <cctype>
@@ -37,35 +38,35 @@ bool isListed(ExpirationType type, std::optional<double> release, std::optional<
 
 namespace Internals {
 
-Envelope decodeEnvelope(const ObjectReader& reader) {
-    Envelope envelope;
-    envelope.id = reader.id("_identifier");
-    envelope.language = reader.string("_language");
-    auto date = [&reader](std::string_view key) -> std::optional<Foundation::Date> {
-        const auto text = reader.optionalString(key);
-        if (!text) return std::nullopt;
-        auto day = dayDate(*text);
-        if (!day) failDecoding(DecodingFailure::Kind::dataCorrupted, std::string(key),
-                               "Date should be in `yyyy-MM-dd` format: " + *text);
+Foundation::Decoded<Envelope> decodeEnvelope(const Foundation::Decoder& decoder) {
+    auto container = decoder.container();
+    if (!container) return tl::unexpected(std::move(container.error()));
+    auto id = container->decode<Models::RemoteContents::ID>("_identifier");
+    if (!id) return tl::unexpected(std::move(id.error()));
+    auto language = container->decode<std::string>("_language");
+    if (!language) return tl::unexpected(std::move(language.error()));
+    auto date = [&](std::string_view key) -> Foundation::Decoded<std::optional<Foundation::Date>> {
+        auto text = container->decodeIfPresent<std::string>(key);
+        if (!text) return tl::unexpected(std::move(text.error()));
+        if (!*text) return std::optional<Foundation::Date>();
+        auto day = dayDate(**text);
+        if (!day) return tl::unexpected(Foundation::DecodingError::dataCorrupted(
+                       {}, "Date should be in `yyyy-MM-dd` format: " + **text));
         return day;
     };
-    envelope.releaseDate = date("_release_date");
-    envelope.expireDate = date("_expire_date");
-    return envelope;
+    auto release = date("_release_date");
+    if (!release) return tl::unexpected(std::move(release.error()));
+    auto expire = date("_expire_date");
+    if (!expire) return tl::unexpected(std::move(expire.error()));
+    return Envelope{std::move(*id), std::move(*language), *release, *expire};
 }
 
-void encodeEnvelope(ObjectWriter& writer, const Envelope& envelope) {
-    writer.set("_identifier", envelope.id);
-    writer.set("_language", Json(envelope.language));
-    writer.set("_release_date", envelope.releaseDate ? Json(envelope.releaseDate->timeIntervalSinceReferenceDate()) : Json());
-    writer.set("_expire_date", envelope.expireDate ? Json(envelope.expireDate->timeIntervalSinceReferenceDate()) : Json());
-}
-
-Json parseJSON(std::string_view text) {
-    Json value = Json::parse(text, nullptr, false);
-    if (value.is_discarded())
-        failDecoding(DecodingFailure::Kind::dataCorrupted, "", "The given data was not valid JSON");
-    return value;
+Foundation::EncodeResult encodeEnvelope(const Foundation::Encoder& encoder, const Envelope& envelope) {
+    auto container = encoder.container();
+    if (auto r = container.encode("_identifier", envelope.id); !r) return r;
+    if (auto r = container.encode("_language", envelope.language); !r) return r;
+    if (auto r = container.encode("_release_date", envelope.releaseDate); !r) return r;
+    return container.encode("_expire_date", envelope.expireDate);
 }
 
 void reportDuplicateIdentifier(std::string_view resourceType, const Models::RemoteContents::ID& id) {
@@ -122,9 +123,9 @@ RemoteContentReading::readResourceContainer(const RegisteredResource& type, cons
     if (std::find(duplicated.begin(), duplicated.end(), type.resourceType) != duplicated.end())
         return tl::unexpected(RemoteContents::Error::decodingError(
             type.resourceType,
-            Internals::DecodingFailure{Internals::DecodingFailure::Kind::dataCorrupted, type.resourceType,
-                                       "The content holds more than one list of " + type.resourceType}
-                .toError()));
+            Foundation::DecodingError::dataCorrupted({Foundation::CodingKey::key(type.resourceType)},
+                                                     "The content holds more than one list of " + type.resourceType)
+                .asError()));
     auto container = type.read(Internals::ContentArray{*member}, referenceTimestamp);
     if (!container) return tl::unexpected(RemoteContents::Error::decodingError(type.resourceType, container.error()));
     return std::move(*container);

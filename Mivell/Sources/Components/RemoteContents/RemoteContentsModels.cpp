@@ -1,6 +1,5 @@
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsModels.hpp"
 
-#include "Mivell/Sources/Components/RemoteContents/Internals/ResourceCodingImpl.hpp"
 
 namespace Mivell::Models::RemoteContents {
 
@@ -25,29 +24,26 @@ Foundation::Error toError(LoadingError error) {
                                     std::string(description(error)));
 }
 
-tl::expected<Metadata, Foundation::Error> decodeMetadata(std::string_view json) {
-    using namespace Mivell::Internals;
-    try {
-        const Json root = parseJSON(json);
-        const ObjectReader reader(root, "Metadata");
-        const std::int64_t deploymentId = reader.integer("deployment_id");
-        Foundation::URL jsonURL = reader.url("json_url");
-        const double timestamp = reader.number("timestamp");
-        return Metadata{deploymentId, std::move(jsonURL), timestamp, reader.optionalString("language")};
-    } catch (const DecodingFailure& failure) {
-        return tl::unexpected(failure.toError());
-    }
+Foundation::Decoded<Metadata> Metadata::decode(const Foundation::Decoder& decoder) {
+    auto container = decoder.container();
+    if (!container) return tl::unexpected(std::move(container.error()));
+    auto deploymentId = container->decode<std::int64_t>("deployment_id");
+    if (!deploymentId) return tl::unexpected(std::move(deploymentId.error()));
+    auto jsonURL = container->decode<Foundation::URL>("json_url");
+    if (!jsonURL) return tl::unexpected(std::move(jsonURL.error()));
+    auto timestamp = container->decode<double>("timestamp");
+    if (!timestamp) return tl::unexpected(std::move(timestamp.error()));
+    auto language = container->decodeIfPresent<std::string>("language");
+    if (!language) return tl::unexpected(std::move(language.error()));
+    return Metadata{*deploymentId, std::move(*jsonURL), *timestamp, std::move(*language)};
 }
 
-std::string encodeMetadata(const Metadata& metadata) {
-    using namespace Mivell::Internals;
-    Json object = Json::object();
-    ObjectWriter writer(object);
-    writer.set("deployment_id", Json(metadata.deploymentId));
-    writer.set("json_url", metadata.jsonURL);
-    writer.set("timestamp", Json(metadata.timestamp));
-    if (metadata.language) writer.set("language", Json(*metadata.language));
-    return object.dump();
+Foundation::EncodeResult Metadata::encode(const Foundation::Encoder& encoder) const {
+    auto container = encoder.container();
+    if (auto r = container.encode("deployment_id", deploymentId); !r) return r;
+    if (auto r = container.encode("json_url", jsonURL); !r) return r;
+    if (auto r = container.encode("timestamp", timestamp); !r) return r;
+    return container.encodeIfPresent("language", language);
 }
 
 } // namespace Mivell::Models::RemoteContents

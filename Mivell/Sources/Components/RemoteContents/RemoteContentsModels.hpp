@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/JSONCoding.hpp"
 #include "Platform/Foundation/URL.hpp"
 
 #include <tl/expected.hpp>
@@ -51,6 +52,10 @@ struct Metadata {
     double timestamp;
     std::optional<std::string> language;
 
+    // "deployment_id", "json_url", "timestamp", and "language" only when there is one.
+    static Foundation::Decoded<Metadata> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+
     friend bool operator==(const Metadata&, const Metadata&) = default;
 };
 
@@ -65,11 +70,6 @@ enum class LoadingError {
 
 std::string_view description(LoadingError error);
 Foundation::Error toError(LoadingError error);
-
-// JSON of the deployment metadata ("deployment_id", "json_url", "timestamp",
-// optional "language").
-tl::expected<Metadata, Foundation::Error> decodeMetadata(std::string_view json);
-std::string encodeMetadata(const Metadata& metadata);
 
 } // namespace Mivell::Models::RemoteContents
 
@@ -114,6 +114,21 @@ private:
 };
 
 } // namespace Mivell::RemoteContents
+
+// Identifiers and kinds are coded as bare strings.
+template <>
+struct Foundation::RawRepresentable<Mivell::Models::RemoteContents::ID> {
+    using RawValue = std::string;
+    static const std::string& rawValue(const Mivell::Models::RemoteContents::ID& id) { return id.rawValue; }
+    static std::optional<Mivell::Models::RemoteContents::ID> fromRawValue(std::string raw) { return {{std::move(raw)}}; }
+};
+
+template <>
+struct Foundation::RawRepresentable<Mivell::Models::RemoteContents::Kind> {
+    using RawValue = std::string;
+    static const std::string& rawValue(const Mivell::Models::RemoteContents::Kind& kind) { return kind.rawValue; }
+    static std::optional<Mivell::Models::RemoteContents::Kind> fromRawValue(std::string raw) { return {{std::move(raw)}}; }
+};
 
 template <>
 struct std::hash<Mivell::Models::RemoteContents::ID> {

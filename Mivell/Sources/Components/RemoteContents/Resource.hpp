@@ -2,6 +2,7 @@
 
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsModels.hpp"
 #include "Platform/Foundation/Date.hpp"
+#include "Platform/Foundation/JSONCoding.hpp"
 
 #include <concepts>
 #include <optional>
@@ -10,24 +11,17 @@
 
 namespace Mivell {
 
-namespace Internals {
-class ObjectReader;
-class ObjectWriter;
-} // namespace Internals
-
 // The default resource-type name of a record type, from its unqualified name:
 // "Focus" gives "focus", "POI" gives "poi", "URLResource" gives "urlResource",
 // "myType" stays "myType".
 std::string defaultResourceType(std::string_view typeName);
 
 // A record type that the content delivers. It names itself (`typeName`, its
-// unqualified name), may give its own resource-type name (`resourceType`),
-// reads itself from the JSON object of one resource and writes itself into one.
+// unqualified name), may give its own resource-type name (`resourceType`), and
+// decodes from and encodes to the JSON object of one resource.
 template <class T>
-concept AppResource = requires(const T& value, const Internals::ObjectReader& reader, Internals::ObjectWriter& writer) {
+concept AppResource = Foundation::Decodable<T> && Foundation::Encodable<T> && requires {
     { T::typeName } -> std::convertible_to<std::string_view>;
-    { T::decode(reader) } -> std::same_as<T>;
-    { value.encode(writer) };
 };
 
 // The resource-type name of T: its own when it gives one, else the default.
@@ -39,7 +33,26 @@ std::string resourceType() {
         return defaultResourceType(T::typeName);
 }
 
-// One downloaded resource: the framework's envelope around the app's record.
+namespace Internals {
+
+// The framework's keys of one resource object.
+struct Envelope {
+    Models::RemoteContents::ID id;
+    std::string language;
+    std::optional<Foundation::Date> releaseDate;
+    std::optional<Foundation::Date> expireDate;
+};
+
+// Reads "_identifier", "_language", then "_release_date" and "_expire_date"
+// ("yyyy-MM-dd", absent or null for none).
+Foundation::Decoded<Envelope> decodeEnvelope(const Foundation::Decoder& decoder);
+// Writes the same keys; the dates as the encoder writes dates (null when absent).
+Foundation::EncodeResult encodeEnvelope(const Foundation::Encoder& encoder, const Envelope& envelope);
+
+} // namespace Internals
+
+// One downloaded resource: the framework's envelope around the app's record,
+// whose keys stand in the same JSON object.
 template <class T>
 struct Resource {
     Models::RemoteContents::ID id;
@@ -47,6 +60,21 @@ struct Resource {
     std::optional<Foundation::Date> releaseDate;
     std::optional<Foundation::Date> expireDate;
     T appDefined;
+
+    static Foundation::Decoded<Resource> decode(const Foundation::Decoder& decoder) {
+        auto envelope = Internals::decodeEnvelope(decoder);
+        if (!envelope) return tl::unexpected(std::move(envelope.error()));
+        auto record = Foundation::decodeValue<T>(decoder);
+        if (!record) return tl::unexpected(std::move(record.error()));
+        return Resource{std::move(envelope->id), std::move(envelope->language), envelope->releaseDate,
+                        envelope->expireDate, std::move(*record)};
+    }
+
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const {
+        if (auto written = Internals::encodeEnvelope(encoder, {id, language, releaseDate, expireDate}); !written)
+            return written;
+        return Foundation::encodeValue(encoder, appDefined);
+    }
 
     friend bool operator==(const Resource&, const Resource&) = default;
 };

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Platform/Foundation/Date.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Mivell::Internals {
+
+// A day "yyyy-MM-dd" of the Gregorian calendar, read the same whatever the
+// device's locale and calendar are: the start of that day in the device's
+// time zone. Any other text gives nothing.
+std::optional<Foundation::Date> dayDate(std::string_view text);
+// The day of `date` in the device's time zone, as "yyyy-MM-dd".
+std::string dayDateText(const Foundation::Date& date);
+
+} // namespace Mivell::Internals
