@@ -1,0 +1,116 @@
+// Reading content deployments of about 1, 10 and 50 MB into the app's resource
+// container, against the JSON library's own parse of the same bytes.
+//   RawParse/<MB>       nlohmann::json::parse of the document
+//   ReadContainer/<MB>  parse, decode every resource, build the container
+// Counters: xRawParse = this row's time over a raw parse timed in the same run;
+// peakHeapMB = the most heap held at once during one iteration.
+
+#include "App/Models/AppResourceContainer.hpp"
+#include "Tools/SampleContent/SampleContent.hpp"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <new>
+
+namespace {
+
+std::atomic<long long> heapNow{0};
+std::atomic<long long> heapPeak{0};
+
+void noteAllocation(void* pointer) {
+    if (!pointer) return;
+    const long long now = heapNow += static_cast<long long>(malloc_usable_size(pointer));
+    long long peak = heapPeak.load(std::memory_order_relaxed);
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {}
+}
+
+void noteRelease(void* pointer) {
+    if (pointer) heapNow -= static_cast<long long>(malloc_usable_size(pointer));
+}
+
+const std::string& document(int megabytes) {
+    static std::map<int, std::string> documents;
+    auto& text = documents[megabytes];
+    if (text.empty()) text = SampleContent::deploymentJSON(SampleContent::ofSize(static_cast<std::size_t>(megabytes) << 20));
+    return text;
+}
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double rawParseSeconds(const std::string& text) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i)
+        best = std::min(best, secondsOf([&] { benchmark::DoNotOptimize(nlohmann::json::parse(text)); }));
+    return best;
+}
+
+void readContainer(const std::string& text) {
+    auto parsed = Mivell::ContentDocument::parse(text);
+    if (!parsed) std::abort();
+    auto container = AppResourceContainer::read(*parsed, 1780272000);
+    if (!container) std::abort();
+    benchmark::DoNotOptimize(container->sequences.size());
+}
+
+void RawParse(benchmark::State& state) {
+    const std::string& text = document(static_cast<int>(state.range(0)));
+    long long peak = 0;
+    for (auto _ : state) {
+        const long long before = heapNow.load();
+        heapPeak = before;
+        benchmark::DoNotOptimize(nlohmann::json::parse(text));
+        peak = std::max(peak, heapPeak.load() - before);
+    }
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(text.size()));
+    state.counters["peakHeapMB"] = static_cast<double>(peak) / (1 << 20);
+}
+
+void ReadContainer(benchmark::State& state) {
+    const std::string& text = document(static_cast<int>(state.range(0)));
+    const double raw = rawParseSeconds(text);
+    long long peak = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const long long before = heapNow.load();
+        heapPeak = before;
+        total += secondsOf([&] { readContainer(text); });
+        peak = std::max(peak, heapPeak.load() - before);
+    }
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(text.size()));
+    state.counters["peakHeapMB"] = static_cast<double>(peak) / (1 << 20);
+    state.counters["xRawParse"] = total / static_cast<double>(state.iterations()) / raw;
+    state.counters["documentMB"] = static_cast<double>(text.size()) / (1 << 20);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    void* pointer = std::malloc(size ? size : 1);
+    if (!pointer) throw std::bad_alloc();
+    noteAllocation(pointer);
+    return pointer;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* pointer) noexcept {
+    noteRelease(pointer);
+    std::free(pointer);
+}
+void operator delete[](void* pointer) noexcept { operator delete(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { operator delete(pointer); }
+
+BENCHMARK(RawParse)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(ReadContainer)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(1.0);
