@@ -65,6 +65,25 @@ void readContainer(const std::string& text) {
     benchmark::DoNotOptimize(container->sequences.size());
 }
 
+// The steps of a read: the document alone, then the typed containers without
+// the app's container.
+void ParseDocument(benchmark::State& state) {
+    const std::string& text = document(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(Mivell::ContentDocument::parse(text));
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(text.size()));
+}
+
+void ReadTypedContainers(benchmark::State& state) {
+    const std::string& text = document(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto parsed = Mivell::ContentDocument::parse(text);
+        auto raw = Mivell::RemoteContentReading::readResources(*parsed, AppResourceContainer::registeredResources(), 1780272000);
+        if (!raw) std::abort();
+        benchmark::DoNotOptimize(raw->containers().size());
+    }
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(text.size()));
+}
+
 void RawParse(benchmark::State& state) {
     const std::string& text = document(static_cast<int>(state.range(0)));
     long long peak = 0;
@@ -113,4 +132,6 @@ void operator delete(void* pointer, std::size_t) noexcept { operator delete(poin
 void operator delete[](void* pointer, std::size_t) noexcept { operator delete(pointer); }
 
 BENCHMARK(RawParse)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(ParseDocument)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadTypedContainers)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadContainer)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(1.0);

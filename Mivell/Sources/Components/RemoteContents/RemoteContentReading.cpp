@@ -82,20 +82,65 @@ ContentDocument::ContentDocument(ContentDocument&&) noexcept = default;
 ContentDocument& ContentDocument::operator=(ContentDocument&&) noexcept = default;
 ContentDocument::~ContentDocument() = default;
 
+namespace {
+
+// Builds the tree like the plain parse and notes the names of the outer
+// object's members that come more than once (a second one would silently
+// replace the first).
+class ContentTreeBuilder {
+public:
+    using Json = Internals::Json;
+    ContentTreeBuilder(Json& root, std::vector<std::string>& duplicatedKeys)
+        : builder_(root, false), duplicatedKeys_(duplicatedKeys) {}
+
+    bool null() { return builder_.null(); }
+    bool boolean(bool value) { return builder_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return builder_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return builder_.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) { return builder_.number_float(value, text); }
+    bool string(Json::string_t& value) { return builder_.string(value); }
+    bool binary(Json::binary_t& value) { return builder_.binary(value); }
+    bool start_object(std::size_t count) {
+        ++depth_;
+        return builder_.start_object(count);
+    }
+    bool key(Json::string_t& name) {
+        if (depth_ == 1 && !seen_.insert(name).second) duplicatedKeys_.push_back(name);
+        return builder_.key(name);
+    }
+    bool end_object() {
+        --depth_;
+        return builder_.end_object();
+    }
+    bool start_array(std::size_t count) {
+        ++depth_;
+        return builder_.start_array(count);
+    }
+    bool end_array() {
+        --depth_;
+        return builder_.end_array();
+    }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+        failed_ = true;
+        return builder_.parse_error(position, token, error);
+    }
+    bool failed() const { return failed_ || builder_.is_errored(); }
+
+private:
+    nlohmann::detail::json_sax_dom_parser<Json> builder_;
+    std::vector<std::string>& duplicatedKeys_;
+    std::unordered_set<std::string> seen_;
+    int depth_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace
+
 tl::expected<ContentDocument, Models::RemoteContents::LoadingError> ContentDocument::parse(std::string_view text) {
     auto impl = std::make_unique<Impl>();
-    // Members of the outer object whose name comes twice would silently replace
-    // one another; they are remembered so that reading that kind fails.
-    std::unordered_set<std::string> seen;
-    auto callback = [&](int depth, Internals::Json::parse_event_t event, Internals::Json& parsed) {
-        if (depth == 1 && event == Internals::Json::parse_event_t::key) {
-            auto& key = parsed.get_ref<std::string&>();
-            if (!seen.insert(key).second) impl->duplicatedKeys.push_back(key);
-        }
-        return true;
-    };
-    impl->root = Internals::Json::parse(text, callback, false);
-    if (impl->root.is_discarded() || !impl->root.is_object())
+    ContentTreeBuilder builder(impl->root, impl->duplicatedKeys);
+    const bool parsed = Internals::Json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true);
+    if (!parsed || builder.failed() || !impl->root.is_object())
         return tl::unexpected(Models::RemoteContents::LoadingError::failedToReadContent);
     return ContentDocument(std::move(impl));
 }
