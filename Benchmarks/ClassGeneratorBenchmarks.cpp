@@ -6,20 +6,28 @@
 //                   sequences and every slot asks for the consistency tag, so
 //                   that no tag fills strictly and constraints are broken
 //   PlainPass/...   one pass over all sequences checking type and level
-// Counter plainPasses: this row's time over a plain pass timed in the same run.
+// Counter plainPasses: this row's CPU time over the CPU time of a plain pass
+// measured in the same run (thread CPU time, so that other load on the machine
+// does not distort the ratio).
 
 #include "App/Dependencies/ClassGenerator/ClassGenerator.hpp"
 #include "Tools/SampleContent/SampleContent.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <tuple>
 
 namespace {
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 struct Setup {
     AppResourceContainer content;
@@ -78,9 +86,9 @@ double plainPassSeconds(const Setup& s) {
     const auto& type = s.skeleton.appDefined.sequenceTypes[1];
     double best = 1e9;
     for (int round = 0; round < 20; ++round) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         for (int i = 0; i < 10; ++i) benchmark::DoNotOptimize(plainPass(*content, type, Models::Level::novice));
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 10);
+        best = std::min(best, (threadSeconds() - start) / 10);
     }
     return best;
 }
@@ -91,9 +99,9 @@ void generate(benchmark::State& state, bool worst) {
     const double pass = plainPassSeconds(s);
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         auto made = s.generator->generateClass(s.skeleton, ClassGenerator::DifficultyModifier::normal, {}, 2.5, 0);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += threadSeconds() - start;
         if (!made) state.SkipWithError(made.error().description().c_str());
         benchmark::DoNotOptimize(made);
     }

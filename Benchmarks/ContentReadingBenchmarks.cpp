@@ -2,7 +2,8 @@
 // container, against the JSON library's own parse of the same bytes.
 //   RawParse/<MB>       nlohmann::json::parse of the document
 //   ReadContainer/<MB>  parse, decode every resource, build the container
-// Counters: xRawParse = this row's time over a raw parse timed in the same run;
+// Counters: xRawParse = this row's CPU time over the CPU time of a raw parse
+// measured in the same run (thread CPU time, not distorted by other load);
 // peakHeapMB = the most heap held at once during one iteration.
 
 #include "App/Models/AppResourceContainer.hpp"
@@ -15,7 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -45,9 +46,11 @@ const std::string& document(int megabytes) {
 }
 
 double secondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
 }
 
 double rawParseSeconds(const std::string& text) {
