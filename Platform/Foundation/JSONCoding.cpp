@@ -261,6 +261,10 @@ tl::expected<Data, EncodingError> JSONOutput::serializeToData(bool prettyPrinted
     return Data(serializeDocumentBytes(root, prettyPrinted, prettyPrinted ? estimate_ * 2 : estimate_));
 }
 
+void memberNotCodable(const std::string& key, const std::string& type, const char* direction) {
+    Runtime::fatalError("The member \"" + key + "\" of " + type + " cannot be " + direction);
+}
+
 void settleEncodedNode(void* pointer) {
     Node& value = node(pointer);
     if (value.is_discarded()) value = Node::object();

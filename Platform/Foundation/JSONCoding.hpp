@@ -373,6 +373,9 @@ private:
 namespace detail {
 // After a nested value was written: a value that wrote nothing becomes {}.
 void settleEncodedNode(void* node);
+// Stops the program: a listed member whose type can only be coded one way was
+// asked to be coded the other way.
+[[noreturn]] void memberNotCodable(const std::string& key, const std::string& type, const char* direction);
 } // namespace detail
 
 class SingleValueEncodingContainer {
@@ -470,6 +473,9 @@ public:
     public:
         template <class Member>
         Field(std::string_view key, Member T::*member) : key_(key) {
+            static_assert(Encodable<Member> || Decodable<Member> || isEncodableOptional<Member>() ||
+                              isDecodableOptional<Member>(),
+                          "a member listed in CodingKeys must be encodable or decodable");
             if constexpr (Encodable<Member> || isEncodableOptional<Member>()) {
                 encode_ = [member](const KeyedEncodingContainer& container, std::string_view key, const T& value) {
                     if constexpr (isOptional<Member>()) {
@@ -539,7 +545,7 @@ public:
     EncodeResult encode(const Encoder& encoder, const T& value) const {
         auto container = encoder.container();
         for (const auto& field : fields_) {
-            if (!field.encode_) continue;
+            if (!field.encode_) detail::memberNotCodable(field.key_, typeName<T>(), "encoded");
             if (auto result = field.encode_(container, field.key_, value); !result) return result;
         }
         return {};
@@ -550,7 +556,7 @@ public:
         if (!container) return tl::unexpected(std::move(container.error()));
         T value{};
         for (const auto& field : fields_) {
-            if (!field.decode_) continue;
+            if (!field.decode_) detail::memberNotCodable(field.key_, typeName<T>(), "decoded");
             if (auto result = field.decode_(*container, field.key_, value); !result)
                 return tl::unexpected(std::move(result.error()));
         }

@@ -2,6 +2,8 @@
 #include "Platform/Foundation/JSONEncoder.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
 
+#include "Tools/TestSupport/TestSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -482,4 +484,25 @@ TEST(TypeName, PlainNamesWithGenericArgumentsInAngleBrackets) {
     EXPECT_EQ(typeName<std::vector<std::optional<double>>>(), "Array<Optional<Double>>");
     EXPECT_EQ((typeName<std::map<std::string, Sample::Profile>>()), "Dictionary<String, Profile>");
     EXPECT_EQ(typeName<std::set<int>>(), "Set<Int32>");
+}
+
+namespace {
+// Only ever written (a request body part, say).
+struct WriteOnly {
+    int value = 0;
+    EncodeResult encode(const Encoder& encoder) const { return encoder.encodeSigned(value); }
+};
+struct Envelope {
+    WriteOnly body;
+    static const CodingKeys<Envelope>& codingKeys() {
+        static const CodingKeys<Envelope> keys{{"body", &Envelope::body}};
+        return keys;
+    }
+};
+} // namespace
+
+TEST(JSONCodingDeathTest, AListedMemberCodedTheWayItCannotBeStops) {
+    EXPECT_EQ(JSONEncoder().encodeToString(Envelope{{4}}).value(), R"({"body":4})");
+    ZAVE_EXPECT_FATAL((void)JSONDecoder().decode<Envelope>(R"({"body":4})"),
+                      "The member \"body\" of Envelope cannot be decoded");
 }
