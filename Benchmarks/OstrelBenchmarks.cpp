@@ -1,6 +1,7 @@
 // Media cache: hits of 100 KB items in the memory level, in the disk level
 // (files read and decoded each time), and the memory level over the disk level
 // as the shared chain reads it; stores of 100 KB items on disk.
+#include "Tools/TestSupport/TestSupport.hpp"
 #include "Ostrel/Sources/Core/ComposedCache.hpp"
 #include "Ostrel/Sources/Core/DiskCache.hpp"
 #include "Ostrel/Sources/Core/MemoryCache.hpp"
@@ -15,22 +16,7 @@
 namespace {
 
 // Every run works in a fresh sandbox root of its own, never the user's.
-class FreshRoot {
-public:
-    FreshRoot() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zave-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-        setenv("ZAVE_HOME", path_.c_str(), 1);
-    }
-    ~FreshRoot() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-
-private:
-    std::filesystem::path path_;
-};
+using FreshRoot = TestSupport::TemporarySandbox;
 
 constexpr std::size_t itemSize = 100 * 1024;
 constexpr int itemCount = 64;

@@ -1,6 +1,7 @@
 // Event tracking: recording events into the pending list (the user's record
 // read per event, as every event carries it), writing the list, and building
 // one upload body (JSON, gzip, signature) for a full batch.
+#include "Tools/TestSupport/TestSupport.hpp"
 #include "Hestora/Sources/HestoraManager.hpp"
 #include "Oclund/Sources/Queue/TestQueue.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
@@ -24,22 +25,10 @@ namespace {
 using Mornel::JSONValue;
 using namespace Tavlo::Tavlo;
 
-class FreshRoot {
-public:
-    FreshRoot() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zave-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-        setenv("ZAVE_HOME", path_.c_str(), 1);
-    }
-    ~FreshRoot() {
-        Foundation::UserDefaults::resetShared();
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-
-private:
-    std::filesystem::path path_;
+// Every run works in a fresh sandbox root of its own, never the user's; the
+// shared user defaults that point into it are dropped before it goes.
+struct FreshRoot : TestSupport::TemporarySandbox {
+    FreshRoot() : TemporarySandbox([] { Foundation::UserDefaults::resetShared(); }) {}
 };
 
 class FixedIds final : public Hestora::HestoraManager {

@@ -1,5 +1,6 @@
 // User defaults: the cost of one set while the suite holds a large value, and
 // how many file writes a burst of sets causes.
+#include "Tools/TestSupport/TestSupport.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 
 #include <benchmark/benchmark.h>
@@ -10,23 +11,10 @@
 
 namespace {
 
-// Every run works in a fresh sandbox root of its own, never the user's.
-class FreshRoot {
-public:
-    FreshRoot() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zave-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-        setenv("ZAVE_HOME", path_.c_str(), 1);
-    }
-    ~FreshRoot() {
-        Foundation::UserDefaults::resetShared();
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-
-private:
-    std::filesystem::path path_;
+// Every run works in a fresh sandbox root of its own, never the user's; the
+// shared user defaults that point into it are dropped before it goes.
+struct FreshRoot : TestSupport::TemporarySandbox {
+    FreshRoot() : TemporarySandbox([] { Foundation::UserDefaults::resetShared(); }) {}
 };
 
 void SetSmallKeyBesideTwoMegabytes(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // Sealing and saving the whole state, and restoring it, against one plain JSON
 // serialisation (and one parse) of the same state: the work that cannot be
 // avoided. Also what the dispatching thread pays for a saved dispatch.
+#include "Tools/TestSupport/TestSupport.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
 #include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/JSONEncoder.hpp"
@@ -59,13 +60,8 @@ BenchState stateOfSize(std::size_t bytes) {
 
 const std::string key = "benchmark-key-not-a-secret-0123456789";
 
-void useFreshSandbox() {
-    static bool done = false;
-    if (done) return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "zave-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data())) setenv("ZAVE_HOME", pattern.c_str(), 1);
-    done = true;
-}
+// One fresh sandbox root for the whole program, removed at exit.
+void useFreshSandbox() { static TestSupport::TemporarySandbox sandbox; }
 
 std::size_t sizeArg(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)) * 1024; }
 

@@ -95,6 +95,8 @@ TEST(MetadataKeys, TextsBothWays) {
                                                         {"key", std::nullopt},
                                                         {"", std::nullopt}}) {
         EXPECT_EQ(metadataKeysFromString(text), key) << text;
-        if (key) EXPECT_EQ(toString(*key), text);
+        if (key) {
+            EXPECT_EQ(toString(*key), text);
+        }
     }
 }

@@ -250,7 +250,7 @@ TEST(BulkLookups, ModesAndResults) {
         std::vector<std::size_t> batches;
         std::promise<Outcome> final;
         auto tokens = table->getBulk<std::string>(
-            {"a", "b", "c", "x", "e"}, size, [&](Values values, auto, auto metadata) { batches.push_back(metadata.size()); },
+            {"a", "b", "c", "x", "e"}, size, [&](Values, auto, auto metadata) { batches.push_back(metadata.size()); },
             [&](Values values, std::optional<CacheError> error, auto) { final.set_value({values, error}); });
         EXPECT_EQ(tokens.size(), 2u);
         auto outcome = final.get_future().get();

@@ -1,6 +1,8 @@
 #include "Tools/TestSupport/TestSupport.hpp"
 
+#include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 namespace TestSupport {
 
@@ -16,6 +18,22 @@ std::string escapeRegex(std::string_view text) {
         out.push_back(c);
     }
     return out;
+}
+
+TemporarySandbox::TemporarySandbox(std::function<void()> beforeRemoval) : beforeRemoval_(std::move(beforeRemoval)) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zave-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    path_ = pattern;
+    setenv("ZAVE_HOME", path_.c_str(), 1);
+}
+
+TemporarySandbox::~TemporarySandbox() {
+    if (beforeRemoval_) beforeRemoval_();
+    std::error_code ec;
+    if (!std::getenv("ZAVE_KEEP_TEST_HOME")) std::filesystem::remove_all(path_, ec);
 }
 
 std::string fatalPattern(std::string_view message) { return "Fatal error: " + escapeRegex(message); }

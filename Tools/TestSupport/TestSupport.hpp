@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,23 @@ std::string fatalPattern(std::string_view message);
 
 // Escapes a literal text for gtest's POSIX extended regular expressions.
 std::string escapeRegex(std::string_view text);
+
+// A fresh temporary folder made the sandbox root (ZAVE_HOME) for as long as it
+// lives; `beforeRemoval` runs first when it goes (to drop what still points
+// into it), then the folder is removed.
+class TemporarySandbox {
+public:
+    explicit TemporarySandbox(std::function<void()> beforeRemoval = {});
+    ~TemporarySandbox();
+    TemporarySandbox(const TemporarySandbox&) = delete;
+    TemporarySandbox& operator=(const TemporarySandbox&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::function<void()> beforeRemoval_;
+};
 
 } // namespace TestSupport
 
