@@ -45,6 +45,47 @@ constexpr double twoTo64 = 18446744073709551616.0;
 
 } // namespace
 
+std::string convertToSnakeCase(std::string_view key) {
+    if (key.empty()) return std::string(key);
+    auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+    std::vector<std::pair<std::size_t, std::size_t>> words;  // [begin, end)
+    std::size_t wordStart = 0;
+    std::size_t search = 1;
+    const std::size_t end = key.size();
+    while (true) {
+        std::size_t upper = search;
+        while (upper < end && !isUpper(key[upper])) ++upper;
+        if (upper >= end) break;
+        words.emplace_back(wordStart, upper);
+        std::size_t lower = upper;
+        while (lower < end && !isLower(key[lower])) ++lower;
+        if (lower >= end) {
+            wordStart = upper;
+            search = end;
+            break;
+        }
+        if (lower == upper + 1) {
+            wordStart = upper;
+        } else {
+            words.emplace_back(upper, lower - 1);
+            wordStart = lower - 1;
+        }
+        search = lower + 1;
+    }
+    words.emplace_back(wordStart, end);
+    std::string result;
+    result.reserve(key.size() + words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) result.push_back('_');
+        for (std::size_t at = words[i].first; at < words[i].second; ++at) {
+            const char c = key[at];
+            result.push_back(isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+    }
+    return result;
+}
+
 std::string_view toString(JSONKind kind) {
     switch (kind) {
     case JSONKind::null: return "null";

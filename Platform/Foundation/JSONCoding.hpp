@@ -74,6 +74,12 @@ using UserInfo = std::map<std::string, std::any, std::less<>>;
 // The deepest nesting of arrays and objects that is read or written.
 inline constexpr int maximumJSONNestingDepth = 512;
 
+// A member name in snake case, as the platform's writer converts it: words
+// start at each capital letter (a run of capitals is one word, its last capital
+// starting the next word when a lower-case letter follows), are lower-cased and
+// joined with "_". "createdAt" -> "created_at", "myURLValue" -> "my_url_value".
+std::string convertToSnakeCase(std::string_view key);
+
 // The JSON type of a value being decoded.
 enum class JSONKind { null, boolean, number, string, array, object };
 std::string_view toString(JSONKind kind);
@@ -118,6 +124,8 @@ struct CodingContext {
     const UserInfo* userInfo = nullptr;
     // While encoding: a running estimate of the output size, to size the text once.
     std::size_t* outputEstimate = nullptr;
+    // While encoding: record member names (CodingKeys) are written in snake case.
+    bool convertKeysToSnakeCase = false;
 };
 
 } // namespace detail
@@ -544,9 +552,12 @@ public:
 
     EncodeResult encode(const Encoder& encoder, const T& value) const {
         auto container = encoder.container();
+        const bool snakeCase = encoder.context() && encoder.context()->convertKeysToSnakeCase;
         for (const auto& field : fields_) {
             if (!field.encode_) detail::memberNotCodable(field.key_, typeName<T>(), "encoded");
-            if (auto result = field.encode_(container, field.key_, value); !result) return result;
+            auto result = snakeCase ? field.encode_(container, convertToSnakeCase(field.key_), value)
+                                    : field.encode_(container, field.key_, value);
+            if (!result) return result;
         }
         return {};
     }

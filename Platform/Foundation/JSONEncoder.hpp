@@ -35,19 +35,25 @@ private:
 // values give equal bytes.
 class JSONEncoder {
 public:
+    // How record member names (those listed with CodingKeys) are written; keys
+    // of dictionaries are always written as they are.
+    enum class KeyEncodingStrategy { useDefaultKeys, convertToSnakeCase };
+
     struct OutputFormatting {
         bool prettyPrinted = false;  // two-space indentation, one member or element per line
         bool sortedKeys = false;     // members are sorted in every form; kept for callers that ask
     };
 
     OutputFormatting outputFormatting;
+    KeyEncodingStrategy keyEncodingStrategy = KeyEncodingStrategy::useDefaultKeys;
     // Handed to the coding of every value (Encoder::userInfo()).
     UserInfo userInfo;
 
     template <Encodable T>
     tl::expected<Data, EncodingError> encode(const T& value) const {
         detail::JSONOutput output;
-        const detail::CodingContext context{&userInfo, output.estimate()};
+        const detail::CodingContext context{&userInfo, output.estimate(),
+                                           keyEncodingStrategy == KeyEncodingStrategy::convertToSnakeCase};
         if (auto result = encodeValue(Encoder(output.root(), detail::PathLink{}, &context), value); !result)
             return tl::unexpected(std::move(result.error()));
         return output.serializeToData(outputFormatting.prettyPrinted, typeName<T>());
@@ -56,7 +62,8 @@ public:
     template <Encodable T>
     tl::expected<std::string, EncodingError> encodeToString(const T& value) const {
         detail::JSONOutput output;
-        const detail::CodingContext context{&userInfo, output.estimate()};
+        const detail::CodingContext context{&userInfo, output.estimate(),
+                                           keyEncodingStrategy == KeyEncodingStrategy::convertToSnakeCase};
         if (auto result = encodeValue(Encoder(output.root(), detail::PathLink{}, &context), value); !result)
             return tl::unexpected(std::move(result.error()));
         return output.serialize(outputFormatting.prettyPrinted, typeName<T>());

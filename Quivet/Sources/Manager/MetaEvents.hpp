@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Platform/Foundation/Date.hpp"
+#include "Platform/Foundation/Error.hpp"
+#include "Quivet/Sources/Manager/Networking/RequestExecutor.hpp"
+#include "Quivet/Sources/Manager/ThrowingOperation.hpp"
+#include "Quivet/Sources/Models/Categories.hpp"
+#include "Quivet/Sources/Models/DebugEventWithMetadata.hpp"
+
+#include <cstdint>
+#include <functional>
+
+namespace Quivet::MetaEvents {
+
+// The root of the library's own category tree, made once.
+const CategoriesPathUpTo<Categories>& categories();
+
+using IDGenerator = std::function<Foundation::UUID()>;
+
+namespace FileSystem {
+// "An operation on the device file system failed." under quivet_meta /
+// file_system / <leaf>, at the environment clock's time.
+DebugEventWithMetadata error(const Foundation::Error& error, SimpleCategory Categories::FileSystem::*leaf,
+                             const ThrowingOperation::Environment& environment);
+// The folder for the queue files cannot be found.
+DebugEventWithMetadata errorWhileSearchingFiles(const Foundation::Error& error, Foundation::Date currentTime,
+                                                const IDGenerator& idGenerator, const InfoProviders& additionalInfoProvider);
+} // namespace FileSystem
+
+namespace Network {
+// A failed direct upload.
+DebugEventWithMetadata error(Foundation::Date currentTime, double requestDuration, const Foundation::Error& error,
+                             const IDGenerator& idGenerator, const InfoProviders& additionalInfoProvider);
+} // namespace Network
+
+namespace SendNextBatch {
+// A failed upload of a batch from the queue.
+DebugEventWithMetadata networkError(Foundation::Date currentTime, double requestDuration, std::int64_t chunkSize,
+                                    const RequestExecutor::Error& error, const IDGenerator& idGenerator,
+                                    const InfoProviders& additionalInfoProvider);
+} // namespace SendNextBatch
+
+} // namespace Quivet::MetaEvents

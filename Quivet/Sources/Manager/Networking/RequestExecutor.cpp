@@ -1,0 +1,106 @@
+#include "Quivet/Sources/Manager/Networking/RequestExecutor.hpp"
+
+#include "Platform/Foundation/Text.hpp"
+#include "Platform/Foundation/URLRequest.hpp"
+#include "Platform/Foundation/URLSession.hpp"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace Quivet {
+
+std::string_view toString(RequestExecutor::HTTPMethod method) {
+    return method == RequestExecutor::HTTPMethod::post ? "POST" : "GET";
+}
+
+std::optional<RequestExecutor::HTTPMethod> httpMethodFromString(std::string_view rawValue) {
+    if (rawValue == "POST") return RequestExecutor::HTTPMethod::post;
+    if (rawValue == "GET") return RequestExecutor::HTTPMethod::get;
+    return std::nullopt;
+}
+
+std::string RequestExecutor::Error::description() const {
+    struct Describe {
+        std::string operator()(const Generic& c) const { return "A generic error was found: " + c.error.localizedDescription(); }
+        std::string operator()(const UnsuccessfulResponse& c) const {
+            std::string text = "N/A";
+            if (c.responseData) {
+                std::string bytes = c.responseData->toString();
+                if (Foundation::Text::isWellFormed(bytes)) text = std::move(bytes);
+            }
+            return "The request failed [" + std::to_string(c.statusCode) + "]: " + text;
+        }
+        std::string operator()(const UnavailableResponseData&) const { return "Response data was not available"; }
+        std::string operator()(const MalformedResponse&) const {
+            return "The request was completed but the response was not available";
+        }
+    };
+    return std::visit(Describe{}, value);
+}
+
+Foundation::Error RequestExecutor::Error::asError() const {
+    return Foundation::Error::typed(*this, "Quivet.RequestExecutor.Error", static_cast<long>(value.index()), description());
+}
+
+const Foundation::JSONEncoder& forRequestBody() {
+    static const Foundation::JSONEncoder encoder = [] {
+        Foundation::JSONEncoder made;
+        made.keyEncodingStrategy = Foundation::JSONEncoder::KeyEncodingStrategy::convertToSnakeCase;
+        made.outputFormatting.prettyPrinted = true;
+        made.outputFormatting.sortedKeys = true;
+        return made;
+    }();
+    return encoder;
+}
+
+RequestExecutor::Result RequestExecutor::result(std::optional<Foundation::Data> data,
+                                                std::optional<Foundation::HTTPURLResponse> response,
+                                                std::optional<Foundation::Error> error) {
+    if (error) return tl::unexpected(Error::generic(std::move(*error)));
+    if (response) {
+        const int status = response->statusCode();
+        if (status < 200 || status >= 300) return tl::unexpected(Error::unsuccessfulResponse(status, std::move(data)));
+        if (data) return std::move(*data);
+        return tl::unexpected(Error::unavailableResponseData());
+    }
+    return tl::unexpected(Error::malformedResponse());
+}
+
+RequestExecutor RequestExecutor::live() {
+    RequestExecutor executor;
+    executor.syncExecute = [](const Foundation::URL& url, HTTPMethod method, const std::optional<Mornel::AnyEncodable>& body,
+                              const Foundation::JSONEncoder& encoder) -> Result {
+        auto bytes = encoder.encode(body);
+        if (!bytes) return tl::unexpected(Error::generic(bytes.error().asError()));
+
+        Foundation::URLRequest request(url, Foundation::URLRequestCachePolicy::useProtocolCachePolicy, 60.0);
+        request.setValue("application/json", "Content-Type");
+        request.httpMethod = std::string(toString(method));
+        request.httpBody = std::move(*bytes);
+
+        struct Slot {
+            std::mutex mutex;
+            std::condition_variable signal;
+            bool done = false;
+            std::optional<Result> result;
+        };
+        auto slot = std::make_shared<Slot>();
+        auto task = Foundation::URLSession::shared()->dataTask(
+            std::move(request), [slot](std::optional<Foundation::Data> data, std::optional<Foundation::HTTPURLResponse> response,
+                                       std::optional<Foundation::Error> error) {
+                auto outcome = RequestExecutor::result(std::move(data), std::move(response), std::move(error));
+                std::lock_guard lock(slot->mutex);
+                slot->result = std::move(outcome);
+                slot->done = true;
+                slot->signal.notify_one();
+            });
+        task->resume();
+        std::unique_lock lock(slot->mutex);
+        slot->signal.wait(lock, [&] { return slot->done; });
+        return std::move(*slot->result);
+    };
+    return executor;
+}
+
+} // namespace Quivet

@@ -1,0 +1,119 @@
+#include "Quivet/Sources/Shared/LockedFile.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace Quivet {
+namespace {
+
+constexpr const char* lockingErrorDomain = "Quivet.LockedFile.LockingError";
+constexpr const char* lockedFileErrorDomain = "Quivet.LockedFile.Error";
+
+tl::expected<void, LockedFile::LockingError> lock(bool shouldBlock, int fileDescriptor) {
+    const int operation = LOCK_EX | (shouldBlock ? 0 : LOCK_NB);
+    while (true) {
+        if (::flock(fileDescriptor, operation) == 0) return {};
+        switch (errno) {
+        case EINTR: continue;
+        case EBADF: return tl::unexpected(LockedFile::LockingError::invalidFileDescriptor(fileDescriptor));
+        case EINVAL: return tl::unexpected(LockedFile::LockingError::invalidOperation(operation));
+        case EWOULDBLOCK: return tl::unexpected(LockedFile::LockingError::wouldBlock());
+        case ENOLCK: return tl::unexpected(LockedFile::LockingError::kernelOutOfMemory());
+        default: return tl::unexpected(LockedFile::LockingError::unknown());
+        }
+    }
+}
+
+} // namespace
+
+Foundation::Error posixError(int errorNumber) {
+    return Foundation::Error("NSPOSIXErrorDomain", errorNumber, std::strerror(errorNumber));
+}
+
+FileHandle::~FileHandle() {
+    if (fileDescriptor_ >= 0) ::close(fileDescriptor_);
+}
+
+std::string LockedFile::LockingError::description() const {
+    struct Describe {
+        std::string operator()(const InvalidFileDescriptor& c) const {
+            return "Invalid file descriptor: " + std::to_string(c.fileDescriptor);
+        }
+        std::string operator()(const InvalidOperation& c) const { return "Invalid operation: " + std::to_string(c.operation); }
+        std::string operator()(const Unknown&) const { return "Unknown error"; }
+        std::string operator()(const KernelOutOfMemory&) const {
+            return "The kernel ran out of memory for allocating lock records";
+        }
+        std::string operator()(const WouldBlock&) const { return "The file is locked and the LOCK_NB flag was selected"; }
+        std::string operator()(const InterruptedWhileWaiting&) const {
+            return "While waiting to acquire a lock, the call was interrupted by delivery of a signal caught by a handler";
+        }
+    };
+    return std::visit(Describe{}, value);
+}
+
+Foundation::Error LockedFile::LockingError::asError() const {
+    return Foundation::Error::typed(*this, lockingErrorDomain, static_cast<long>(value.index()), description());
+}
+
+std::string LockedFile::Error::description() const {
+    struct Describe {
+        std::string operator()(const CannotOpenFile& c) const { return "Cannot open file. Errno: " + std::to_string(c.errno_); }
+        std::string operator()(const LockingErrorCase& c) const { return "Locking error: " + c.error.description(); }
+        std::string operator()(const UnlockingError& c) const { return "Error while unlocking: " + c.error.description(); }
+        std::string operator()(const CannotReadData&) const { return "Cannot read data from file"; }
+    };
+    return std::visit(Describe{}, value);
+}
+
+Foundation::Error LockedFile::Error::asError() const {
+    return Foundation::Error::typed(*this, lockedFileErrorDomain, static_cast<long>(value.index()), description());
+}
+
+tl::expected<LockedFile, Foundation::Error> LockedFile::open(bool shouldBlock, const std::string& path) {
+    const int fileDescriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fileDescriptor < 0) return tl::unexpected(Error::cannotOpenFile(errno).asError());
+    if (auto locked = lock(shouldBlock, fileDescriptor); !locked) {
+        ::close(fileDescriptor);
+        return tl::unexpected(locked.error().asError());
+    }
+    return LockedFile{std::make_shared<FileHandle>(fileDescriptor)};
+}
+
+tl::expected<Foundation::Data, Foundation::Error> LockedFile::read() const {
+    const int fd = fileHandle->fileDescriptor();
+    if (::lseek(fd, 0, SEEK_SET) < 0) return tl::unexpected(posixError(errno));
+    std::vector<Foundation::Data::Byte> bytes;
+    Foundation::Data::Byte buffer[16384];
+    while (true) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return tl::unexpected(posixError(errno));
+        }
+        if (count == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+    return Foundation::Data(std::move(bytes));
+}
+
+tl::expected<void, Foundation::Error> LockedFile::write(const Foundation::Data& bytes) const {
+    const int fd = fileHandle->fileDescriptor();
+    if (::lseek(fd, 0, SEEK_SET) < 0) return tl::unexpected(posixError(errno));
+    std::size_t written = 0;
+    while (written < bytes.count()) {
+        const ssize_t count = ::write(fd, bytes.data() + written, bytes.count() - written);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return tl::unexpected(posixError(errno));
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    if (::ftruncate(fd, static_cast<off_t>(written)) != 0) return tl::unexpected(posixError(errno));
+    return {};
+}
+
+} // namespace Quivet
