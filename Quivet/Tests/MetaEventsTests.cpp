@@ -1,0 +1,74 @@
+#include "Oclund/Sources/Queue/TestQueue.hpp"
+#include "Oclund/Sources/Scheduler/TestScheduler.hpp"
+#include "Quivet/Sources/Manager/MetaEvents.hpp"
+#include "Quivet/Sources/Shared/LockedFile.hpp"
+#include "Quivet/Tests/QuivetTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace Quivet;
+
+namespace {
+
+const InfoProviders providers{{"error_description", [] { return Mornel::JSONValue("from provider"); }},
+                              {"region", [] { return Mornel::JSONValue("CH"); }}};
+
+TEST(MetaEvents, FileSystemEventOfALeaf) {
+    QuivetTests::ManualClock clock;
+    clock.set(77);
+    ThrowingOperation::Environment environment{QuivetTests::RecordingNetrove().netrove(), providers,
+                                               [] { return Foundation::UUID(); }, std::make_shared<Oclund::TestQueue>(),
+                                               std::make_shared<Oclund::TestScheduler>(), clock.provider()};
+    const auto made = MetaEvents::FileSystem::error(LockedFile::Error::cannotOpenFile(13).asError(),
+                                                    &Categories::FileSystem::addingEvent, environment);
+    EXPECT_EQ(made.categories, (std::vector<std::string>{"quivet_meta", "file_system", "adding_event"}));
+    EXPECT_EQ(made.severity, DebugEvent::Severity::warning);
+    EXPECT_EQ(made.description, "An operation on the device file system failed.");
+    EXPECT_EQ(made.errorCode, "0");
+    EXPECT_EQ(made.createdAt, 77);
+    EXPECT_EQ(made.info.at("error_description"), Mornel::JSONValue("Cannot open file. Errno: 13"));
+    EXPECT_EQ(made.info.at("region"), Mornel::JSONValue("CH"));
+}
+
+TEST(MetaEvents, BuildersTable) {
+    const auto at = Foundation::Date::timeIntervalSince1970(5);
+    auto ids = [] { return Foundation::UUID(); };
+    struct Case {
+        DebugEventWithMetadata made;
+        std::vector<std::string> categories;
+        const char* description;
+    };
+    const std::vector<Case> cases{
+        {MetaEvents::FileSystem::errorWhileSearchingFiles(Foundation::Error("d", -3, "no folder"), at, ids, providers),
+         {"quivet_meta", "file_system", "searching_files"},
+         "An error occurred when requesting the paths to save the file based stovra."},
+        {MetaEvents::Network::error(at, 0.5, Foundation::Error("d", 12, "down"), ids, providers),
+         {"quivet_meta", "network", "generic"},
+         "A network operation failed."},
+        {MetaEvents::SendNextBatch::networkError(at, 2.5, 100, RequestExecutor::Error::malformedResponse(), ids, providers),
+         {"quivet_meta", "network", "send_next_batch", "failed"},
+         "A network operation to send events to Quivet failed."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.made.categories, c.categories);
+        EXPECT_EQ(c.made.description, c.description);
+        EXPECT_EQ(c.made.createdAt, 5);
+        EXPECT_NE(c.made.info.at("error_description"), Mornel::JSONValue("from provider"));
+    }
+    EXPECT_EQ(cases[0].made.errorCode, "-3");
+    EXPECT_EQ(cases[1].made.info.at("request_duration"), Mornel::JSONValue(0.5));
+    EXPECT_EQ(cases[2].made.info.at("chunk_size"), Mornel::JSONValue(100));
+    EXPECT_EQ(cases[2].made.info.at("request_duration"), Mornel::JSONValue(2.5));
+    EXPECT_EQ(cases[2].made.errorCode, "3");
+    EXPECT_NE(cases[0].made.id, cases[1].made.id);
+}
+
+TEST(MetaEvents, UnsuccessfulStatusGivesCodeOneAndTheStatusText) {
+    const auto made = MetaEvents::SendNextBatch::networkError(
+        Foundation::Date(), 1, 3, RequestExecutor::Error::unsuccessfulResponse(500, Foundation::Data::fromString("boom")),
+        [] { return Foundation::UUID(); }, {});
+    EXPECT_EQ(made.errorCode, "1");
+    EXPECT_EQ(made.info.at("error_description"), Mornel::JSONValue("The request failed [500]: boom"));
+}
+
+} // namespace
