@@ -1,0 +1,263 @@
+#include "Oclund/Sources/Queue/OperationQueueQueue.hpp"
+#include "Oclund/Sources/Queue/TestQueue.hpp"
+#include "Oclund/Sources/Scheduler/TestScheduler.hpp"
+#include "Platform/Runtime/Sandbox.hpp"
+#include "Quivet/Sources/Manager/EventsManager.hpp"
+#include "Quivet/Tests/QuivetTestSupport.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace Quivet;
+using Events = std::vector<DebugEventWithMetadata>;
+
+namespace {
+
+DebugEventWithMetadata stored(int number) {
+    DebugEventWithMetadata made;
+    made.categories = {"stored", std::to_string(number)};
+    made.info = {{"n", Mornel::JSONValue(number)}};
+    made.createdAt = number;
+    return made;
+}
+
+struct Fixture {
+    std::shared_ptr<Oclund::TestQueue> queue = std::make_shared<Oclund::TestQueue>();
+    std::shared_ptr<Oclund::TestScheduler> scheduler = std::make_shared<Oclund::TestScheduler>();
+    QuivetTests::ManualClock clock;
+    QuivetTests::RecordingNetrove recorder;
+    Foundation::UUID processID;
+    std::string eventsPath = (Runtime::Sandbox::applicationSupport() / "quivet_events_storage.json").string();
+    std::string processIDPath = (Runtime::Sandbox::applicationSupport() / "quivet_process_id.json").string();
+    InfoProviders defaults{{"region", [] { return Mornel::JSONValue("CH"); }}};
+    std::int64_t maximum = 10000;
+
+    EventsManager::EventsStorage events() const { return EventsManager::EventsStorage::live(eventsPath); }
+
+    EventsManager make() {
+        return EventsManager::live(events(), EventsManager::ProcessIDStorage::live(processIDPath), recorder.netrove(), queue,
+                                   scheduler, clock.provider(), [] { return Foundation::UUID(); }, defaults, processID, 100,
+                                   maximum, Backoff::live(Backoff::exponential, 0, 0));
+    }
+    void drain() const {
+        while (!queue->isEmpty()) queue->executeNext();
+    }
+    Events file() const {
+        auto read = events().withExclusiveAccess<Events>(true, [](const MutexFileHandler<Events>& handler) -> tl::expected<Events, Foundation::Error> {
+            auto value = handler.read();
+            if (!value) return tl::unexpected(value.error());
+            return value->value_or(Events{});
+        });
+        EXPECT_TRUE(read);
+        return read ? *read : Events{};
+    }
+    void setFile(const Events& list) const {
+        auto written = events().withExclusiveAccess<void>(true, [&](const MutexFileHandler<Events>& handler) { return handler.write(list); });
+        ASSERT_TRUE(written);
+    }
+};
+
+TEST(EventsManager, AddingToAFullQueueDropsTheOldest) {
+    Fixture f;
+    Events full;
+    for (int i = 0; i < 10000; ++i) full.push_back(stored(i));
+    f.setFile(full);
+    auto manager = f.make();
+    QuivetTests::CapturedLog log;
+    manager.addEvent(stored(-1));
+    f.drain();
+    const auto after = f.file();
+    ASSERT_EQ(after.size(), 10000u);
+    EXPECT_EQ(after.front().createdAt, 1);
+    EXPECT_EQ(after.back().createdAt, -1);
+    EXPECT_TRUE(log.contains(LogLevel::info, "DebugEvents queue too big: 9999 elements."));
+    EXPECT_TRUE(log.contains(LogLevel::debug, "Enqueued event with category stored/-1"));
+    EXPECT_TRUE(log.contains(LogLevel::debug, "Event with category stored/-1 added to the queue and persisted"));
+}
+
+TEST(EventsManager, BatchesLeaveTheFileOldestFirst) {
+    Fixture f;
+    Events pending;
+    for (int i = 0; i < 250; ++i) pending.push_back(stored(i));
+    f.setFile(pending);
+    auto manager = f.make();
+    for (int i = 0; i < 4; ++i) {
+        manager.sendNextBatch();
+        f.drain();
+    }
+    const auto uploads = f.recorder.uploads();
+    ASSERT_EQ(uploads.size(), 3u);
+    EXPECT_EQ(uploads[0].size(), 100u);
+    EXPECT_EQ(uploads[1].size(), 100u);
+    EXPECT_EQ(uploads[2].size(), 50u);
+    EXPECT_EQ(uploads[0].front().createdAt, 0);
+    EXPECT_EQ(uploads[1].front().createdAt, 100);
+    EXPECT_EQ(uploads[2].back().createdAt, 249);
+    EXPECT_TRUE(f.file().empty());
+}
+
+TEST(EventsManager, OnlyTheOwningProcessSendsAndOnlyWhenSomethingIsPending) {
+    struct Case {
+        const char* name;
+        bool events;
+        std::optional<std::string> processFile;  // content written after the manager's own write
+    };
+    for (const auto& c : std::initializer_list<Case>{{"no events file", false, std::nullopt},
+                                                     {"empty process file", true, std::string()},
+                                                     {"other owner", true, R"({"id":"00000000-0000-4000-8000-000000000009"})"}}) {
+        Fixture f;
+        if (c.events) f.setFile({stored(1)});
+        auto manager = f.make();
+        f.drain();
+        if (c.processFile) std::ofstream(f.processIDPath, std::ios::trunc) << *c.processFile;
+        manager.sendNextBatch();
+        f.drain();
+        EXPECT_TRUE(f.recorder.uploads().empty()) << c.name;
+        EXPECT_EQ(f.file().size(), c.events ? 1u : 0u) << c.name;
+    }
+}
+
+TEST(EventsManager, DefaultsOverrideAndTheTransmitterIsOnlyInTheUpload) {
+    Fixture f;
+    f.defaults.emplace("shared", [] { return Mornel::JSONValue("provider"); });
+    auto manager = f.make();
+    auto own = stored(1);
+    own.info.insert_or_assign("shared", Mornel::JSONValue("own"));
+    manager.addEvent(own);
+    manager.sendNextBatch();
+    f.drain();
+    const auto uploads = f.recorder.uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_EQ(uploads[0].size(), 1u);
+    EXPECT_EQ(uploads[0][0].info.at("shared"), Mornel::JSONValue("provider"));
+    EXPECT_EQ(uploads[0][0].info.at("region"), Mornel::JSONValue("CH"));
+    EXPECT_EQ(uploads[0][0].info.at("transmission_process_id"), Mornel::JSONValue(f.processID.uuidString()));
+
+    manager.addEvent(stored(2));
+    f.drain();
+    const auto kept = f.file();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].info.count("transmission_process_id"), 0u);
+}
+
+TEST(EventsManager, FailedUploadKeepsTheBatchQueuesAReportAndBacksOff) {
+    Fixture f;
+    f.recorder.failWith(RequestExecutor::Error::unsuccessfulResponse(500, std::nullopt));
+    auto manager = f.make();
+    manager.addEvent(stored(1));
+    manager.addEvent(stored(2));
+    f.drain();
+    f.recorder.state->duringUpload = [&] { manager.addEvent(stored(3)); };
+    QuivetTests::CapturedLog log;
+    manager.sendNextBatch();
+    f.drain();
+    EXPECT_TRUE(log.contains(LogLevel::error, "Sending events failed. Error: The request failed [500]: N/A."));
+    const auto after = f.file();
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[0].createdAt, 1);
+    EXPECT_EQ(after[2].createdAt, 3);
+    EXPECT_EQ(after[3].categories, (std::vector<std::string>{"quivet_meta", "network", "send_next_batch", "failed"}));
+    EXPECT_EQ(after[3].info.at("chunk_size"), Mornel::JSONValue(2));
+    EXPECT_EQ(after[3].info.at("region"), Mornel::JSONValue("CH"));
+
+    // One failure: the next request is skipped, the one after is attempted.
+    f.recorder.state->duringUpload = nullptr;
+    manager.sendNextBatch();
+    f.drain();
+    EXPECT_EQ(f.recorder.uploads().size(), 1u);
+    manager.sendNextBatch();
+    f.drain();
+    EXPECT_EQ(f.recorder.uploads().size(), 2u);
+}
+
+TEST(EventsManager, EventsAppendedElsewhereDuringAnUploadStay) {
+    Fixture f;
+    f.setFile({stored(1), stored(2)});
+    auto manager = f.make();
+    f.drain();
+    f.recorder.state->duringUpload = [&] {
+        // Another process appends (it only needs the events file's lock) and,
+        // at its maximum, drops the oldest event.
+        auto list = f.file();
+        list.erase(list.begin());
+        list.push_back(stored(3));
+        f.setFile(list);
+    };
+    manager.sendNextBatch();
+    f.drain();
+    const auto after = f.file();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].createdAt, 3);
+}
+
+TEST(EventsManager, FileFailuresAreReportedDirectly) {
+    struct Case {
+        const char* leaf;
+        bool add;
+    };
+    for (const auto& c : std::initializer_list<Case>{{"adding_event", true}, {"sending_next_batch", false}}) {
+        Fixture f;
+        if (c.add) {
+            f.eventsPath = (Runtime::Sandbox::root() / "missing" / "events.json").string();
+        } else {
+            std::ofstream(f.eventsPath) << "not json";
+        }
+        auto manager = f.make();
+        f.drain();
+        if (c.add) {
+            manager.addEvent(stored(1));
+        } else {
+            manager.sendNextBatch();
+        }
+        f.drain();
+        const auto uploads = f.recorder.uploads();
+        ASSERT_EQ(uploads.size(), 1u) << c.leaf;
+        ASSERT_EQ(uploads[0].size(), 1u);
+        EXPECT_EQ(uploads[0][0].categories, (std::vector<std::string>{"quivet_meta", "file_system", c.leaf}));
+        EXPECT_EQ(uploads[0][0].info.at("region"), Mornel::JSONValue("CH"));
+    }
+}
+
+TEST(EventsManager, UnreadableEventsFileIsReplacedWhenAdding) {
+    Fixture f;
+    std::ofstream(f.eventsPath) << "[{\"broken\":";
+    auto manager = f.make();
+    manager.addEvent(stored(5));
+    f.drain();
+    const auto after = f.file();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].createdAt, 5);
+}
+
+TEST(EventsManagerDeathTest, CrashWaitsForTheEventsBeforeIt) {
+    // The death test runs in a fresh process with a sandbox of its own: the
+    // file lives where this process can read it afterwards.
+    static const std::string shared = (Runtime::Sandbox::root() / "events.json").string();
+    const char* inherited = std::getenv("QUIVET_TEST_EVENTS_PATH");
+    const std::string eventsPath = inherited ? inherited : shared;
+    setenv("QUIVET_TEST_EVENTS_PATH", eventsPath.c_str(), 1);
+    auto run = [&] {
+        auto operationQueue = std::make_shared<Foundation::OperationQueue>();
+        operationQueue->setMaxConcurrentOperationCount(1);
+        Fixture f;
+        f.eventsPath = eventsPath;
+        auto queue = std::make_shared<Oclund::OperationQueueQueue>(operationQueue);
+        auto manager = EventsManager::live(f.events(), EventsManager::ProcessIDStorage::live(f.processIDPath),
+                                           f.recorder.netrove(), queue, f.scheduler, f.clock.provider(),
+                                           [] { return Foundation::UUID(); }, {}, f.processID, 100, 10000,
+                                           Backoff::live(Backoff::exponential, 0, 0));
+        manager.addEvent(stored(42));
+        manager.waitForEventsPersistenceAndCrash("stopping now", "Here.cpp", 12);
+    };
+    ZAVE_EXPECT_FATAL(run(), "stopping now");
+    Fixture reader;
+    reader.eventsPath = eventsPath;
+    const auto after = reader.file();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].createdAt, 42);
+}
+
+} // namespace
