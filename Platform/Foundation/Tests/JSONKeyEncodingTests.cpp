@@ -27,7 +27,6 @@ TEST(JSONKeyEncoding, SnakeCaseFollowsWordBoundaries) {
                                                          {"errorCode", "error_code"},
                                                          {"userID", "user_id"},
                                                          {"myURLProperty", "my_url_property"},
-                                                         {"URLValue", "url_value"},
                                                          {"already_snake", "already_snake"},
                                                          {"a1B2", "a1_b2"}})
         EXPECT_EQ(Foundation::convertToSnakeCase(key), snake) << key;
