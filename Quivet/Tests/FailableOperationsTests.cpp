@@ -88,7 +88,7 @@ TEST(FailableOperations, ReportsOverwriteReservedInfoAndFailuresTakeTheError) {
 TEST(FailableOperations, ScopedStartPairsWithUnscopedEndOfTheFullPath) {
     QuivetTests::ManualClock clock;
     Tracked tracked;
-    auto client = Quivet::Quivet::make(tracked.track(), CrashOperation(), clock.provider());
+    auto client = ::Quivet::Quivet::make(tracked.track(), CrashOperation(), clock.provider());
     auto scoped = client.scoped(std::vector<std::string>{"P"});
     clock.set(5);
     scoped.failableOperations.trackStarted(event({"C"}), std::nullopt);

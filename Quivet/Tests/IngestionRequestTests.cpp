@@ -115,9 +115,9 @@ TEST(RequestExecutor, RequestBodyWriterAndMethodTexts) {
 }
 
 TEST(QuivetLogLevel, StartsAtErrorAndWritesNothing) {
-    EXPECT_EQ(Quivet::Quivet::logLevel(), LogLevel::error);
-    Quivet::Quivet::setLogLevel(LogLevel::debug);
-    EXPECT_EQ(Quivet::Quivet::logLevel(), LogLevel::debug);
+    EXPECT_EQ(::Quivet::Quivet::logLevel(), LogLevel::error);
+    ::Quivet::Quivet::setLogLevel(LogLevel::debug);
+    EXPECT_EQ(::Quivet::Quivet::logLevel(), LogLevel::debug);
     EXPECT_LT(rank(LogLevel::debug), rank(LogLevel::info));
     EXPECT_LT(rank(LogLevel::default_), rank(LogLevel::error));
     EXPECT_EQ(rank(static_cast<LogLevel>(42)), rank(LogLevel::default_));

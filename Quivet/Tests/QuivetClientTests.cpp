@@ -15,7 +15,7 @@
 #include <thread>
 
 using namespace Quivet;
-using Client = Quivet::Quivet;
+using Client = ::Quivet::Quivet;
 using QuivetTests::event;
 
 namespace {

@@ -219,7 +219,9 @@ TEST(ContentRecords, RoundTripThroughTheirJSON) {
     const auto& container = sampleContainer();
     ASSERT_TRUE(container);
     auto check = [](const auto& table) {
-        for (const auto& [id, entry] : table) {
+        for (const auto& item : table) {
+            const auto& id = item.first;
+            const auto& entry = item.second;
             const auto& record = [&]() -> const auto& {
                 if constexpr (requires { entry.appDefined; }) return entry.appDefined;
                 else return entry;

@@ -70,7 +70,7 @@ Quivet Quivet::withDefaults(InfoProviders infoProviders) const {
 
 Quivet Quivet::withDefaults(const Info& info) const {
     InfoProviders providers;
-    for (const auto& [key, value] : info) providers.emplace(key, [value] { return value; });
+    for (const auto& entry : info) providers.emplace(entry.first, [value = entry.second] { return value; });
     return withDefaults(std::move(providers));
 }
 
