@@ -1,6 +1,7 @@
 #include "App/Backend/Settings.hpp"
 
 #include "App/Models/ContentCodingSupport.hpp"
+#include "App/Models/RawTextTable.hpp"
 
 #include <utility>
 
@@ -9,19 +10,8 @@ namespace Backend {
 
 namespace {
 
-template <class E, std::size_t N>
-std::optional<E> fromTable(const std::pair<E, std::string_view> (&table)[N], std::string_view text) {
-    for (const auto& [value, raw] : table)
-        if (raw == text) return value;
-    return std::nullopt;
-}
-
-template <class E, std::size_t N>
-std::string_view toTable(const std::pair<E, std::string_view> (&table)[N], E value) {
-    for (const auto& [candidate, raw] : table)
-        if (candidate == value) return raw;
-    return {};
-}
+using Models::fromTable;
+using Models::toTable;
 
 using Duration = Settings::RecommendedOnboardingDurationType;
 using Position = Settings::UserTrackingPopupPosition;

@@ -1,4 +1,5 @@
 #include "App/Models/Level.hpp"
+#include "App/Models/RawTextTable.hpp"
 
 #include <cmath>
 #include <utility>
@@ -6,20 +7,6 @@
 namespace Models {
 
 namespace {
-
-template <class E, std::size_t N>
-std::optional<E> fromTable(const std::pair<E, std::string_view> (&table)[N], std::string_view text) {
-    for (const auto& [value, raw] : table)
-        if (raw == text) return value;
-    return std::nullopt;
-}
-
-template <class E, std::size_t N>
-std::string_view toTable(const std::pair<E, std::string_view> (&table)[N], E value) {
-    for (const auto& [candidate, raw] : table)
-        if (candidate == value) return raw;
-    return {};
-}
 
 constexpr std::pair<Level, std::string_view> levelTexts[] = {
     {Level::beginner, "beginner"},
