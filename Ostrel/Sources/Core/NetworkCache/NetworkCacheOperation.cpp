@@ -83,7 +83,9 @@ void NetworkCacheOperation::main() {
             if (!self || expected <= 0) return;
             self->triggerProgressCallbacks(static_cast<double>(written) / static_cast<double>(expected));
         },
-        Dispatch::DispatchQueue::global());
+        // One serial queue for the task, so that progress reaches the callers
+        // before the completion does (a concurrent queue may reorder them).
+        Dispatch::DispatchQueue("Ostrel.NetworkCacheOperation"));
     task->resume();
 }
 
