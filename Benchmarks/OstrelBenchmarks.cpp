@@ -24,15 +24,21 @@ constexpr int itemCount = 64;
 std::string keyOf(int i) { return "https://cdn.example/media/item-" + std::to_string(i) + ".jpg"; }
 Foundation::Data item() { return Foundation::Data(std::vector<std::uint8_t>(itemSize, 0x5A)); }
 
-void MemoryHit100KB(benchmark::State& state) {
-    auto cache = std::make_shared<Ostrel::MemoryCache>(false);
-    for (int i = 0; i < itemCount; ++i) cache->set(keyOf(i), item(), {});
+// Looks the stored keys up in turn, at the given priority.
+template <class Cache>
+void measureHits(benchmark::State& state, Cache& cache, int priority) {
     int i = 0;
     for (auto _ : state) {
-        auto found = cache->get<Foundation::Data>(keyOf(i++ % itemCount), 0);
+        auto found = cache.template get<Foundation::Data>(keyOf(i++ % itemCount), priority);
         benchmark::DoNotOptimize(found);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * itemSize);
+}
+
+void MemoryHit100KB(benchmark::State& state) {
+    auto cache = std::make_shared<Ostrel::MemoryCache>(false);
+    for (int i = 0; i < itemCount; ++i) cache->set(keyOf(i), item(), {});
+    measureHits(state, *cache, 0);
 }
 BENCHMARK(MemoryHit100KB);
 
@@ -40,12 +46,7 @@ void DiskHit100KB(benchmark::State& state) {
     FreshRoot root;
     auto cache = std::make_shared<Ostrel::DiskCache>();
     for (int i = 0; i < itemCount; ++i) cache->set(keyOf(i), item(), {});
-    int i = 0;
-    for (auto _ : state) {
-        auto found = cache->get<Foundation::Data>(keyOf(i++ % itemCount), 0);
-        benchmark::DoNotOptimize(found);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * itemSize);
+    measureHits(state, *cache, 0);
 }
 BENCHMARK(DiskHit100KB);
 
@@ -68,12 +69,7 @@ void ChainHit100KB(benchmark::State& state) {
     auto disk = std::make_shared<Ostrel::DiskCache>();
     for (int i = 0; i < itemCount; ++i) disk->set(keyOf(i), item(), {});
     auto chain = std::make_shared<Ostrel::MemoryCache>(false)->composed(disk);
-    int i = 0;
-    for (auto _ : state) {
-        auto found = chain->get<Foundation::Data>(keyOf(i++ % itemCount), 1);
-        benchmark::DoNotOptimize(found);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * itemSize);
+    measureHits(state, *chain, 1);
 }
 BENCHMARK(ChainHit100KB);
 

@@ -76,9 +76,8 @@ void PlainSerialisation(benchmark::State& state) {
     state.counters["json_bytes"] = static_cast<double>(length);
 }
 
-void SealAndSave(benchmark::State& state) {
-    useFreshSandbox();
-    auto storage = std::make_shared<VornicPersistence::UserDefaultsStorage>(Foundation::UserDefaults::suite("bench"));
+// Seals and writes a state of the benchmark's size into `storage`, once per iteration.
+void measureSeals(benchmark::State& state, const std::shared_ptr<VornicPersistence::PersistStoreMiddlewareStorage>& storage) {
     auto value = std::make_shared<const BenchState>(stateOfSize(sizeArg(state)));
     VornicPersistence::MigrationsMetadata metadata{{"first", "second"}};
     for (auto _ : state) {
@@ -90,6 +89,12 @@ void SealAndSave(benchmark::State& state) {
         operation->start();
         if (!operation->didWrite()) state.SkipWithError("not written");
     }
+}
+
+void SealAndSave(benchmark::State& state) {
+    useFreshSandbox();
+    auto storage = std::make_shared<VornicPersistence::UserDefaultsStorage>(Foundation::UserDefaults::suite("bench"));
+    measureSeals(state, storage);
     state.counters["stored_bytes"] = static_cast<double>(storage->getPersistedState("storage_persistence")->size());
 }
 
@@ -109,17 +114,7 @@ private:
 
 void SealAndKeep(benchmark::State& state) {
     auto storage = std::make_shared<KeepingStorage>();
-    auto value = std::make_shared<const BenchState>(stateOfSize(sizeArg(state)));
-    VornicPersistence::MigrationsMetadata metadata{{"first", "second"}};
-    for (auto _ : state) {
-        auto operation = std::make_shared<VornicPersistence::SerializeOperation>(
-            [value]() -> tl::expected<std::string, Foundation::Error> {
-                return *Foundation::JSONEncoder().encodeToString(*value);
-            },
-            metadata, key, storage);
-        operation->start();
-        if (!operation->didWrite()) state.SkipWithError("not written");
-    }
+    measureSeals(state, storage);
 }
 
 void PlainParse(benchmark::State& state) {
