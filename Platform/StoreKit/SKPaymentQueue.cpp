@@ -1,0 +1,38 @@
+#include "Platform/StoreKit/SKPaymentQueue.hpp"
+
+#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Runtime/Log.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace StoreKit {
+namespace {
+
+std::optional<std::string> setting(const char* variable, const char* infoKey) {
+    if (const char* value = std::getenv(variable); value && *value) return std::string(value);
+    auto info = Foundation::Bundle::main()->objectForInfoDictionaryKey(infoKey);
+    if (info && info->string() && !info->string()->empty()) return *info->string();
+    return std::nullopt;
+}
+
+} // namespace
+
+SKPaymentQueue& SKPaymentQueue::defaultQueue() {
+    static SKPaymentQueue queue;
+    return queue;
+}
+
+std::optional<SKStorefront> SKPaymentQueue::storefront() const {
+    auto country = setting("ZAVE_STOREFRONT_COUNTRY", "ZaveStorefrontCountryCode");
+    if (!country) return std::nullopt;
+    if (country->size() != 3 || !std::all_of(country->begin(), country->end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        Runtime::Log::write(Runtime::Log::Level::error, "StoreKit", "storefront",
+                            "Storefront country \"" + *country + "\" is not three capital letters; no storefront");
+        return std::nullopt;
+    }
+    auto identifier = setting("ZAVE_STOREFRONT_ID", "ZaveStorefrontIdentifier");
+    return SKStorefront{identifier.value_or(*country), *country};
+}
+
+} // namespace StoreKit

@@ -1,0 +1,85 @@
+#include "Platform/StoreKit/SKStoreReviewController.hpp"
+
+#include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/Sandbox.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace StoreKit {
+namespace {
+
+std::mutex mutex;
+std::vector<SKStoreReviewController::Request> recorded;
+std::function<Foundation::Date()> clock;
+
+void log(Runtime::Log::Level level, const std::string& message) {
+    Runtime::Log::write(level, "StoreKit", "review", message);
+}
+
+std::vector<Foundation::Date> readShown(const std::filesystem::path& path) {
+    std::vector<Foundation::Date> shown;
+    std::ifstream in(path);
+    if (!in) return shown;
+    std::stringstream text;
+    text << in.rdbuf();
+    auto json = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!json.is_object() || !json.contains("shown") || !json["shown"].is_array()) {
+        log(Runtime::Log::Level::error, "Unreadable review prompt record " + path.string() + "; starting anew");
+        return shown;
+    }
+    for (const auto& value : json["shown"])
+        if (value.is_number()) shown.push_back(Foundation::Date::timeIntervalSinceReferenceDate(value.get<double>()));
+    return shown;
+}
+
+void writeShown(const std::filesystem::path& path, const std::vector<Foundation::Date>& shown) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& date : shown) list.push_back(date.timeIntervalSinceReferenceDate());
+    std::string text = nlohmann::json{{"shown", list}}.dump();
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    auto written = Foundation::FileManager::writeAtomically(
+        path.string(), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    if (!written) log(Runtime::Log::Level::error, "Review prompt record not saved: " + written.error().localizedDescription());
+}
+
+} // namespace
+
+std::filesystem::path SKStoreReviewController::promptsPath() {
+    return Runtime::Sandbox::library() / "StoreKit" / "ReviewPrompts.json";
+}
+
+void SKStoreReviewController::setClock(std::function<Foundation::Date()> now) {
+    std::lock_guard lock(mutex);
+    clock = std::move(now);
+}
+
+void SKStoreReviewController::requestReview() {
+    std::lock_guard lock(mutex);
+    auto now = clock ? clock() : Foundation::Date::now();
+    auto path = promptsPath();
+    auto shown = readShown(path);
+    std::erase_if(shown, [&](const Foundation::Date& date) { return now - date >= 365 * 86400.0; });
+    Request request{now, static_cast<int>(shown.size()) < maximumPromptsPerYear};
+    recorded.push_back(request);
+    if (request.shown) {
+        shown.push_back(now);
+        writeShown(path, shown);
+        log(Runtime::Log::Level::notice, "Review prompt shown");
+    } else {
+        log(Runtime::Log::Level::notice, "Review prompt not shown: already shown " +
+                                             std::to_string(maximumPromptsPerYear) + " times in 365 days");
+    }
+}
+
+std::vector<SKStoreReviewController::Request> SKStoreReviewController::requests() {
+    std::lock_guard lock(mutex);
+    return recorded;
+}
+
+} // namespace StoreKit
