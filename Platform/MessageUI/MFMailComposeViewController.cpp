@@ -1,0 +1,32 @@
+#include "Platform/MessageUI/MFMailComposeViewController.hpp"
+
+#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/MessageUI/MailComposer.hpp"
+
+#include <cstdlib>
+
+namespace MessageUI {
+
+bool MFMailComposeViewController::canSendMail() {
+    if (const char* setting = std::getenv("ZAVE_CAN_SEND_MAIL"); setting && *setting) {
+        std::string value = setting;
+        return value == "1" || value == "true" || value == "yes";
+    }
+    auto info = Foundation::Bundle::main()->objectForInfoDictionaryKey("ZaveCanSendMail");
+    return info && info->boolean() && *info->boolean();
+}
+
+void MFMailComposeViewController::send() {
+    if (!canSendMail())
+        return finish(Result::failed, Foundation::Error(errorDomain, sendFailed, "Mail services are not available."));
+    MailComposer::deliver(message_);
+    finish(Result::sent, std::nullopt);
+}
+
+void MFMailComposeViewController::cancel() { finish(Result::cancelled, std::nullopt); }
+
+void MFMailComposeViewController::finish(Result result, const std::optional<Foundation::Error>& error) {
+    if (auto delegate = delegate_.lock()) delegate->mailComposeControllerDidFinish(*this, result, error);
+}
+
+} // namespace MessageUI

@@ -1,0 +1,78 @@
+#include "Platform/MessageUI/MailComposer.hpp"
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/ThreadPool.hpp"
+#include "Platform/Runtime/Log.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+extern char** environ;
+
+namespace MessageUI::MailComposer {
+namespace {
+
+std::mutex mutex;
+std::vector<MailMessage> delivered;
+
+void log(Runtime::Log::Level level, const std::string& message) {
+    Runtime::Log::write(level, "MessageUI", "mail", message);
+}
+
+bool opensOnDesktop() {
+    const char* setting = std::getenv("ZAVE_OPEN_URLS");
+    return setting && std::string(setting) == "desktop";
+}
+
+void finish(const std::function<void(bool)>& completion, bool opened) {
+    if (completion) Dispatch::DispatchQueue::main().async([completion, opened] { completion(opened); });
+}
+
+} // namespace
+
+void deliver(const MailMessage& message, std::function<void(bool)> completion) {
+    {
+        std::lock_guard lock(mutex);
+        delivered.push_back(message);
+    }
+    std::string recipients;
+    for (const auto& address : message.toRecipients) recipients += (recipients.empty() ? "" : ", ") + address;
+    log(Runtime::Log::Level::notice, "Mail to " + recipients + ", subject \"" + message.subject + "\", " +
+                                         std::to_string(message.body.size()) + " bytes of body");
+    if (!opensOnDesktop()) return finish(completion, false);
+
+    // The URL goes to the opener as one argument, never through a shell.
+    std::string url = message.mailtoURL().absoluteString();
+    char program[] = "xdg-open";
+    char* argv[] = {program, url.data(), nullptr};
+    pid_t child = 0;
+    int spawned = posix_spawnp(&child, program, nullptr, nullptr, argv, environ);
+    if (spawned != 0) {
+        log(Runtime::Log::Level::error, std::string("The desktop's opener could not be started: ") + std::strerror(spawned));
+        return finish(completion, false);
+    }
+    Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async([child, completion] {
+        int status = 0;
+        {
+            Dispatch::BlockingScope blocking;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        bool opened = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!opened) log(Runtime::Log::Level::error, "The desktop's opener did not take the mail");
+        finish(completion, opened);
+    });
+}
+
+std::vector<MailMessage> deliveredMessages() {
+    std::lock_guard lock(mutex);
+    return delivered;
+}
+
+} // namespace MessageUI::MailComposer

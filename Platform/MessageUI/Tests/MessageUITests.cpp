@@ -1,0 +1,142 @@
+#include "Platform/MessageUI/MFMailComposeViewController.hpp"
+#include "Platform/MessageUI/MailComposer.hpp"
+
+#include "Tools/TestSupport/MainQueuePump.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace MessageUI;
+using Result = MFMailComposeViewController::Result;
+
+// Sets an environment variable for the scope, putting back what was there.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedVariable() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+struct Finish : MFMailComposeViewController::Delegate {
+    std::vector<std::pair<Result, std::optional<long>>> results;
+    void mailComposeControllerDidFinish(MFMailComposeViewController&, Result result,
+                                        const std::optional<Foundation::Error>& error) override {
+        results.emplace_back(result, error ? std::optional(error->code()) : std::nullopt);
+    }
+};
+
+TEST(MailComposer, CanSendMailIsASetting) {
+    for (auto [value, expected] : std::initializer_list<std::pair<const char*, bool>>{
+             {nullptr, false}, {"1", true}, {"true", true}, {"yes", true}, {"0", false}, {"no", false}}) {
+        ScopedVariable setting("ZAVE_CAN_SEND_MAIL", value);
+        EXPECT_EQ(MFMailComposeViewController::canSendMail(), expected) << (value ? value : "unset");
+    }
+}
+
+TEST(MailComposer, SentMailIsRecordedAndCancelledOrImpossibleMailIsNot) {
+    auto finish = std::make_shared<Finish>();
+    auto before = MailComposer::deliveredMessages().size();
+    MFMailComposeViewController composer;
+    composer.setMailComposeDelegate(finish);
+    composer.setToRecipients({"support@example.org"});
+    composer.setSubject("Help");
+    composer.setMessageBody("Hello", false);
+    {
+        ScopedVariable setting("ZAVE_CAN_SEND_MAIL", "0");
+        composer.send();
+    }
+    composer.cancel();
+    {
+        ScopedVariable setting("ZAVE_CAN_SEND_MAIL", "1");
+        composer.send();
+    }
+    EXPECT_EQ(finish->results, (std::vector<std::pair<Result, std::optional<long>>>{
+                                   {Result::failed, MFMailComposeViewController::sendFailed},
+                                   {Result::cancelled, std::nullopt},
+                                   {Result::sent, std::nullopt}}));
+    auto delivered = MailComposer::deliveredMessages();
+    ASSERT_EQ(delivered.size(), before + 1);
+    EXPECT_EQ(delivered.back(), composer.message());
+}
+
+TEST(MailMessage, MailtoURLsCarryEveryFieldBothWays) {
+    MailMessage message;
+    message.toRecipients = {"support@example.org", "privacy+team@example.org"};
+    message.ccRecipients = {"copy@example.org"};
+    message.subject = "Q&A = 1+1? / \"quoted\"";
+    message.body = "Line 1\nLine 2 ü\n---AA---\n";
+    auto url = message.mailtoURL();
+    EXPECT_EQ(url.absoluteString().rfind("mailto:support@example.org,privacy%2Bteam@example.org?cc=", 0), 0u)
+        << url.absoluteString();
+    auto back = MailMessage::fromMailtoURL(url);
+    ASSERT_TRUE(back) << back.error().localizedDescription();
+    EXPECT_EQ(*back, message);
+
+    auto written = MailMessage::fromMailtoURL(*Foundation::URL::string("mailto:a@example.org?subject=Hi%20there&body=x%0Ay"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->toRecipients, std::vector<std::string>{"a@example.org"});
+    EXPECT_EQ(written->subject, "Hi there");
+    EXPECT_EQ(written->body, "x\ny");
+    EXPECT_FALSE(MailMessage::fromMailtoURL(*Foundation::URL::string("https://example.org")));
+}
+
+// A stand-in for the desktop's opener that writes its arguments, one a line.
+class FakeOpener {
+public:
+    FakeOpener() : folder_(TestSupport::sandboxRoot() / "bin"), path_("PATH", nullptr) {
+        std::filesystem::create_directories(folder_);
+        auto script = folder_ / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << output().string()
+                              << "\"\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        setenv("PATH", (folder_.string() + ":/usr/bin:/bin").c_str(), 1);
+    }
+    std::filesystem::path output() const { return folder_ / "opened.txt"; }
+    std::optional<std::string> opened() const {
+        std::ifstream in(output());
+        if (!in) return std::nullopt;
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::filesystem::path folder_;
+    ScopedVariable path_;
+};
+
+TEST(MailComposer, TheDesktopOpenerGetsTheMailOnlyWhenTheSettingSaysSo) {
+    FakeOpener opener;
+    MailMessage message;
+    message.toRecipients = {"support@example.org"};
+    message.subject = "it's $(id); `x`";
+    message.body = "a b";
+    for (const char* setting : {static_cast<const char*>(nullptr), "none"}) {
+        ScopedVariable urls("ZAVE_OPEN_URLS", setting);
+        std::optional<bool> opened;
+        MailComposer::deliver(message, [&](bool o) { opened = o; });
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return opened.has_value(); }));
+        EXPECT_FALSE(*opened);
+        EXPECT_EQ(opener.opened(), std::nullopt);
+    }
+    ScopedVariable urls("ZAVE_OPEN_URLS", "desktop");
+    std::optional<bool> opened;
+    MailComposer::deliver(message, [&](bool o) { opened = o; });
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return opened.has_value(); }, 30));
+    EXPECT_TRUE(*opened);
+    EXPECT_EQ(opener.opened(), message.mailtoURL().absoluteString() + "\n");
+}
+
+} // namespace
