@@ -46,9 +46,11 @@ public:
 // Pending requests are kept in Library/UserNotifications/PendingRequests.json
 // of the sandbox, so they survive a restart. A request falls due when its
 // trigger's date passes on the notification clock: the centre then delivers it
-// on the main queue (the delegate's willPresent, while the app is in front)
-// and keeps it among the delivered notifications until the driver taps it
-// (the delegate's didReceive) or it is removed. Completion handlers of the
+// on the main queue to the delegate's willPresent (there is no lock screen
+// here: the app is always the one in front) and keeps it among the delivered
+// notifications until the driver taps it (the delegate's didReceive) or it is
+// removed. A request whose trigger never matches again (a date that has
+// passed) stays pending and is never delivered. Completion handlers of the
 // queries run on the calling thread before the call returns.
 class UNUserNotificationCenter : public Foundation::NSObject {
 public:

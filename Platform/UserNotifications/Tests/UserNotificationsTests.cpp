@@ -183,6 +183,17 @@ TEST_F(NotificationCenterTest, RemovalByIdentifierAndAll) {
     EXPECT_TRUE(pending(*UNUserNotificationCenter::make(storePath())).empty());
 }
 
+TEST_F(NotificationCenterTest, ADateThatHasPassedStaysPendingWithoutANextDateAndNeverFires) {
+    ASSERT_EQ(add("yesterday", UNCalendarNotificationTrigger::trigger(componentsOf(now - 86400), false)), std::nullopt);
+    advance(86400 * 400);
+    EXPECT_TRUE(delegate->presented.empty());
+    auto left = pending(*center);
+    ASSERT_EQ(left.size(), 1u);
+    auto trigger = std::dynamic_pointer_cast<const UNCalendarNotificationTrigger>(left[0]->trigger());
+    ASSERT_TRUE(trigger);
+    EXPECT_EQ(trigger->nextTriggerDate(), std::nullopt);
+}
+
 TEST_F(NotificationCenterTest, AddingWithAPendingIdentifierReplacesTheRequest) {
     ASSERT_EQ(add("daily", UNTimeIntervalNotificationTrigger::trigger(60, false), "first"), std::nullopt);
     ASSERT_EQ(add("daily", UNTimeIntervalNotificationTrigger::trigger(600, false), "second"), std::nullopt);
