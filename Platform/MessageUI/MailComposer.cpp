@@ -59,12 +59,14 @@ void deliver(const MailMessage& message, std::function<void(bool)> completion) {
     }
     Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async([child, completion] {
         int status = 0;
+        pid_t waited = -1;
         {
             Dispatch::BlockingScope blocking;
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
+            do {
+                waited = waitpid(child, &status, 0);
+            } while (waited < 0 && errno == EINTR);
         }
-        bool opened = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        bool opened = waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (!opened) log(Runtime::Log::Level::error, "The desktop's opener did not take the mail");
         finish(completion, opened);
     });

@@ -95,11 +95,11 @@ TEST(MailMessage, MailtoURLsCarryEveryFieldBothWays) {
 // A stand-in for the desktop's opener that writes its arguments, one a line.
 class FakeOpener {
 public:
-    FakeOpener() : folder_(TestSupport::sandboxRoot() / "bin"), path_("PATH", nullptr) {
+    explicit FakeOpener(int exitCode = 0) : folder_(TestSupport::sandboxRoot() / "bin"), path_("PATH", nullptr) {
         std::filesystem::create_directories(folder_);
         auto script = folder_ / "xdg-open";
         std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << output().string()
-                              << "\"\n";
+                              << "\"\nexit " << exitCode << "\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         setenv("PATH", (folder_.string() + ":/usr/bin:/bin").c_str(), 1);
     }
@@ -137,6 +137,18 @@ TEST(MailComposer, TheDesktopOpenerGetsTheMailOnlyWhenTheSettingSaysSo) {
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return opened.has_value(); }, 30));
     EXPECT_TRUE(*opened);
     EXPECT_EQ(opener.opened(), message.mailtoURL().absoluteString() + "\n");
+}
+
+TEST(MailComposer, AnOpenerThatFailsIsReported) {
+    FakeOpener opener(3);
+    ScopedVariable urls("ZAVE_OPEN_URLS", "desktop");
+    MailMessage message;
+    message.toRecipients = {"support@example.org"};
+    std::optional<bool> opened;
+    MailComposer::deliver(message, [&](bool o) { opened = o; });
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return opened.has_value(); }, 30));
+    EXPECT_FALSE(*opened);
+    EXPECT_TRUE(opener.opened()); // it ran, and said no
 }
 
 } // namespace
