@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/ThreadPool.hpp"
+#include "Platform/MessageUI/MFMailComposeViewController.hpp"
 #include "Platform/Runtime/Log.hpp"
 
 #include <spawn.h>
@@ -70,6 +71,20 @@ void deliver(const MailMessage& message, std::function<void(bool)> completion) {
         if (!opened) log(Runtime::Log::Level::error, "The desktop's opener did not take the mail");
         finish(completion, opened);
     });
+}
+
+bool openMailtoURL(const Foundation::URL& url, std::function<void(bool)> completion) {
+    if (!MFMailComposeViewController::canSendMail()) {
+        log(Runtime::Log::Level::notice, "Mail cannot be sent; " + url.absoluteString() + " not opened");
+        return false;
+    }
+    auto message = MailMessage::fromMailtoURL(url);
+    if (!message) {
+        log(Runtime::Log::Level::error, message.error().localizedDescription());
+        return false;
+    }
+    deliver(*message, std::move(completion));
+    return true;
 }
 
 std::vector<MailMessage> deliveredMessages() {

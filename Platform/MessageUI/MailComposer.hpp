@@ -15,6 +15,11 @@ namespace MessageUI::MailComposer {
 // the desktop's opener took it.
 void deliver(const MailMessage& message, std::function<void(bool opened)> completion = {});
 
+// Opens a "mailto:" URL as a mail client would: the message it describes is
+// delivered. False, with nothing delivered, for another URL or while mail
+// cannot be sent (MFMailComposeViewController::canSendMail).
+bool openMailtoURL(const Foundation::URL& url, std::function<void(bool opened)> completion = {});
+
 // The messages handed over in this process, oldest first.
 std::vector<MailMessage> deliveredMessages();
 

@@ -92,6 +92,23 @@ TEST(MailMessage, MailtoURLsCarryEveryFieldBothWays) {
     EXPECT_FALSE(MailMessage::fromMailtoURL(*Foundation::URL::string("https://example.org")));
 }
 
+TEST(MailComposer, OpeningAMailtoURLDeliversItsMessageWhenMailCanBeSent) {
+    auto url = *Foundation::URL::string("mailto:support@example.org?subject=Help&body=Hello%0Athere");
+    auto before = MailComposer::deliveredMessages().size();
+    {
+        ScopedVariable setting("ZAVE_CAN_SEND_MAIL", nullptr);
+        EXPECT_FALSE(MailComposer::openMailtoURL(url));
+    }
+    ScopedVariable setting("ZAVE_CAN_SEND_MAIL", "1");
+    EXPECT_FALSE(MailComposer::openMailtoURL(*Foundation::URL::string("https://example.org/contact")));
+    EXPECT_EQ(MailComposer::deliveredMessages().size(), before);
+    EXPECT_TRUE(MailComposer::openMailtoURL(url));
+    auto delivered = MailComposer::deliveredMessages();
+    ASSERT_EQ(delivered.size(), before + 1);
+    EXPECT_EQ(delivered.back(), *MailMessage::fromMailtoURL(url));
+    EXPECT_EQ(delivered.back().body, "Hello\nthere");
+}
+
 // A stand-in for the desktop's opener that writes its arguments, one a line.
 class FakeOpener {
 public:
