@@ -360,6 +360,21 @@ TEST(NotificationTriggers, CalendarComponentsMatchTheNextLocalTime) {
     }
 }
 
+TEST(NotificationTriggers, CalendarTriggersFollowTheLocalTimeZone) {
+    std::optional<std::string> old;
+    if (const char* tz = std::getenv("TZ")) old = tz;
+    DateComponents nine;
+    nine.hour = 9;
+    auto trigger = UNCalendarNotificationTrigger::trigger(nine, true);
+    const Date midnightUTC = Date::timeIntervalSince1970(1'700'000'000 - 1'700'000'000 % 86400); // 14 Nov 2023 00:00 UTC
+    for (auto [zone, hoursAfterMidnightUTC] : std::initializer_list<std::pair<const char*, double>>{
+             {"UTC", 9}, {"Asia/Tokyo", 24}, {"America/New_York", 14}}) {
+        setenv("TZ", zone, 1);
+        EXPECT_EQ(trigger->nextDate(midnightUTC), midnightUTC + hoursAfterMidnightUTC * 3600) << zone;
+    }
+    old ? setenv("TZ", old->c_str(), 1) : unsetenv("TZ");
+}
+
 TEST(NotificationTriggers, IntervalsMustBePositiveAndRepeatAtMostEveryMinute) {
     ZAVE_EXPECT_FATAL(UNTimeIntervalNotificationTrigger::trigger(0, false), "time interval must be greater than 0");
     ZAVE_EXPECT_FATAL(UNTimeIntervalNotificationTrigger::trigger(59, true),
