@@ -1,0 +1,21 @@
+#include "Mivell/Sources/Common/Utilities/StringCodableDate.hpp"
+
+#include "Mivell/Sources/Components/RemoteContents/Internals/DayDate.hpp"
+
+namespace Mivell {
+
+Foundation::EncodeResult StringCodableDate::encode(const Foundation::Encoder& encoder) const {
+    return encoder.encodeString(Internals::dayDateText(wrappedValue));
+}
+
+Foundation::Decoded<StringCodableDate> StringCodableDate::decode(const Foundation::Decoder& decoder) {
+    auto text = decoder.decodeString();
+    if (!text) return tl::unexpected(std::move(text.error()));
+    auto day = Internals::dayDate(*text);
+    if (!day)
+        return tl::unexpected(
+            Foundation::DecodingError::dataCorrupted({}, "Date should be in `yyyy-MM-dd` format: " + *text));
+    return StringCodableDate(*day);
+}
+
+} // namespace Mivell

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Mivell/Sources/Common/Utilities/SemanticVersion.hpp"
+
+namespace Mivell {
+
+// The lowest build the backend lets run; not persisted.
+struct ForceUpdaterState {
+    SemanticVersion minRequiredBuildVersion = SemanticVersion::zero();
+
+    friend bool operator==(const ForceUpdaterState&, const ForceUpdaterState&) = default;
+};
+
+} // namespace Mivell

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Platform/Foundation/JSONCoding.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace Mivell {
+
+// The ad-network attribution values. Keys "adNetworkFineValue",
+// "adNetworkCoarseValue" and "_skanStrategy" (each left out while absent) and
+// "hasReceivedASAAttributionToken".
+struct MarketingState {
+    enum class CoarseConversionValue { low, medium, high };
+    enum class SKANStrategy { old, skan3, skan4 };
+
+    // The value a missing or unreadable slice reads as.
+    struct DefaultSource {
+        using Value = MarketingState;
+        static MarketingState defaultValue() { return MarketingState{std::nullopt, std::nullopt, SKANStrategy::old, false}; }
+    };
+
+    std::optional<std::int64_t> adNetworkFineValue;
+    std::optional<CoarseConversionValue> adNetworkCoarseValue;
+    std::optional<SKANStrategy> _skanStrategy;
+    bool hasReceivedASAAttributionToken = false;
+
+    static const Foundation::CodingKeys<MarketingState>& codingKeys();
+    friend bool operator==(const MarketingState&, const MarketingState&) = default;
+};
+
+std::string_view toString(MarketingState::CoarseConversionValue value);  // "low", "medium", "high"
+std::optional<MarketingState::CoarseConversionValue> coarseConversionValueFromString(std::string_view text);
+std::string_view toString(MarketingState::SKANStrategy value);  // "old", "skan3", "skan4"
+std::optional<MarketingState::SKANStrategy> skanStrategyFromString(std::string_view text);
+
+} // namespace Mivell

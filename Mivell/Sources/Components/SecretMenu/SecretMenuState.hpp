@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/URL.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Mivell {
+
+// The secret menu's switches. Keys as the field names; "customBackendURL" is
+// left out while absent; "mercantaEndpoint" is {"production": {}} or
+// {"development": {"_0": tag}}.
+struct SecretMenuState {
+    enum class AugurelBackendEndpoint { production, staging, preProduction, custom };
+
+    struct MercantaEndpoint {
+        // A development endpoint has a tag; production has none.
+        std::optional<std::string> developmentTag;
+
+        static MercantaEndpoint production() { return {}; }
+        static MercantaEndpoint development(std::string tag) { return {std::move(tag)}; }
+
+        friend bool operator==(const MercantaEndpoint&, const MercantaEndpoint&) = default;
+        Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+        static Foundation::Decoded<MercantaEndpoint> decode(const Foundation::Decoder& decoder);
+    };
+
+    // The value a missing or unreadable slice reads as: everything off, production.
+    struct DefaultSource {
+        using Value = SecretMenuState;
+        static SecretMenuState defaultValue() { return SecretMenuState(); }
+    };
+
+    bool isShowingSecretMenu = false;
+    bool isFABPinned = false;
+    bool isAnalyticsLoggerEnabled = false;
+    AugurelBackendEndpoint augurelBackendEndpoint = AugurelBackendEndpoint::production;
+    std::optional<Foundation::URL> customBackendURL;
+    MercantaEndpoint mercantaEndpoint = MercantaEndpoint::production();
+    bool experimentsChanged = false;
+
+    static const Foundation::CodingKeys<SecretMenuState>& codingKeys();
+    friend bool operator==(const SecretMenuState&, const SecretMenuState&) = default;
+};
+
+std::string_view toString(SecretMenuState::AugurelBackendEndpoint value);
+std::optional<SecretMenuState::AugurelBackendEndpoint> augurelBackendEndpointFromString(std::string_view text);
+
+} // namespace Mivell
