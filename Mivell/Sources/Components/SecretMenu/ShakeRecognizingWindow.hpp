@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Platform/UIKit/UIWindow.hpp"
+
+#include <functional>
+
+namespace Mivell {
+
+// A window that tells about shakes: each reported end of a motion calls
+// `onShake` when one is set.
+class ShakeRecognizingWindow : public UIKit::UIWindow {
+public:
+    using UIKit::UIWindow::UIWindow;
+
+    std::function<void()> onShake;
+
+    // Called by the platform when a motion of the device ends.
+    void motionEnded() {
+        if (onShake) onShake();
+    }
+};
+
+} // namespace Mivell
