@@ -93,7 +93,8 @@ TEST(MivellBridge, AnUpdaterChangesOnlyTheFrameworkSlice) {
     const auto current = std::make_shared<const TestAppState>(app);
 
     const Vornic::AnyState next = SetSoftTriggers(5).updatedState(current);
-    ASSERT_EQ(typeid(*next), typeid(TestAppState));
+    const Vornic::State& nextState = *next;
+    ASSERT_EQ(typeid(nextState), typeid(TestAppState));
     const auto& updated = static_cast<const TestAppState&>(*next);
     EXPECT_EQ(updated.userData, app.userData);
     EXPECT_EQ(updated.mivell.review().softTriggerCount, 5);
