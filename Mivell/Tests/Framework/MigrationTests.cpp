@@ -1,10 +1,10 @@
 #include "Mivell/Sources/Components/Migration/IntoMivell.hpp"
 #include "Mivell/Sources/Components/Migration/LogMigrationError.hpp"
 #include "Mivell/Tests/Framework/FrameworkTestState.hpp"
+#include "Mivell/Tests/Framework/RecordingTavlo.hpp"
 #include "Platform/Foundation/JSONEncoder.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
 #include "Platform/Runtime/Log.hpp"
-#include "Tavlo/Sources/Core/TavloManager.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 using namespace FrameworkTests;
@@ -151,41 +151,6 @@ TEST(MigrationIntoMivell, MessagesAccumulateOverRunsOfOneObject) {
 }
 
 namespace {
-
-// Records custom events; every other operation does nothing.
-struct RecordingTavlo final : Tavlo::TavloManager {
-    std::vector<std::pair<std::string, Tavlo::TavloDictionary>> customEvents;
-
-    Tavlo::TavloDictionary sessionDataTavloValue() override { return {}; }
-    Tavlo::TavloDictionary userInfoTavloValue() override { return {}; }
-    std::optional<double> firstInstallTimestamp() override { return std::nullopt; }
-    std::string keychainId() override { return {}; }
-    std::string userDefaultsId() override { return {}; }
-    Foundation::UUID currentSessionId() override { return Tavlo::noopUUID(); }
-    Foundation::UUID currentProcessId() override { return Tavlo::noopUUID(); }
-    bool installedBeforeTavlo() override { return false; }
-    void start(std::shared_ptr<Tavlo::TavloDependencies>) override {}
-    void addSessionData(const std::string&, const Tavlo::TavloValue&) override {}
-    void updateSessionData(const Tavlo::TavloDictionary&) override {}
-    void addUserInfo(const std::string&, const Tavlo::TavloValue&) override {}
-    void updateUserInfo(const Tavlo::TavloDictionary&) override {}
-    void trackUserAction(const std::string&, const Tavlo::TavloDictionary&) override {}
-    void trackCustomEvent(const std::string& in, const Tavlo::TavloDictionary& data) override { customEvents.emplace_back(in, data); }
-    void trackLog(const std::string&, Tavlo::Tavlo::Severity, const Tavlo::TavloDictionary&) override {}
-    void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
-                         const std::string&, std::uint64_t) override {}
-    void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
-                         const std::string&, std::uint64_t) override {}
-    void trackExperimentSegmentsReceived(const std::map<std::string, std::int64_t>&) override {}
-    void isBaselineUserDidChange(bool) override {}
-    void setAnalyticsTrackingConsent(bool) override {}
-    void setProfilingTrackingConsent(bool) override {}
-    void addTechnicalEvents(const std::set<std::string>&) override {}
-    void addProfilingOnlyEvents(const std::set<std::string>&) override {}
-};
 
 struct Manager final : Mivell::InternalMivellManager {
     std::shared_ptr<RecordingTavlo> recorder = std::make_shared<RecordingTavlo>();

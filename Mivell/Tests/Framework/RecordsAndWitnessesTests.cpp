@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Common/Configurations/MivellConfigurations.hpp"
 #include "Mivell/Sources/Common/Utilities/UIImageRecipe.hpp"
 #include "Mivell/Sources/Common/Witnesses/TavloReaderWitness.hpp"
-#include "Tavlo/Sources/Core/TavloManager.hpp"
+#include "Mivell/Tests/Framework/RecordingTavlo.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,42 +33,6 @@ TEST(MivellConfigurations, ShortInitialisersLeaveTheRestEmpty) {
 
 namespace {
 
-// A tracking client whose session changes between readings.
-struct ChangingTavlo final : Tavlo::TavloManager {
-    int session = 0;
-    Tavlo::TavloDictionary sessionDataTavloValue() override { return {{"session", session}}; }
-    Tavlo::TavloDictionary userInfoTavloValue() override { return {{"user", "u"}}; }
-    std::optional<double> firstInstallTimestamp() override { return 1700000000.5; }
-    std::string keychainId() override { return {}; }
-    std::string userDefaultsId() override { return {}; }
-    Foundation::UUID currentSessionId() override {
-        return *Foundation::UUID::uuidString(session == 0 ? "00000000-0000-0000-0000-000000000001" : "00000000-0000-0000-0000-000000000002");
-    }
-    Foundation::UUID currentProcessId() override { return Tavlo::noopUUID(); }
-    bool installedBeforeTavlo() override { return false; }
-    void start(std::shared_ptr<Tavlo::TavloDependencies>) override {}
-    void addSessionData(const std::string&, const Tavlo::TavloValue&) override {}
-    void updateSessionData(const Tavlo::TavloDictionary&) override {}
-    void addUserInfo(const std::string&, const Tavlo::TavloValue&) override {}
-    void updateUserInfo(const Tavlo::TavloDictionary&) override {}
-    void trackUserAction(const std::string&, const Tavlo::TavloDictionary&) override {}
-    void trackCustomEvent(const std::string&, const Tavlo::TavloDictionary&) override {}
-    void trackLog(const std::string&, Tavlo::Tavlo::Severity, const Tavlo::TavloDictionary&) override {}
-    void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
-                         const std::string&, std::uint64_t) override {}
-    void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
-                         const std::string&, std::uint64_t) override {}
-    void trackExperimentSegmentsReceived(const std::map<std::string, std::int64_t>&) override {}
-    void isBaselineUserDidChange(bool) override {}
-    void setAnalyticsTrackingConsent(bool) override {}
-    void setProfilingTrackingConsent(bool) override {}
-    void addTechnicalEvents(const std::set<std::string>&) override {}
-    void addProfilingOnlyEvents(const std::set<std::string>&) override {}
-};
-
 struct CountingGenerator final : Mivell::UIImageGenerator {
     std::vector<std::string> asked;
     Promises::Promise<std::shared_ptr<UIKit::UIImage>> image(const Mivell::UIImageRecipe& recipe) override {
@@ -80,12 +44,16 @@ struct CountingGenerator final : Mivell::UIImageGenerator {
 } // namespace
 
 TEST(TavloReaderWitness, ReadsTheClientAtEachCall) {
-    auto client = std::make_shared<ChangingTavlo>();
+    auto client = std::make_shared<FrameworkTests::RecordingTavlo>();
+    client->sessionData = {{"session", 0}};
+    client->userInfo = {{"user", "u"}};
+    client->installTimestamp = 1700000000.5;
     const auto reader = Mivell::TavloReaderWitness::live(client);
-    const Foundation::UUID first = reader.currentSessionId();
+    EXPECT_EQ(reader.currentSessionId(), Tavlo::noopUUID());
     EXPECT_EQ(reader.sessionDataTavloValue(), (Tavlo::TavloDictionary{{"session", 0}}));
-    client->session = 1;
-    EXPECT_NE(reader.currentSessionId(), first);
+    client->sessionData = {{"session", 1}};
+    client->sessionId = *Foundation::UUID::uuidString("00000000-0000-0000-0000-000000000002");
+    EXPECT_EQ(reader.currentSessionId(), client->sessionId);
     EXPECT_EQ(reader.sessionDataTavloValue(), (Tavlo::TavloDictionary{{"session", 1}}));
     EXPECT_EQ(reader.userInfoTavloValue(), (Tavlo::TavloDictionary{{"user", "u"}}));
     EXPECT_EQ(reader.firstInstallTimestamp(), 1700000000.5);
