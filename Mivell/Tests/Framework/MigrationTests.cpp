@@ -111,6 +111,11 @@ TEST(MigrationIntoMivell, AnExistingFrameworkEntryIsKept) {
               AnyJSON(defaultSlice({{"review", object(R"({"kept":true})")}, {"marketing", "mine"}})));
     EXPECT_TRUE(run.reports.empty());
 
+    // An entry without a review record takes the earlier one.
+    const MigrationRun filled = migrate(std::string(R"({"mivell":{"marketing":"mine"},"reviewState":)") + fullLegacyRecord + "}");
+    EXPECT_EQ(AnyJSON(filled.raw.at("mivell")),
+              AnyJSON(defaultSlice({{"review", object(migratedReview)}, {"marketing", "mine"}})));
+
     // An entry that is no object is replaced.
     const MigrationRun replaced = migrate(R"({"mivell":"garbage"})");
     EXPECT_EQ(AnyJSON(replaced.raw.at("mivell")), AnyJSON(defaultSlice()));
