@@ -1,4 +1,5 @@
 #include "Mivell/Sources/Common/Configurations/MivellConfigurations.hpp"
+#include "Mivell/Sources/Common/Utilities/NotificationContent.hpp"
 #include "Mivell/Sources/Common/Utilities/UIImageRecipe.hpp"
 #include "Mivell/Sources/Common/Witnesses/TavloReaderWitness.hpp"
 #include "Mivell/Tests/Framework/RecordingTavlo.hpp"
@@ -66,4 +67,16 @@ TEST(UIImageRecipe, AsksItsGeneratorForItself) {
     EXPECT_EQ(generator->asked, std::vector<std::string>{"https://cdn.example.test/a.png"});
     ASSERT_TRUE(image.result());
     EXPECT_FALSE(*image.result());
+}
+
+TEST(NotificationContent, SetsOnlyWhatIsGiven) {
+    UserNotifications::UNMutableNotificationContent bodyOnly;
+    bodyOnly.body = "Time to practise";
+    EXPECT_EQ(Mivell::makeNotificationContent(std::nullopt, "Time to practise", std::nullopt), bodyOnly);
+
+    const Foundation::PropertyListDictionary info{{"route", std::string("daily")}, {"id", std::int64_t(7)}};
+    auto full = Mivell::makeNotificationContent("Daily class", "Ready", info);
+    EXPECT_EQ(full.title, "Daily class");
+    EXPECT_EQ(full.body, "Ready");
+    EXPECT_EQ(full.userInfo, info);
 }

@@ -31,6 +31,7 @@ TEST(SystemSingletons, LiveDefaultsAskThePlatform) {
     const LiveDefaults defaults;
     EXPECT_EQ(&defaults.notificationCenter(), &Foundation::NotificationCenter::defaultCenter());
     EXPECT_EQ(&defaults.device(), &UIKit::UIDevice::current());
+    EXPECT_EQ(defaults.userNotificationCenter(), UserNotifications::UNUserNotificationCenter::current());
     EXPECT_EQ(&defaults.adsIdentifierManager(), &AdSupport::ASIdentifierManager::shared());
     EXPECT_EQ(defaults.identifierForVendor(), UIKit::UIDevice::current().identifierForVendor());
     EXPECT_EQ(defaults.cache(), defaults.cache());

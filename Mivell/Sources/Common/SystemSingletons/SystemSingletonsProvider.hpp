@@ -8,6 +8,7 @@
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/UUID.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
 
 #include <functional>
 #include <memory>
@@ -25,6 +26,9 @@ public:
     // The framework's shared window, made by the first read (readers on other
     // threads wait for it) and the same on every later read.
     virtual std::shared_ptr<UIKit::UIWindow> window() const;
+    virtual std::shared_ptr<UserNotifications::UNUserNotificationCenter> userNotificationCenter() const {
+        return UserNotifications::UNUserNotificationCenter::current();
+    }
     virtual Foundation::NotificationCenter& notificationCenter() const { return Foundation::NotificationCenter::defaultCenter(); }
     virtual AdSupport::ASIdentifierManager& adsIdentifierManager() const { return AdSupport::ASIdentifierManager::shared(); }
     virtual UIKit::UIDevice& device() const { return UIKit::UIDevice::current(); }
