@@ -3,6 +3,7 @@
 #include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/JSONEncoder.hpp"
 #include "Platform/Foundation/JSONNode.hpp"
+#include "Platform/Foundation/JSONText.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 
 #include <algorithm>
@@ -210,9 +211,8 @@ std::optional<std::size_t> excessiveNesting(std::string_view bytes, int maximum)
 }
 
 std::optional<Node> parseDocument(std::string_view bytes, std::string& problem) {
-    if (auto offset = excessiveNesting(bytes, maximumJSONNestingDepth)) {
-        problem = "Too many nested arrays or dictionaries (more than " + std::to_string(maximumJSONNestingDepth) +
-                  ") at byte " + std::to_string(*offset + 1) + ".";
+    if (auto found = jsonTextProblem(bytes)) {
+        problem = std::move(*found);
         return std::nullopt;
     }
     try {

@@ -376,6 +376,33 @@ TEST(JSONCoding, NestingDeeperThanTheBoundIsAnErrorNotACrash) {
     EXPECT_FALSE(JSONEncoder().encode(deep).has_value());
 }
 
+TEST(JSONCoding, OnlyWhitespaceMayFollowTheValue) {
+    using namespace std::string_literals;
+    using Counts = std::map<std::string, int>;
+    struct Case {
+        std::string json;
+        bool valid;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"{\"a\":1} \t\r\n"s, true},
+             {"{\"a\":1}\0{\"b\":2}"s, false},
+             {"{\"a\":1}\0"s, false},
+             {"[1,\0 2]"s, false},
+             {"\0{\"a\":1}"s, false},
+             {"{\"a\":1} {\"b\":2}"s, false},
+             {"{\"a\":1}x"s, false},
+         }) {
+        const auto shown = testing::PrintToString(c.json);
+        EXPECT_EQ(JSONSerialization::jsonObject(c.json).has_value(), c.valid) << shown;
+        EXPECT_EQ(JSONSerialization::jsonObject(c.json, {.fragmentsAllowed = true}).has_value(), c.valid) << shown;
+        EXPECT_EQ(JSONDecoder().decode<AnyJSON>(c.json).has_value(), c.valid) << shown;
+        EXPECT_EQ(JSONDecoder().decode<Counts>(c.json).has_value(), c.valid) << shown;
+    }
+    auto error = JSONSerialization::jsonObject("{\"a\":1}\0{\"b\":2}"s).error();
+    EXPECT_EQ(error.code(), 3840);
+    EXPECT_NE(error.localizedDescription().find("NUL byte at byte 8"), std::string::npos) << error.localizedDescription();
+}
+
 TEST(JSONCoding, UnkeyedContainersReportTheirEndAndIndex) {
     struct Pair {
         int first = 0;
