@@ -255,9 +255,11 @@ TEST(RemoteContentReading, RepeatedIdentifiersKeepTheFirstResource) {
 }
 
 TEST(RemoteContentReading, TextThatIsNotOneObjectCannotBeRead) {
-    for (const char* text : {"", "[]", "{\"note\":", "42", "null"}) {
+    using namespace std::string_literals;
+    const std::string deep = "{\"note\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    for (const auto& text : {""s, "[]"s, "{\"note\":"s, "42"s, "null"s, "{\"note\":[]}\0{\"daily_goal\":[]}"s, deep}) {
         auto parsed = ContentDocument::parse(text);
-        ASSERT_FALSE(parsed) << text;
+        ASSERT_FALSE(parsed) << testing::PrintToString(text.substr(0, 40));
         EXPECT_EQ(parsed.error(), Models::RemoteContents::LoadingError::failedToReadContent);
     }
 }

@@ -240,6 +240,13 @@ TEST(JSONValue, DeepInputIsRefusedNotOverflowed) {
     EXPECT_EQ(tooDeep.error().kind, Foundation::DecodingError::Kind::dataCorrupted);
 }
 
+TEST(JSONValue, OnlyWhitespaceMayFollowTheValue) {
+    using namespace std::string_literals;
+    EXPECT_EQ(Foundation::JSONDecoder().decode<JSONValue>("{\"a\":1}\n "s).value(), JSONValue::objectLiteral({{"a", 1}}));
+    for (const auto& text : {"{\"a\":1}\0{\"b\":2}"s, "{\"a\":1}\0"s, "{\"a\":1} 2"s})
+        EXPECT_FALSE(Foundation::JSONDecoder().decode<JSONValue>(text).has_value()) << testing::PrintToString(text);
+}
+
 TEST(JSONValueDeathTest, DuplicateLiteralKeysStop) {
     ZAVE_EXPECT_FATAL((void)JSONValue::objectLiteral({{"a", 1}, {"b", 2}, {"a", 3}}), "Duplicate values for key: 'a'");
 }

@@ -2,6 +2,7 @@
 
 #include "Mivell/Sources/Components/RemoteContents/Internals/ContentDocumentImpl.hpp"
 #include "Mivell/Sources/Components/RemoteContents/Internals/DayDate.hpp"
+#include "Platform/Foundation/JSONText.hpp"
 #include "Platform/Runtime/Log.hpp"
 
 #include <cctype>
@@ -137,6 +138,8 @@ private:
 } // namespace
 
 tl::expected<ContentDocument, Models::RemoteContents::LoadingError> ContentDocument::parse(std::string_view text) {
+    // Too deep a text, or one with a NUL byte (anything after it would pass unread).
+    if (Foundation::jsonTextProblem(text)) return tl::unexpected(Models::RemoteContents::LoadingError::failedToReadContent);
     auto impl = std::make_unique<Impl>();
     ContentTreeBuilder builder(impl->root, impl->duplicatedKeys);
     const bool parsed = Internals::Json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true);
