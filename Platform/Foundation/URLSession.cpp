@@ -6,6 +6,7 @@
 #include "Platform/Runtime/Sandbox.hpp"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -45,6 +46,7 @@ std::string_view describe(URLError::Code code) {
     case URLError::Code::serverCertificateUntrusted: return "The server's certificate is not trusted for this host.";
     case URLError::Code::cannotCreateFile: return "The download file could not be created.";
     case URLError::Code::cannotWriteToFile: return "The download file could not be written.";
+    case URLError::Code::dataLengthExceedsMaximum: return "The answer's body is larger than the session allows.";
     }
     return "The transfer failed.";
 }
@@ -128,6 +130,7 @@ struct URLSessionTask::State {
     std::optional<HTTPURLResponse> response;
     std::optional<Error> error;
     bool completed = false; // the completion has been handed to its queue
+    std::optional<std::filesystem::path> trustedCAFile;
 
     State(URLRequest request, Dispatch::DispatchQueue queue) : request(std::move(request)), queue(std::move(queue)) {}
 
@@ -187,6 +190,15 @@ std::optional<Error> URLSessionTask::error() const {
 struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     using Clock = std::chrono::steady_clock;
 
+    // The certificates of one extra CA file, read again when the file changes.
+    struct Authorities {
+        std::filesystem::file_time_type modified;
+        std::vector<X509*> certificates;
+        ~Authorities() {
+            for (X509* certificate : certificates) X509_free(certificate);
+        }
+    };
+
     struct Transfer {
         std::shared_ptr<URLSessionTask::State> task;
         CURL* easy = nullptr;
@@ -195,6 +207,9 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         std::FILE* file = nullptr;
         std::filesystem::path filePath;
         bool writeFailed = false;
+        bool tooLarge = false;
+        std::shared_ptr<const Authorities> extra; // kept while the transfer may connect
+        std::int64_t bodyLimit = 0; // none when 0 or less
         int status = 0;
         HTTPHeaderFields headers;
         bool headersDone = false;
@@ -209,7 +224,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
 
     URLSessionConfiguration configuration;
     CURLM* multi = nullptr;
-    std::vector<X509*> extraAuthorities;
+    std::unordered_map<std::string, std::shared_ptr<const Authorities>> authorities; // engine thread only
 
     std::mutex mutex;
     std::deque<std::shared_ptr<URLSessionTask::State>> toStart;
@@ -228,36 +243,47 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         multi = curl_multi_init();
         if (!multi) Runtime::fatalError("libcurl could not create a transfer handle");
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(configuration.httpMaximumConnectionsPerHost));
-        loadExtraAuthorities();
     }
 
     ~Engine() {
         for (auto& [easy, transfer] : running) release(*transfer);
         for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
-        for (X509* certificate : extraAuthorities) X509_free(certificate);
     }
 
-    void loadExtraAuthorities() {
-        if (!configuration.additionalTrustedCAFile) return;
-        const auto& path = *configuration.additionalTrustedCAFile;
-        std::FILE* file = std::fopen(path.c_str(), "r");
+    // The certificates of an extra CA file, read once and again whenever the
+    // file changed; nothing when it cannot be read or holds none (logged).
+    std::shared_ptr<const Authorities> extraAuthorities(const std::optional<std::filesystem::path>& path) {
+        if (!path) return nullptr;
+        std::error_code ec;
+        const auto modified = std::filesystem::last_write_time(*path, ec);
+        if (auto known = authorities.find(path->string()); known != authorities.end() && !ec && known->second->modified == modified)
+            return known->second->certificates.empty() ? nullptr : known->second;
+        authorities.erase(path->string());
+        std::FILE* file = ec ? nullptr : std::fopen(path->c_str(), "r");
         if (!file) {
-            log(Runtime::Log::Level::error, "The extra CA file cannot be read: " + path.string());
-            return;
+            log(Runtime::Log::Level::error, "The extra CA file cannot be read: " + path->string());
+            return nullptr;
         }
-        while (X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr)) extraAuthorities.push_back(certificate);
+        auto loaded = std::make_shared<Authorities>();
+        loaded->modified = modified;
+        while (X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr)) loaded->certificates.push_back(certificate);
+        ERR_clear_error();
         std::fclose(file);
-        if (extraAuthorities.empty())
-            log(Runtime::Log::Level::error, "The extra CA file holds no certificate: " + path.string());
+        authorities.emplace(path->string(), loaded);
+        if (loaded->certificates.empty()) {
+            log(Runtime::Log::Level::error, "The extra CA file holds no certificate: " + path->string());
+            return nullptr;
+        }
+        return loaded;
     }
 
-    // Adds the extra authorities to the store that verifies the server; the
-    // verification itself stays as libcurl and OpenSSL do it.
+    // Adds a task's extra authorities to the store that verifies the server;
+    // the verification itself stays as libcurl and OpenSSL do it.
     static CURLcode sslContext(CURL*, void* sslCtx, void* user) {
-        auto* engine = static_cast<Engine*>(user);
+        const auto* extra = static_cast<const Authorities*>(user);
         X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
-        for (X509* certificate : engine->extraAuthorities) X509_STORE_add_cert(store, certificate);
+        for (X509* certificate : extra->certificates) X509_STORE_add_cert(store, certificate);
         return CURLE_OK;
     }
 
@@ -402,6 +428,11 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             if (it == running.end()) continue;
             if (code != CURLE_OK) {
                 Transfer& transfer = *it->second;
+                if (transfer.tooLarge) {
+                    fail(easy, makeURLError(URLError::Code::dataLengthExceedsMaximum, transfer.task->request.url,
+                                            "the body is larger than " + std::to_string(transfer.bodyLimit) + " bytes"));
+                    continue;
+                }
                 const bool aborted = transfer.writeFailed;
                 std::string detail = transfer.errorText[0] ? transfer.errorText : curl_easy_strerror(code);
                 fail(easy, makeURLError(aborted ? URLError::Code::cannotWriteToFile : codeFor(code, transfer.task->download),
@@ -483,6 +514,13 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
                 transfer->task->queue.async([progress = transfer->task->progress, written = transfer->written,
                                              expected = transfer->expected] { progress(written, expected); });
         } else {
+            // Counted as it arrives, after decompression: a small compressed
+            // answer may expand without bound.
+            if (transfer->bodyLimit > 0 &&
+                static_cast<std::int64_t>(transfer->body.size() + length) > transfer->bodyLimit) {
+                transfer->tooLarge = true;
+                return 0;
+            }
             transfer->body.insert(transfer->body.end(), data, data + length);
         }
         return length;
@@ -544,6 +582,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         auto transfer = std::make_unique<Transfer>();
         transfer->task = task;
         transfer->engine = this;
+        transfer->bodyLimit = configuration.maximumResponseBodySize;
         if (!idleHandles.empty()) {
             transfer->easy = idleHandles.back();
             idleHandles.pop_back();
@@ -575,9 +614,14 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!extraAuthorities.empty()) {
+        transfer->extra = extraAuthorities(task->trustedCAFile);
+        if (transfer->extra) {
             curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Engine::sslContext);
-            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, transfer->extra.get());
+            // A store of the system's authorities kept between connections
+            // would gather the extra ones of every task; each connection gets
+            // its own.
+            curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
         }
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
@@ -650,14 +694,24 @@ std::shared_ptr<URLSession> URLSession::make(URLSessionConfiguration configurati
 }
 
 std::shared_ptr<URLSession> URLSession::shared() {
-    static auto* session = new std::shared_ptr<URLSession>(make(URLSessionConfiguration::defaultConfiguration()));
+    static auto* session = [] {
+        auto made = make(URLSessionConfiguration::defaultConfiguration());
+        made->followsEnvironment_ = true;
+        return new std::shared_ptr<URLSession>(std::move(made));
+    }();
     return *session;
+}
+
+std::optional<std::filesystem::path> URLSession::trustedCAFile() const {
+    if (followsEnvironment_) return URLSessionConfiguration::defaultConfiguration().additionalTrustedCAFile;
+    return configuration_.additionalTrustedCAFile;
 }
 
 std::shared_ptr<URLSessionTask> URLSession::dataTask(URLRequest request, DataTaskCompletion completion,
                                                      std::optional<Dispatch::DispatchQueue> completionQueue) {
     auto state = std::make_shared<URLSessionTask::State>(std::move(request), completionQueue.value_or(delegateQueue_));
     state->identifier = engine_->nextIdentifier++;
+    state->trustedCAFile = trustedCAFile();
     state->dataCompletion = std::move(completion);
     state->engine = engine_;
     return std::make_shared<URLSessionTask>(std::move(state));
@@ -668,6 +722,7 @@ std::shared_ptr<URLSessionTask> URLSession::downloadTask(URLRequest request, Dow
                                                          std::optional<Dispatch::DispatchQueue> completionQueue) {
     auto state = std::make_shared<URLSessionTask::State>(std::move(request), completionQueue.value_or(delegateQueue_));
     state->identifier = engine_->nextIdentifier++;
+    state->trustedCAFile = trustedCAFile();
     state->download = true;
     state->downloadCompletion = std::move(completion);
     state->progress = std::move(progress);

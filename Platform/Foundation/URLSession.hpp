@@ -36,6 +36,7 @@ struct URLError {
         serverCertificateUntrusted = -1202,
         cannotCreateFile = -3000,
         cannotWriteToFile = -3003,
+        dataLengthExceedsMaximum = -1103,
     };
     Code code = Code::unknown;
     std::optional<URL> failingURL;
@@ -62,6 +63,11 @@ struct URLSessionConfiguration {
     int httpMaximumConnectionsPerHost = 6;
     // PEM certificates trusted in addition to the system's authorities.
     std::optional<std::filesystem::path> additionalTrustedCAFile;
+    // Largest body a data task takes, in bytes, counted as it arrives after
+    // decompression; a larger answer fails its task with
+    // dataLengthExceedsMaximum. Download tasks write to a file and are not
+    // bounded by it.
+    std::int64_t maximumResponseBodySize = 64 * 1024 * 1024;
 
     // The defaults above, with additionalTrustedCAFile from the environment.
     static URLSessionConfiguration defaultConfiguration();
@@ -110,7 +116,8 @@ public:
     static std::shared_ptr<URLSession> make(URLSessionConfiguration configuration, Dispatch::DispatchQueue delegateQueue);
     // A session with a serial delegate queue of its own.
     static std::shared_ptr<URLSession> make(URLSessionConfiguration configuration);
-    // The process's session with the default configuration.
+    // The process's session with the default configuration. Each task trusts
+    // the extra CA file that the environment names when the task is made.
     static std::shared_ptr<URLSession> shared();
 
     ~URLSession();
@@ -136,8 +143,12 @@ public:
 private:
     URLSession(URLSessionConfiguration configuration, Dispatch::DispatchQueue delegateQueue);
 
+    // The extra CA file a new task trusts.
+    std::optional<std::filesystem::path> trustedCAFile() const;
+
     URLSessionConfiguration configuration_;
     Dispatch::DispatchQueue delegateQueue_;
+    bool followsEnvironment_ = false;
     std::shared_ptr<Engine> engine_;
 };
 

@@ -4,6 +4,7 @@
 #include "Tools/TestSupport/MainQueuePump.hpp"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <fstream>
@@ -245,4 +246,100 @@ TEST_F(URLSessionTest, CancelStopsARunningTaskOnce) {
     session->invalidateAndCancel();
     Outcome late = load(*session, URLRequest(url("/ok")));
     EXPECT_EQ(codeOf(late), URLError::Code::cancelled);
+}
+
+namespace {
+
+// `size` zero bytes in the gzip format (about a thousandth of the size).
+std::string gzippedZeros(std::size_t size) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    const std::string chunk(1 << 20, '\0');
+    std::string out;
+    char buffer[1 << 16];
+    std::size_t left = size;
+    int flush = Z_NO_FLUSH;
+    do {
+        const std::size_t take = std::min(left, chunk.size());
+        left -= take;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+        stream.avail_in = static_cast<uInt>(take);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+Response gzipped(std::string body) {
+    Response response(200, std::move(body), "application/octet-stream");
+    response.headers.emplace_back("Content-Encoding", "gzip");
+    return response;
+}
+
+} // namespace
+
+TEST_F(URLSessionTest, BodiesLargerThanTheLimitFailTheTaskCountingExpandedBytes) {
+    const std::string bomb = gzippedZeros(100'000'000);
+    ASSERT_LT(bomb.size(), 200'000u);
+    server->route("GET", "/bomb", [&](auto&) { return gzipped(bomb); });
+    server->route("GET", "/small-gzip", [](auto&) { return gzipped(gzippedZeros(1000)); });
+    server->route("GET", "/exact", [](auto&) { return Response(200, std::string(4000, 'x'), "text/plain"); });
+    server->route("GET", "/over", [](auto&) { return Response(200, std::string(4001, 'x'), "text/plain"); });
+    server->route("GET", "/over-gzip", [](auto&) { return gzipped(gzippedZeros(4001)); });
+
+    EXPECT_GE(URLSessionConfiguration().maximumResponseBodySize, 1 << 20);
+    EXPECT_LT(URLSessionConfiguration().maximumResponseBodySize, 100'000'000);
+    auto bounded = trusting();
+    bounded.maximumResponseBodySize = 4000;
+    auto byDefault = URLSession::make(trusting());
+    auto small = URLSession::make(bounded);
+
+    struct Case { const char* name; URLSession& session; const char* path; std::optional<std::size_t> size; };
+    for (const Case& c : std::initializer_list<Case>{{"gzip bomb, default limit", *byDefault, "/bomb", std::nullopt},
+                                                    {"small gzip answer", *byDefault, "/small-gzip", 1000},
+                                                    {"at the limit", *small, "/exact", 4000},
+                                                    {"one byte over", *small, "/over", std::nullopt},
+                                                    {"over once expanded", *small, "/over-gzip", std::nullopt}}) {
+        auto outcome = load(c.session, URLRequest(url(c.path)));
+        if (c.size) {
+            ASSERT_FALSE(outcome.error) << c.name << ": " << outcome.error->localizedDescription();
+            EXPECT_EQ(outcome.data->count(), *c.size) << c.name;
+            continue;
+        }
+        EXPECT_EQ(codeOf(outcome), URLError::Code::dataLengthExceedsMaximum) << c.name;
+        EXPECT_FALSE(outcome.data) << c.name;
+        EXPECT_EQ(outcome.response->statusCode(), 200) << c.name;
+    }
+    auto refused = load(*small, URLRequest(url("/over")));
+    EXPECT_EQ(refused.error->localizedDescription(), "The answer's body is larger than the session allows.");
+    EXPECT_NE(asURLError(*refused.error)->detail.find("4000 bytes"), std::string::npos) << asURLError(*refused.error)->detail;
+}
+
+// The shared session trusts the extra authority that the setting names when a
+// task is made, so one process can talk to servers of several authorities in turn.
+TEST_F(URLSessionTest, SharedSessionFollowsTheExtraAuthoritySetting) {
+    auto first = LoopbackServer::Server::start();
+    auto second = LoopbackServer::Server::start();
+    for (auto* each : {first.get(), second.get()})
+        each->route("GET", "/ok", [](auto&) { return Response(200, "{}"); });
+    // The shared session outlives the servers: no connection is kept open.
+    auto once = [](const LoopbackServer::Server* on) {
+        URLRequest request(url("/ok", on));
+        request.setValue("close", "Connection");
+        return load(*URLSession::shared(), request);
+    };
+    first->trustInThisProcess();
+    EXPECT_FALSE(once(first.get()).error);
+    EXPECT_EQ(codeOf(once(second.get())), URLError::Code::serverCertificateUntrusted);
+    second->trustInThisProcess();
+    auto outcome = once(second.get());
+    EXPECT_FALSE(outcome.error) << outcome.error->localizedDescription();
+    EXPECT_EQ(second->requestCount(), 1u);
+    unsetenv(URLSessionConfiguration::extraCAFileVariable);
 }
