@@ -10,8 +10,6 @@
 #include "Netrove/Sources/Core/Netrove.hpp"
 #include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 

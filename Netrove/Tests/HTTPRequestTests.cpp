@@ -5,16 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace NetroveTesting;
 using Foundation::URLRequest;
 
 namespace {
 
+// Renamed members: the body is written under the keys its CodingKeys give.
 struct Body {
     std::string name;
-    int level = 0;
+    double level = 0;
+    static const Foundation::CodingKeys<Body>& codingKeys() {
+        static const Foundation::CodingKeys<Body> keys{{"display_name", &Body::name}, {"level", &Body::level}};
+        return keys;
+    }
 };
-void to_json(nlohmann::json& j, const Body& body) { j = {{"name", body.name}, {"level", body.level}}; }
 
 struct BodyRequest : Netrove::JSONRequest<Body> {
     Body body;
@@ -74,7 +80,7 @@ TEST(HTTPRequest, RepeatedHeadersAreJoinedInListOrder) {
 }
 
 TEST(HTTPRequest, ParametersGoThroughTheChosenEncoding) {
-    const nlohmann::json parameters = {{"tag", "dev"}, {"ids", {1, 2}}, {"on", true}};
+    const HTTPClient::Parameters parameters = {{"tag", "dev"}, {"ids", Foundation::AnyJSON::Array{1, 2}}, {"on", true}};
     struct Case {
         const char* name;
         HTTPClient::HTTPMethod method;
@@ -127,7 +133,7 @@ TEST(HTTPRequest, MiddlewaresRunInOrderOnTheEncodedRequestAndTheFirstFailureStop
     for (const auto& c : cases) {
         log.clear();
         TestRequest<> request;
-        request.ownParameters = nlohmann::json{{"q", 1}};
+        request.ownParameters = HTTPClient::Parameters{{"q", 1}};
         for (const auto& [name, fail] : c.chain) request.ownMiddlewares.push_back(stamp(name, fail));
         auto built = request.asURLRequest();
         EXPECT_EQ(log, c.log) << c.name;
@@ -143,7 +149,8 @@ TEST(HTTPRequest, MiddlewaresRunInOrderOnTheEncodedRequestAndTheFirstFailureStop
     // A failing encoder stops before any middleware.
     log.clear();
     TestRequest<> request;
-    request.ownParameters = nlohmann::json::array({1});
+    request.ownParameters = HTTPClient::Parameters{{"q", std::nan("")}};
+    request.ownEncoder = HTTPClient::JSONEncoding::defaultEncoding();
     request.ownMiddlewares.push_back(stamp("A", false));
     auto built = request.asURLRequest();
     ASSERT_FALSE(built);
@@ -153,16 +160,21 @@ TEST(HTTPRequest, MiddlewaresRunInOrderOnTheEncodedRequestAndTheFirstFailureStop
 
 TEST(JSONRequest, TheBodyModelBecomesTheJSONBody) {
     BodyRequest request;
-    request.body = {"Ada", 3};
-    EXPECT_EQ(request.parameters(), (nlohmann::json{{"name", "Ada"}, {"level", 3}}));
+    request.body = {"Ada", 2.5};
+    EXPECT_EQ(request.parameters(), (HTTPClient::Parameters{{"display_name", "Ada"}, {"level", 2.5}}));
     auto built = request.asURLRequest();
     ASSERT_TRUE(built);
     EXPECT_EQ(built->url.absoluteString(), "https://primary.test/api/users/legal");
     EXPECT_EQ(built->httpMethod, "POST");
-    EXPECT_EQ(built->httpBody->toString(), R"({"level":3,"name":"Ada"})");
+    EXPECT_EQ(built->httpBody->toString(), R"({"display_name":"Ada","level":2.5})");
     EXPECT_EQ(built->value("Content-Type"), "application/json");
 }
 
-TEST(JSONRequest, ABodyThatIsNotAnObjectIsAProgrammingError) {
+TEST(JSONRequestDeathTest, ABodyThatIsNotAnObjectOrCannotBeEncodedIsAProgrammingError) {
     ZAVE_EXPECT_FATAL(ListBodyRequest().parameters(), "The encoded data is not a [String: Any] dictionary");
+    // A NaN is refused, never sent in another form.
+    BodyRequest notANumber;
+    notANumber.body = {"Ada", std::nan("")};
+    const auto refusal = Foundation::JSONEncoder().encode(notANumber.body).error().asError().localizedDescription();
+    ZAVE_EXPECT_FATAL(notANumber.parameters(), refusal);
 }

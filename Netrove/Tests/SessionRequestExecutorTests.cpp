@@ -31,21 +31,26 @@ struct TrustingFactory : ::Netrove::SessionFactory {
 
 struct Pose {
     std::string name;
+    static const Foundation::CodingKeys<Pose>& codingKeys() {
+        static const Foundation::CodingKeys<Pose> keys{{"pose_name", &Pose::name}};
+        return keys;
+    }
 };
-void from_json(const nlohmann::json& j, Pose& pose) { j.at("name").get_to(pose.name); }
 
 struct PoseRequest : ::Netrove::ModelResponseSerializer<Pose> {
     ::Netrove::Service target{url("https://unset.test"), {}};
+    std::string route = "/pose";
     HTTPClient::HTTPMethod method() const override { return HTTPClient::HTTPMethod::get; }
     ::Netrove::Service service() const override { return target; }
-    std::string path() const override { return "/pose"; }
+    std::string path() const override { return route; }
 };
 
 struct NumberRequest : ::Netrove::JSONResponse {
     ::Netrove::Service target{url("https://unset.test"), {}};
+    std::string route = "/number";
     HTTPClient::HTTPMethod method() const override { return HTTPClient::HTTPMethod::get; }
     ::Netrove::Service service() const override { return target; }
-    std::string path() const override { return "/number"; }
+    std::string path() const override { return route; }
 };
 
 class NetroveLoopbackTest : public testing::Test {
@@ -55,9 +60,11 @@ protected:
         unavailable = LoopbackServer::Server::start().release();
         good->route("GET", "/v2/items", [](auto&) { return Response(200, R"({"from":"good"})"); });
         good->route("POST", "/v2/items", [](const LoopbackServer::Request& r) { return Response(200, r.body); });
-        good->route("GET", "/pose", [](auto&) { return Response(200, R"({"name":"tree"})"); });
+        good->route("GET", "/pose", [](auto&) { return Response(200, R"({"pose_name":"tree"})"); });
         good->route("GET", "/number", [](auto&) { return Response(200, "42"); });
         good->route("GET", "/missing", [](auto&) { return Response(404, R"({"error":"nope"})"); });
+        good->route("GET", "/deep", [](auto&) { return Response(200, std::string(200000, '[') + std::string(200000, ']')); });
+        good->route("GET", "/two", [](auto&) { return Response(200, std::string(R"({"pose_name":"tree"})") + '\0' + "{}"); });
         unavailable->route("GET", "/v2/items", [](auto&) { return Response(503, "down for maintenance", "text/plain"); });
         unavailable->route("GET", "/missing", [](auto&) { return Response(404, R"({"error":"nope"})"); });
     }
@@ -121,13 +128,37 @@ TEST_F(NetroveLoopbackTest, AnswersResolveWithTheSerializedResult) {
 
     NumberRequest number;
     number.target = ::Netrove::Service(url(good->baseURL()), {});
-    EXPECT_EQ(settle(manager->request(number, Dispatch::DispatchQueue("q"))).value(), nlohmann::json(42));
+    EXPECT_EQ(settle(manager->request(number, Dispatch::DispatchQueue("q"))).value(), Foundation::AnyJSON(42));
 
     auto posted = itemsAt(good->baseURL());
     posted.verb = HTTPClient::HTTPMethod::post;
-    posted.ownParameters = nlohmann::json{{"level", 2}};
+    posted.ownParameters = HTTPClient::Parameters{{"level", 2}};
     posted.ownEncoder = HTTPClient::JSONEncoding::defaultEncoding();
     EXPECT_EQ(settle(manager->request(posted, Dispatch::DispatchQueue("q"))).value().toString(), R"({"level":2})");
+}
+
+// An answer no reader can take whole fails the request; nothing crashes.
+TEST_F(NetroveLoopbackTest, DeepOrTrailingAnswersFailAsSerializationErrors) {
+    using Kind = HTTPClient::ClientError::Kind;
+    auto check = [](const auto& outcome, Kind kind, const std::string& name) {
+        ASSERT_FALSE(outcome) << name;
+        const auto* error = Manager::asError(outcome.error());
+        ASSERT_NE(error, nullptr) << name;
+        EXPECT_EQ(error->responseCode, 200) << name;
+        EXPECT_TRUE(error->rawData) << name;
+        ASSERT_NE(HTTPClient::asClientError(error->error), nullptr) << name;
+        EXPECT_EQ(HTTPClient::asClientError(error->error)->kind, kind) << name;
+    };
+    for (const char* path : {"/deep", "/two"}) {
+        NumberRequest any;
+        any.target = ::Netrove::Service(url(good->baseURL()), {});
+        any.route = path;
+        check(settle(manager->request(any, Dispatch::DispatchQueue("q"))), Kind::jsonSerializationFailed, path);
+        PoseRequest model;
+        model.target = ::Netrove::Service(url(good->baseURL()), {});
+        model.route = path;
+        check(settle(manager->request(model, Dispatch::DispatchQueue("q"))), Kind::decodingFailed, path);
+    }
 }
 
 TEST_F(NetroveLoopbackTest, NonHTTPSURLsAreRefusedWithNothingSent) {

@@ -3,8 +3,6 @@
 #include "Netrove/Sources/Core/HTTPRequest.hpp"
 #include "Netrove/Sources/Core/JSONRequest.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 
 namespace NetroveTesting {
@@ -19,7 +17,7 @@ struct TestRequest : Netrove::HTTPRequest<Serializer> {
     std::string route = "/v2/items";
     std::optional<Foundation::URL> ownBaseURL;
     std::optional<HTTPClient::HTTPHeaders> ownHeaders;
-    std::optional<nlohmann::json> ownParameters;
+    std::optional<HTTPClient::Parameters> ownParameters;
     std::shared_ptr<const HTTPClient::ParameterEncoding> ownEncoder;
     Netrove::Middlewares ownMiddlewares;
     std::optional<double> ownTimeout;

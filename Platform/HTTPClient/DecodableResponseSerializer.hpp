@@ -1,25 +1,27 @@
 #pragma once
 
-// Decoding a JSON body into a model type through nlohmann's from_json. This
-// header includes the full JSON library: include it from source files only.
+// Decoding a JSON body into a model type through the platform's JSON decoder.
 
+#include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/HTTPClient/ClientError.hpp"
 #include "Platform/HTTPClient/ResponseSerializer.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace HTTPClient {
 
 // An empty model, for answers that carry no body.
 struct Empty {
+    static Foundation::Decoded<Empty> decode(const Foundation::Decoder&) { return Empty{}; }
     friend bool operator==(const Empty&, const Empty&) = default;
 };
-inline void from_json(const nlohmann::json&, Empty&) {}
 
-template <class T>
+// The body decoded as T by a JSONDecoder in its default configuration. A body
+// that is not one JSON document or does not decode as T fails with
+// decodingFailed, the decoder's error underneath.
+template <Foundation::Decodable T>
 struct DecodableResponseSerializer {
     using SerializedObject = T;
     EmptyResponseRules rules;
+    Foundation::JSONDecoder decoder;
 
     tl::expected<T, Foundation::Error> serialize(const RawResponse& raw) const {
         if (raw.error) return tl::make_unexpected(*raw.error);
@@ -29,13 +31,12 @@ struct DecodableResponseSerializer {
             }
             return tl::make_unexpected(makeClientError(ClientError::Kind::inputDataNilOrZeroLength, "no body to decode"));
         }
-        auto json = JSONResponseSerializer{rules}.serialize(raw);
-        if (!json) return tl::make_unexpected(json.error());
-        try {
-            return json->template get<T>();
-        } catch (const nlohmann::json::exception& error) {
-            return tl::make_unexpected(makeClientError(ClientError::Kind::decodingFailed, error.what()));
+        auto decoded = decoder.template decode<T>(*raw.data);
+        if (!decoded) {
+            auto error = decoded.error().asError();
+            return tl::make_unexpected(makeClientError(ClientError::Kind::decodingFailed, error.localizedDescription(), error));
         }
+        return std::move(*decoded);
     }
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
+#include "Platform/Foundation/JSONSerialization.hpp"
 
 #include <string>
 #include <vector>
@@ -33,7 +33,7 @@ struct HTTPHeader {
 // Header fields in the order given; a name may occur more than once.
 using HTTPHeaders = std::vector<HTTPHeader>;
 
-// Request parameters: a JSON object from keys to values of any JSON kind.
-using Parameters = nlohmann::json;
+// Request parameters: keys to values of any JSON kind.
+using Parameters = Foundation::AnyJSON::Object;
 
 } // namespace HTTPClient

@@ -2,30 +2,29 @@
 
 #include "Platform/HTTPClient/ClientError.hpp"
 
-#include <nlohmann/json.hpp>
 
 namespace HTTPClient {
 namespace {
 
 std::string escape(std::string_view text) { return Foundation::URL::percentEncoded(text, "/?"); }
 
-void components(const std::string& key, const nlohmann::json& value, URLEncoding::ArrayEncoding arrays,
+void components(const std::string& key, const Foundation::AnyJSON& value, URLEncoding::ArrayEncoding arrays,
                 URLEncoding::BoolEncoding bools, std::vector<std::pair<std::string, std::string>>& out) {
-    switch (value.type()) {
-    case nlohmann::json::value_t::object:
-        for (const auto& [sub, inner] : value.items()) components(key + "[" + sub + "]", inner, arrays, bools, out);
-        break;
-    case nlohmann::json::value_t::array:
-        for (const auto& inner : value)
+    if (const auto* object = value.objectValue()) {
+        for (const auto& [sub, inner] : *object) components(key + "[" + sub + "]", inner, arrays, bools, out);
+    } else if (const auto* array = value.arrayValue()) {
+        for (const auto& inner : *array)
             components(arrays == URLEncoding::ArrayEncoding::brackets ? key + "[]" : key, inner, arrays, bools, out);
-        break;
-    case nlohmann::json::value_t::boolean:
-        out.emplace_back(escape(key), bools == URLEncoding::BoolEncoding::numeric ? (value.get<bool>() ? "1" : "0")
-                                                                                  : (value.get<bool>() ? "true" : "false"));
-        break;
-    case nlohmann::json::value_t::string: out.emplace_back(escape(key), escape(value.get_ref<const std::string&>())); break;
-    case nlohmann::json::value_t::null: out.emplace_back(escape(key), ""); break;
-    default: out.emplace_back(escape(key), escape(value.dump())); break;
+    } else if (const auto* flag = value.boolValue()) {
+        out.emplace_back(escape(key), bools == URLEncoding::BoolEncoding::numeric ? (*flag ? "1" : "0") : (*flag ? "true" : "false"));
+    } else if (const auto* text = value.stringValue()) {
+        out.emplace_back(escape(key), escape(*text));
+    } else if (value.isNull()) {
+        out.emplace_back(escape(key), "");
+    } else {
+        // A number, written as JSON writes it.
+        auto written = Foundation::JSONSerialization::string(value, {.fragmentsAllowed = true});
+        out.emplace_back(escape(key), escape(written.value_or("")));
     }
 }
 
@@ -40,8 +39,8 @@ std::shared_ptr<const URLEncoding> URLEncoding::defaultEncoding() {
 
 std::string URLEncoding::query(const Parameters& parameters) const {
     std::vector<std::pair<std::string, std::string>> parts;
-    // nlohmann's objects iterate in sorted key order.
-    for (const auto& [key, value] : parameters.items()) components(key, value, arrayEncoding_, boolEncoding_, parts);
+    // In sorted key order.
+    for (const auto& [key, value] : parameters) components(key, value, arrayEncoding_, boolEncoding_, parts);
     std::string text;
     for (const auto& [key, value] : parts) text += (text.empty() ? "" : "&") + key + "=" + value;
     return text;
@@ -49,10 +48,6 @@ std::string URLEncoding::query(const Parameters& parameters) const {
 
 tl::expected<Foundation::URLRequest, Foundation::Error> URLEncoding::encode(Foundation::URLRequest request,
                                                                             const Parameters& parameters) const {
-    if (parameters.is_null()) return request;
-    if (!parameters.is_object())
-        return tl::make_unexpected(makeClientError(ClientError::Kind::parameterEncodingFailed,
-                                                   "URL encoding needs an object of parameters"));
     const bool inURL = destination_ == Destination::queryString ||
                        (destination_ == Destination::methodDependent && encodesInURL(request.httpMethod));
     if (inURL) {
@@ -81,15 +76,13 @@ std::shared_ptr<const JSONEncoding> JSONEncoding::defaultEncoding() {
 
 tl::expected<Foundation::URLRequest, Foundation::Error> JSONEncoding::encode(Foundation::URLRequest request,
                                                                              const Parameters& parameters) const {
-    if (parameters.is_null()) return request;
-    std::string body;
-    try {
-        body = parameters.dump(prettyPrinted_ ? 2 : -1);
-    } catch (const nlohmann::json::exception& error) {
-        return tl::make_unexpected(makeClientError(ClientError::Kind::parameterEncodingFailed, error.what()));
-    }
+    auto body = Foundation::JSONSerialization::data(Foundation::AnyJSON(parameters), {.prettyPrinted = prettyPrinted_});
+    if (!body)
+        return tl::make_unexpected(makeClientError(ClientError::Kind::parameterEncodingFailed,
+                                                   "the parameters are not valid JSON: " + body.error().localizedDescription(),
+                                                   body.error()));
     if (!request.value("Content-Type")) request.setValue("application/json", "Content-Type");
-    request.httpBody = Foundation::Data::fromString(body);
+    request.httpBody = std::move(*body);
     return request;
 }
 

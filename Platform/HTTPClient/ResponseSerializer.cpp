@@ -2,8 +2,6 @@
 
 #include "Platform/HTTPClient/ClientError.hpp"
 
-#include <nlohmann/json.hpp>
-
 namespace HTTPClient {
 
 bool EmptyResponseRules::allowsEmpty(const RawResponse& raw) const {
@@ -18,16 +16,18 @@ tl::expected<Foundation::Data, Foundation::Error> DataResponseSerializer::serial
     return tl::make_unexpected(makeClientError(ClientError::Kind::inputDataNilOrZeroLength, "the answer has no body"));
 }
 
-tl::expected<nlohmann::json, Foundation::Error> JSONResponseSerializer::serialize(const RawResponse& raw) const {
+tl::expected<Foundation::AnyJSON, Foundation::Error> JSONResponseSerializer::serialize(const RawResponse& raw) const {
     if (raw.error) return tl::make_unexpected(*raw.error);
     if (!raw.data || raw.data->isEmpty()) {
-        if (rules.allowsEmpty(raw)) return nlohmann::json();
+        if (rules.allowsEmpty(raw)) return Foundation::AnyJSON();
         return tl::make_unexpected(makeClientError(ClientError::Kind::inputDataNilOrZeroLength, "the answer has no body"));
     }
-    auto parsed = nlohmann::json::parse(raw.data->begin(), raw.data->end(), nullptr, false);
-    if (parsed.is_discarded())
-        return tl::make_unexpected(makeClientError(ClientError::Kind::jsonSerializationFailed, "the body is not JSON"));
-    return parsed;
+    auto parsed = Foundation::JSONSerialization::jsonObject(*raw.data, {.fragmentsAllowed = true});
+    if (!parsed)
+        return tl::make_unexpected(makeClientError(ClientError::Kind::jsonSerializationFailed,
+                                                   "the body is not JSON: " + parsed.error().localizedDescription(),
+                                                   parsed.error()));
+    return std::move(*parsed);
 }
 
 tl::expected<std::string, Foundation::Error> StringResponseSerializer::serialize(const RawResponse& raw) const {

@@ -51,12 +51,13 @@ struct DataResponseSerializer {
     tl::expected<Foundation::Data, Foundation::Error> serialize(const RawResponse& raw) const;
 };
 
-// The body parsed as JSON, bare strings, numbers, booleans and null included;
-// an allowed empty body gives null.
+// The body read by the platform's JSON serialization, bare strings, numbers,
+// booleans and null included; an allowed empty body gives null. A body that
+// is not one JSON document fails with jsonSerializationFailed.
 struct JSONResponseSerializer {
-    using SerializedObject = nlohmann::json;
+    using SerializedObject = Foundation::AnyJSON;
     EmptyResponseRules rules;
-    tl::expected<nlohmann::json, Foundation::Error> serialize(const RawResponse& raw) const;
+    tl::expected<Foundation::AnyJSON, Foundation::Error> serialize(const RawResponse& raw) const;
 };
 
 // The body as text (UTF-8 as sent).

@@ -1,6 +1,6 @@
 #include "Netrove/Sources/Core/HTTPRequest.hpp"
 
-#include <nlohmann/json.hpp>
+#include "Netrove/Sources/Core/JSONRequest.hpp"
 
 namespace Netrove {
 
@@ -16,13 +16,22 @@ Foundation::URL HTTPRequestDescription::baseURL() const { return service().prima
 Foundation::URLRequestCachePolicy HTTPRequestDescription::cachePolicy() const { return HTTPRequestDefaults::cachePolicy; }
 double HTTPRequestDescription::timeoutInterval() const { return HTTPRequestDefaults::timeoutInterval; }
 HTTPClient::HTTPHeaders HTTPRequestDescription::headers() const { return {}; }
-HTTPClient::Parameters HTTPRequestDescription::parameters() const { return nlohmann::json::object(); }
+HTTPClient::Parameters HTTPRequestDescription::parameters() const { return {}; }
 
 std::shared_ptr<const HTTPClient::ParameterEncoding> HTTPRequestDescription::parametersEncoder() const {
     return HTTPClient::URLEncoding::defaultEncoding();
 }
 
 Middlewares HTTPRequestDescription::middlewares() const { return {}; }
+
+HTTPClient::Parameters parametersOfEncodedBody(const tl::expected<Foundation::Data, Foundation::EncodingError>& encoded) {
+    if (!encoded) Runtime::fatalError(encoded.error().asError().localizedDescription());
+    auto parsed = Foundation::JSONSerialization::jsonObject(*encoded);
+    if (!parsed) Runtime::fatalError(parsed.error().localizedDescription());
+    auto* object = parsed->objectValue();
+    if (!object) Runtime::fatalError("The encoded data is not a [String: Any] dictionary");
+    return std::move(*object);
+}
 
 tl::expected<Foundation::URLRequest, Foundation::Error> HTTPRequestDescription::asURLRequest() const {
     Foundation::URLRequest request(baseURL().appendingPathComponent(path()), cachePolicy(), timeoutInterval());

@@ -1,7 +1,6 @@
 #pragma once
 
-// Request descriptions. Parameters are nlohmann::json values: a source file
-// that defines a request type or sends one includes <nlohmann/json.hpp>.
+// Request descriptions.
 
 #include "Netrove/Sources/Core/Service.hpp"
 #include "Platform/Foundation/Data.hpp"
@@ -79,7 +78,7 @@ public:
 };
 
 // A request answered by any JSON value, bare strings, numbers, booleans and
-// null included.
+// null included, as the platform's JSON serialization reads it.
 class JSONResponse : public HTTPRequest<HTTPClient::JSONResponseSerializer> {};
 
 } // namespace Netrove

@@ -4,8 +4,6 @@
 #include "Platform/HTTPClient/ClientError.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <unordered_set>
 

@@ -4,15 +4,6 @@
 
 namespace Netrove {
 
-namespace detail {
-// Parameters named through the request type, so that the JSON type needs to
-// be complete only where a RedundantRequest is made.
-template <class Request>
-struct ParametersOf {
-    using type = HTTPClient::Parameters;
-};
-} // namespace detail
-
 // A request bound to one chosen base URL: every value is read once from the
 // wrapped request, the base URL is the given one, and the platform request is
 // built by the default builder.
@@ -34,7 +25,7 @@ public:
     Foundation::URLRequestCachePolicy cachePolicy() const override { return cachePolicy_; }
     double timeoutInterval() const override { return timeoutInterval_; }
     HTTPClient::HTTPHeaders headers() const override { return headers_; }
-    typename detail::ParametersOf<Request>::type parameters() const override { return parameters_; }
+    HTTPClient::Parameters parameters() const override { return parameters_; }
     std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder() const override { return parametersEncoder_; }
     Serializer responseSerializer() const override { return responseSerializer_; }
     Middlewares middlewares() const override { return middlewares_; }
@@ -47,7 +38,7 @@ private:
     Foundation::URLRequestCachePolicy cachePolicy_;
     double timeoutInterval_;
     HTTPClient::HTTPHeaders headers_;
-    typename detail::ParametersOf<Request>::type parameters_;
+    HTTPClient::Parameters parameters_;
     std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder_;
     Serializer responseSerializer_;
     Middlewares middlewares_;

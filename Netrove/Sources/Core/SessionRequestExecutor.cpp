@@ -4,8 +4,6 @@
 #include "Netrove/Sources/Helpers/ResponseNetworkManager.hpp"
 #include "Platform/HTTPClient/ClientError.hpp"
 
-#include <nlohmann/json.hpp>
-
 namespace Netrove {
 namespace {
 

@@ -2,12 +2,15 @@
 #include "Platform/HTTPClient/ParameterEncoding.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+
+#include <cmath>
 
 using namespace HTTPClient;
 using Foundation::URL;
 using Foundation::URLRequest;
-using nlohmann::json;
+using Foundation::AnyJSON;
+using Object = AnyJSON::Object;
+using Array = AnyJSON::Array;
 
 namespace {
 URLRequest requestFor(const std::string& url, const std::string& method) {
@@ -18,14 +21,14 @@ URLRequest requestFor(const std::string& url, const std::string& method) {
 } // namespace
 
 TEST(URLEncoding, WritesSortedEscapedComponentsIntoTheQueryOrTheBody) {
-    const json parameters = {
+    const Parameters parameters = {
         {"z", "last"},
         {"a b", "x&y=z/?"},
         {"flag", true},
         {"off", false},
         {"n", 3.5},
-        {"list", {1, 2}},
-        {"nested", {{"k", "v"}, {"deep", {{"x", 1}}}}},
+        {"list", Array{1, 2}},
+        {"nested", Object{{"k", "v"}, {"deep", Object{{"x", 1}}}}},
         {"none", nullptr},
         {"emoji", "\xC3\xA9"},
     };
@@ -54,7 +57,7 @@ TEST(URLEncoding, WritesSortedEscapedComponentsIntoTheQueryOrTheBody) {
 }
 
 TEST(URLEncoding, OptionsAndExistingQueries) {
-    const json parameters = {{"b", true}, {"l", {"x", "y"}}};
+    const Parameters parameters = {{"b", true}, {"l", Array{"x", "y"}}};
     struct Case { URLEncoding encoding; std::string url; std::string method; std::string expected; };
     const std::vector<Case> cases = {
         {URLEncoding(URLEncoding::Destination::queryString, URLEncoding::ArrayEncoding::noBrackets,
@@ -66,27 +69,30 @@ TEST(URLEncoding, OptionsAndExistingQueries) {
         EXPECT_EQ(c.encoding.encode(requestFor(c.url, c.method), parameters)->url.absoluteString(), c.expected);
 
     // An empty map leaves a GET alone; a body keeps a content type already set.
-    auto untouched = URLEncoding().encode(requestFor("https://h.test/p", "GET"), json::object());
+    auto untouched = URLEncoding().encode(requestFor("https://h.test/p", "GET"), Parameters{});
     EXPECT_EQ(untouched->url.absoluteString(), "https://h.test/p");
     auto post = requestFor("https://h.test/p", "POST");
     post.setValue("text/plain", "Content-Type");
     EXPECT_EQ(URLEncoding().encode(post, {{"a", 1}})->value("Content-Type"), "text/plain");
-
-    auto refused = URLEncoding().encode(requestFor("https://h.test/p", "GET"), json::array({1}));
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(asClientError(refused.error())->kind, ClientError::Kind::parameterEncodingFailed);
-    EXPECT_EQ(asClientError(refused.error())->category(), ClientError::Category::requestBuild);
 }
 
 TEST(JSONEncoding, WritesTheObjectAsTheBody) {
     auto encoded = JSONEncoding::defaultEncoding()->encode(requestFor("https://h.test/p", "GET"),
-                                                           {{"b", {1, "two"}}, {"a", nullptr}});
+                                                           {{"b", Array{1, "two"}}, {"a", nullptr}});
     ASSERT_TRUE(encoded);
     EXPECT_EQ(encoded->httpBody->toString(), R"({"a":null,"b":[1,"two"]})");
     EXPECT_EQ(encoded->value("Content-Type"), "application/json");
     EXPECT_EQ(encoded->url.absoluteString(), "https://h.test/p");
 
-    auto badText = JSONEncoding().encode(requestFor("https://h.test/p", "POST"), {{"a", std::string("\xff\xfe")}});
-    ASSERT_FALSE(badText);
-    EXPECT_EQ(asClientError(badText.error())->kind, ClientError::Kind::parameterEncodingFailed);
+    // What JSON cannot hold is refused, never written in another form.
+    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, AnyJSON>>{
+             {"text that is not UTF-8", std::string("\xff\xfe")},
+             {"NaN", std::nan("")},
+             {"infinity", Array{1, HUGE_VAL}},
+         }) {
+        auto refused = JSONEncoding().encode(requestFor("https://h.test/p", "POST"), {{"a", value}});
+        ASSERT_FALSE(refused) << name << ": " << refused->httpBody->toString();
+        EXPECT_EQ(asClientError(refused.error())->kind, ClientError::Kind::parameterEncodingFailed) << name;
+        EXPECT_EQ(asClientError(refused.error())->category(), ClientError::Category::requestBuild) << name;
+    }
 }

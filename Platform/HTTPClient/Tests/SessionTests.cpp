@@ -19,11 +19,11 @@ namespace {
 struct Pose {
     std::string name;
     int seconds = 0;
+    static const Foundation::CodingKeys<Pose>& codingKeys() {
+        static const Foundation::CodingKeys<Pose> keys{{"name", &Pose::name}, {"seconds", &Pose::seconds}};
+        return keys;
+    }
 };
-void from_json(const nlohmann::json& j, Pose& pose) {
-    j.at("name").get_to(pose.name);
-    j.at("seconds").get_to(pose.seconds);
-}
 
 struct Failing : URLRequestConvertible {
     tl::expected<URLRequest, Foundation::Error> asURLRequest() const override {
@@ -42,6 +42,9 @@ protected:
         server->route("GET", "/broken", [](auto&) { return Response(500, "boom", "text/plain"); });
         server->route("GET", "/text", [](auto&) { return Response(200, "not json", "text/plain"); });
         server->route("GET", "/number", [](auto&) { return Response(200, "42"); });
+        using namespace std::string_literals;
+        server->route("GET", "/two", [](auto&) { return Response(200, "{\"name\":\"tree\",\"seconds\":30}\0{}"s); });
+        server->route("GET", "/deep", [](auto&) { return Response(200, std::string(200000, '[') + std::string(200000, ']')); });
         server->route("GET", "/slow", [](auto&) { return Response(200, "{}").delayed(std::chrono::seconds(5)); });
     }
     static void TearDownTestSuite() {
@@ -151,8 +154,8 @@ TEST_F(HTTPClientSessionTest, SerializersDecodeOrFailWithTheirKind) {
     EXPECT_EQ(pose.result->name, "tree");
     EXPECT_EQ(pose.result->seconds, 30);
 
-    EXPECT_EQ(run(client->request(get("/number")), JSONResponseSerializer{}).result.value(), nlohmann::json(42));
-    EXPECT_TRUE(run(client->request(get("/empty")), JSONResponseSerializer{}).result.value().is_null());
+    EXPECT_EQ(run(client->request(get("/number")), JSONResponseSerializer{}).result.value(), Foundation::AnyJSON(42));
+    EXPECT_TRUE(run(client->request(get("/empty")), JSONResponseSerializer{}).result.value().isNull());
     EXPECT_TRUE(run(client->request(get("/empty")), DecodableResponseSerializer<Empty>{}).result);
 
     using Kind = ClientError::Kind;
@@ -161,6 +164,10 @@ TEST_F(HTTPClientSessionTest, SerializersDecodeOrFailWithTheirKind) {
     const std::vector<Case> cases = {
         {"not json", kindOf(run(client->request(get("/text")), JSONResponseSerializer{})), Kind::jsonSerializationFailed},
         {"wrong shape", kindOf(run(client->request(get("/number")), DecodableResponseSerializer<Pose>{})), Kind::decodingFailed},
+        {"two documents", kindOf(run(client->request(get("/two")), JSONResponseSerializer{})), Kind::jsonSerializationFailed},
+        {"two documents, model", kindOf(run(client->request(get("/two")), DecodableResponseSerializer<Pose>{})), Kind::decodingFailed},
+        {"too deep", kindOf(run(client->request(get("/deep")), JSONResponseSerializer{})), Kind::jsonSerializationFailed},
+        {"too deep, model", kindOf(run(client->request(get("/deep")), DecodableResponseSerializer<Pose>{})), Kind::decodingFailed},
         {"empty model", kindOf(run(client->request(get("/empty")), DecodableResponseSerializer<Pose>{})),
          Kind::inputDataNilOrZeroLength},
     };
