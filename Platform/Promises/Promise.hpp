@@ -4,6 +4,7 @@
 
 #include <tl/expected.hpp>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,9 +57,29 @@ decltype(auto) invokeWithValue(F& f, const Core& source) {
     else return f(*static_cast<const T*>(source.value().get()));
 }
 
+// A settled value lives in a box that promises share (a chain passes it on
+// without copying). The object itself is not const, so that the last reader
+// may move it out.
 template <class T>
 std::shared_ptr<const void> box(Stored<T> value) {
-    return std::make_shared<const Stored<T>>(std::move(value));
+    return std::make_shared<Stored<T>>(std::move(value));
+}
+
+// Whether `box` is held by nobody but the caller, so that the value in it can
+// be moved out: no promise and no continuation can read it any more.
+inline bool soleOwner(const std::shared_ptr<const void>& box) {
+    if (box.use_count() != 1) return false;
+    // Reads made through owners that have let go happen before the move.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return true;
+}
+
+// The value of `box`, moved out when the caller is its only owner, else copied.
+template <class T>
+T takeOrCopy(const std::shared_ptr<const void>& box) {
+    auto* value = const_cast<T*>(static_cast<const T*>(box.get()));
+    if (soleOwner(box)) return std::move(*value);
+    return *value;
 }
 
 } // namespace detail
@@ -136,23 +157,55 @@ public:
     bool isFulfilled() const { return core_->state() == detail::Core::State::fulfilled; }
     bool isRejected() const { return core_->state() == detail::Core::State::rejected; }
 
-    // The outcome if settled, else nothing.
-    std::optional<Result> result() const {
+    // The outcome if settled, else nothing. The value is a copy; through the
+    // last handle of a promise (an rvalue no other handle or continuation
+    // shares), it is moved out instead, and the promise is left empty.
+    std::optional<Result> result() const& {
         if (core_->state() == detail::Core::State::pending) return std::nullopt;
         return resultOf(*core_);
     }
+    std::optional<Result> result() && {
+        if (core_->state() == detail::Core::State::pending) return std::nullopt;
+        return take(std::move(core_));
+    }
 
     // Blocks the calling thread until the promise settles and returns the
-    // outcome. Waiting on the main thread stops the program (the main queue
-    // would stand still).
-    Result wait() const {
+    // outcome (moved out through the last handle, as result() does). Waiting
+    // on the main thread stops the program (the main queue would stand still).
+    Result wait() const& {
         core_->wait();
         return *result();
     }
+    Result wait() && {
+        core_->wait();
+        return take(std::move(core_));
+    }
     // The same, giving up at `deadline` (nothing then).
-    std::optional<Result> wait(Dispatch::DispatchTime deadline) const {
+    std::optional<Result> wait(Dispatch::DispatchTime deadline) const& {
         if (!core_->wait(deadline)) return std::nullopt;
         return result();
+    }
+    std::optional<Result> wait(Dispatch::DispatchTime deadline) && {
+        if (!core_->wait(deadline)) return std::nullopt;
+        return take(std::move(core_));
+    }
+
+    // A promise of a part of this promise's value: `f` returns a reference
+    // into the value (a member, the content of a std::any), and the new
+    // promise holds that part in place, sharing the value rather than copying
+    // it. A rejection passes on. Settles on the thread that settles this one.
+    template <class U, class F>
+    Promise<U> project(F f) const {
+        Promise<U> next;
+        core_->observe(std::nullopt, [next, f = std::move(f)](const detail::Core& source) mutable {
+            if (source.state() == detail::Core::State::rejected) {
+                next.reject(source.error());
+                return;
+            }
+            const U& part = f(*static_cast<const T*>(source.value().get()));
+            next.core_->fulfill(std::shared_ptr<const void>(source.value(), &part));
+        });
+        return next;
     }
 
     // On fulfilment, runs `f` with the value on `queue`. What `f` returns
@@ -200,8 +253,8 @@ public:
     }
 
     // Calls `f` with the outcome on the thread that settles the promise (at
-    // once when it is settled already). For glue between promises and other
-    // waiting mechanisms; user code should name a queue.
+    // once when it is settled already); the value is a copy. For glue between
+    // promises and other waiting mechanisms; user code should name a queue.
     void forwardResult(std::function<void(Result)> f) const {
         core_->observe(std::nullopt, [f = std::move(f)](const detail::Core& source) { f(resultOf(source)); });
     }
@@ -222,6 +275,22 @@ private:
         if constexpr (std::is_void_v<T>) return Result();
         else return Result(*static_cast<const T*>(core.value().get()));
     }
+
+    // The outcome of a settled core, its value moved out when `core` is the
+    // last handle and the value is not shared with another promise.
+    static Result take(std::shared_ptr<detail::Core> core) {
+        if (core->state() == detail::Core::State::rejected) return Result(tl::unexpect, core->error());
+        if constexpr (std::is_void_v<T>) {
+            return Result();
+        } else {
+            if (core.use_count() != 1) return resultOf(*core);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return Result(detail::takeOrCopy<T>(core->value()));
+        }
+    }
+
+    template <class U>
+    friend auto all(std::vector<Promise<U>> promises);
 
     std::shared_ptr<detail::Core> core_;
 };
@@ -298,45 +367,60 @@ Promise<T> Promise<T>::ensure(Dispatch::DispatchQueue queue, std::function<void(
 }
 
 // A promise of the values of all `promises`, in their order, fulfilled once
-// every one is; rejected with the first error as soon as one is rejected.
+// every one is; rejected with the first error as soon as one is rejected. A
+// value that no other promise holds any more is moved into the result, any
+// other is copied.
 template <class T>
 auto all(std::vector<Promise<T>> promises) {
     using Out = std::conditional_t<std::is_void_v<T>, void, std::vector<T>>;
     Promise<Out> combined;
-    struct Gather {
-        std::mutex mutex;
-        std::vector<std::optional<detail::Stored<T>>> values;
-        std::size_t remaining = 0;
-    };
-    auto gather = std::make_shared<Gather>();
-    gather->values.resize(promises.size());
-    gather->remaining = promises.size();
     if (promises.empty()) {
         if constexpr (std::is_void_v<T>) combined.fulfill();
         else combined.fulfill({});
         return combined;
     }
+    struct Gather {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<const void>> boxes;  // each value, shared with its promise until that one goes
+        std::size_t remaining = 0;
+    };
+    auto gather = std::make_shared<Gather>();
+    gather->boxes.resize(promises.size());
+    // One more than the promises: the registration below holds one until every
+    // handle it was given is dropped, so that values settled already are
+    // gathered with no handle left to share them.
+    gather->remaining = promises.size() + 1;
+    auto finish = [gather, combined] {
+        if constexpr (std::is_void_v<T>) {
+            combined.fulfill();
+        } else {
+            std::vector<T> values;
+            values.reserve(gather->boxes.size());
+            for (auto& box : gather->boxes) {
+                values.push_back(detail::takeOrCopy<T>(box));
+                box.reset();
+            }
+            combined.fulfill(std::move(values));
+        }
+    };
     for (std::size_t i = 0; i < promises.size(); ++i) {
-        promises[i].forwardResult([gather, combined, i](typename Promise<T>::Result result) {
-            if (!result) {
-                combined.reject(std::move(result.error()));
+        const Promise<T> source = std::move(promises[i]);
+        source.core_->observe(std::nullopt, [gather, combined, finish, i](const detail::Core& core) {
+            if (core.state() == detail::Core::State::rejected) {
+                combined.reject(core.error());
                 return;
             }
             std::unique_lock lock(gather->mutex);
-            if constexpr (std::is_void_v<T>) gather->values[i].emplace();
-            else gather->values[i].emplace(std::move(*result));
+            gather->boxes[i] = core.value();
             if (--gather->remaining > 0) return;
             lock.unlock();
-            if constexpr (std::is_void_v<T>) {
-                combined.fulfill();
-            } else {
-                std::vector<T> values;
-                values.reserve(gather->values.size());
-                for (auto& value : gather->values) values.push_back(std::move(*value));
-                combined.fulfill(std::move(values));
-            }
+            finish();
         });
     }
+    std::unique_lock lock(gather->mutex);
+    if (--gather->remaining > 0) return combined;
+    lock.unlock();
+    finish();
     return combined;
 }
 

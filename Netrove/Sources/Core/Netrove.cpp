@@ -79,34 +79,31 @@ Promises::Promise<std::any> Netrove::redundantRequest(const Service& service, Re
         }
         available.erase(first);
         self->executeRedundantRequest(service, first, factory, std::vector<Foundation::URL>(available.begin(), available.end()),
-                                      queue, outer);
+                                      queue)
+            .forward(outer);
     });
     return outer;
 }
 
-void Netrove::executeRedundantRequest(Service service, Foundation::URL baseURL, RequestFactory factory,
-                                      std::vector<Foundation::URL> availableURLs, Dispatch::DispatchQueue queue,
-                                      Promises::Promise<std::any> outer) {
+Promises::Promise<std::any> Netrove::executeRedundantRequest(Service service, Foundation::URL baseURL, RequestFactory factory,
+                                                             std::vector<Foundation::URL> availableURLs,
+                                                             Dispatch::DispatchQueue queue) {
     auto attempt = requiredDependencies().requestExecutor->executeErased(factory(baseURL), queue);
     std::weak_ptr<Netrove> weak = weak_from_this();
-    attempt
+    return attempt
         .then(queue,
-              [weak, key = service.primaryURL(), baseURL, outer](const std::any& value) {
+              [weak, key = service.primaryURL(), baseURL](const std::any&) {
                   if (auto self = weak.lock()) {
                       std::lock_guard lock(self->mutex_);
                       self->redundantRequestCurrentURLs_.insert_or_assign(key, baseURL);
                   }
-                  outer.fulfill(value);
               })
-        .catchError(queue, [self = shared_from_this(), service, factory, availableURLs, queue,
-                            outer](const Foundation::Error& error) mutable {
-            if (availableURLs.empty() || !shouldFailOver(error)) {
-                outer.reject(error);
-                return;
-            }
+        .recover(queue, [self = shared_from_this(), service, factory, availableURLs,
+                         queue](const Foundation::Error& error) mutable -> Promises::Promise<std::any> {
+            if (availableURLs.empty() || !shouldFailOver(error)) return Promises::Promise<std::any>::rejected(error);
             Foundation::URL next = availableURLs.front();
             availableURLs.erase(availableURLs.begin());
-            self->executeRedundantRequest(service, next, factory, std::move(availableURLs), queue, outer);
+            return self->executeRedundantRequest(service, next, factory, std::move(availableURLs), queue);
         });
 }
 

@@ -72,9 +72,11 @@ private:
 
     Dependencies requiredDependencies() const;
     Promises::Promise<std::any> redundantRequest(const Service& service, RequestFactory factory, Dispatch::DispatchQueue queue);
-    void executeRedundantRequest(Service service, Foundation::URL baseURL, RequestFactory factory,
-                                 std::vector<Foundation::URL> availableURLs, Dispatch::DispatchQueue queue,
-                                 Promises::Promise<std::any> outer);
+    // One attempt at `baseURL`, followed by the next of `availableURLs` while
+    // failures allow it; the result is passed on as it came, never copied.
+    Promises::Promise<std::any> executeRedundantRequest(Service service, Foundation::URL baseURL, RequestFactory factory,
+                                                        std::vector<Foundation::URL> availableURLs,
+                                                        Dispatch::DispatchQueue queue);
 
     mutable std::mutex mutex_;
     std::optional<Dependencies> dependencies_;

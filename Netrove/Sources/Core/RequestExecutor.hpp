@@ -28,15 +28,11 @@ ErasedRequest erase(const Request& request) {
                          }};
 }
 
-// The typed promise of an erased one, settled on the thread that settles it.
+// The typed promise of an erased one, settled on the thread that settles it;
+// it holds the result in place, inside the erased value, without a copy.
 template <class T>
 Promises::Promise<T> typedPromise(const Promises::Promise<std::any>& erased) {
-    Promises::Promise<T> typed;
-    erased.forwardResult([typed](Promises::Promise<std::any>::Result result) {
-        if (!result) typed.reject(std::move(result.error()));
-        else typed.fulfill(std::any_cast<T>(std::move(*result)));
-    });
-    return typed;
+    return erased.template project<T>([](const std::any& value) -> const T& { return std::any_cast<const T&>(value); });
 }
 
 // Whatever sends one described request; its promise settles on `queue`.

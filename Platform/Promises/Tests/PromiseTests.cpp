@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -239,6 +240,83 @@ TEST(Promise, AllKeepsOrderAndFailsWithTheFirstError) {
     EXPECT_EQ(outcome(failed).error().code(), 2);
 
     EXPECT_TRUE(outcome(Promises::all(std::vector<Promise<int>>{})).value().empty());
+}
+
+namespace {
+
+// A value that counts its copies (moves are free).
+struct Counted {
+    std::shared_ptr<std::atomic<int>> copies = std::make_shared<std::atomic<int>>(0);
+    std::string text = "value";
+    Counted() = default;
+    Counted(const Counted& other) : copies(other.copies), text(other.text) { ++*copies; }
+    Counted(Counted&&) = default;
+    Counted& operator=(const Counted& other) {
+        copies = other.copies;
+        text = other.text;
+        ++*copies;
+        return *this;
+    }
+    Counted& operator=(Counted&&) = default;
+};
+
+// The value of a settled promise through its last handle, moved all the way.
+template <class T>
+T valueOf(Promise<T>&& promise) {
+    return *std::move(*std::move(promise).result());
+}
+
+} // namespace
+
+// A large answer passes through a chain without being copied at every hop: a
+// value is moved out by its last reader and shared while others may read it.
+TEST(Promise, ValuesAreMovedByTheirLastReaderAndCopiedOnlyWhileShared) {
+    Counted original;
+    auto copies = original.copies;
+    struct Case { const char* name; std::function<std::vector<std::string>()> run; int copies; };
+    const std::vector<Case> cases = {
+        {"result through the last handle", [&] {
+             auto value = valueOf(Promise<Counted>::resolved(Counted(original)));  // the argument is one copy
+             return std::vector<std::string>{value.text};
+         }, 1},
+        {"result through a handle that stays", [&] {
+             auto kept = Promise<Counted>::resolved(Counted(original));
+             auto first = kept.result();
+             auto second = valueOf(std::move(kept));  // the last handle now
+             return std::vector<std::string>{first->value().text, second.text};
+         }, 2},
+        {"passed on by a continuation that returns nothing", [&] {
+             auto source = Promise<Counted>::resolved(Counted(original));
+             Promise<Counted> next = source.then([](const Counted&) {});
+             EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !next.isPending(); }));
+             auto shared = valueOf(std::move(next));  // the source still holds the value
+             return std::vector<std::string>{shared.text, source.result()->value().text};
+         }, 3},
+        {"a part held in place", [&] {
+             std::pair<Counted, int> pair{Counted(original), 1};
+             auto whole = Promise<std::pair<Counted, int>>::resolved(std::move(pair));
+             auto part = whole.project<Counted>([](const std::pair<Counted, int>& p) -> const Counted& { return p.first; });
+             whole = Promise<std::pair<Counted, int>>();
+             return std::vector<std::string>{valueOf(std::move(part)).text};
+         }, 1},
+        {"all of promises handed over", [&] {
+             std::vector<Promise<Counted>> parts = {Promise<Counted>::resolved(Counted(original)),
+                                                    Promise<Counted>::resolved(Counted(original))};
+             auto values = valueOf(Promises::all(std::move(parts)));
+             return std::vector<std::string>{values[0].text, values[1].text};
+         }, 2},
+        {"all of promises the caller keeps", [&] {
+             std::vector<Promise<Counted>> parts = {Promise<Counted>::resolved(Counted(original))};
+             auto values = valueOf(Promises::all(parts));
+             return std::vector<std::string>{values[0].text, parts[0].result()->value().text};
+         }, 3},
+    };
+    for (const auto& c : cases) {
+        *copies = 0;
+        const auto texts = c.run();
+        EXPECT_EQ(copies->load(), c.copies) << c.name;
+        for (const auto& text : texts) EXPECT_EQ(text, "value") << c.name;
+    }
 }
 
 TEST(Promise, APendingPromiseDroppedWithItsContinuationsFreesThem) {
