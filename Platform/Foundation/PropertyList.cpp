@@ -1,5 +1,7 @@
 #include "Platform/Foundation/PropertyList.hpp"
 
+#include "Platform/Foundation/JSONText.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -123,6 +125,7 @@ std::string encode(const PropertyListDictionary& dictionary) {
 }
 
 tl::expected<PropertyListDictionary, Error> decode(std::string_view text) {
+    if (auto problem = jsonTextProblem(text)) return failure("not JSON: " + *problem);
     json j = json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded()) return failure("not JSON");
     if (!j.is_object()) return failure("not a dictionary");

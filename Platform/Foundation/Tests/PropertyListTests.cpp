@@ -38,10 +38,12 @@ TEST(PropertyListJSON, WritesEachKindInItsDocumentedForm) {
 }
 
 TEST(PropertyListJSON, RefusesWhatNoPropertyListHolds) {
-    for (const char* text : {"", "[]", "\"text\"", R"({"k":null})", R"({"k":{"$date":"x"}})", R"({"k":{"$data":"***"}})",
-                             R"({"k":{"$other":1}})", R"({"k":18446744073709551615})", R"({"$date":1})", "{"}) {
+    using namespace std::string_literals;
+    for (const std::string& text : {""s, "[]"s, "\"text\""s, R"({"k":null})"s, R"({"k":{"$date":"x"}})"s,
+                                    R"({"k":{"$data":"***"}})"s, R"({"k":{"$other":1}})"s, R"({"k":18446744073709551615})"s,
+                                    R"({"$date":1})"s, "{"s, "{\"k\":1}\0{\"j\":2}"s}) {
         auto decoded = PropertyListJSON::decode(text);
-        EXPECT_FALSE(decoded.has_value()) << text;
+        EXPECT_FALSE(decoded.has_value()) << testing::PrintToString(text);
         if (!decoded) {
             EXPECT_EQ(decoded.error().domain(), PropertyListJSON::errorDomain) << text;
         }
