@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +111,17 @@ URLSessionConfiguration URLSessionConfiguration::defaultConfiguration() {
     URLSessionConfiguration configuration;
     if (const char* file = std::getenv(extraCAFileVariable); file && *file)
         configuration.additionalTrustedCAFile = std::filesystem::path(file);
+    if (const char* limit = std::getenv(maximumResponseBodySizeVariable); limit && *limit) {
+        const std::string_view text(limit);
+        std::int64_t bytes = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+        if (error == std::errc() && end == text.data() + text.size() && bytes > 0)
+            configuration.maximumResponseBodySize = bytes;
+        else
+            log(Runtime::Log::Level::error, std::string(maximumResponseBodySizeVariable) + " is not a positive number of bytes: \"" +
+                                                std::string(text) + "\"; the default of " +
+                                                std::to_string(configuration.maximumResponseBodySize) + " bytes is kept");
+    }
     return configuration;
 }
 

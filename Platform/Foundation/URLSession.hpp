@@ -54,6 +54,10 @@ struct URLSessionConfiguration {
     // The environment variable from which defaultConfiguration() takes the
     // extra CA file (PEM); local runs and tests trust their own certificate so.
     static constexpr const char* extraCAFileVariable = "ZAVE_EXTRA_CA_FILE";
+    // The environment variable from which defaultConfiguration() takes
+    // maximumResponseBodySize: a positive number of bytes. Any other value is
+    // logged as an error and the default kept.
+    static constexpr const char* maximumResponseBodySizeVariable = "ZAVE_MAXIMUM_RESPONSE_BODY_BYTES";
 
     // Longest time a whole transfer may take, in seconds.
     double timeoutIntervalForResource = 7 * 24 * 3600;
@@ -69,7 +73,8 @@ struct URLSessionConfiguration {
     // bounded by it.
     std::int64_t maximumResponseBodySize = 64 * 1024 * 1024;
 
-    // The defaults above, with additionalTrustedCAFile from the environment.
+    // The defaults above, with additionalTrustedCAFile and
+    // maximumResponseBodySize from the environment.
     static URLSessionConfiguration defaultConfiguration();
 };
 

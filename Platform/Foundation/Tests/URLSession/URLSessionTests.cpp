@@ -1,5 +1,6 @@
 #include "Platform/Foundation/URLSession.hpp"
 
+#include "Platform/Runtime/Log.hpp"
 #include "Tools/LoopbackServer/LoopbackServer.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 
@@ -319,6 +320,30 @@ TEST_F(URLSessionTest, BodiesLargerThanTheLimitFailTheTaskCountingExpandedBytes)
     auto refused = load(*small, URLRequest(url("/over")));
     EXPECT_EQ(refused.error->localizedDescription(), "The answer's body is larger than the session allows.");
     EXPECT_NE(asURLError(*refused.error)->detail.find("4000 bytes"), std::string::npos) << asURLError(*refused.error)->detail;
+}
+
+TEST(URLSessionConfiguration, TheBodyLimitComesFromTheEnvironment) {
+    const auto byDefault = URLSessionConfiguration().maximumResponseBodySize;
+    std::vector<std::string> logged;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) { logged.push_back(entry.message); });
+    struct Case { const char* value; std::int64_t limit; bool reported; };
+    for (const Case& c : std::initializer_list<Case>{{nullptr, byDefault, false},
+                                                    {"1048576", 1048576, false},
+                                                    {"0", byDefault, true},
+                                                    {"-5", byDefault, true},
+                                                    {"12MB", byDefault, true},
+                                                    {"lots", byDefault, true}}) {
+        logged.clear();
+        if (c.value) setenv(URLSessionConfiguration::maximumResponseBodySizeVariable, c.value, 1);
+        else unsetenv(URLSessionConfiguration::maximumResponseBodySizeVariable);
+        EXPECT_EQ(URLSessionConfiguration::defaultConfiguration().maximumResponseBodySize, c.limit) << (c.value ? c.value : "unset");
+        EXPECT_EQ(logged.size(), c.reported ? 1u : 0u) << (c.value ? c.value : "unset");
+        if (c.reported && !logged.empty()) {
+            EXPECT_NE(logged[0].find(std::string("\"") + c.value + "\""), std::string::npos) << logged[0];
+        }
+    }
+    unsetenv(URLSessionConfiguration::maximumResponseBodySizeVariable);
+    Runtime::Log::resetSink();
 }
 
 // The shared session trusts the extra authority that the setting names when a
