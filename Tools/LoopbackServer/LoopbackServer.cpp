@@ -9,12 +9,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <dirent.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -87,6 +90,35 @@ X509* newCertificate(const std::string& commonName, EVP_PKEY* key, X509* issuer,
     return certificate;
 }
 
+// The header under which a kept body's encoding travels past the HTTP
+// library, which would otherwise inflate the body before handing it over.
+constexpr const char* keptEncodingHeader = "X-Loopback-Content-Encoding";
+
+int portOf(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// Shuts down this process's connection between the two ports, so that the
+// peer sees it end without an answer.
+void shutDownConnection(int localPort, int remotePort) {
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder) return;
+    while (dirent* entry = readdir(folder)) {
+        const int fd = std::atoi(entry->d_name);
+        struct stat status {};
+        if (fd <= 2 || fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) continue;
+        sockaddr_storage local{}, peer{};
+        socklen_t localLength = sizeof local, peerLength = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+            continue;
+        if (portOf(local) == localPort && portOf(peer) == remotePort) ::shutdown(fd, SHUT_RDWR);
+    }
+    closedir(folder);
+}
+
 std::string lowercase(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -142,7 +174,8 @@ struct Server::Impl {
         request.method = in.method;
         request.path = in.path;
         if (auto mark = in.target.find('?'); mark != std::string::npos) request.query = in.target.substr(mark + 1);
-        for (const auto& [name, value] : in.headers) request.headers.emplace_back(name, value);
+        for (const auto& [name, value] : in.headers)
+            request.headers.emplace_back(name == keptEncodingHeader ? "Content-Encoding" : name, value);
         request.body = in.body;
         request.remotePort = in.remote_port;
         Handler handler;
@@ -159,9 +192,22 @@ struct Server::Impl {
             std::unique_lock lock(mutex);
             stopSignal.wait_for(lock, response.delay, [this] { return stopping; });
         }
+        if (response.dropConnection) {
+            shutDownConnection(port, in.remote_port);
+            return;
+        }
         out.status = response.status;
         for (const auto& [name, value] : response.headers) out.set_header(name, value);
-        if (!response.body.empty() || response.status != 204) out.set_content(response.body, response.contentType.c_str());
+        if (response.truncateAfter) {
+            const std::size_t sent = std::min(*response.truncateAfter, response.body.size());
+            out.set_content_provider(response.body.size(), response.contentType.c_str(),
+                                     [body = response.body, sent](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                         if (sent > 0) sink.write(body.data(), sent);
+                                         return false; // ends the connection with the body incomplete
+                                     });
+        } else if (!response.body.empty() || response.status != 204) {
+            out.set_content(response.body, response.contentType.c_str());
+        }
     }
 };
 
@@ -192,8 +238,22 @@ std::unique_ptr<Server> Server::start(Options options) {
     // Answers go out uncompressed: the library would otherwise compress every
     // answer the client accepts compressed (brotli costs about half a millisecond
     // per answer), which no test wants and which would dominate timings.
-    impl->server->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
-        const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+    if (options.workerThreads > 0)
+        impl->server->new_task_queue = [threads = options.workerThreads] {
+            return new httplib::ThreadPool(static_cast<std::size_t>(threads));
+        };
+    // The pre-routing handler runs before the body is read, so moving the
+    // encoding header aside keeps the body as it was sent.
+    impl->server->set_pre_routing_handler([keep = options.keepBodiesAsSent](const httplib::Request& request,
+                                                                            httplib::Response&) {
+        auto& headers = const_cast<httplib::Request&>(request).headers;
+        headers.erase("Accept-Encoding");
+        if (keep)
+            if (auto it = headers.find("Content-Encoding"); it != headers.end()) {
+                std::string value = it->second;
+                headers.erase(it);
+                headers.emplace(keptEncodingHeader, value);
+            }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     Impl* raw = impl.get();

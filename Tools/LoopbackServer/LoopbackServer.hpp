@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,11 @@ struct Response {
     std::vector<std::pair<std::string, std::string>> headers;
     // Time to wait before answering (cut short when the server stops).
     std::chrono::milliseconds delay{0};
+    // Close the connection without answering at all.
+    bool dropConnection = false;
+    // Announce the whole body but send only its first bytes, then close the
+    // connection (a transfer cut short).
+    std::optional<std::size_t> truncateAfter;
 };
 
 using Handler = std::function<Response(const Request&)>;
@@ -51,6 +57,12 @@ using Handler = std::function<Response(const Request&)>;
 struct Options {
     // Names the server certificate is valid for (IP addresses or DNS names).
     std::vector<std::string> hostNames = {"127.0.0.1", "localhost"};
+    // Request bodies as they came over the wire: a body sent with
+    // "Content-Encoding" is handed over still encoded (by default it is inflated).
+    bool keepBodiesAsSent = false;
+    // Connections served at the same time (a kept-alive connection holds its
+    // worker); 0 keeps the HTTP library's default.
+    int workerThreads = 0;
 };
 
 class Server {

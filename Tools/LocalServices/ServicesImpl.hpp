@@ -1,0 +1,132 @@
+#pragma once
+// The inside of LocalServices::Services, shared by its source files.
+
+#include "Tools/LocalServices/LocalServices.hpp"
+#include "Tools/LoopbackServer/LoopbackServer.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace LocalServices {
+
+using Json = nlohmann::json;
+using LoopbackServer::Request;
+using LoopbackServer::Response;
+
+// A gzip body inflated (at most 64 MB), or nothing when it is not gzip.
+std::optional<std::string> inflate(const std::string& body);
+// A JSON answer.
+Response jsonResponse(int status, const Json& body);
+// The backend's error body {"message", "error_code", "dev_message"}.
+Response errorResponse(int status, int errorCode, const std::string& message, const std::string& devMessage = "");
+// The tracking service's error body {"error_code", "message"}.
+Response trackingError(int status, int errorCode, const std::string& message);
+
+// A fault described as {"kind", "status", "body", "delay_ms", "times"}.
+std::optional<Fault> faultFromJSON(const Json& body);
+
+// Whether `text` is a UUID in its 36-character upper-case form.
+bool isUppercaseUUID(const std::string& text);
+// A new random UUID text (upper case).
+std::string newUUID();
+// `count` random bytes as lower-case hexadecimal.
+std::string randomHex(std::size_t count);
+
+// What the request signing check found wrong, with the backend's error code.
+struct SignatureProblem {
+    int errorCode = 0; // 601...606
+    std::string message;
+    std::string detail;
+};
+
+// Checks the four signing headers of a request against the key, the clock
+// and the request ids already seen (a good request's id is added).
+class SignatureCheck {
+public:
+    SignatureCheck(std::string key, std::chrono::milliseconds maxSkew, std::function<std::int64_t()> now);
+    std::optional<SignatureProblem> check(const Request& request, int port);
+    void forgetSeen();
+
+    // The text that is signed: "<url with http://>:<hex body>:<ms>:<id>".
+    static std::string signedText(const std::string& url, const std::string& body, const std::string& timestamp,
+                                  const std::string& requestID);
+
+private:
+    std::string key_;
+    std::chrono::milliseconds maxSkew_;
+    std::function<std::int64_t()> now_;
+    std::mutex mutex_;
+    std::set<std::string> seen_;
+};
+
+struct ScriptedFault {
+    Fault fault;
+    int remaining = 0; // 0: until reset
+};
+
+struct Services::Impl {
+    Options options;
+    std::array<std::unique_ptr<LoopbackServer::Server>, 4> servers;
+    std::unique_ptr<LoopbackServer::Server> control;
+    std::string token;
+    std::filesystem::path folder;
+    std::filesystem::path caPath;
+    std::unique_ptr<SignatureCheck> signatures;
+
+    mutable std::mutex mutex;
+    std::map<std::pair<Service, std::string>, ScriptedFault> faults;
+    std::array<std::vector<Received>, 4> received;
+    std::vector<std::string> trackingEvents;
+    std::vector<std::string> monitoringPayloads;
+
+    // Backend state.
+    Json settings;
+    Json experiments;
+    std::string publicKeyPEM;
+    std::map<std::string, Json> users; // by "Keychain-Id"
+    std::optional<double> estimate = 12.5;
+    std::optional<std::int64_t> fineValue = 12;
+    std::optional<std::string> coarseValue = "medium";
+
+    // Content state.
+    std::map<std::int64_t, Deployment> deployments;
+    std::int64_t published = 0;
+    std::map<std::string, std::int64_t> tagged;
+    std::map<std::string, std::shared_ptr<const std::string>> documents; // by path
+    std::set<std::string> contentRoutes;
+
+    LoopbackServer::Server& server(Service service) { return *servers[static_cast<int>(service)]; }
+    std::int64_t now() const;
+
+    // Registers a handler that honours scripted faults and records what came and went.
+    void serve(Service service, const std::string& method, const std::string& path,
+               std::function<Response(const Request&)> handler);
+    std::optional<Response> takeFault(Service service, const std::string& path, const std::function<Response()>& normal);
+
+    void reset(bool clearUsers);
+    void installBackend();
+    void installContent();
+    void installUploads();
+    void installControl();
+
+    // Backend helpers (mutex held).
+    Json& userFor(const std::string& keychainID);
+    Json newUser() const;
+    Json setupAnswer(const Json& user) const;
+    void saveUsers() const;
+    void loadUsers();
+    Json defaultSettings() const;
+
+    // Content helpers.
+    void routeDeployment(const Deployment& deployment);
+    std::string documentPath(std::int64_t id, const std::string& language) const;
+};
+
+} // namespace LocalServices
