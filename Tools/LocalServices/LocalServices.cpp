@@ -154,7 +154,9 @@ std::unique_ptr<Services> Services::start(Options options) {
     serverOptions.keepBodiesAsSent = true;
     serverOptions.workerThreads = impl->options.workerThreads;
     for (auto& server : impl->servers) server = LoopbackServer::Server::start(serverOptions);
-    impl->control = LoopbackServer::Server::start(LoopbackServer::Options{.workerThreads = 4});
+    LoopbackServer::Options controlOptions;
+    controlOptions.workerThreads = 4;
+    impl->control = LoopbackServer::Server::start(controlOptions);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "zave-services-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return nullptr;
@@ -204,7 +206,12 @@ void Services::Impl::reset(bool clearUsers) {
         trackingEvents.clear();
         monitoringPayloads.clear();
         tagged.clear();
-        if (!deployments.empty()) published = deployments.rbegin()->first;
+        deployments.clear();
+        documents.clear();
+        for (const auto& deployment : options.deployments) {
+            deployments[deployment.id] = deployment;
+            published = deployment.id;
+        }
         estimate = 12.5;
         fineValue = 12;
         coarseValue = "medium";

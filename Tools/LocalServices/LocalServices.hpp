@@ -114,8 +114,9 @@ public:
 
     // Scripts a fault for requests to `path` (without query) of `service`.
     void injectFault(Service service, const std::string& path, Fault fault);
-    // Clears faults, received requests, uploads, seen request ids and content
-    // switches; backend users stay unless `users` is set.
+    // Clears faults, received requests, uploads, seen request ids and the
+    // backend's settings and answers; the deployments return to those of the
+    // options; backend users stay unless `users` is set.
     void reset(bool users = false);
 
     std::vector<Received> received(Service service) const;
