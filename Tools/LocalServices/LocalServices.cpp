@@ -129,7 +129,9 @@ void Services::Impl::serve(Service service, const std::string& method, const std
         entry.status = response.dropConnection ? 0 : response.status;
         entry.answer = response.body;
         std::lock_guard lock(mutex);
-        received[static_cast<int>(service)].push_back(std::move(entry));
+        auto& list = received[static_cast<int>(service)];
+        while (options.receivedLimit > 0 && list.size() >= options.receivedLimit) list.pop_front();
+        list.push_back(std::move(entry));
         return response;
     });
 }
@@ -228,7 +230,8 @@ void Services::reset(bool users) { impl_->reset(users); }
 
 std::vector<Received> Services::received(Service service) const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->received[static_cast<int>(service)];
+    const auto& list = impl_->received[static_cast<int>(service)];
+    return {list.begin(), list.end()};
 }
 
 std::vector<std::string> Services::trackingEvents() const {

@@ -87,6 +87,8 @@ struct Options {
     std::vector<Deployment> deployments = {Deployment{}};
     // Connections each service serves at the same time.
     int workerThreads = 32;
+    // Requests kept per service for received(); the oldest go first.
+    std::size_t receivedLimit = 10000;
 };
 
 class Services {

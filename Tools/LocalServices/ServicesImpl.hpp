@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -82,7 +83,7 @@ struct Services::Impl {
 
     mutable std::mutex mutex;
     std::map<std::pair<Service, std::string>, ScriptedFault> faults;
-    std::array<std::vector<Received>, 4> received;
+    std::array<std::deque<Received>, 4> received;
     std::vector<std::string> trackingEvents;
     std::vector<std::string> monitoringPayloads;
 

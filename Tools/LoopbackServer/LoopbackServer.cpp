@@ -119,6 +119,27 @@ void shutDownConnection(int localPort, int remotePort) {
     closedir(folder);
 }
 
+// The HTTP library listens with a backlog of five, which drops the
+// connections of a burst of clients (they come back only after SYN
+// retransmissions, a second or more later); listening again raises it.
+void raiseBacklog(int localPort) {
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder) return;
+    while (dirent* entry = readdir(folder)) {
+        const int fd = std::atoi(entry->d_name);
+        struct stat status {};
+        if (fd <= 2 || fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) continue;
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        sockaddr_storage local{};
+        socklen_t localLength = sizeof local;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 && portOf(local) == localPort)
+            ::listen(fd, SOMAXCONN);
+    }
+    closedir(folder);
+}
+
 std::string lowercase(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -267,6 +288,7 @@ std::unique_ptr<Server> Server::start(Options options) {
 
     impl->port = impl->server->bind_to_any_port("127.0.0.1");
     if (impl->port <= 0) fail("cannot bind 127.0.0.1");
+    raiseBacklog(impl->port);
     impl->thread = std::thread([raw] { raw->server->listen_after_bind(); });
     while (!impl->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return std::unique_ptr<Server>(new Server(std::move(impl)));
