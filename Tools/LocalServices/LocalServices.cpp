@@ -155,9 +155,11 @@ std::unique_ptr<Services> Services::start(Options options) {
     LoopbackServer::Options serverOptions;
     serverOptions.keepBodiesAsSent = true;
     serverOptions.workerThreads = impl->options.workerThreads;
+    serverOptions.recordRequests = false;
     for (auto& server : impl->servers) server = LoopbackServer::Server::start(serverOptions);
     LoopbackServer::Options controlOptions;
     controlOptions.workerThreads = 4;
+    controlOptions.recordRequests = false;
     impl->control = LoopbackServer::Server::start(controlOptions);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "zave-services-XXXXXX").string();

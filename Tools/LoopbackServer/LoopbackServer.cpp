@@ -167,6 +167,7 @@ struct Server::Impl {
     mutable std::mutex mutex;
     std::condition_variable stopSignal;
     bool stopping = false;
+    bool recordRequests = true;
     std::map<std::pair<std::string, std::string>, Handler> routes;
     std::vector<Request> received;
 
@@ -202,7 +203,7 @@ struct Server::Impl {
         Handler handler;
         {
             std::lock_guard lock(mutex);
-            received.push_back(request);
+            if (recordRequests) received.push_back(request);
             const std::string method = in.method == "HEAD" ? "GET" : in.method;
             if (auto it = routes.find({method, in.path}); it != routes.end()) handler = it->second;
         }
@@ -251,6 +252,7 @@ std::unique_ptr<Server> Server::start(Options options) {
     if (!file || PEM_write_X509(file, impl->caCertificate) != 1) fail("cannot write the CA file");
     std::fclose(file);
 
+    impl->recordRequests = options.recordRequests;
     impl->server = std::make_unique<httplib::SSLServer>(impl->certificate, impl->key);
     if (!impl->server->is_valid()) fail("the TLS server could not be set up");
     impl->server->set_keep_alive_max_count(1000000);

@@ -63,6 +63,9 @@ struct Options {
     // Connections served at the same time (a kept-alive connection holds its
     // worker); 0 keeps the HTTP library's default.
     int workerThreads = 0;
+    // Whether requests() keeps every request (servers that run for long keep
+    // their own, bounded record instead).
+    bool recordRequests = true;
 };
 
 class Server {
