@@ -100,44 +100,43 @@ int portOf(const sockaddr_storage& address) {
     return -1;
 }
 
-// Shuts down this process's connection between the two ports, so that the
-// peer sees it end without an answer.
-void shutDownConnection(int localPort, int remotePort) {
+// Calls `visit` with each socket of this process bound to `localPort`.
+template <class Visit>
+void forEachSocketOn(int localPort, Visit visit) {
     DIR* folder = opendir("/proc/self/fd");
     if (!folder) return;
     while (dirent* entry = readdir(folder)) {
         const int fd = std::atoi(entry->d_name);
         struct stat status {};
-        if (fd <= 2 || fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) continue;
-        sockaddr_storage local{}, peer{};
-        socklen_t localLength = sizeof local, peerLength = sizeof peer;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
-            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
-            continue;
-        if (portOf(local) == localPort && portOf(peer) == remotePort) ::shutdown(fd, SHUT_RDWR);
+        sockaddr_storage local{};
+        socklen_t length = sizeof local;
+        if (fd > 2 && fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode) &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && portOf(local) == localPort)
+            visit(fd);
     }
     closedir(folder);
+}
+
+// Shuts down this process's connection between the two ports, so that the
+// peer sees it end without an answer.
+void shutDownConnection(int localPort, int remotePort) {
+    forEachSocketOn(localPort, [remotePort](int fd) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && portOf(peer) == remotePort)
+            ::shutdown(fd, SHUT_RDWR);
+    });
 }
 
 // The HTTP library listens with a backlog of five, which drops the
 // connections of a burst of clients (they come back only after SYN
 // retransmissions, a second or more later); listening again raises it.
 void raiseBacklog(int localPort) {
-    DIR* folder = opendir("/proc/self/fd");
-    if (!folder) return;
-    while (dirent* entry = readdir(folder)) {
-        const int fd = std::atoi(entry->d_name);
-        struct stat status {};
-        if (fd <= 2 || fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) continue;
+    forEachSocketOn(localPort, [](int fd) {
         int listening = 0;
         socklen_t size = sizeof listening;
-        sockaddr_storage local{};
-        socklen_t localLength = sizeof local;
-        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 && portOf(local) == localPort)
-            ::listen(fd, SOMAXCONN);
-    }
-    closedir(folder);
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening) ::listen(fd, SOMAXCONN);
+    });
 }
 
 std::string lowercase(std::string text) {
