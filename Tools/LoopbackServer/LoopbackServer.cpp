@@ -128,6 +128,15 @@ void shutDownConnection(int localPort, int remotePort) {
     });
 }
 
+// Shuts down every connection accepted on the port.
+void shutDownConnections(int localPort) {
+    forEachSocketOn(localPort, [](int fd) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) ::shutdown(fd, SHUT_RDWR);
+    });
+}
+
 // The HTTP library listens with a backlog of five, which drops the
 // connections of a burst of clients (they come back only after SYN
 // retransmissions, a second or more later); listening again raises it.
@@ -187,6 +196,9 @@ struct Server::Impl {
         }
         stopSignal.notify_all();
         if (server) server->stop();
+        // Workers wait on idle kept-alive connections until the clients speak
+        // or the keep-alive time runs out; ending the connections lets them go.
+        if (port > 0) shutDownConnections(port);
         if (thread.joinable()) thread.join();
     }
 
