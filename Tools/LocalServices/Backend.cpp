@@ -332,7 +332,9 @@ void Services::Impl::installBackend() {
     signedPath("PUT", "/v2/secret/experiments", true, [this](const Request& request, Json& user) {
         auto body = objectBody(request);
         if (!body) return errorResponse(400, 400, "Malformed body", "the body is not a JSON object");
-        for (const auto& [name, segment] : body->items()) {
+        for (const auto& item : body->items()) {
+            const std::string& name = item.key();
+            const Json& segment = item.value();
             auto known = std::find_if(experiments.begin(), experiments.end(),
                                       [&](const Json& experiment) { return experiment["name"] == name; });
             if (known == experiments.end()) return errorResponse(400, 400, "Unknown experiment", name);
