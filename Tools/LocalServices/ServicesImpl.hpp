@@ -64,7 +64,10 @@ private:
     std::chrono::milliseconds maxSkew_;
     std::function<std::int64_t()> now_;
     std::mutex mutex_;
+    // Request ids of accepted requests, and the same by signed time: ids older
+    // than the allowed skew are forgotten, as their timestamps no longer pass.
     std::set<std::string> seen_;
+    std::multimap<std::int64_t, std::string> seenByTime_;
 };
 
 struct ScriptedFault {

@@ -115,12 +115,21 @@ std::optional<SignatureProblem> SignatureCheck::check(const Request& request, in
 
     std::lock_guard lock(mutex_);
     if (!seen_.insert(requestID).second) return problem(601, "the request id was used before");
+    seenByTime_.emplace(signedAt, requestID);
+    if (maxSkew_.count() > 0) {
+        const std::int64_t horizon = now_() - maxSkew_.count();
+        while (!seenByTime_.empty() && seenByTime_.begin()->first < horizon) {
+            seen_.erase(seenByTime_.begin()->second);
+            seenByTime_.erase(seenByTime_.begin());
+        }
+    }
     return std::nullopt;
 }
 
 void SignatureCheck::forgetSeen() {
     std::lock_guard lock(mutex_);
     seen_.clear();
+    seenByTime_.clear();
 }
 
 } // namespace LocalServices

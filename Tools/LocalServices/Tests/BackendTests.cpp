@@ -2,6 +2,7 @@
 
 #include "Platform/Crypto/Crypto.hpp"
 
+#include <atomic>
 #include <chrono>
 
 using namespace ServicesTesting;
@@ -194,6 +195,35 @@ TEST_F(Backend, UsersSurviveARestartWithAStateFile) {
     EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::remove(file);
+}
+
+TEST(LocalServicesClock, TimestampsAreJudgedByTheServicesClock) {
+    auto now = std::make_shared<std::atomic<std::int64_t>>(1780272000000);
+    LocalServices::Options options;
+    options.kestrinKey = signingKey;
+    options.qfxID = "zave-test";
+    options.deployments = {};
+    options.maxClockSkew = std::chrono::minutes(5);
+    options.nowMilliseconds = [now] { return now->load(); };
+    auto own = LocalServices::Services::start(options);
+    ASSERT_TRUE(own);
+    auto configuration = Foundation::URLSessionConfiguration::defaultConfiguration();
+    configuration.additionalTrustedCAFile = own->caFile();
+    auto ownSession = Foundation::URLSession::make(configuration);
+
+    auto request = backendRequest(call());
+    request.url = *Foundation::URL::string(own->baseURL(Service::backend) + "/v2/users/setup");
+    for (const auto& [name, value] : Tavlo::kestrinHeaders(request.url, std::nullopt, Foundation::Date::timeIntervalSince1970(1780272000),
+                                                           Foundation::UUID().uuidString(), signingKey))
+        request.setValue(value, name);
+    EXPECT_EQ(perform(request, ownSession).status, 200);
+    EXPECT_EQ(perform(request, ownSession).json()["error_code"], 601);
+    // Once the signed time is out of the window, the same request is refused as
+    // too skewed, whether or not its id is still remembered.
+    *now += 5 * 60 * 1000 + 1;
+    EXPECT_EQ(perform(request, ownSession).json()["error_code"], 602);
+    *now -= 15 * 60 * 1000;
+    EXPECT_EQ(perform(request, ownSession).json()["error_code"], 602);
 }
 
 TEST(LocalServicesStart, NeedsASigningKey) { EXPECT_FALSE(LocalServices::Services::start({})); }
