@@ -155,11 +155,11 @@ void Manager::start(HestoraDependencies dependencies) {
         if (makers.count(platformName)) Runtime::fatalError("Quillfern IDs should not overlap with Apple ones");
     makers.insert(platform.begin(), platform.end());
     for (auto& [recordName, record] : makers) internalIds_.cachedIDs[recordName] = record;
-    std::weak_ptr<const Manager> weak = weak_from_this();
+    std::weak_ptr<const Manager* const> weak = lifetime_;
     internalIds_.notCachedIDs[std::string(name(InternalIds::idfa))] = [weak]() -> std::optional<std::string> {
         auto self = weak.lock();
         if (!self) return std::nullopt;
-        return self->advertisingIdentifier();
+        return (*self)->advertisingIdentifier();
     };
 
     // Write every identifier back to all of its places.

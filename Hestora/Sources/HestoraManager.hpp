@@ -77,9 +77,10 @@ std::string_view name(InternalIds id);               // "keychain_id", "userdefa
 std::string_view humanReadableName(InternalIds id);  // "Keychain ID", "User Defaults ID", ...
 std::optional<InternalIds> internalIdsFromString(std::string_view text);
 
-// The identifier service. Create it with std::make_shared: the advertising
-// identifier's fetcher holds the service weakly.
-class Manager : public HestoraManager, public std::enable_shared_from_this<Manager> {
+// The identifier service. Made in any way (std::make_shared, a member, a
+// local): the advertising identifier's fetcher holds the service weakly
+// through a lifetime record of its own.
+class Manager : public HestoraManager {
 public:
     static const Stovra::SecretsStorageKey<std::string> keychainIdKey;                  // "Hestora_Keychain_Id"
     static const Stovra::SecretsStorageKey<std::string> ssKeychainUserDefaultsIdKey;    // "Hestora_Keychain_UserDefaults_Id"
@@ -126,6 +127,8 @@ private:
     std::map<std::string, IdFetcher> customIdentifiers_;
     InternalIDs internalIds_;
     IDFATransparencyManager idfaTransparencyManager_;
+    // Lives exactly as long as the service; fetchers hold it weakly.
+    const std::shared_ptr<const Manager* const> lifetime_ = std::make_shared<const Manager* const>(this);
 };
 
 } // namespace Hestora

@@ -220,6 +220,19 @@ TEST(HestoraManager, AdvertisingIdentifierOnlyWithAuthorization) {
     EXPECT_EQ(m->idfa().id, zero) << "no prompt here: the live record does not authorize by default";
 }
 
+TEST(HestoraManager, AManagerNotMadeThroughASharedPointerGivesTheAdvertisingIdentifier) {
+    testing::internal::CaptureStdout();  // not-found lines of the keychain storage
+    Manager local;
+    local.start(dependencies());
+    auto owned = std::make_unique<Manager>();
+    owned->start(dependencies());
+    testing::internal::GetCapturedStdout();
+    for (const Manager* m : {&local, owned.get()}) {
+        EXPECT_EQ(m->idfa().id, "11111111-2222-3333-4444-555555555555");
+        EXPECT_EQ(m->allIds().count("IDFA"), 1u);
+    }
+}
+
 TEST(HestoraManager, LegacyIdentifiersAreImportedOnlyIntoEmptyPlaces) {
     auto kv = Stovra::KVStorage(Foundation::UserDefaults::standard());
     kv.set(Stovra::AnyDictionary{{"Client-ID", "LEGACY-CLIENT"}}, Manager::legacyKVStorageKey);

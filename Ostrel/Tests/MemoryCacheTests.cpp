@@ -131,3 +131,27 @@ TEST_F(MemoryCacheTest, MemoryWarningEmptiesEverything) {
     EXPECT_EQ(cache->get<Foundation::Data>("a", 0), std::nullopt);
     EXPECT_EQ(cache->get<Foundation::Data>("https://cdn.example/song.mp3", 0), std::nullopt);
 }
+
+TEST_F(MemoryCacheTest, SequentialBulkOverALongListAnswersOnceInListOrder) {
+    // The memory level answers inside the call: a list this long would overflow
+    // the stack if each next lookup were started from inside the previous one.
+    constexpr std::size_t count = 20000;
+    auto cache = std::make_shared<MemoryCache>(false, recency);
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < count; ++i) {
+        keys.push_back("key-" + std::to_string(i));
+        if (i % 2 == 0) cache->set(keys.back(), bytes(1), {});
+    }
+    keys.push_back("key-0");  // a repeat at the end is looked up again
+    int completions = 0;
+    std::map<std::string, Foundation::Data> found;
+    std::optional<CacheError> result;
+    cache->getBulk<Foundation::Data>(keys, true, [&](auto values, std::optional<CacheError> error, auto) {
+        ++completions;
+        found = std::move(values);
+        result = error;
+    });
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(found.size(), count / 2);
+    EXPECT_EQ(result, CacheError::partial());
+}

@@ -86,6 +86,20 @@ std::string ClassGenerator::Error::description() const {
 
 // ---- Content snapshot ----
 
+namespace {
+
+// The entries of a table ordered by identifier.
+template <class Table>
+std::vector<const typename Table::value_type*> byIdentifier(const Table& table) {
+    std::vector<const typename Table::value_type*> entries;
+    entries.reserve(table.size());
+    for (const auto& entry : table) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    return entries;
+}
+
+} // namespace
+
 std::shared_ptr<const ClassGenerator::Content> ClassGenerator::Content::make(const AppResourceContainer& resources) {
     auto content = std::make_shared<Content>();
     Content& c = *content;
@@ -96,18 +110,22 @@ std::shared_ptr<const ClassGenerator::Content> ClassGenerator::Content::make(con
     c.skeletons = resources.skeletons;
     c.dailyClassNames = resources.dailyClasses;
 
-    for (const auto& [id, type] : c.sequenceTypes) {
-        c.typeIndex.emplace(id, static_cast<std::int32_t>(c.typeList.size()));
-        c.typeList.push_back(&type);
+    // Every list and number below follows the identifiers' order, never the
+    // tables' own (which depends on the order of insertion), so that equal
+    // content and an equal seed give equal classes.
+    for (const auto* entry : byIdentifier(c.sequenceTypes)) {
+        c.typeIndex.emplace(entry->first, static_cast<std::int32_t>(c.typeList.size()));
+        c.typeList.push_back(&entry->second);
     }
-    for (const auto& [id, tag] : c.tags) {
-        c.tagIndex.emplace(id, static_cast<std::uint32_t>(c.tableTagIds.size()));
-        c.tableTagIds.push_back(id);
+    for (const auto* entry : byIdentifier(c.tags)) {
+        c.tagIndex.emplace(entry->first, static_cast<std::uint32_t>(c.tableTagIds.size()));
+        c.tableTagIds.push_back(entry->first);
     }
     const std::size_t tableTags = c.tableTagIds.size();
 
     c.sequenceList.reserve(c.sequences.size());
-    for (const auto& [id, sequence] : c.sequences) {
+    for (const auto* entry : byIdentifier(c.sequences)) {
+        const SequenceResource& sequence = entry->second;
         const auto type = c.typeIndex.find(sequence.appDefined.type);
         if (type != c.typeIndex.end() && c.typeList[static_cast<std::size_t>(type->second)]->appDefined.isTransition)
             c.transitions.push_back(sequence);
@@ -139,7 +157,7 @@ std::shared_ptr<const ClassGenerator::Content> ClassGenerator::Content::make(con
 
     for (std::size_t i = 0; i < c.transitions.size(); ++i)
         c.transitionIndex.try_emplace({c.transitions[i].appDefined.startPosition, c.transitions[i].appDefined.endPosition}, i);
-    for (const auto& [id, daily] : c.dailyClassNames) c.dailyClassList.push_back(&daily);
+    for (const auto* entry : byIdentifier(c.dailyClassNames)) c.dailyClassList.push_back(&entry->second);
     return content;
 }
 

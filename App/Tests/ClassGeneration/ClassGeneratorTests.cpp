@@ -190,6 +190,48 @@ TEST(ClassGeneration, TheSameSeedGivesTheSameClass) {
     EXPECT_TRUE(anyDifference);
 }
 
+namespace {
+
+// The same entries inserted in the opposite order of the table's own
+// iteration, so that the copy iterates differently.
+template <class Table>
+Table reinserted(const Table& table) {
+    std::vector<typename Table::value_type> entries(table.begin(), table.end());
+    Table copy;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) copy.insert(*it);
+    return copy;
+}
+
+template <class Table>
+std::vector<Models::ContentID> iterationOrder(const Table& table) {
+    std::vector<Models::ContentID> order;
+    for (const auto& [id, value] : table) order.push_back(id);
+    return order;
+}
+
+} // namespace
+
+TEST(ClassGeneration, EqualContentInsertedInAnotherOrderGivesTheSameClasses) {
+    const auto& content = sampleContent();
+    AppResourceContainer shuffled = content;
+    shuffled.sequences = reinserted(content.sequences);
+    shuffled.sequenceTypes = reinserted(content.sequenceTypes);
+    shuffled.tags = reinserted(content.tags);
+    shuffled.dailyClasses = reinserted(content.dailyClasses);
+    ASSERT_EQ(shuffled, content);
+    ASSERT_NE(iterationOrder(shuffled.sequences), iterationOrder(content.sequences));
+    ASSERT_NE(iterationOrder(shuffled.tags), iterationOrder(content.tags));
+
+    auto first = generator(7, content), second = generator(7, shuffled);
+    for (const auto& [id, skeleton] : content.skeletons)
+        for (double level : {1.0, 2.5}) {
+            auto a = first->generateClass(skeleton, Modifier::normal, {}, level, 0);
+            auto b = second->generateClass(skeleton, Modifier::normal, {}, level, 0);
+            ASSERT_TRUE(a && b) << id.rawValue;
+            EXPECT_EQ(*a, *b) << id.rawValue;
+        }
+}
+
 TEST(ClassGeneration, BrokenContentGivesAnError) {
     ContentBuilder b;
     b.type("flow", true).type("free", false).tag("a").focus("f", 3, {"https://m.example/1.jpg"});

@@ -2,6 +2,7 @@
 
 #include <any>
 #include <concepts>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -84,25 +85,66 @@ inline std::vector<std::string_view> splitPath(std::string_view path) {
 }
 
 template <class M>
+bool removeAt(M& dictionary, const std::vector<std::string_view>& components, std::size_t index);
+
+// The nested dictionaries a std::any value is searched for: std::unordered_map
+// and std::map (when the keys are ordered) from the same key type to values of
+// any type (std::any), texts, flags or numbers.
+template <class K, class Visit>
+bool visitNestedInAny(std::any& value, Visit&& visit) {
+    bool visited = false;
+    bool result = false;
+    auto attempt = [&]<class D>(std::type_identity<D>) {
+        if (visited) return;
+        if (auto* nested = std::any_cast<D>(&value)) {
+            visited = true;
+            result = visit(*nested);
+        }
+    };
+    auto attemptValues = [&]<class... V>(std::type_identity<V>...) {
+        (attempt(std::type_identity<std::unordered_map<K, V>>{}), ...);
+        if constexpr (std::totally_ordered<K>) (attempt(std::type_identity<std::map<K, V>>{}), ...);
+    };
+    attemptValues(std::type_identity<std::any>{}, std::type_identity<std::string>{}, std::type_identity<bool>{},
+                  std::type_identity<int>{}, std::type_identity<std::int64_t>{}, std::type_identity<double>{});
+    return result;
+}
+
+// Removes along the remaining components inside the value of an entry: the
+// value is a dictionary with the same keys, or a std::any holding one.
+template <class K, class V>
+bool removeInValue(V& value, const std::vector<std::string_view>& components, std::size_t index) {
+    if constexpr (std::same_as<V, std::any>) {
+        return visitNestedInAny<K>(value, [&](auto& nested) { return removeAt(nested, components, index); });
+    } else if constexpr (Dictionary<V>) {
+        if constexpr (std::same_as<typename V::key_type, K>) return removeAt(value, components, index);
+        else return false;
+    } else {
+        return false;
+    }
+}
+
+template <class M>
 bool removeAt(M& dictionary, const std::vector<std::string_view>& components, std::size_t index) {
-    const auto key = StringInitializable<typename M::key_type>::fromString(components[index]);
+    using K = typename M::key_type;
+    const auto key = StringInitializable<K>::fromString(components[index]);
     if (index + 1 == components.size()) return dictionary.erase(key) > 0;
     auto entry = dictionary.find(key);
     if (entry == dictionary.end()) return false;
-    // A nested dictionary is a value holding the same kind of dictionary.
-    auto* nested = std::any_cast<M>(&entry->second);
-    if (!nested) return false;
-    return removeAt(*nested, components, index + 1);
+    return removeInValue<K>(entry->second, components, index + 1);
 }
 } // namespace detail
 
 // Removes the entry at a dotted key path ("a.b" is key b of the dictionary held
 // under key a). Every component counts, empty ones included. True when an
 // entry was removed; every miss (missing key, a value on the way that is not a
-// dictionary) gives false and changes nothing. Values are std::any, and a
-// nested dictionary is a std::any holding the same dictionary type.
+// dictionary) gives false and changes nothing. A nested dictionary is a value
+// that is itself a dictionary with the same key type, or a std::any holding
+// one: a std::unordered_map or std::map whose values are std::any, texts,
+// flags, int, std::int64_t or double. The nested dictionary is changed in
+// place, so it keeps its type.
 template <detail::Dictionary M>
-    requires StringInitializableKey<typename M::key_type> && std::same_as<typename M::mapped_type, std::any>
+    requires StringInitializableKey<typename M::key_type>
 bool remove(M& dictionary, std::string_view at) {
     return detail::removeAt(dictionary, detail::splitPath(at), 0);
 }

@@ -123,4 +123,8 @@ TEST(CustomEquatable, OperatorsAskTheLeftOperand) {
     EXPECT_TRUE((Table{{"x", Tag("a")}}) == (Table{{"x", Tag("a")}}));
     EXPECT_FALSE((Table{{"x", Tag("a")}}) == (Table{{"y", Tag("a")}}));
     EXPECT_FALSE((Table{{"x", Tag("a")}}) == (Table{{"x", Tag("b")}}));
+    using HiddenTable = std::unordered_map<std::string, std::reference_wrapper<const Mornel::CustomEquatable>>;
+    EXPECT_TRUE((HiddenTable{{"x", any}}) == (HiddenTable{{"x", a}}));   // the wildcard is asked
+    EXPECT_FALSE((HiddenTable{{"x", a}}) == (HiddenTable{{"x", any}}));  // the tag is asked
+    EXPECT_TRUE((HiddenTable{{"x", a}}) != (HiddenTable{{"x", any}}));
 }

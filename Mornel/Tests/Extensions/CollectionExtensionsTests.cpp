@@ -248,3 +248,29 @@ TEST(DictionaryExtensions, RemoveAtAKeyPath) {
     EXPECT_EQ(nested(nested(deep, "x"), "y").count("z"), 0u);
     EXPECT_EQ(nested(nested(deep, "x"), "y").count("w"), 1u);
 }
+
+TEST(DictionaryExtensions, RemoveAtReachesNestedDictionariesOfOtherValueTypes) {
+    using Texts = std::unordered_map<std::string, std::string>;
+    using Numbers = std::map<std::string, int>;
+    using OrderedAny = std::map<std::string, std::any>;
+    AnyDictionary d{{"texts", Texts{{"a", "1"}, {"b", "2"}}},
+                    {"numbers", Numbers{{"a", 1}, {"b", 2}}},
+                    {"ordered", OrderedAny{{"inner", Texts{{"a", "x"}}}, {"n", 5}}}};
+    EXPECT_TRUE(Mornel::remove(d, "texts.a"));
+    EXPECT_EQ(std::any_cast<const Texts&>(d.at("texts")), (Texts{{"b", "2"}}));
+    EXPECT_TRUE(Mornel::remove(d, "numbers.b"));
+    EXPECT_EQ(std::any_cast<const Numbers&>(d.at("numbers")), (Numbers{{"a", 1}}));
+    EXPECT_TRUE(Mornel::remove(d, "ordered.inner.a"));
+    EXPECT_TRUE(std::any_cast<const Texts&>(std::any_cast<const OrderedAny&>(d.at("ordered")).at("inner")).empty());
+    for (const char* miss : {"texts.x", "numbers.a.b", "ordered.n.x", "ordered.inner.a"})
+        EXPECT_FALSE(Mornel::remove(d, miss)) << miss;
+
+    // Dictionaries whose values are dictionaries, and flat ones.
+    std::map<std::string, Texts> typed{{"k", Texts{{"a", "1"}}}};
+    EXPECT_TRUE(Mornel::remove(typed, "k.a"));
+    EXPECT_TRUE(typed.at("k").empty());
+    std::unordered_map<std::string, int> flat{{"k", 1}};
+    EXPECT_FALSE(Mornel::remove(flat, "k.a"));
+    EXPECT_TRUE(Mornel::remove(flat, "k"));
+    EXPECT_TRUE(flat.empty());
+}

@@ -5,6 +5,7 @@
 #include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
+#include <mutex>
 #include <set>
 
 namespace Ostrel {
@@ -38,27 +39,68 @@ struct BulkState {
     }
 };
 
-void runSequentially(const std::shared_ptr<Cache>& cache, std::shared_ptr<const std::vector<std::string>> keys,
-                     std::size_t index, CachableKind kind, std::shared_ptr<BulkState> state,
-                     AnyBulkCompletion completion) {
-    for (; index < keys->size(); ++index) {
-        const std::string& key = (*keys)[index];
-        const bool isLast = index + 1 == keys->size();
-        if (state->requested.count(key) != 0 && !isLast) continue;
-        state->requested.insert(key);
-        cache->get(key, nullptr, std::nullopt, false, kind,
-                   [cache, keys, index, kind, state, completion, key, isLast](
-                       std::optional<AnyCachable> value, std::optional<CacheError> error, std::optional<Metadata> entries) {
-                       state->record(key, std::move(value), error, std::move(entries));
-                       if (isLast) {
-                           if (completion) completion(state->values, state->result(), state->metadata);
-                           return;
-                       }
-                       runSequentially(cache, keys, index + 1, kind, state, completion);
-                   });
-        return;
+// One sequential bulk lookup: one key at a time, in list order. Each next
+// lookup is started from a loop rather than from inside the previous answer,
+// so levels that answer inside the call (the memory level) do not nest one
+// call deeper per key. An answer that comes later, on another thread, resumes
+// the loop on that thread.
+struct SequentialRun : std::enable_shared_from_this<SequentialRun> {
+    std::shared_ptr<Cache> cache;
+    std::vector<std::string> keys;
+    CachableKind kind;
+    std::shared_ptr<BulkState> state;
+    AnyBulkCompletion completion;
+
+    std::mutex mutex;            // guards the two flags below
+    bool inCall = false;         // the loop is inside get() for the current key
+    bool answeredInCall = false; // the current key answered before get() returned
+
+    SequentialRun(std::shared_ptr<Cache> cache, std::vector<std::string> keys, CachableKind kind,
+                  AnyBulkCompletion completion)
+        : cache(std::move(cache)), keys(std::move(keys)), kind(std::move(kind)),
+          state(std::make_shared<BulkState>()), completion(std::move(completion)) {}
+
+    // Runs the steps from `index` until a lookup answers later or the list ends.
+    void run(std::size_t index) {
+        auto self = shared_from_this();
+        for (; index < keys.size(); ++index) {
+            const std::string& key = keys[index];
+            const bool isLast = index + 1 == keys.size();
+            if (state->requested.count(key) != 0 && !isLast) continue;
+            state->requested.insert(key);
+            {
+                std::lock_guard lock(mutex);
+                inCall = true;
+                answeredInCall = false;
+            }
+            cache->get(key, nullptr, std::nullopt, false, kind,
+                       [self, index, key](std::optional<AnyCachable> value, std::optional<CacheError> error,
+                                          std::optional<Metadata> entries) {
+                           self->answer(index, key, std::move(value), error, std::move(entries));
+                       });
+            std::lock_guard lock(mutex);
+            inCall = false;
+            if (!answeredInCall) return; // the answer resumes the loop
+        }
     }
-}
+
+    void answer(std::size_t index, const std::string& key, std::optional<AnyCachable> value,
+                const std::optional<CacheError>& error, std::optional<Metadata> entries) {
+        state->record(key, std::move(value), error, std::move(entries));
+        if (index + 1 == keys.size()) {
+            if (completion) completion(state->values, state->result(), state->metadata);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
+            if (inCall) {
+                answeredInCall = true; // the loop goes on once get() returns
+                return;
+            }
+        }
+        run(index + 1);
+    }
+};
 
 } // namespace
 
@@ -69,13 +111,11 @@ std::string Cache::getBulk(const std::vector<std::string>& keys, bool sequential
         if (completion) completion({}, CacheError::emptyBulk(), {});
         return token;
     }
-    auto state = std::make_shared<BulkState>();
-    auto self = shared_from_this();
     if (sequentially) {
-        runSequentially(self, std::make_shared<const std::vector<std::string>>(keys), 0, kind, state,
-                        std::move(completion));
+        std::make_shared<SequentialRun>(shared_from_this(), keys, kind, std::move(completion))->run(0);
         return token;
     }
+    auto state = std::make_shared<BulkState>();
     for (const auto& key : keys) {
         if (!state->requested.insert(key).second) continue;
         state->group.enter();

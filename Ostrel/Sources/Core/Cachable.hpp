@@ -38,7 +38,7 @@ struct Cachable<std::string> {
     static std::int64_t bytesCount(const std::string& value) { return static_cast<std::int64_t>(value.size()); }
 };
 
-// Images are decoded from and encoded to PNG; the memory they count is the
+// Images are decoded from PNG or JPEG and encoded to PNG; the memory they count is the
 // decoded bitmap (rows times bytes per row), 1 for an image without a bitmap.
 template <>
 struct Cachable<std::shared_ptr<UIKit::UIImage>> {
