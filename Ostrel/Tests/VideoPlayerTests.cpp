@@ -111,12 +111,50 @@ TEST_F(VideoPlayerTest, LoopingFollowsTheClock) {
     EXPECT_DOUBLE_EQ(view->currentTime().seconds(), 0.0);  // rewound
 }
 
+TEST_F(VideoPlayerTest, SeeksByTimeWithTolerancesAndByDate) {
+    std::vector<bool> finished;
+    auto record = [&](bool done) { finished.push_back(done); };
+    const auto start = Foundation::Date::timeIntervalSince1970(1'800'000'000);
+    view->seek(AVFoundation::CMTime::seconds(1), AVFoundation::CMTime::zero(), AVFoundation::CMTime::zero(), record);
+    view->seek(start, record);
+    EXPECT_TRUE(finished.empty()) << "no player: no seek and no callback";
+
+    const auto dated = fileURL("dated.mp4"), plain = fileURL("plain.mp4");
+    for (const auto& file : {dated, plain}) AVFoundation::AVURLAsset::setDuration(file, AVFoundation::CMTime::seconds(10));
+    AVFoundation::AVURLAsset::setStartDate(dated, start);
+    view->setAutoPlay(false);
+    view->setVideoURL(VideoPlayer::VideoURL::local(dated));
+    view->seek(AVFoundation::CMTime::seconds(4), AVFoundation::CMTime::seconds(0.5), AVFoundation::CMTime::seconds(0.5),
+               record);
+    EXPECT_DOUBLE_EQ(view->currentTime().seconds(), 4);
+
+    struct Case {
+        double offset;  // seconds after the start date
+        bool done;
+        double time;    // the current time afterwards
+    };
+    for (const auto& c : std::initializer_list<Case>{{2.5, true, 2.5}, {-1, false, 2.5}, {11, false, 2.5}, {10, true, 10}}) {
+        finished.clear();
+        view->seek(start + c.offset, record);
+        EXPECT_EQ(finished, std::vector<bool>{c.done}) << c.offset;
+        EXPECT_DOUBLE_EQ(view->currentTime().seconds(), c.time) << c.offset;
+    }
+    view->setVideoURL(VideoPlayer::VideoURL::local(plain));
+    finished.clear();
+    view->seek(start, record);
+    EXPECT_EQ(finished, std::vector<bool>{false}) << "a file without dates";
+}
+
 TEST_F(VideoPlayerTest, LoadingPictureFrames) {
     struct Case {
         VideoPlayer::VideoLoadingImagePosition position;
         UIKit::CGRect frame;
     };
     view->setVideoLoadingImageMargin({1, 2, 3, 4});
+    EXPECT_EQ(view->videoLoadingImageView()->frame(), (UIKit::CGRect{276, 137, 40, 40}));  // laid out again
+    view->setVideoLoadingImageSize({20, 10});
+    EXPECT_EQ(view->videoLoadingImageView()->frame(), (UIKit::CGRect{296, 167, 20, 10}));
+    view->setVideoLoadingImageSize({40, 40});
     for (auto [position, frame] : std::initializer_list<Case>{
              {VideoPlayer::VideoLoadingImagePosition::bottomRight, {276, 137, 40, 40}},
              {VideoPlayer::VideoLoadingImagePosition::center, {140, 70, 40, 40}},
@@ -124,7 +162,6 @@ TEST_F(VideoPlayerTest, LoadingPictureFrames) {
              {VideoPlayer::VideoLoadingImagePosition::topRight, {276, 1, 40, 40}},
              {VideoPlayer::VideoLoadingImagePosition::bottomLeft, {2, 137, 40, 40}}}) {
         view->setVideoLoadingImagePosition(position);
-        view->layoutSubviews();
         EXPECT_EQ(view->videoLoadingImageView()->frame(), frame);
     }
     EXPECT_EQ(view->playerLayer().frame(), (UIKit::CGRect{0, 0, 320, 180}));

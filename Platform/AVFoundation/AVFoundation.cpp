@@ -15,6 +15,10 @@ std::map<std::string, CMTime>& durations() {
     static std::map<std::string, CMTime> table;
     return table;
 }
+std::map<std::string, Foundation::Date>& startDates() {
+    static std::map<std::string, Foundation::Date> table;
+    return table;
+}
 std::vector<std::weak_ptr<AVPlayer>>& players() {
     static std::vector<std::weak_ptr<AVPlayer>> list;
     return list;
@@ -42,6 +46,24 @@ CMTime AVURLAsset::duration() const {
 void AVURLAsset::setDuration(const Foundation::URL& url, CMTime duration) {
     std::lock_guard guard(registryMutex);
     durations()[url.absoluteString()] = duration;
+}
+
+std::optional<Foundation::Date> AVURLAsset::startDate() const {
+    std::lock_guard guard(registryMutex);
+    auto found = startDates().find(url_.absoluteString());
+    if (found == startDates().end()) return std::nullopt;
+    return found->second;
+}
+
+void AVURLAsset::setStartDate(const Foundation::URL& url, Foundation::Date date) {
+    std::lock_guard guard(registryMutex);
+    startDates().insert_or_assign(url.absoluteString(), date);
+}
+
+std::optional<Foundation::Date> AVPlayerItem::currentDate() const {
+    auto start = asset_->startDate();
+    if (!start) return std::nullopt;
+    return *start + currentTime().seconds();
 }
 
 CMTime AVPlayerItem::currentTime() const {
@@ -100,6 +122,20 @@ void AVPlayer::seek(CMTime time, std::function<void(bool)> completion) {
 
 void AVPlayer::seek(CMTime time, CMTime, CMTime, std::function<void(bool)> completion) {
     seek(time, std::move(completion));
+}
+
+void AVPlayer::seek(Foundation::Date date, std::function<void(bool)> completion) {
+    bool done = false;
+    if (auto item = currentItem()) {
+        const auto start = item->asset()->startDate();
+        const CMTime duration = item->duration();
+        const double offset = start ? date - *start : -1;
+        if (start && offset >= 0 && (!duration.isValid() || offset <= duration.seconds())) {
+            item->seek(CMTime::seconds(offset));
+            done = true;
+        }
+    }
+    if (completion) completion(done);
 }
 
 std::vector<std::shared_ptr<AVPlayerItem>> AVQueuePlayer::items() const {

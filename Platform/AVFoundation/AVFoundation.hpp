@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/UIKit/Geometry.hpp"
 
@@ -42,6 +43,10 @@ public:
     CMTime duration() const;
     // Records the duration of the media at `url` for every asset made later.
     static void setDuration(const Foundation::URL& url, CMTime duration);
+    // The date of the media's first moment (streams that carry dates), else none.
+    std::optional<Foundation::Date> startDate() const;
+    // Records the date of the first moment of the media at `url`.
+    static void setStartDate(const Foundation::URL& url, Foundation::Date date);
 
 private:
     Foundation::URL url_;
@@ -56,6 +61,8 @@ public:
     CMTime duration() const { return asset_->duration(); }
     CMTime currentTime() const;
     void seek(CMTime time);
+    // The date of the current time, for media that carries dates; else none.
+    std::optional<Foundation::Date> currentDate() const;
 
 private:
     std::shared_ptr<AVURLAsset> asset_;
@@ -83,6 +90,10 @@ public:
     // Seeks at once; the completion gets true.
     void seek(CMTime time, std::function<void(bool)> completion = nullptr);
     void seek(CMTime time, CMTime toleranceBefore, CMTime toleranceAfter, std::function<void(bool)> completion);
+    // Seeks the current item to the moment of `date`. The completion gets
+    // false, and the time stays, when the item carries no dates or the date
+    // lies outside it.
+    void seek(Foundation::Date date, std::function<void(bool)> completion = nullptr);
 
     // Moves the current item's time of every playing player by `seconds`
     // times its rate.

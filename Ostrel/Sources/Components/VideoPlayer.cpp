@@ -162,6 +162,24 @@ void VideoPlayer::setVideoLoadingImage(std::shared_ptr<UIKit::UIImage> image) {
     update();
 }
 
+void VideoPlayer::setVideoLoadingImageSize(UIKit::CGSize size) {
+    videoLoadingImageSize_ = size;
+    requestLayout();
+}
+
+void VideoPlayer::setVideoLoadingImagePosition(VideoLoadingImagePosition position) {
+    videoLoadingImagePosition_ = position;
+    requestLayout();
+}
+
+void VideoPlayer::setVideoLoadingImageMargin(UIKit::UIEdgeInsets margin) {
+    videoLoadingImageMargin_ = margin;
+    requestLayout();
+}
+
+// The view tree has no deferred layout pass: the view is laid out at once.
+void VideoPlayer::requestLayout() { layoutSubviews(); }
+
 void VideoPlayer::setVideoLoadingImageAlpha(UIKit::CGFloat alpha) {
     videoLoadingImageAlpha_ = alpha;
     update();
@@ -232,6 +250,16 @@ AVFoundation::CMTime VideoPlayer::currentTime() const {
 
 void VideoPlayer::seek(AVFoundation::CMTime time, std::function<void(bool)> completion) {
     if (auto current = player()) Mornel::mainThread([&] { current->seek(time, completion); });
+}
+
+void VideoPlayer::seek(AVFoundation::CMTime time, AVFoundation::CMTime toleranceBefore,
+                       AVFoundation::CMTime toleranceAfter, std::function<void(bool)> completion) {
+    if (auto current = player())
+        Mornel::mainThread([&] { current->seek(time, toleranceBefore, toleranceAfter, completion); });
+}
+
+void VideoPlayer::seek(Foundation::Date date, std::function<void(bool)> completion) {
+    if (auto current = player()) Mornel::mainThread([&] { current->seek(date, completion); });
 }
 
 void VideoPlayer::update() {

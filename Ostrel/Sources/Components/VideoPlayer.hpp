@@ -48,9 +48,14 @@ public:
     void cancelRequest();
 
     void setVideoLoadingImage(std::shared_ptr<UIKit::UIImage> image);
-    void setVideoLoadingImageSize(UIKit::CGSize size) { videoLoadingImageSize_ = size; }
-    void setVideoLoadingImagePosition(VideoLoadingImagePosition position) { videoLoadingImagePosition_ = position; }
-    void setVideoLoadingImageMargin(UIKit::UIEdgeInsets margin) { videoLoadingImageMargin_ = margin; }
+    // The loading picture's size, corner and margins; each assignment lays the
+    // view out again.
+    UIKit::CGSize videoLoadingImageSize() const { return videoLoadingImageSize_; }
+    void setVideoLoadingImageSize(UIKit::CGSize size);
+    VideoLoadingImagePosition videoLoadingImagePosition() const { return videoLoadingImagePosition_; }
+    void setVideoLoadingImagePosition(VideoLoadingImagePosition position);
+    UIKit::UIEdgeInsets videoLoadingImageMargin() const { return videoLoadingImageMargin_; }
+    void setVideoLoadingImageMargin(UIKit::UIEdgeInsets margin);
     UIKit::CGFloat videoLoadingImageAlpha() const { return videoLoadingImageAlpha_; }
     void setVideoLoadingImageAlpha(UIKit::CGFloat alpha);
     void setVideoContentGravity(AVFoundation::AVLayerVideoGravity gravity);
@@ -71,7 +76,12 @@ public:
     void play();
     void pause();
     AVFoundation::CMTime currentTime() const;
+    // Seeks of the player, on the main thread; without a player nothing
+    // happens and the completion is never called.
     void seek(AVFoundation::CMTime time, std::function<void(bool)> completion = nullptr);
+    void seek(AVFoundation::CMTime time, AVFoundation::CMTime toleranceBefore, AVFoundation::CMTime toleranceAfter,
+              std::function<void(bool)> completion);
+    void seek(Foundation::Date date, std::function<void(bool)> completion = nullptr);
 
     void update();
     void layoutSubviews();
@@ -87,6 +97,8 @@ private:
     std::string loadVideoFromURL(const Foundation::URL& url);
     void startVideoWithLocalURL(const Foundation::URL& url);
     void tearDownPlayer();
+    // Asks for a new layout of the subviews.
+    void requestLayout();
 
     mutable std::mutex mutex_;  // state, player objects
     std::optional<std::string> cacheToken_;
