@@ -60,6 +60,58 @@ TEST_F(NetworkCacheTest, JoinsRequestsForOneKeyIntoOneDownload) {
     for (double fraction : progress) EXPECT_TRUE(fraction >= 0 && fraction <= 1) << fraction;
 }
 
+namespace {
+
+// Answers every request for one host with a fixed body, or with an error.
+struct FixedProtocol final : Foundation::URLProtocol {
+    FixedProtocol(std::string host, std::string body) : host(std::move(host)), body(std::move(body)) {}
+    std::string host;
+    std::string body;
+    std::atomic<int> loads{0};
+    bool canInit(const Foundation::URLRequest& request) const override { return request.url.host() == host; }
+    void startLoading(const Foundation::URLRequest& request, Completion completion) override {
+        ++loads;
+        if (body.empty())
+            completion(std::nullopt, std::nullopt,
+                       Foundation::makeURLError(Foundation::URLError::Code::resourceUnavailable, request.url, "none"));
+        else completion(Foundation::Data::fromString(body), std::nullopt, std::nullopt);
+    }
+};
+
+} // namespace
+
+TEST_F(NetworkCacheTest, CustomURLProtocolsAnswerTheRequestsTheyTakeBeforeTheNetwork) {
+    auto media = std::make_shared<FixedProtocol>("media.example", "from the protocol");
+    auto shadowed = std::make_shared<FixedProtocol>("media.example", "from the second protocol");
+    auto failing = std::make_shared<FixedProtocol>("broken.example", "");
+    configureSharedCache({media, shadowed, failing}, NetworkCache::maxConcurrentNetworkOperations);
+    auto network = cache()->underlyingCaches<NetworkCache>();
+    ASSERT_EQ(network.size(), 1u);
+    EXPECT_EQ(network.front()->customURLProtocols().size(), 3u);
+
+    struct Case {
+        std::string key;
+        std::optional<std::string> value;
+        std::optional<CacheError> error;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"https://media.example/a.txt", "from the protocol", std::nullopt},
+             {"https://broken.example/a.txt", std::nullopt, CacheError::networkError()},
+             {server->baseURL() + "/slow.txt", "slow body", std::nullopt},  // no protocol takes it
+         }) {
+        auto answer = lookup<std::string>(*network.front(), c.key);
+        ASSERT_TRUE(answer) << c.key;
+        EXPECT_EQ(answer->value, c.value) << c.key;
+        EXPECT_EQ(answer->error, c.error) << c.key;
+        EXPECT_EQ(answer->metadata, (Metadata{{"entry_key", c.key}})) << c.key;
+    }
+    EXPECT_EQ(media->loads, 1);
+    EXPECT_EQ(shadowed->loads, 0);
+    EXPECT_EQ(failing->loads, 1);
+    EXPECT_EQ(server->requestCount(), 1u);
+    configureSharedCache({}, NetworkCache::maxConcurrentNetworkOperations);
+}
+
 TEST_F(NetworkCacheTest, ErrorsAndBodiesThatMakeNoValue) {
     auto cache = std::make_shared<NetworkCache>();
     auto page = lookup<std::shared_ptr<UIKit::UIImage>>(*cache, server->baseURL() + "/missing.png");

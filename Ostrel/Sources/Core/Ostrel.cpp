@@ -46,13 +46,12 @@ void storeStored(std::shared_ptr<Cache> value) { std::atomic_store(&storedCache(
 
 } // namespace
 
-std::shared_ptr<Cache> initCache(std::vector<std::string> urlProtocols, int maxConcurrentNetworkOperations) {
-    (void)urlProtocols;
+std::shared_ptr<Cache> initCache(std::vector<std::shared_ptr<Foundation::URLProtocol>> urlProtocols, int maxConcurrentNetworkOperations) {
     setupMemoryBlacklist();
     auto memory = std::make_shared<MemoryCache>();
     auto disk = std::make_shared<DiskCache>();
     auto inner = std::make_shared<ComposedCache>(memory, disk);
-    auto network = std::make_shared<NetworkCache>(maxConcurrentNetworkOperations);
+    auto network = std::make_shared<NetworkCache>(maxConcurrentNetworkOperations, std::nullopt, std::move(urlProtocols));
     return std::make_shared<ComposedCache>(inner, network);
 }
 
@@ -68,7 +67,7 @@ std::shared_ptr<Cache> cache() {
     return stored;
 }
 
-void configureSharedCache(std::vector<std::string> urlProtocols, int maxConcurrentNetworkOperations) {
+void configureSharedCache(std::vector<std::shared_ptr<Foundation::URLProtocol>> urlProtocols, int maxConcurrentNetworkOperations) {
     auto built = initCache(std::move(urlProtocols), maxConcurrentNetworkOperations);
     initCacheLock().lock();
     storeStored(std::move(built));

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Sources/Core/BlacklistElement.hpp"
 #include "Ostrel/Sources/Core/Cache.hpp"
+#include "Platform/Foundation/URLProtocol.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -15,12 +16,13 @@ namespace Ostrel {
 // first read with default settings.
 std::shared_ptr<Cache> cache();
 
-// Builds a new chain with these network settings and makes it the shared
-// cache; holders of the previous chain keep it.
-void configureSharedCache(std::vector<std::string> urlProtocols, int maxConcurrentNetworkOperations);
+// Builds a new chain with these network settings (custom URL protocols in
+// front of the network, the most downloads at once, -1 for the queue's
+// choice) and makes it the shared cache; holders of the previous chain keep it.
+void configureSharedCache(std::vector<std::shared_ptr<Foundation::URLProtocol>> urlProtocols, int maxConcurrentNetworkOperations);
 
 // The chain: memory over disk, that pair over a network level with these settings.
-std::shared_ptr<Cache> initCache(std::vector<std::string> urlProtocols, int maxConcurrentNetworkOperations);
+std::shared_ptr<Cache> initCache(std::vector<std::shared_ptr<Foundation::URLProtocol>> urlProtocols, int maxConcurrentNetworkOperations);
 
 // Bytes the memory level may hold; none means no bound. Setting a number
 // cleans the shared cache at once.

@@ -8,10 +8,12 @@
 
 namespace Ostrel {
 
-NetworkCache::NetworkCache(int maxConcurrent, std::optional<Foundation::URLSessionConfiguration> configuration)
+NetworkCache::NetworkCache(int maxConcurrent, std::optional<Foundation::URLSessionConfiguration> configuration,
+                           std::vector<std::shared_ptr<Foundation::URLProtocol>> customURLProtocols)
     : lock_(std::make_unique<Mornel::OSCompatibleLock>()), networkQueue_(std::make_shared<Foundation::OperationQueue>()),
       configuration_(configuration ? std::move(*configuration)
-                                   : Foundation::URLSessionConfiguration::defaultConfiguration()) {
+                                   : Foundation::URLSessionConfiguration::defaultConfiguration()),
+      customURLProtocols_(std::move(customURLProtocols)) {
     networkQueue_->setName(queueName);
     networkQueue_->setMaxConcurrentOperationCount(maxConcurrent);
 }

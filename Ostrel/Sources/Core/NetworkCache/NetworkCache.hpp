@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Ostrel/Sources/Core/Cache.hpp"
+#include "Platform/Foundation/URLProtocol.hpp"
 #include "Platform/Foundation/URLSession.hpp"
 
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Foundation {
 class OperationQueue;
@@ -27,9 +29,12 @@ public:
     static constexpr int maxConcurrentNetworkOperations = -1;
     static constexpr const char* queueName = "com.quillfern.ostrel_nolock";
 
-    // `configuration` is the URL session's (the default one unless given).
+    // `configuration` is the URL session's (the default one unless given);
+    // `customURLProtocols`, in their order, answer the requests they take
+    // before the session is asked.
     explicit NetworkCache(int maxConcurrentNetworkOperations = NetworkCache::maxConcurrentNetworkOperations,
-                          std::optional<Foundation::URLSessionConfiguration> configuration = std::nullopt);
+                          std::optional<Foundation::URLSessionConfiguration> configuration = std::nullopt,
+                          std::vector<std::shared_ptr<Foundation::URLProtocol>> customURLProtocols = {});
     ~NetworkCache() override;
 
     using Cache::get;
@@ -48,6 +53,9 @@ public:
     void removeOperation(const std::string& key, const NetworkCacheOperation* operation);
 
     const std::shared_ptr<Foundation::OperationQueue>& networkQueue() const { return networkQueue_; }
+    const std::vector<std::shared_ptr<Foundation::URLProtocol>>& customURLProtocols() const {
+        return customURLProtocols_;
+    }
     // The operation registered for the key, if any.
     std::shared_ptr<NetworkCacheOperation> operation(const std::string& key) const;
 
@@ -57,6 +65,7 @@ private:
     std::map<std::string, std::shared_ptr<NetworkCacheOperation>> operations_;
     std::shared_ptr<Foundation::OperationQueue> networkQueue_;
     Foundation::URLSessionConfiguration configuration_;
+    const std::vector<std::shared_ptr<Foundation::URLProtocol>> customURLProtocols_;
     std::shared_ptr<Foundation::URLSession> session_;
 };
 

@@ -56,27 +56,35 @@ void NetworkCacheOperation::main() {
         return;
     }
     std::weak_ptr<NetworkCacheOperation> weakSelf = self_;
+    Foundation::URLRequest request(*url);
+    // A custom protocol that takes the request answers it instead of the network.
+    for (const auto& protocol : networkCache_->customURLProtocols()) {
+        if (!protocol || !protocol->canInit(request)) continue;
+        protocol->startLoading(request, [weakSelf](std::optional<Foundation::Data> data,
+                                                   std::optional<Foundation::HTTPURLResponse>,
+                                                   std::optional<Foundation::Error> error) {
+            if (auto self = weakSelf.lock()) {
+                if (error || !data) self->deliver(std::nullopt, std::move(error));
+                else self->deliver(std::move(data), std::nullopt);
+            }
+        });
+        return;
+    }
     auto task = session_->downloadTask(
-        Foundation::URLRequest(*url),
+        std::move(request),
         [weakSelf](std::optional<Foundation::URL> location, std::optional<Foundation::HTTPURLResponse>,
                    std::optional<Foundation::Error> error) {
             auto self = weakSelf.lock();
             if (!self) return;
-            const Metadata metadata{{std::string(toString(MetadataKeys::key)), self->key_}};
             if (error || !location) {
-                self->triggerCompletionCallback(std::nullopt, CacheError::networkError(std::move(error)), metadata);
-            } else {
-                // The body lies in a temporary file that the session removes
-                // once this returns; the value is made from its bytes.
-                auto bytes = Foundation::FileManager::defaultManager().contents(location->path());
-                if (!bytes) {
-                    self->triggerCompletionCallback(std::nullopt, CacheError::networkError(std::move(bytes.error())),
-                                                    metadata);
-                } else {
-                    self->triggerCompletionCallback(self->kind_.fromData(*bytes), std::nullopt, metadata);
-                }
+                self->deliver(std::nullopt, std::move(error));
+                return;
             }
-            self->finish();
+            // The body lies in a temporary file that the session removes once
+            // this returns; the value is made from its bytes.
+            auto bytes = Foundation::FileManager::defaultManager().contents(location->path());
+            if (!bytes) self->deliver(std::nullopt, std::move(bytes.error()));
+            else self->deliver(std::move(*bytes), std::nullopt);
         },
         [weakSelf](std::int64_t written, std::int64_t expected) {
             auto self = weakSelf.lock();
@@ -87,6 +95,13 @@ void NetworkCacheOperation::main() {
         // before the completion does (a concurrent queue may reorder them).
         Dispatch::DispatchQueue("Ostrel.NetworkCacheOperation"));
     task->resume();
+}
+
+void NetworkCacheOperation::deliver(std::optional<Foundation::Data> bytes, std::optional<Foundation::Error> error) {
+    const Metadata metadata{{std::string(toString(MetadataKeys::key)), key_}};
+    if (bytes) triggerCompletionCallback(kind_.fromData(*bytes), std::nullopt, metadata);
+    else triggerCompletionCallback(std::nullopt, CacheError::networkError(std::move(error)), metadata);
+    finish();
 }
 
 void NetworkCacheOperation::triggerProgressCallbacks(double fraction) {

@@ -2,6 +2,8 @@
 
 #include "Mornel/Sources/Concurrency/MornelAsyncOperation.hpp"
 #include "Ostrel/Sources/Core/Cache.hpp"
+#include "Platform/Foundation/Data.hpp"
+#include "Platform/Foundation/Error.hpp"
 
 #include <map>
 #include <memory>
@@ -42,6 +44,9 @@ public:
 
 private:
     void finish();
+    // Hands the value made from the body (or the failure) to every waiting
+    // request, then finishes.
+    void deliver(std::optional<Foundation::Data> bytes, std::optional<Foundation::Error> error);
     void triggerProgressCallbacks(double fraction);
     void triggerCompletionCallback(std::optional<AnyCachable> value, std::optional<CacheError> error,
                                    std::optional<Metadata> metadata);
