@@ -1,13 +1,23 @@
 // The executable: the ten frameworks are load-time dependencies resolved
 // through $ORIGIN/Frameworks. The app shell is not built yet: the program
-// reports its version and the sandbox it would use, and exits.
+// answers --help and --version, reports its version and the sandbox it would
+// use, and exits.
+#include "App/Application/LaunchArguments.hpp"
+#include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
+#include "Varnet/Sources/Varnet.hpp"
 
-#include <cstdio>
+#include <iostream>
 
-int main() {
-    std::printf("Zave %s\n", ZAVE_VERSION);
-    std::printf("sandbox: %s\n", Runtime::Sandbox::root().c_str());
-    std::printf("The app shell is not built yet: nothing else runs.\n");
+int main(int argc, char** argv) {
+    const Varnet::Varnet varnet(Foundation::Bundle::main());
+    if (auto status = LaunchArguments::answer(argc, argv, varnet, std::cout, std::cerr)) return *status;
+
+    // Launch checks: the sandbox must be usable before anything reads or
+    // writes settings (an unusable one ends the program here, non-zero).
+
+    std::cout << LaunchArguments::version(varnet) << '\n';
+    std::cout << "sandbox: " << Runtime::Sandbox::root().string() << '\n';
+    std::cout << "The app shell is not built yet: nothing else runs.\n";
     return 0;
 }

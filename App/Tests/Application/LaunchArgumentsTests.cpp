@@ -1,0 +1,66 @@
+#include "App/Application/LaunchArguments.hpp"
+
+#include "Platform/Foundation/Bundle.hpp"
+#include "Varnet/Sources/Varnet.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    std::optional<int> status;
+    std::string out;
+    std::string err;
+};
+
+Outcome run(std::vector<const char*> arguments, const Varnet::Varnet& varnet) {
+    arguments.insert(arguments.begin(), "Zave");
+    std::ostringstream out, err;
+    auto status = LaunchArguments::answer(static_cast<int>(arguments.size()), arguments.data(), varnet, out, err);
+    return {status, out.str(), err.str()};
+}
+
+} // namespace
+
+TEST(LaunchArguments, AnswersHelpAndVersionAndRefusesAnythingElse) {
+    const Varnet::Varnet varnet(Foundation::Bundle::withInfoDictionary(
+        "/opt/zave", Foundation::PropertyListDictionary{{"CFBundleShortVersionString", "2.4.1"}, {"CFBundleVersion", "87"}}));
+    struct Case {
+        std::vector<const char*> arguments;
+        std::optional<int> status;
+        const char* out;  // a part of the standard output
+        const char* err;  // a part of the standard error
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {{}, std::nullopt, "", ""},
+             {{"--help"}, 0, "Usage: Zave [--help | --version]", ""},
+             {{"-h"}, 0, "--version", ""},
+             {{"--version"}, 0, "Zave 2.4.1 (build 87)\n", ""},
+             {{"--screen"}, 2, "", "Zave: unknown argument \"--screen\""},
+             {{"version"}, 2, "", "Try 'Zave --help'"},
+             {{""}, 2, "", "unknown argument \"\""},
+             {{"--version", "--help"}, 2, "", "unexpected argument \"--help\" after --version"},
+         }) {
+        const auto outcome = run(c.arguments, varnet);
+        const std::string name = c.arguments.empty() ? "(none)" : c.arguments.front();
+        EXPECT_EQ(outcome.status, c.status) << name;
+        EXPECT_NE(outcome.out.find(c.out), std::string::npos) << name << ": " << outcome.out;
+        EXPECT_NE(outcome.err.find(c.err), std::string::npos) << name << ": " << outcome.err;
+        // Answers go to the standard output, errors to the standard error only.
+        EXPECT_TRUE(c.status.value_or(0) == 0 ? outcome.err.empty() : outcome.out.empty()) << name;
+    }
+}
+
+TEST(LaunchArguments, TheVersionIsTheOneTheLibrariesRead) {
+    // Without an information file the bundle describes a development build.
+    const Varnet::Varnet development(Foundation::Bundle::withInfoDictionary(
+        "/opt/zave", Foundation::Bundle::developmentInfoDictionary()));
+    EXPECT_EQ(LaunchArguments::version(development),
+              "Zave " + *development.appVersion() + " (build " + *development.bundleVersion() + ")");
+    EXPECT_EQ(LaunchArguments::version(development), "Zave 0.0.0-development (build 0)");
+    const Varnet::Varnet bare(Foundation::Bundle::withInfoDictionary("/opt/zave", std::nullopt));
+    EXPECT_EQ(LaunchArguments::version(bare), "Zave (no version) (build (none))");
+}
