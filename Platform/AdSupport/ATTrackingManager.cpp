@@ -1,6 +1,7 @@
 #include "Platform/AdSupport/ATTrackingManager.hpp"
 
 #include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Runtime/Log.hpp"
 
 #include <cstdlib>
 #include <optional>
@@ -20,12 +21,26 @@ std::optional<ATTrackingManager::AuthorizationStatus> parse(const std::string& t
 
 } // namespace
 
+namespace {
+void reportWrongSetting(const std::string& where, const std::string& value) {
+    Runtime::Log::write(Runtime::Log::Level::error, "AdSupport", "ATTrackingManager",
+                        where + " is \"" + value +
+                            "\", which is none of notDetermined, restricted, denied, authorized; it is ignored");
+}
+} // namespace
+
 ATTrackingManager::AuthorizationStatus ATTrackingManager::trackingAuthorizationStatus() {
-    if (const char* env = std::getenv("ZAVE_TRACKING_AUTHORIZATION"); env && *env)
+    if (const char* env = std::getenv("ZAVE_TRACKING_AUTHORIZATION"); env && *env) {
         if (auto status = parse(env)) return *status;
+        reportWrongSetting("ZAVE_TRACKING_AUTHORIZATION", env);
+    }
     auto setting = Foundation::Bundle::main()->objectForInfoDictionaryKey("ZaveTrackingAuthorization");
-    if (setting && setting->string())
-        if (auto status = parse(*setting->string())) return *status;
+    if (setting) {
+        const std::string* text = setting->string();
+        if (text)
+            if (auto status = parse(*text)) return *status;
+        reportWrongSetting("ZaveTrackingAuthorization in Info.json", text ? *text : std::string("not a text"));
+    }
     return AuthorizationStatus::restricted;
 }
 

@@ -1,5 +1,7 @@
 #include "Varnet/Sources/Varnet.hpp"
 
+#include "Platform/Runtime/Log.hpp"
+
 #include <array>
 #include <utility>
 
@@ -45,6 +47,11 @@ Varnet::Environment Varnet::environment() const {
     auto setting = appleBundle_->objectForInfoDictionaryKey(Foundation::Bundle::distributionEnvironmentKey);
     std::optional<Environment> configured;
     if (setting && setting->string()) configured = environmentFromString(*setting->string());
+    if (setting && !configured)
+        Runtime::Log::write(Runtime::Log::Level::error, "Varnet", "Environment",
+                            std::string(Foundation::Bundle::distributionEnvironmentKey) + " in Info.json is " +
+                                (setting->string() ? "\"" + *setting->string() + "\"" : std::string("not a text")) +
+                                ", which is none of debug, testFlight, appStore; it is ignored");
     if (configured) {
         environment_ = configured;
     } else if (auto receipt = appleBundle_->appStoreReceiptURL()) {

@@ -1,5 +1,7 @@
 #include "Varnet/Sources/Varnet.hpp"
 
+#include "Platform/Runtime/Log.hpp"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -55,7 +57,19 @@ TEST(Varnet, EnvironmentFromTheSettingThenTheReceipt) {
         if (c.setting) info["ZaveDistributionEnvironment"] = *c.setting;
         if (c.receipt) info["ZaveStoreReceiptPath"] = *c.receipt;
         Varnet::Varnet varnet(bundle(info));
+        std::vector<std::string> errors;
+        Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) {
+            if (entry.level == Runtime::Log::Level::error) errors.push_back(entry.message);
+        });
         EXPECT_EQ(varnet.environment(), c.expected) << c.setting.value_or("-") << " " << c.receipt.value_or("-");
+        Runtime::Log::resetSink();
+        // A setting that names no environment is reported, not passed over in silence.
+        const bool wrong = c.setting && !Varnet::environmentFromString(*c.setting);
+        ASSERT_EQ(errors.size(), wrong ? 1u : 0u) << c.setting.value_or("-");
+        if (wrong) {
+            EXPECT_EQ(errors.front(), "ZaveDistributionEnvironment in Info.json is \"" + std::string(*c.setting) +
+                                          "\", which is none of debug, testFlight, appStore; it is ignored");
+        }
     }
     EXPECT_EQ(Varnet::Varnet(Bundle::atPath("/nonexistent-folder")).environment(), Environment::debug)
         << "a build without an information file is a development build";

@@ -1,6 +1,7 @@
 #include "Platform/AdSupport/ASIdentifierManager.hpp"
 #include "Platform/AdSupport/ATTrackingManager.hpp"
 #include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Runtime/Log.hpp"
 
 #include "Tools/TestSupport/TestSupport.hpp"
 
@@ -33,17 +34,32 @@ TEST(ATTrackingManager, AnswersFromTheSettingAndNeverAuthorizesByDefault) {
         std::optional<const char*> bundle;
         Status status;
         Status requested;
+        const char* reported;  // the error logged for a wrong value, if any
     };
     for (const auto& c : std::initializer_list<Case>{
-             {nullptr, std::nullopt, Status::restricted, Status::restricted},
-             {"authorized", std::nullopt, Status::authorized, Status::authorized},
-             {nullptr, "denied", Status::denied, Status::denied},
-             {"notDetermined", "authorized", Status::notDetermined, Status::denied},
-             {"Authorized", std::nullopt, Status::restricted, Status::restricted},
-             {"garbage", "authorized", Status::authorized, Status::authorized},
+             {nullptr, std::nullopt, Status::restricted, Status::restricted, nullptr},
+             {"authorized", std::nullopt, Status::authorized, Status::authorized, nullptr},
+             {nullptr, "denied", Status::denied, Status::denied, nullptr},
+             {"notDetermined", "authorized", Status::notDetermined, Status::denied, nullptr},
+             {"Authorized", std::nullopt, Status::restricted, Status::restricted,
+              "ZAVE_TRACKING_AUTHORIZATION is \"Authorized\", which is none of notDetermined, restricted, denied, "
+              "authorized; it is ignored"},
+             {"garbage", "authorized", Status::authorized, Status::authorized,
+              "ZAVE_TRACKING_AUTHORIZATION is \"garbage\""},
+             {nullptr, "always", Status::restricted, Status::restricted,
+              "ZaveTrackingAuthorization in Info.json is \"always\""},
          }) {
         withSettings(c.environment, c.bundle, [&] {
+            std::vector<std::string> errors;
+            Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) {
+                if (entry.level == Runtime::Log::Level::error) errors.push_back(entry.message);
+            });
             EXPECT_EQ(ATTrackingManager::trackingAuthorizationStatus(), c.status) << (c.environment ? c.environment : "-");
+            Runtime::Log::resetSink();
+            ASSERT_EQ(errors.size(), c.reported ? 1u : 0u) << (c.environment ? c.environment : "-");
+            if (c.reported) {
+                EXPECT_NE(errors.front().find(c.reported), std::string::npos) << errors.front();
+            }
             std::optional<Status> answered;
             ATTrackingManager::requestTrackingAuthorization([&](Status s) { answered = s; });
             EXPECT_EQ(answered, c.requested) << (c.environment ? c.environment : "-");
