@@ -126,7 +126,9 @@ void* operator new(std::size_t size) {
     return pointer;
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* pointer) noexcept {
+// Kept out of line: inlined into a delete expression, the free() of memory
+// that came from operator new reads to the compiler as a mismatched pair.
+[[gnu::noinline]] void operator delete(void* pointer) noexcept {
     noteRelease(pointer);
     std::free(pointer);
 }
