@@ -1,0 +1,166 @@
+#pragma once
+
+#include "Mivell/Sources/Common/Utilities/SemanticVersion.hpp"
+#include "Mivell/Sources/Components/Marketing/MarketingState.hpp"
+#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/URL.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Mivell::Augurel {
+
+using SKANStrategy = MarketingState::SKANStrategy;
+
+// The framework's share of the "settings" object of the set-up answer. Every
+// key is required but the two event lists (missing or null: empty) and
+// "skan_strategy" (missing or null: old); encoding writes every key.
+struct MivellRemoteConfiguration {
+    std::int64_t softTriggersFactor = 0;
+    std::int64_t hardTriggersFactor = 0;
+    std::int64_t reviewMaxRequestsPerVersion = 0;
+    double reviewMinTimeBetweenRequests = 0;
+    bool reviewSkipSurvey = false;
+    double reviewShowNativePromptChance = 0;
+    std::string tosVersion;
+    Foundation::URL tosURL;
+    std::string tosEffectiveDateString;
+    std::string pnVersion;
+    Foundation::URL pnURL;
+    std::vector<std::string> tavloTecnicalEvents;
+    std::vector<std::string> tavloProfilingOnlyEvents;
+    bool isTestFlight = false;
+    bool isBaselineUser = false;
+    std::map<std::string, std::int64_t> experiments;
+    SemanticVersion minRequiredBuildVersion;
+    std::string encryptionAlgorithm;
+    std::string encryptionKeyID;
+    std::string encryptionPublicKey;
+    SKANStrategy skanStrategy = SKANStrategy::old;
+
+    // The addresses to link the legal texts to: only an https address is
+    // kept, otherwise the text is shown without a link.
+    std::optional<Foundation::URL> termsOfServiceLink() const;
+    std::optional<Foundation::URL> privacyNoticeLink() const;
+
+    static Foundation::Decoded<MivellRemoteConfiguration> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    friend bool operator==(const MivellRemoteConfiguration&, const MivellRemoteConfiguration&) = default;
+};
+
+// Whether the address is one the app may link a legal text to (scheme "https").
+std::optional<Foundation::URL> secureLegalLink(const Foundation::URL& url);
+
+struct PrivacyNotice {
+    std::optional<std::string> lastAcknowledgedVersion;
+    static const Foundation::CodingKeys<PrivacyNotice>& codingKeys();
+    friend bool operator==(const PrivacyNotice&, const PrivacyNotice&) = default;
+};
+
+struct TermsOfService {
+    std::optional<std::string> lastAcceptedVersion;
+    static const Foundation::CodingKeys<TermsOfService>& codingKeys();
+    friend bool operator==(const TermsOfService&, const TermsOfService&) = default;
+};
+
+// The backend's user ("me").
+struct UserModel {
+    std::string id;
+    bool isQuillferner = false;
+    PrivacyNotice privacyNotice;
+    TermsOfService termsOfService;
+    static const Foundation::CodingKeys<UserModel>& codingKeys();
+    friend bool operator==(const UserModel&, const UserModel&) = default;
+};
+
+struct LegalNotifications {
+    bool shouldNotifyPrivacyPolicy = false;
+    bool shouldNotifyTermsOfService = false;
+    static const Foundation::CodingKeys<LegalNotifications>& codingKeys();
+    friend bool operator==(const LegalNotifications&, const LegalNotifications&) = default;
+};
+
+namespace Internals {
+// "Cannot decode data into <type>: <error>" / "Cannot encode <type> into
+// encoder with error <error>", to the framework's log.
+void logDecodingFailure(std::string_view typeName, const Foundation::DecodingError& error);
+void logEncodingFailure(std::string_view typeName, const Foundation::EncodingError& error);
+
+template <Foundation::Decodable T>
+Foundation::Decoded<T> decodeLogging(const Foundation::Decoder& decoder) {
+    auto value = Foundation::decodeValue<T>(decoder);
+    if (!value) logDecodingFailure(Foundation::typeName<T>(), value.error());
+    return value;
+}
+
+template <Foundation::Encodable T>
+Foundation::EncodeResult encodeLogging(const T& value, const Foundation::Encoder& encoder) {
+    auto result = Foundation::encodeValue(encoder, value);
+    if (!result) logEncodingFailure(Foundation::typeName<T>(), result.error());
+    return result;
+}
+} // namespace Internals
+
+// The "settings" object read twice: the framework's keys, then the app's.
+template <class AppSettings>
+struct Settings {
+    AppSettings appSettings;
+    MivellRemoteConfiguration mivellSettings;
+
+    static Foundation::Decoded<Settings> decode(const Foundation::Decoder& decoder) {
+        auto mivell = Internals::decodeLogging<MivellRemoteConfiguration>(decoder);
+        if (!mivell) return tl::unexpected(std::move(mivell.error()));
+        auto app = Internals::decodeLogging<AppSettings>(decoder);
+        if (!app) return tl::unexpected(std::move(app.error()));
+        return Settings{std::move(*app), std::move(*mivell)};
+    }
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const {
+        if (auto result = Internals::encodeLogging(appSettings, encoder); !result) return result;
+        return Internals::encodeLogging(mivellSettings, encoder);
+    }
+};
+
+// The set-up answer with the framework's settings only.
+struct AnySetupResponse {
+    MivellRemoteConfiguration mivellSettings;
+    UserModel userModel;
+    LegalNotifications legalNotifications;
+
+    static Foundation::Decoded<AnySetupResponse> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+};
+
+// The set-up answer with the app's settings too.
+template <class AppSettings>
+struct SetupResponse {
+    Settings<AppSettings> settings;
+    UserModel userModel;
+    LegalNotifications legalNotifications;
+
+    static Foundation::Decoded<SetupResponse> decode(const Foundation::Decoder& decoder) {
+        auto container = decoder.container();
+        if (!container) return tl::unexpected(std::move(container.error()));
+        auto settings = container->template decode<Settings<AppSettings>>("settings");
+        if (!settings) return tl::unexpected(std::move(settings.error()));
+        auto me = container->template decode<UserModel>("me");
+        if (!me) return tl::unexpected(std::move(me.error()));
+        auto legal = container->template decode<LegalNotifications>("legal_notifications");
+        if (!legal) return tl::unexpected(std::move(legal.error()));
+        return SetupResponse{std::move(*settings), std::move(*me), std::move(*legal)};
+    }
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const {
+        auto container = encoder.container();
+        if (auto result = container.encode("settings", settings); !result) return result;
+        if (auto result = container.encode("me", userModel); !result) return result;
+        return container.encode("legal_notifications", legalNotifications);
+    }
+
+    // The untyped answer: the app's settings dropped.
+    AnySetupResponse any() const { return AnySetupResponse{settings.mivellSettings, userModel, legalNotifications}; }
+};
+
+} // namespace Mivell::Augurel
