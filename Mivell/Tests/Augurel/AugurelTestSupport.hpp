@@ -1,0 +1,167 @@
+#pragma once
+
+#include "Mivell/Sources/Common/Networking/Augurel/RequestFactory.hpp"
+#include "Quivet/Sources/Manager/Quivet.hpp"
+#include "Tavlo/Sources/Core/TavloManager.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace AugurelTests {
+
+// A dummy signing key for tests only.
+inline constexpr const char* testKey = "dummy-test-signing-key";
+
+// HMAC of `text` under `key`, in lower-case hexadecimal, straight from OpenSSL.
+inline std::string opensslHMAC(const std::string& key, const std::string& text, const EVP_MD* digest = EVP_sha512()) {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(digest, key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+         mac, &length);
+    std::string hex;
+    char digits[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(digits, sizeof digits, "%02x", mac[i]);
+        hex += digits;
+    }
+    return hex;
+}
+
+inline std::string hexOf(const std::string& bytes) {
+    std::string hex;
+    char digits[3];
+    for (unsigned char byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        hex += digits;
+    }
+    return hex;
+}
+
+inline Foundation::URL url(const std::string& text) { return *Foundation::URL::string(text); }
+
+inline const Foundation::UUID& vendorID() {
+    static const Foundation::UUID id = *Foundation::UUID::uuidString("0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9");
+    return id;
+}
+inline const Foundation::UUID& advertisingID() {
+    static const Foundation::UUID id = *Foundation::UUID::uuidString("11111111-2222-4333-8444-555555555555");
+    return id;
+}
+
+// A phone that answers the same every time.
+inline Mivell::Augurel::RequestConfiguration fakeConfiguration(bool trackingAuthorized = true,
+                                                               const std::string& base = "https://backend.test") {
+    Mivell::Augurel::RequestConfiguration c;
+    auto bundle = Foundation::Bundle::withInfoDictionary(
+        "/nonexistent", Foundation::PropertyListDictionary{{"CFBundleVersion", std::string("321")},
+                                                           {"CFBundleShortVersionString", std::string("4.5.6")}});
+    c.varnet = std::make_shared<Varnet::Varnet>(bundle);
+    c.varnet->setEnvironment(Varnet::Varnet::Environment::appStore);
+    c.qfxID = "qfx-test";
+    c.adsIdentifierManager = {[] { return advertisingID(); }, [trackingAuthorized] { return trackingAuthorized; }};
+    c.device = {[] { return std::string("17.2"); }, [] { return std::string("iOS"); },
+                [] { return std::string("iPhone14,2"); }, [] { return std::string("iPhone"); },
+                [] { return std::optional<Foundation::UUID>(vendorID()); }};
+    c.locale = Foundation::Locale("it_IT");
+    c.service = ::Netrove::Service(url(base), {});
+    c.userDefaultsID = "ud-1";
+    c.keychainID = "kc-2";
+    c.keychainUserDefaultsID = "kcud-3";
+    c.notBackuppableKeychainFileID = "nb-4";
+    c.installedBeforeTavlo = true;
+    return c;
+}
+
+// 2021-03-04T05:06:07.891Z
+inline Foundation::Date fixedDate() { return Foundation::Date::timeIntervalSince1970(1614834367.891); }
+
+struct SignatureReport {
+    int statusCode;
+    std::optional<Foundation::Data> body;
+};
+
+inline Mivell::Kestrin::RequestConfiguration fakeKestrin(std::shared_ptr<std::vector<SignatureReport>> reports = nullptr) {
+    return {testKey, [] { return fixedDate(); },
+            [reports](int status, const std::optional<Foundation::Data>& body) {
+                if (reports) reports->push_back({status, body});
+            }};
+}
+
+inline Mivell::Augurel::RequestFactory fakeFactory(bool trackingAuthorized = true) {
+    return {fakeConfiguration(trackingAuthorized), fakeKestrin()};
+}
+
+// A tracking client that records its debug events.
+struct RecordingTavlo final : Tavlo::TavloManager {
+    struct DebugEvent {
+        Tavlo::Tavlo::Severity severity;
+        std::string message, category;
+        std::optional<std::string> domain, code, type, description;
+        Tavlo::TavloDictionary info;
+        std::string function;
+    };
+    std::vector<DebugEvent> debugEvents;
+    int otherDebugEvents = 0;
+
+    void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
+                         const std::optional<std::string>& domain, const std::optional<std::string>& code,
+                         const std::optional<std::string>& type, const std::optional<std::string>& description,
+                         const Tavlo::TavloDictionary& info, const std::string&, const std::string& function,
+                         std::uint64_t) override {
+        debugEvents.push_back({severity, message, category, domain, code, type, description, info, function});
+    }
+    void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
+                         const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
+                         const std::string&, std::uint64_t) override {
+        ++otherDebugEvents;
+    }
+
+    Tavlo::TavloDictionary sessionDataTavloValue() override { return {}; }
+    Tavlo::TavloDictionary userInfoTavloValue() override { return {}; }
+    std::optional<double> firstInstallTimestamp() override { return std::nullopt; }
+    std::string keychainId() override { return {}; }
+    std::string userDefaultsId() override { return {}; }
+    Foundation::UUID currentSessionId() override { return Tavlo::noopUUID(); }
+    Foundation::UUID currentProcessId() override { return Tavlo::noopUUID(); }
+    bool installedBeforeTavlo() override { return false; }
+    void start(std::shared_ptr<Tavlo::TavloDependencies>) override {}
+    void addSessionData(const std::string&, const Tavlo::TavloValue&) override {}
+    void updateSessionData(const Tavlo::TavloDictionary&) override {}
+    void addUserInfo(const std::string&, const Tavlo::TavloValue&) override {}
+    void updateUserInfo(const Tavlo::TavloDictionary&) override {}
+    void trackUserAction(const std::string&, const Tavlo::TavloDictionary&) override {}
+    void trackCustomEvent(const std::string&, const Tavlo::TavloDictionary&) override {}
+    void trackLog(const std::string&, Tavlo::Tavlo::Severity, const Tavlo::TavloDictionary&) override {}
+    void trackExperimentSegmentsReceived(const std::map<std::string, std::int64_t>&) override {}
+    void isBaselineUserDidChange(bool) override {}
+    void setAnalyticsTrackingConsent(bool) override {}
+    void setProfilingTrackingConsent(bool) override {}
+    void addTechnicalEvents(const std::set<std::string>&) override {}
+    void addProfilingOnlyEvents(const std::set<std::string>&) override {}
+};
+
+// A monitoring client that records what it is asked to track.
+struct RecordingMonitoring {
+    struct Tracked {
+        Quivet::DebugEvent event;
+        std::string function;
+    };
+    std::shared_ptr<std::vector<Tracked>> tracked = std::make_shared<std::vector<Tracked>>();
+    Quivet::Quivet client() const {
+        auto sink = tracked;
+        auto quivet = Quivet::Quivet::noop();
+        quivet.track = Quivet::TrackOperation(
+            [sink](const Quivet::DebugEvent& event, std::string_view, std::string_view function, std::uint32_t) {
+                sink->push_back({event, std::string(function)});
+            });
+        return quivet;
+    }
+};
+
+} // namespace AugurelTests
