@@ -1,6 +1,7 @@
 #include "App/Backend/Settings.hpp"
 #include "Mivell/Sources/Common/Networking/Augurel/AugurelResponses.hpp"
 #include "Mivell/Sources/Common/Networking/Augurel/SetupResponse.hpp"
+#include "Mivell/Tests/Augurel/AugurelTestSupport.hpp"
 #include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/JSONEncoder.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
@@ -11,52 +12,12 @@
 #include <functional>
 
 namespace Augurel = Mivell::Augurel;
+using AugurelTests::recordedSetup;
 using Foundation::AnyJSON;
 
 namespace {
 
-// A set-up answer as the backend sends it.
-constexpr const char* recordedSetup = R"({
-  "settings": {
-    "soft_trigger_factor": 3,
-    "hard_trigger_factor": 1,
-    "max_requests_per_version": 2,
-    "min_time_between_requests": 86400,
-    "review_skip_survey": false,
-    "review_show_native_prompt_chance": 0.25,
-    "__terms_of_service_version__": "2023-01",
-    "__terms_of_service_url__": "https://zave.test/legal/terms",
-    "__terms_of_service_effective_date__": "2023-01-15T00:00:00Z",
-    "__privacy_policy_version__": "7",
-    "__privacy_policy_url__": "https://zave.test/legal/privacy",
-    "tavlo_technical_events": ["AppOpened", "SessionStarted"],
-    "tavlo_profiling_only_events": ["AdShown"],
-    "__is_testflight__": false,
-    "__is_baseline__": true,
-    "__experiments__": {"onboarding_v2": 1, "paywall": 0},
-    "__min_required_build_version__": "2.10.3",
-    "__encryption_algorithm__": "RSA-AES",
-    "__encryption_key_id__": "key-9",
-    "__encryption_public_key__": "MIIBIjANBgkq",
-    "skan_strategy": "skan3",
-    "instagram_url": "https://instagram.test/zave",
-    "recommended_onboarding_duration": "15",
-    "reminders_available": true,
-    "rebrand_courses_to_challenges": false,
-    "user_tracking_popup_enabled": true,
-    "user_tracking_popup_position": "after_tos",
-    "is_tracking_consent_enabled": true,
-    "privacy_banner_close_button_alpha": 0.6,
-    "unrelated_key": {"ignored": true}
-  },
-  "me": {
-    "unique_id": "user-42",
-    "is_quillferner": true,
-    "privacy_notice": {"last_acknowledged_version": "6"},
-    "terms_of_service": {"last_accepted_version": null}
-  },
-  "legal_notifications": {"to_notify_privacy_policy": true, "to_notify_terms_of_service": false}
-})";
+
 
 AnyJSON::Object recorded() { return *Foundation::JSONSerialization::jsonObject(recordedSetup)->objectValue(); }
 
