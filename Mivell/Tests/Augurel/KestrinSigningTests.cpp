@@ -1,5 +1,6 @@
 #include "Mivell/Sources/Common/Networking/Augurel/KestrinSigning.hpp"
 #include "Mivell/Tests/Augurel/AugurelTestSupport.hpp"
+#include "Platform/Runtime/Log.hpp"
 
 #include <gtest/gtest.h>
 
@@ -181,4 +182,26 @@ TEST(KestrinSigning, ARefusalGoesToTheTrackingAndMonitoringClients) {
     report(400, Foundation::Data::fromString("\xff\xfe"));
     EXPECT_EQ(tavlo->debugEvents.back().info, (Tavlo::TavloDictionary{{"status_code", 400}}));
     EXPECT_EQ(monitoring.tracked->back().event.info, (Quivet::Info{{"status_code", Mornel::JSONValue(400)}}));
+}
+
+TEST(KestrinSigning, TheKeyAppearsInNoLogLineAndNoReport) {
+    std::vector<std::string> lines;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) { lines.push_back(entry.category + " " + entry.message); });
+    auto tavlo = std::make_shared<RecordingTavlo>();
+    RecordingMonitoring monitoring;
+    auto configuration = fakeKestrin();
+    configuration.reportSignatureError = Kestrin::trackKestrinError(tavlo, monitoring.client());
+    Kestrin::SigningMiddleware middleware(configuration);
+
+    auto signed_ = middleware.willSendRequest(plainRequest("https://backend.test/v2/users/setup", "GET"));
+    ASSERT_TRUE(signed_);
+    middleware.didReceive(Foundation::HTTPURLResponse(url("https://backend.test/v2/users/setup"), 400, {}), *signed_,
+                          Foundation::Data::fromString(R"({"message":"x","error_code":603})"));
+    Runtime::Log::resetSink();
+
+    ASSERT_EQ(tavlo->debugEvents.size(), 1u);
+    for (const auto& line : lines) EXPECT_EQ(line.find(testKey), std::string::npos) << line;
+    for (const auto& [name, value] : signed_->allHTTPHeaderFields.fields())
+        EXPECT_EQ(value.find(testKey), std::string::npos) << name;
+    EXPECT_EQ(monitoring.tracked->at(0).event.debugDescription().find(testKey), std::string::npos);
 }
