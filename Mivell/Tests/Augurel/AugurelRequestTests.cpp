@@ -299,3 +299,23 @@ TEST(AugurelRequest, ExtraHeadersPersistAndReachTheNextRequest) {
     EXPECT_FALSE(headers.contains("X-Cohort"));
     EXPECT_EQ(headers["Locale"], "it_IT");
 }
+
+TEST(AugurelRequestsState, MissingOrNullHeadersReadAsNoneAndEmptyIsWritten) {
+    struct Row {
+        const char* json;
+        std::optional<std::map<std::string, std::string>> headers;  // none: the reading fails
+    };
+    for (const auto& [json, headers] : std::initializer_list<Row>{
+             {"{}", std::map<std::string, std::string>{}},
+             {R"({"additionalHeaders":null})", std::map<std::string, std::string>{}},
+             {R"({"additionalHeaders":{"X-A":"1"}})", std::map<std::string, std::string>{{"X-A", "1"}}},
+             {R"({"additionalHeaders":{"X-A":1}})", std::nullopt},
+             {R"({"additionalHeaders":[]})", std::nullopt}}) {
+        auto read = Foundation::JSONDecoder().decode<Mivell::AugurelRequestsState>(std::string(json));
+        ASSERT_EQ(read.has_value(), headers.has_value()) << json;
+        if (read) {
+            EXPECT_EQ(read->additionalHeaders, *headers) << json;
+        }
+    }
+    EXPECT_EQ(Foundation::JSONEncoder().encodeToString(Mivell::AugurelRequestsState{}).value(), R"({"additionalHeaders":{}})");
+}

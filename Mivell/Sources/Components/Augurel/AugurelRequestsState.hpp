@@ -7,11 +7,13 @@
 
 namespace Mivell {
 
-// Header fields added to every backend request. Key "additionalHeaders".
+// Header fields added to every backend request. Key "additionalHeaders":
+// missing or null reads as no headers; always written, empty included.
 struct AugurelRequestsState {
     std::map<std::string, std::string> additionalHeaders;
 
-    static const Foundation::CodingKeys<AugurelRequestsState>& codingKeys();
+    static Foundation::Decoded<AugurelRequestsState> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     friend bool operator==(const AugurelRequestsState&, const AugurelRequestsState&) = default;
 };
 
