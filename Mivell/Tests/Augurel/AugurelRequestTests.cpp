@@ -248,7 +248,6 @@ struct TestSettings {
         static const Foundation::CodingKeys<TestSettings> keys{{"greeting", &TestSettings::greeting}};
         return keys;
     }
-    friend bool operator==(const TestSettings&, const TestSettings&) = default;
 };
 struct TestContainer {
     int count = 0;
@@ -256,7 +255,6 @@ struct TestContainer {
         static const Foundation::CodingKeys<TestContainer> keys{{"count", &TestContainer::count}};
         return keys;
     }
-    friend bool operator==(const TestContainer&, const TestContainer&) = default;
 };
 using TestMivellState = Mivell::MivellState<TestSettings, TestContainer>;
 
