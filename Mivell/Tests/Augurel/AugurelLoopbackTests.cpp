@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>  // sending a request needs the parameters type in full
 
 using namespace AugurelTests;
 namespace Augurel = Mivell::Augurel;

@@ -137,7 +137,7 @@ TEST(AugurelRequest, EveryBuilderGivesItsExactWireForm) {
         {"re-engage", wireOf(factory.reengageRequest<Backend::Settings>({"c-1", "u-2", "sum"})), "POST",
          base + "/v2/marketing/re-engage", R"({"campaign_id":"c-1","checksum":"sum","revanel_user_id":"u-2"})"},
         {"custom GET", wireOf(factory.request<Mornel::JSONValue>(HTTPClient::HTTPMethod::get, "/v2/custom",
-                                                                  {{"q", "a b"}, {"flag", true}, {"list", Mornel::JSONValue::Array{1, 2}}})),
+                                                                  {{"q", "a b"}, {"flag", true}, {"list", Foundation::AnyJSON::Array{1, 2}}})),
          "GET", base + "/v2/custom?flag=1&list%5B%5D=1&list%5B%5D=2&q=a%20b", std::nullopt},
         {"custom DELETE", wireOf(factory.request<Mornel::JSONValue>(HTTPClient::HTTPMethod::delete_, "/v2/custom", {{"id", 7}})),
          "DELETE", base + "/v2/custom?id=7", std::nullopt},

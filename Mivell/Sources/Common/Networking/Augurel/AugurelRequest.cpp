@@ -3,10 +3,7 @@
 #include "Mornel/Sources/Extensions/UIDevicePlatform.hpp"
 #include "Platform/AdSupport/ASIdentifierManager.hpp"
 #include "Platform/AdSupport/ATTrackingManager.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <utility>
 
@@ -34,14 +31,6 @@ constexpr std::pair<Header, std::string_view> headerNames[] = {
     {Header::IDFA, "IDFA"},
     {Header::IDFV, "IDFV"},
 };
-
-// The parameters as the HTTP layer takes them: written by the platform's JSON
-// encoder and read back.
-HTTPClient::Parameters httpParameters(const Mornel::JSONValue::Object& parameters) {
-    auto text = Foundation::JSONEncoder().encodeToString(Mornel::JSONValue(parameters));
-    if (!text) return nlohmann::json::object();
-    return nlohmann::json::parse(*text);
-}
 
 bool encodesInQuery(const std::string& method) {
     return method.empty() || method == "GET" || method == "HEAD" || method == "DELETE";
@@ -141,7 +130,7 @@ bool isSafeRequestPath(std::string_view path) {
            path.find('@') == std::string_view::npos;
 }
 
-RequestBase::RequestBase(HTTPClient::HTTPMethod method, std::string path, Mornel::JSONValue::Object parameters,
+RequestBase::RequestBase(HTTPClient::HTTPMethod method, std::string path, HTTPClient::Parameters parameters,
                          const ::Netrove::Middlewares& middlewares, const HTTPClient::HTTPHeaders& headers,
                          std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder,
                          const RequestConfiguration& configuration, const Kestrin::RequestConfiguration& kestrin)
@@ -167,8 +156,6 @@ HTTPClient::HTTPHeaders RequestBase::fixedHeaders(const RequestConfiguration& co
         if (auto pair = value(header, configuration)) headers.push_back(std::move(*pair));
     return headers;
 }
-
-HTTPClient::Parameters RequestBase::parameters() const { return httpParameters(parameters_); }
 
 tl::expected<Foundation::URLRequest, Foundation::Error> RequestBase::asURLRequest() const {
     if (!isSafeRequestPath(path_))

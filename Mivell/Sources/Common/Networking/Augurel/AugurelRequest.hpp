@@ -1,14 +1,11 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Networking/Augurel/KestrinSigning.hpp"
-#include "Mornel/Sources/JSON/JSONValue.hpp"
 #include "Netrove/Sources/Core/HTTPRequest.hpp"
 #include "Netrove/Sources/Core/Service.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/UUID.hpp"
-#include "Platform/HTTPClient/ClientError.hpp"
-#include "Platform/HTTPClient/ResponseSerializer.hpp"
+#include "Platform/HTTPClient/DecodableResponseSerializer.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 
 #include <array>
@@ -102,29 +99,6 @@ public:
                                                                    const HTTPClient::Parameters& parameters) const override;
 };
 
-// The answer decoded as T by a JSON decoder in its default configuration; an
-// allowed empty answer gives nothing to decode and fails.
-template <Foundation::Decodable T>
-struct DecodingResponseSerializer {
-    using SerializedObject = T;
-    HTTPClient::EmptyResponseRules rules;
-    Foundation::JSONDecoder decoder;
-
-    tl::expected<T, Foundation::Error> serialize(const HTTPClient::RawResponse& raw) const {
-        if (raw.error) return tl::make_unexpected(*raw.error);
-        if (!raw.data || raw.data->isEmpty())
-            return tl::make_unexpected(
-                HTTPClient::makeClientError(HTTPClient::ClientError::Kind::inputDataNilOrZeroLength, "no body to decode"));
-        auto decoded = decoder.template decode<T>(*raw.data);
-        if (!decoded) {
-            auto error = decoded.error().asError();
-            return tl::make_unexpected(HTTPClient::makeClientError(HTTPClient::ClientError::Kind::decodingFailed,
-                                                                   error.localizedDescription(), error));
-        }
-        return std::move(*decoded);
-    }
-};
-
 // Whether a path may follow the backend's base URL: it starts with "/" and
 // holds neither "//" nor "@", so that it can never name another host.
 bool isSafeRequestPath(std::string_view path);
@@ -135,7 +109,7 @@ public:
     // The signing middleware goes first, then `middlewares`; headers are the
     // fixed headers, then the configuration's extra headers, then `headers`,
     // a later one replacing an earlier one of the same name.
-    RequestBase(HTTPClient::HTTPMethod method, std::string path, Mornel::JSONValue::Object parameters,
+    RequestBase(HTTPClient::HTTPMethod method, std::string path, HTTPClient::Parameters parameters,
                 const ::Netrove::Middlewares& middlewares, const HTTPClient::HTTPHeaders& headers,
                 std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder,
                 const RequestConfiguration& configuration, const Kestrin::RequestConfiguration& kestrin);
@@ -147,11 +121,9 @@ public:
     ::Netrove::Service service() const override { return service_; }
     std::string path() const override { return path_; }
     HTTPClient::HTTPHeaders headers() const override { return headers_; }
-    HTTPClient::Parameters parameters() const override;
+    HTTPClient::Parameters parameters() const override { return parameters_; }
     std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder() const override { return parametersEncoder_; }
     ::Netrove::Middlewares middlewares() const override { return middlewares_; }
-
-    const Mornel::JSONValue::Object& parameterValues() const { return parameters_; }
 
     // Refuses (invalidURL) a path that isSafeRequestPath refuses.
     tl::expected<Foundation::URLRequest, Foundation::Error> asURLRequest() const override;
@@ -160,14 +132,15 @@ private:
     HTTPClient::HTTPMethod method_;
     std::string path_;
     ::Netrove::Middlewares middlewares_;
-    Mornel::JSONValue::Object parameters_;
+    HTTPClient::Parameters parameters_;
     std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder_;
     HTTPClient::HTTPHeaders headers_;
     ::Netrove::Service service_;
 };
 
-// A backend request answered by a T.
-template <class T, class Serializer = DecodingResponseSerializer<T>>
+// A backend request answered by a T, by default decoded from the JSON body by
+// a JSON decoder in its default configuration.
+template <class T, class Serializer = HTTPClient::DecodableResponseSerializer<T>>
 class Request : public RequestBase {
 public:
     using ResponseSerializer = Serializer;

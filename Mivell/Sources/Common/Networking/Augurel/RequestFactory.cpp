@@ -1,6 +1,7 @@
 #include "Mivell/Sources/Common/Networking/Augurel/RequestFactory.hpp"
 
-#include "Platform/Runtime/FatalError.hpp"
+#include "Netrove/Sources/Core/JSONRequest.hpp"
+#include "Platform/Foundation/JSONEncoder.hpp"
 
 namespace Mivell {
 
@@ -50,27 +51,23 @@ struct TermsOfServiceAcceptance {
     }
 };
 
-// A body model as the request's parameters: its members, as the platform's
-// JSON encoder writes them.
+// A body model as the request's parameters, as the platform's JSON encoder
+// writes it.
 template <Foundation::Encodable Model>
-Mornel::JSONValue::Object parametersOf(const Model& model) {
-    auto value = Mornel::JSONValue::from(model);
-    if (!value) Runtime::fatalError(value.error().localizedDescription());
-    const auto* object = value->objectValue();
-    if (!object) Runtime::fatalError("The encoded data is not a [String: Any] dictionary");
-    return *object;
+HTTPClient::Parameters parametersOf(const Model& model) {
+    return ::Netrove::parametersOfEncodedBody(Foundation::JSONEncoder().encode(model));
 }
 
 } // namespace
 
-RequestBase RequestFactory::base(HTTPClient::HTTPMethod method, std::string path, Mornel::JSONValue::Object parameters,
+RequestBase RequestFactory::base(HTTPClient::HTTPMethod method, std::string path, HTTPClient::Parameters parameters,
                                  const ::Netrove::Middlewares& middlewares, const HTTPClient::HTTPHeaders& headers,
                                  std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder) const {
     return RequestBase(std::move(method), std::move(path), std::move(parameters), middlewares, headers,
                        std::move(parametersEncoder), augurel, kestrin);
 }
 
-Mornel::JSONValue::Object RequestFactory::reengagementParameters(const Models::Augurel::ReengagementInfo& info) {
+HTTPClient::Parameters RequestFactory::reengagementParameters(const Models::Augurel::ReengagementInfo& info) {
     return parametersOf(info);
 }
 

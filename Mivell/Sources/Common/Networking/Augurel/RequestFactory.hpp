@@ -31,8 +31,8 @@ struct RequestFactory {
 
     // Any request; the path must start with "/" and hold neither "//" nor "@"
     // (a request with another path fails when it is sent, before anything goes out).
-    template <class T, class Serializer = DecodingResponseSerializer<T>>
-    Request<T, Serializer> request(HTTPClient::HTTPMethod method, std::string path, Mornel::JSONValue::Object parameters = {},
+    template <class T, class Serializer = HTTPClient::DecodableResponseSerializer<T>>
+    Request<T, Serializer> request(HTTPClient::HTTPMethod method, std::string path, HTTPClient::Parameters parameters = {},
                                    const ::Netrove::Middlewares& middlewares = {}, const HTTPClient::HTTPHeaders& headers = {},
                                    Serializer responseSerializer = Serializer{},
                                    std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder = nullptr) const {
@@ -72,10 +72,10 @@ struct RequestFactory {
     Legal legal() const { return Legal{*this}; }
 
 private:
-    RequestBase base(HTTPClient::HTTPMethod method, std::string path, Mornel::JSONValue::Object parameters,
+    RequestBase base(HTTPClient::HTTPMethod method, std::string path, HTTPClient::Parameters parameters,
                      const ::Netrove::Middlewares& middlewares, const HTTPClient::HTTPHeaders& headers,
                      std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder) const;
-    static Mornel::JSONValue::Object reengagementParameters(const Models::Augurel::ReengagementInfo& info);
+    static HTTPClient::Parameters reengagementParameters(const Models::Augurel::ReengagementInfo& info);
 };
 
 } // namespace Augurel
