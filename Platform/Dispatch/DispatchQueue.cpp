@@ -237,9 +237,9 @@ void DispatchQueue::runSync(DispatchWorkItemFlags flags, const std::function<voi
 }
 
 void DispatchQueue::asyncAfter(DispatchTime deadline, std::function<void()> work, DispatchWorkItemFlags flags) {
-    Internal::addTimer(deadline, [queue = *this, work = std::move(work), flags]() mutable {
-        queue.async(flags, std::move(work));
-    });
+    auto fire = [queue = *this, work = std::move(work), flags]() mutable { queue.async(flags, std::move(work)); };
+    if (isMain()) Internal::addMainTimer(deadline, std::move(fire));
+    else Internal::addTimer(deadline, std::move(fire));
 }
 
 void DispatchQueue::setSpecificValue(const void* key, std::shared_ptr<const void> value) {

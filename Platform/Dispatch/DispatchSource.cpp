@@ -85,12 +85,14 @@ void DispatchSourceTimer::arm() {
     if (deadline_ == DispatchTime::distantFuture()) return;
     std::uint64_t generation = ++generation_;
     // The pending timer entry keeps the source alive while it is armed.
-    timerId_ = Internal::addTimer(deadline_, [self = shared_from_this(), generation] { self->fired(generation); });
+    auto fire = [self = shared_from_this(), generation] { self->fired(generation); };
+    timerId_ = queue_.isMain() ? Internal::addMainTimer(deadline_, std::move(fire))
+                               : Internal::addTimer(deadline_, std::move(fire));
 }
 
 void DispatchSourceTimer::disarm() {
     if (timerId_ == 0) return;
-    Internal::removeTimer(timerId_);
+    Internal::removeAnyTimer(timerId_);
     timerId_ = 0;
 }
 

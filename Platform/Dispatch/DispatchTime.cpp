@@ -1,5 +1,7 @@
 #include "Platform/Dispatch/DispatchTime.hpp"
 
+#include "Platform/Dispatch/Internal.hpp"
+
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -59,6 +61,7 @@ bool DispatchTimeInterval::operator==(const DispatchTimeInterval& other) const {
 }
 
 DispatchTime DispatchTime::now() {
+    if (auto manual = Internal::manualMainNow()) return *manual;
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return DispatchTime(static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(ts.tv_nsec));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace Dispatch::Internal {
 
@@ -15,6 +16,14 @@ namespace Dispatch::Internal {
 std::uint64_t addTimer(DispatchTime deadline, std::function<void()> fire);
 // Removes a timer that has not fired; false when it is gone already.
 bool removeTimer(std::uint64_t id);
+
+// A timer for main-queue work: on the manual main clock when it is manual
+// (see MainClock.hpp), else on the timer thread. removeAnyTimer removes
+// either kind.
+std::uint64_t addMainTimer(DispatchTime deadline, std::function<void()> fire);
+bool removeAnyTimer(std::uint64_t id);
+// The manual time, when the main clock is manual and the caller is the main thread.
+std::optional<DispatchTime> manualMainNow();
 
 // Queues work on the main queue (any thread).
 void enqueueMain(std::function<void()> work);

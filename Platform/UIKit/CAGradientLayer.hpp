@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UIKit/CALayer.hpp"
 #include "Platform/UIKit/Geometry.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 
@@ -13,14 +14,13 @@ class UIGraphicsImageContext;
 // A layer that draws an axial gradient over its frame. Start and end points are
 // in the unit square of the layer (0,0 top left, 1,1 bottom right); colours
 // beyond the two ends continue the end colours.
-class CAGradientLayer {
+class CAGradientLayer : public CALayer {
 public:
     std::vector<UIColor> colors;
     // Where each colour sits, 0...1; evenly spread when absent.
     std::optional<std::vector<CGFloat>> locations;
     CGPoint startPoint{0.5, 0};
     CGPoint endPoint{0.5, 1};
-    CGRect frame;
 
     // Draws the layer into the context with its bounds at the context's origin.
     void render(UIGraphicsImageContext& context) const;

@@ -8,6 +8,38 @@ namespace UIKit {
 
 UIControl::UIControl(CGRect frame) : UIView(frame) {}
 
+bool UIControl::insideTouch(const UITouches& touches) const {
+    if (touches.empty()) return false;
+    // The platform's touch area reaches a little beyond the bounds.
+    return bounds().insetBy(-70, -70).contains(touches.front()->location(this));
+}
+
+void UIControl::touchesBegan(const UITouches&, const UIEvent*) {
+    if (!enabled_) return;
+    highlighted_ = true;
+    sendActions(Event::touchDown());
+}
+
+void UIControl::touchesMoved(const UITouches& touches, const UIEvent*) {
+    if (!enabled_) return;
+    bool inside = insideTouch(touches);
+    if (inside != highlighted_) sendActions(inside ? Event::touchDragEnter() : Event::touchDragExit());
+    highlighted_ = inside;
+    sendActions(inside ? Event::touchDragInside() : Event::touchDragOutside());
+}
+
+void UIControl::touchesEnded(const UITouches& touches, const UIEvent*) {
+    if (!enabled_) return;
+    highlighted_ = false;
+    if (insideTouch(touches)) sendActions(Event::touchUpInside());
+    else sendActions(Event::touchUpOutside());
+}
+
+void UIControl::touchesCancelled(const UITouches&, const UIEvent*) {
+    highlighted_ = false;
+    if (enabled_) sendActions(Event::touchCancel());
+}
+
 void UIControl::addTarget(const std::shared_ptr<Foundation::NSObject>& target, std::string action, Events events) {
     Runtime::precondition(target != nullptr, "A control action needs a target");
     for (auto& registration : registrations_) {

@@ -49,6 +49,15 @@ public:
 
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
+    bool isHighlighted() const { return highlighted_; }
+    void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+
+    // Touches become control events: touch down, drag inside or outside, and
+    // touch up inside or outside (or cancel). A disabled control takes no touches.
+    void touchesBegan(const UITouches& touches, const UIEvent* event) override;
+    void touchesMoved(const UITouches& touches, const UIEvent* event) override;
+    void touchesEnded(const UITouches& touches, const UIEvent* event) override;
+    void touchesCancelled(const UITouches& touches, const UIEvent* event) override;
 
     // From now on `action` is sent to `target` when an event of `events` happens.
     // Adding the same target and action again adds the new events to it.
@@ -72,7 +81,10 @@ private:
         Events events;
     };
 
+    bool insideTouch(const UITouches& touches) const;
+
     bool enabled_ = true;
+    bool highlighted_ = false;
     std::vector<Registration> registrations_;
 };
 

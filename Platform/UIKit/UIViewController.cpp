@@ -1,21 +1,47 @@
 #include "Platform/UIKit/UIViewController.hpp"
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/UIKit/UIBarButtonItem.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UITabBarController.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
 
 #include <algorithm>
 
 namespace UIKit {
 
 namespace {
-std::shared_ptr<UIViewController> self(UIViewController* controller) {
-    auto shared = controller->weak_from_this().lock();
+std::shared_ptr<UIViewController> self(const UIViewController* controller) {
+    auto shared = const_cast<UIViewController*>(controller)->weak_from_this().lock();
     Runtime::precondition(shared != nullptr, "View controllers are made with std::make_shared");
     return std::static_pointer_cast<UIViewController>(shared);
 }
 
 void warn(std::string_view message) { Runtime::Log::write(Runtime::Log::Level::error, "UIKit", "presentation", message); }
+
+// The controller at the top of `controller`'s parents: the one a modal
+// presentation covers.
+std::shared_ptr<UIViewController> context(std::shared_ptr<UIViewController> controller) {
+    while (auto parent = controller->parent()) controller = parent;
+    return controller;
+}
+
+bool coversPresenter(UIModalPresentationStyle style) {
+    return style == UIModalPresentationStyle::fullScreen || style == UIModalPresentationStyle::currentContext;
+}
+
+// Runs `work` after a transition on the main clock, or at once.
+void afterTransition(bool animated, std::function<void()> work) {
+    if (animated && UIView::areAnimationsEnabled()) {
+        Dispatch::DispatchQueue::main().asyncAfter(
+            Dispatch::DispatchTime::now() + UIViewController::transitionDuration, std::move(work));
+    } else {
+        work();
+    }
+}
 } // namespace
 
 UIViewController::UIViewController() = default;
@@ -25,6 +51,7 @@ std::shared_ptr<UIView> UIViewController::view() {
     if (!view_) {
         view_ = loadView();
         Runtime::precondition(view_ != nullptr, "loadView() must make a view");
+        view_->controller_ = self(this);
         viewDidLoad();
     }
     return view_;
@@ -34,7 +61,80 @@ std::shared_ptr<UIView> UIViewController::loadView() {
     return std::make_shared<UIView>(UIScreen::main().bounds());
 }
 
-void UIViewController::present(const std::shared_ptr<UIViewController>& controller, bool,
+void UIViewController::setTitle(std::string title) {
+    title_ = std::move(title);
+    navigationItem_.title = title_;
+}
+
+bool UIViewController::inWindow() const { return view_ && view_->window() != nullptr; }
+
+std::vector<std::shared_ptr<UIViewController>> UIViewController::visibleChildren() const {
+    std::vector<std::shared_ptr<UIViewController>> shown;
+    if (!view_) return shown;
+    for (auto& child : children_)
+        if (child->view_ && child->view_->isDescendant(*view_)) shown.push_back(child);
+    return shown;
+}
+
+void UIViewController::beginAppearanceTransition(bool appearing, bool animated) {
+    if (appearing) {
+        if (appearance_ == Appearance::appearing || appearance_ == Appearance::appeared) return;
+        appearance_ = Appearance::appearing;
+        appearanceAnimated_ = animated;
+        viewWillAppear(animated);
+    } else {
+        if (appearance_ == Appearance::disappeared || appearance_ == Appearance::disappearing) return;
+        appearance_ = Appearance::disappearing;
+        appearanceAnimated_ = animated;
+        viewWillDisappear(animated);
+    }
+    for (auto& child : visibleChildren()) child->beginAppearanceTransition(appearing, animated);
+}
+
+void UIViewController::endAppearanceTransition() {
+    if (appearance_ == Appearance::appearing) {
+        appearance_ = Appearance::appeared;
+        viewDidAppear(appearanceAnimated_);
+    } else if (appearance_ == Appearance::disappearing) {
+        appearance_ = Appearance::disappeared;
+        viewDidDisappear(appearanceAnimated_);
+    } else {
+        return;
+    }
+    for (auto& child : visibleChildren()) child->endAppearanceTransition();
+}
+
+void UIViewController::installPresentedView(const std::shared_ptr<UIViewController>& controller) {
+    auto root = context(self(this));
+    auto window = root->view_ ? root->view_->window() : nullptr;
+    if (!window) return;
+    auto view = controller->view();
+    CGRect frame = window->bounds();
+    switch (controller->modalPresentationStyle) {
+    case UIModalPresentationStyle::automatic:
+    case UIModalPresentationStyle::pageSheet:
+    case UIModalPresentationStyle::formSheet:
+    case UIModalPresentationStyle::popover: {
+        // A sheet: below the status bar, with the presenter showing above it.
+        CGFloat top = window->safeAreaInsets().top + 10;
+        frame = CGRect(0, top, frame.width(), frame.height() - top);
+        break;
+    }
+    case UIModalPresentationStyle::currentContext:
+    case UIModalPresentationStyle::overCurrentContext:
+        for (auto c = self(this); c; c = c->parent())
+            if (c->definesPresentationContext && c->view_) {
+                frame = c->view_->convert(c->view_->bounds(), window.get());
+                break;
+            }
+        break;
+    default: break;
+    }
+    view->setFrame(frame);
+    window->addSubview(view);
+}
+
+void UIViewController::present(const std::shared_ptr<UIViewController>& controller, bool animated,
                                std::function<void()> completion) {
     Runtime::precondition(controller != nullptr, "Can't present a missing view controller");
     Runtime::precondition(controller.get() != this, "Can't present a view controller over itself");
@@ -46,19 +146,48 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
         warn("Attempt to present a view controller that is already presented");
         return;
     }
+    auto me = self(this);
     presented_ = controller;
-    controller->presenting_ = self(this);
+    controller->presenting_ = me;
+    bool visible = context(me)->inWindow();
+    bool covers = coversPresenter(controller->modalPresentationStyle);
+    if (visible) {
+        installPresentedView(controller);
+        controller->beingPresented_ = true;
+        controller->beginAppearanceTransition(true, animated);
+        if (covers) context(me)->beginAppearanceTransition(false, animated);
+    }
+    afterTransition(animated, [me, controller, animated, completion = std::move(completion), covers, visible] {
+        if (visible) me->finishPresentation(controller, animated, completion, covers);
+        else if (completion) completion();
+    });
+}
+
+void UIViewController::finishPresentation(const std::shared_ptr<UIViewController>& controller, bool,
+                                          const std::function<void()>& completion, bool covers) {
+    controller->beingPresented_ = false;
+    controller->endAppearanceTransition();
+    if (covers) context(self(this))->endAppearanceTransition();
     if (completion) completion();
 }
 
 void UIViewController::dismiss(bool animated, std::function<void()> completion) {
     if (presented_) {
-        // Everything above goes with it.
         auto top = presented_;
-        if (top->presented_) top->dismiss(animated);
-        top->presenting_.reset();
-        presented_.reset();
-        if (completion) completion();
+        if (top->beingDismissed_) {
+            warn("Attempt to dismiss a view controller that is already being dismissed");
+            return;
+        }
+        // Everything above goes with it.
+        if (top->presented_) top->dismiss(false);
+        auto me = self(this);
+        bool covered = coversPresenter(top->modalPresentationStyle);
+        top->beingDismissed_ = true;
+        top->beginAppearanceTransition(false, animated);
+        if (covered && context(me)->inWindow()) context(me)->beginAppearanceTransition(true, animated);
+        afterTransition(animated, [me, top, animated, completion = std::move(completion), covered] {
+            me->finishDismissal(top, animated, completion, covered);
+        });
         return;
     }
     if (auto presenting = presenting_.lock()) {
@@ -68,10 +197,22 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
     if (completion) completion();
 }
 
+void UIViewController::finishDismissal(const std::shared_ptr<UIViewController>& top, bool,
+                                       const std::function<void()>& completion, bool covered) {
+    if (top->view_ && top->view_->superview() && top->view_->window()) top->view_->removeFromSuperview();
+    top->presenting_.reset();
+    if (presented_ == top) presented_.reset();
+    top->beingDismissed_ = false;
+    top->endAppearanceTransition();
+    if (covered) context(self(this))->endAppearanceTransition();
+    if (completion) completion();
+}
+
 void UIViewController::addChild(const std::shared_ptr<UIViewController>& child) {
     Runtime::precondition(child != nullptr && child.get() != this, "Can't add a view controller as its own child");
     if (child->parent().get() == this) return;
     child->removeFromParent();
+    child->willMove(this);
     children_.push_back(child);
     child->parent_ = self(this);
 }
@@ -83,6 +224,7 @@ void UIViewController::removeFromParent() {
     auto& siblings = parent->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
     parent_.reset();
+    didMove(nullptr);
 }
 
 std::shared_ptr<UINavigationController> UIViewController::navigationController() {
@@ -94,6 +236,65 @@ std::shared_ptr<UINavigationController> UIViewController::navigationController()
     return nullptr;
 }
 
+std::shared_ptr<UITabBarController> UIViewController::tabBarController() {
+    for (auto current = parent(); current; current = current->parent())
+        if (auto tabs = std::dynamic_pointer_cast<UITabBarController>(current)) return tabs;
+    return nullptr;
+}
+
+std::shared_ptr<UITabBarItem> UIViewController::tabBarItem() {
+    if (!tabBarItem_) {
+        tabBarItem_ = std::make_shared<UITabBarItem>();
+        if (!title_.empty()) tabBarItem_->title = title_;
+    }
+    return tabBarItem_;
+}
+
+void UIViewController::setAdditionalSafeAreaInsets(UIEdgeInsets insets) {
+    additionalSafeAreaInsets_ = insets;
+    if (view_) view_->setNeedsLayout();
+}
+
+UIUserInterfaceSizeClass UIViewController::horizontalSizeClass() const {
+    for (const UIViewController* c = this; c != nullptr;) {
+        if (c->horizontalSizeClassOverride) return *c->horizontalSizeClassOverride;
+        auto parent = c->parent_.lock();
+        if (!parent) break;
+        c = parent.get();
+    }
+    return UIDevice::current().userInterfaceIdiom() == UIUserInterfaceIdiom::pad ? UIUserInterfaceSizeClass::regular
+                                                                                 : UIUserInterfaceSizeClass::compact;
+}
+
+std::shared_ptr<UIResponder> UIViewController::next() const {
+    if (view_)
+        if (auto superview = view_->superview()) return superview;
+    if (auto parent = parent_.lock()) return parent;
+    return presenting_.lock();
+}
+
+// Navigation
+
+namespace {
+// A tappable text in a bar: a bar-button item, or the back button.
+class BarButtonView : public UIView {
+public:
+    BarButtonView(std::string text, std::function<void()> action) : text_(std::move(text)), action_(std::move(action)) {}
+    std::string displayedText() const override { return text_; }
+    void touchesEnded(const UITouches& touches, const UIEvent*) override {
+        if (!touches.empty() && pointInside(touches.front()->location(this), nullptr) && action_) action_();
+    }
+    void touchesBegan(const UITouches&, const UIEvent*) override {}
+
+private:
+    std::string text_;
+    std::function<void()> action_;
+};
+} // namespace
+
+UINavigationController::UINavigationController() = default;
+UINavigationController::~UINavigationController() = default;
+
 std::shared_ptr<UINavigationController> UINavigationController::rootViewController(
     std::shared_ptr<UIViewController> root) {
     auto navigation = std::make_shared<UINavigationController>();
@@ -101,35 +302,105 @@ std::shared_ptr<UINavigationController> UINavigationController::rootViewControll
     return navigation;
 }
 
-void UINavigationController::setViewControllers(const std::vector<std::shared_ptr<UIViewController>>& controllers,
-                                                bool) {
-    auto old = children();
-    for (auto& controller : old) controller->removeFromParent();
-    for (auto& controller : controllers) addChild(controller);
+std::shared_ptr<UINavigationBar> UINavigationController::navigationBar() {
+    if (!bar_) bar_ = std::make_shared<UINavigationBar>();
+    return bar_;
 }
 
-void UINavigationController::pushViewController(const std::shared_ptr<UIViewController>& controller, bool) {
+std::shared_ptr<UIView> UINavigationController::loadView() {
+    auto container = std::make_shared<UIView>(UIScreen::main().bounds());
+    if (auto top = topViewController()) container->addSubview(top->view());
+    container->addSubview(navigationBar());
+    return container;
+}
+
+std::vector<std::shared_ptr<UIViewController>> UINavigationController::visibleChildren() const {
+    if (auto top = topViewController(); top && top->isViewLoaded()) return {top};
+    return {};
+}
+
+void UINavigationController::viewWillLayoutSubviews() {
+    auto container = view();
+    auto bar = navigationBar();
+    CGRect bounds = container->bounds();
+    CGFloat top = container->safeAreaInsets().top;
+    bar->setHidden(navigationBarHidden_);
+    bar->setFrame(CGRect(0, top, bounds.width(), UINavigationBar::height));
+    bar->update(*this);
+    CGFloat contentTop = navigationBarHidden_ ? 0 : top + UINavigationBar::height;
+    if (auto controller = topViewController())
+        controller->view()->setFrame(CGRect(0, contentTop, bounds.width(), bounds.height() - contentTop));
+    container->bringSubviewToFront(bar);
+}
+
+void UINavigationController::setNavigationBarHidden(bool hidden, bool) {
+    navigationBarHidden_ = hidden;
+    if (isViewLoaded()) view()->setNeedsLayout();
+}
+
+void UINavigationController::show(const std::shared_ptr<UIViewController>& from,
+                                  const std::shared_ptr<UIViewController>& to, bool animated) {
+    if (from == to) return;
+    if (!isViewLoaded()) return;
+    bool appearing = isAppearing();
+    if (appearing && from) from->beginAppearanceTransition(false, animated);
+    if (from && from->isViewLoaded() && from->view()->superview().get() == view().get()) from->view()->removeFromSuperview();
+    if (to) view()->insertSubview(to->view(), 0);
+    if (appearing && to) to->beginAppearanceTransition(true, animated);
+    if (appearing && from) from->endAppearanceTransition();
+    if (appearing && to) to->endAppearanceTransition();
+    view()->setNeedsLayout();
+}
+
+void UINavigationController::setViewControllers(const std::vector<std::shared_ptr<UIViewController>>& controllers,
+                                                bool animated) {
+    auto oldTop = topViewController();
+    auto old = children();
+    for (auto& controller : old)
+        if (std::find(controllers.begin(), controllers.end(), controller) == controllers.end())
+            controller->removeFromParent();
+    for (auto& controller : controllers) {
+        controller->removeFromParent();
+        addChild(controller);
+        controller->didMove(this);
+    }
+    show(oldTop, topViewController(), animated);
+}
+
+void UINavigationController::pushViewController(const std::shared_ptr<UIViewController>& controller, bool animated) {
     Runtime::precondition(controller != nullptr, "Can't push a missing view controller");
     if (std::dynamic_pointer_cast<UINavigationController>(controller))
         Runtime::fatalError("Pushing a navigation controller is not supported");
     auto current = children();
     if (std::find(current.begin(), current.end(), controller) != current.end())
         Runtime::fatalError("Pushing the same view controller instance more than once is not supported");
+    auto oldTop = topViewController();
+    controller->movingToParent_ = true;
     addChild(controller);
+    show(oldTop, controller, animated);
+    controller->movingToParent_ = false;
+    controller->didMove(this);
 }
 
-std::shared_ptr<UIViewController> UINavigationController::popViewController(bool) {
+std::shared_ptr<UIViewController> UINavigationController::popViewController(bool animated) {
     auto current = children();
     if (current.size() <= 1) return nullptr;
     auto top = current.back();
+    top->movingFromParent_ = true;
+    show(top, current[current.size() - 2], animated);
+    top->willMove(nullptr);
     top->removeFromParent();
+    top->movingFromParent_ = false;
     return top;
 }
 
-std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewController(bool) {
+std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewController(bool animated) {
     auto current = children();
     std::vector<std::shared_ptr<UIViewController>> removed;
+    if (current.size() <= 1) return removed;
+    show(current.back(), current.front(), animated);
     for (std::size_t i = 1; i < current.size(); ++i) {
+        current[i]->willMove(nullptr);
         current[i]->removeFromParent();
         removed.push_back(current[i]);
     }
@@ -144,6 +415,39 @@ std::shared_ptr<UIViewController> UINavigationController::visibleViewController(
     auto top = topViewController();
     if (auto presented = presentedViewController()) return presented;
     return top;
+}
+
+void UINavigationBar::update(UINavigationController& controller) {
+    auto top = controller.topViewController();
+    title_ = top ? (top->navigationItem().title.empty() ? top->title() : top->navigationItem().title) : "";
+    for (auto& sub : std::vector<std::shared_ptr<UIView>>(subviews())) sub->removeFromSuperview();
+    if (!top) return;
+    std::weak_ptr<UIViewController> weakNav = std::static_pointer_cast<UIViewController>(controller.shared_from_this());
+    auto& item = top->navigationItem();
+    if (controller.viewControllers().size() > 1 && !item.hidesBackButton) {
+        auto back = std::make_shared<BarButtonView>("Back", [weakNav] {
+            if (auto nav = std::dynamic_pointer_cast<UINavigationController>(weakNav.lock())) nav->popViewController(true);
+        });
+        back->setAccessibilityIdentifier("navigation.back");
+        addSubview(back);
+    } else if (item.leftBarButtonItem) {
+        auto left = item.leftBarButtonItem;
+        addSubview(std::make_shared<BarButtonView>(left->title(), [left] { left->tap(); }));
+    }
+    if (auto right = item.rightBarButtonItem) {
+        auto button = std::make_shared<BarButtonView>(right->title(), [right] { right->tap(); });
+        button->setTag(1);
+        addSubview(button);
+    }
+    layoutSubviews();
+}
+
+void UINavigationBar::layoutSubviews() {
+    CGRect b = bounds();
+    for (auto& sub : subviews()) {
+        if (sub->tag() == 1) sub->setFrame(CGRect(b.width() - 80, 0, 72, b.height()));
+        else sub->setFrame(CGRect(8, 0, 72, b.height()));
+    }
 }
 
 } // namespace UIKit

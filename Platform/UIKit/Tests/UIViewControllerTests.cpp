@@ -2,6 +2,7 @@
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
+#include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Runtime/Log.hpp"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,13 @@ TEST(UIViewController, PresentationChainsAndDismissal) {
     auto first = std::make_shared<UIViewController>();
     auto second = std::make_shared<UIViewController>();
     int completions = 0;
+    Dispatch::MainClock::useManualTime();
+    // An animated presentation completes once the transition has run on the clock.
     root->present(first, true, [&] { ++completions; });
     first->present(second, false, [&] { ++completions; });
+    EXPECT_EQ(completions, 1);
+    Dispatch::MainClock::advance(UIViewController::transitionDuration);
+    Dispatch::MainClock::useRealTime();
     EXPECT_EQ(completions, 2);
     EXPECT_EQ(root->presentedViewController(), first);
     EXPECT_EQ(first->presentingViewController(), root);
