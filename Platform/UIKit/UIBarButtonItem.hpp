@@ -13,9 +13,14 @@ namespace UIKit {
 class UIBarButtonItem : public Foundation::NSObject {
 public:
     enum class Style { plain, done };
+    enum class SystemItem { done, cancel };
 
     UIBarButtonItem() = default;
     UIBarButtonItem(std::string title, Style style) : title_(std::move(title)), style_(style) {}
+    // A system item ("Done", "Cancel") sending `action` to `target`.
+    UIBarButtonItem(SystemItem item, const std::shared_ptr<Foundation::NSObject>& target, std::string action)
+        : title_(item == SystemItem::done ? "Done" : "Cancel"), style_(item == SystemItem::done ? Style::done : Style::plain),
+          target_(target), action_(std::move(action)) {}
 
     const std::string& title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }

@@ -1,0 +1,275 @@
+#include "Platform/UIKit/DeviceScreenServer.hpp"
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Runtime/Log.hpp"
+#include "Platform/UIKit/Driver.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <future>
+#include <string>
+#include <thread>
+
+namespace UIKit {
+
+namespace {
+
+constexpr auto kMainThreadWait = std::chrono::seconds(5);
+
+std::string page(CGSize size) {
+    std::string w = std::to_string(static_cast<int>(size.width)), h = std::to_string(static_cast<int>(size.height));
+    return R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Phone screen</title>
+<style>
+body { font-family: sans-serif; background: #222; color: #eee; margin: 16px; }
+#screen { width: )" + w + R"(px; height: )" + h + R"(px; border-radius: 24px; display: block; user-select: none; outline: none; }
+button { margin: 0 8px 12px 0; }
+</style></head>
+<body>
+<div><button id="shake">Shake</button><button id="background">Background</button><button id="foreground">Foreground</button></div>
+<img id="screen" src="/screen.png?v=0" width=")" + w + R"(" height=")" + h + R"(" draggable="false" tabindex="0" alt="Phone screen">
+<script>
+const W = )" + w + R"(, H = )" + h + R"(;
+const img = document.getElementById('screen');
+let version = -1, down = false, chain = Promise.resolve();
+function post(path) {
+  chain = chain.then(() => fetch(path, {method: 'POST', headers: {'X-Zave-Screen': '1'}})).catch(() => {});
+  return chain;
+}
+async function poll() {
+  try {
+    const text = await (await fetch('/version')).text();
+    const v = parseInt(text, 10);
+    if (v !== version) { version = v; img.src = '/screen.png?v=' + v; }
+  } catch (e) {}
+  setTimeout(poll, 150);
+}
+function at(e) {
+  const b = img.getBoundingClientRect();
+  return 'x=' + ((e.clientX - b.left) * W / b.width).toFixed(1) + '&y=' + ((e.clientY - b.top) * H / b.height).toFixed(1);
+}
+img.addEventListener('mousedown', e => { down = true; e.preventDefault(); img.focus(); post('/touch?phase=began&' + at(e)); });
+window.addEventListener('mousemove', e => { if (down) post('/touch?phase=moved&' + at(e)); });
+window.addEventListener('mouseup', e => { if (down) { down = false; post('/touch?phase=ended&' + at(e)); } });
+document.addEventListener('keydown', e => {
+  if (e.key === 'Enter') post('/key?name=return');
+  else if (e.key === 'Backspace') post('/key?name=backspace');
+  else if (e.key.length === 1) post('/text?value=' + encodeURIComponent(e.key));
+  else return;
+  e.preventDefault();
+});
+for (const name of ['shake', 'background', 'foreground']) document.getElementById(name).onclick = () => post('/' + name);
+poll();
+</script>
+</body></html>
+)";
+}
+
+} // namespace
+
+struct DeviceScreenServer::Impl {
+    Runner& runner;
+    Driver driver;
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    // Main-thread state of the picture.
+    std::uint64_t renderedAt = ~std::uint64_t(0);
+    std::size_t pictureHash = 0;
+    std::uint64_t version = 0;
+    std::vector<std::uint8_t> png;
+
+    explicit Impl(Runner& r) : runner(r), driver(r) {}
+
+    // Runs `work` on the main thread and waits for it; false when the main
+    // loop does not get to it in time.
+    template <class F>
+    bool onMain(F work) {
+        auto done = std::make_shared<std::promise<void>>();
+        auto future = done->get_future();
+        Dispatch::DispatchQueue::main().async([work = std::move(work), done]() mutable {
+            work();
+            done->set_value();
+        });
+        return future.wait_for(kMainThreadWait) == std::future_status::ready;
+    }
+
+    // On the main thread: a new picture when the screen may have changed.
+    void refresh() {
+        std::uint64_t changes = runner.changeCount();
+        if (changes == renderedAt) return;
+        renderedAt = changes;
+        auto fresh = driver.screenshotPNG(2);
+        std::size_t hash = std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(fresh.data()), fresh.size()));
+        if (hash != pictureHash || png.empty()) {
+            pictureHash = hash;
+            png = std::move(fresh);
+            ++version;
+        }
+    }
+
+    bool hostAllowed(const httplib::Request& request) const {
+        std::string host = request.get_header_value("Host");
+        std::string suffix = ":" + std::to_string(port);
+        return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
+    }
+
+    // Actions come from the page: a header a cross-site form cannot send,
+    // and no foreign origin.
+    bool fromPage(const httplib::Request& request) const {
+        if (request.get_header_value("X-Zave-Screen") != "1") return false;
+        if (!request.has_header("Origin")) return true;
+        std::string origin = request.get_header_value("Origin");
+        std::string suffix = ":" + std::to_string(port);
+        return origin == "http://127.0.0.1" + suffix || origin == "http://localhost" + suffix;
+    }
+
+    void routes() {
+        server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+            if (!hostAllowed(request)) {
+                response.status = 403;
+                response.set_content("Only 127.0.0.1 is served", "text/plain");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (request.method == "POST" && !fromPage(request)) {
+                response.status = 403;
+                response.set_content("Actions come from the page only", "text/plain");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        server.Get("/", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(page(runner.phone().screenSize), "text/html; charset=utf-8");
+        });
+        server.Get("/version", [this](const httplib::Request&, httplib::Response& response) {
+            std::uint64_t current = 0;
+            if (!onMain([this, &current] {
+                    refresh();
+                    current = version;
+                })) {
+                response.status = 503;
+                return;
+            }
+            response.set_header("Cache-Control", "no-store");
+            response.set_content(std::to_string(current), "text/plain");
+        });
+        server.Get("/screen.png", [this](const httplib::Request&, httplib::Response& response) {
+            std::vector<std::uint8_t> picture;
+            if (!onMain([this, &picture] {
+                    refresh();
+                    picture = png;
+                })) {
+                response.status = 503;
+                return;
+            }
+            response.set_header("Cache-Control", "no-store");
+            response.set_content(std::string(picture.begin(), picture.end()), "image/png");
+        });
+        server.Post("/touch", [this](const httplib::Request& request, httplib::Response& response) {
+            std::string phase = request.get_param_value("phase");
+            double x = 0, y = 0;
+            try {
+                x = std::stod(request.get_param_value("x"));
+                y = std::stod(request.get_param_value("y"));
+            } catch (...) {
+                response.status = 400;
+                return;
+            }
+            if (phase != "began" && phase != "moved" && phase != "ended") {
+                response.status = 400;
+                return;
+            }
+            act(response, [this, phase, x, y] {
+                std::vector<Runner::Finger> finger{{1, {x, y}}};
+                if (phase == "began") runner.touchesBegan(finger);
+                else if (phase == "moved") runner.touchesMoved(finger);
+                else runner.touchesEnded(finger);
+            });
+        });
+        server.Post("/text", [this](const httplib::Request& request, httplib::Response& response) {
+            std::string value = request.get_param_value("value");
+            act(response, [this, value] { runner.typeText(value); });
+        });
+        server.Post("/key", [this](const httplib::Request& request, httplib::Response& response) {
+            std::string name = request.get_param_value("name");
+            if (name != "return" && name != "backspace") {
+                response.status = 400;
+                return;
+            }
+            act(response, [this, name] {
+                if (name == "return") runner.pressReturn();
+                else runner.deleteBackward();
+            });
+        });
+        server.Post("/shake", [this](const httplib::Request&, httplib::Response& response) {
+            act(response, [this] { runner.shake(); });
+        });
+        server.Post("/background", [this](const httplib::Request&, httplib::Response& response) {
+            act(response, [this] { runner.enterBackground(); });
+        });
+        server.Post("/foreground", [this](const httplib::Request&, httplib::Response& response) {
+            act(response, [this] { runner.enterForeground(); });
+        });
+    }
+
+    template <class F>
+    void act(httplib::Response& response, F work) {
+        if (!onMain(std::move(work))) response.status = 503;
+        else response.status = 204;
+    }
+};
+
+DeviceScreenServer::DeviceScreenServer(Runner& runner, int port) : impl_(std::make_unique<Impl>(runner)) {
+    impl_->routes();
+    if (port == 0) {
+        impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+    } else if (impl_->server.bind_to_port("127.0.0.1", port)) {
+        impl_->port = port;
+    }
+    if (impl_->port <= 0) {
+        impl_->port = 0;
+        Runtime::Log::write(Runtime::Log::Level::error, "UIKit", "DeviceScreen",
+                            "Can't listen on 127.0.0.1:" + std::to_string(port));
+        return;
+    }
+    impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
+}
+
+DeviceScreenServer::~DeviceScreenServer() {
+    impl_->server.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+int DeviceScreenServer::port() const { return impl_->port; }
+
+namespace {
+std::atomic<Runner*> interruptedRunner{nullptr};
+void interrupt(int) {
+    if (auto* runner = interruptedRunner.load()) runner->stop();
+}
+} // namespace
+
+int runWithDeviceScreen(const std::function<std::shared_ptr<UIApplicationDelegate>()>& makeDelegate, int port) {
+    Runner runner(PhoneModel::standard(), Runner::Time::real);
+    DeviceScreenServer server(runner, port);
+    if (server.port() == 0) return 1;
+    std::printf("Device screen: http://127.0.0.1:%d/\n", server.port());
+    std::fflush(stdout);
+    runner.launch(makeDelegate ? makeDelegate() : nullptr);
+    interruptedRunner = &runner;
+    auto previousInt = std::signal(SIGINT, interrupt);
+    auto previousTerm = std::signal(SIGTERM, interrupt);
+    runner.run();
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    interruptedRunner = nullptr;
+    return 0;
+}
+
+} // namespace UIKit

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Platform/UIKit/Runner.hpp"
+
+#include <functional>
+#include <memory>
+
+namespace UIKit {
+
+// The device screen page: serves, on 127.0.0.1 only, a page that shows the
+// key window of `runner` at the phone's size, refreshed when it changes, and
+// turns clicks, drags and typing into touches and text, with buttons for
+// shake, background and foreground. Requests naming another host are refused,
+// and actions must come from the page itself. The runner has to run in real
+// time on the main thread (Runner::run or runUntil) for requests to be served.
+class DeviceScreenServer {
+public:
+    // Listens on `port` (0: any free port).
+    DeviceScreenServer(Runner& runner, int port);
+    ~DeviceScreenServer();
+    DeviceScreenServer(const DeviceScreenServer&) = delete;
+    DeviceScreenServer& operator=(const DeviceScreenServer&) = delete;
+
+    // The port listened on; 0 when the port could not be bound.
+    int port() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Plays the phone for the delegate in real time with the device screen page
+// on 127.0.0.1:`port` until the process is interrupted; gives the exit status
+// (1 when the port cannot be bound).
+int runWithDeviceScreen(const std::function<std::shared_ptr<UIApplicationDelegate>()>& makeDelegate, int port);
+
+} // namespace UIKit

@@ -1,0 +1,252 @@
+#include "Platform/UIKit/Driver.hpp"
+
+#include "Platform/UIKit/UIViewRenderer.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <typeinfo>
+
+namespace UIKit {
+
+namespace {
+
+constexpr double kStep = 1.0 / 60;
+
+bool visible(const UIView& view) {
+    std::shared_ptr<const UIView> holder;
+    for (const UIView* v = &view; v != nullptr;) {
+        if (v->isHidden() || v->alpha() < 0.01) return false;
+        holder = v->superview();
+        v = holder.get();
+    }
+    return true;
+}
+
+// Front to back: later subviews first, each before what lies under it.
+std::shared_ptr<UIView> search(const std::shared_ptr<UIView>& view, const std::function<bool(const UIView&)>& match) {
+    if (view->isHidden() || view->alpha() < 0.01) return nullptr;
+    auto& subviews = view->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+        if (auto found = search(*it, match)) return found;
+    return match(*view) ? view : nullptr;
+}
+
+std::string typeName(const UIView& view) {
+    const char* mangled = typeid(view).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    for (const char* prefix : {"(anonymous namespace)::", "UIKit::"}) {
+        for (auto at = name.find(prefix); at != std::string::npos; at = name.find(prefix))
+            name.erase(at, std::string_view(prefix).size());
+    }
+    return name;
+}
+
+std::string number(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", std::fabs(value) < 1e-9 ? 0.0 : value);
+    return buffer;
+}
+
+std::string hex(const UIColor& color) {
+    auto c = color.extendedSRGB();
+    auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X%02X", byte(c.red), byte(c.green), byte(c.blue), byte(c.alpha));
+    return buffer;
+}
+
+void dump(const UIView& view, int depth, std::ostringstream& out) {
+    CGRect f = view.frame();
+    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << typeName(view) << " (" << number(f.minX()) << ","
+        << number(f.minY()) << "," << number(f.width()) << "," << number(f.height()) << ")";
+    if (!view.accessibilityIdentifier().empty()) out << " id=\"" << view.accessibilityIdentifier() << "\"";
+    if (auto text = view.displayedText(); !text.empty()) out << " text=\"" << text << "\"";
+    if (view.isHidden()) out << " hidden";
+    if (view.alpha() < 1) out << " alpha=" << number(view.alpha());
+    if (view.backgroundColor()) out << " bg=" << hex(*view.backgroundColor());
+    out << "\n";
+    if (view.isHidden()) return;
+    for (auto& sub : view.subviews()) dump(*sub, depth + 1, out);
+}
+
+} // namespace
+
+std::shared_ptr<UIView> Driver::findByIdentifier(std::string_view identifier) const {
+    runner_.layout();
+    for (auto& window : runner_.visibleWindows())
+        if (auto found = search(window, [&](const UIView& v) { return v.accessibilityIdentifier() == identifier; }))
+            return found;
+    return nullptr;
+}
+
+std::shared_ptr<UIView> Driver::findByText(std::string_view text) const {
+    runner_.layout();
+    for (auto& window : runner_.visibleWindows())
+        if (auto found = search(window, [&](const UIView& v) { return v.displayedText() == text; })) return found;
+    return nullptr;
+}
+
+std::shared_ptr<UIView> Driver::find(std::string_view identifierOrText) const {
+    if (auto byIdentifier = findByIdentifier(identifierOrText)) return byIdentifier;
+    return findByText(identifierOrText);
+}
+
+CGPoint Driver::screenCenter(const UIView& view) const {
+    CGPoint inWindow = view.convert(CGPoint{view.bounds().midX(), view.bounds().midY()}, nullptr);
+    CGRect frame = view.window() ? view.window()->frame() : CGRect();
+    return {inWindow.x + frame.minX(), inWindow.y + frame.minY()};
+}
+
+void Driver::tap(CGPoint point) {
+    runner_.touchesBegan({{1, point}});
+    runner_.advance(0.05);
+    runner_.touchesEnded({{1, point}});
+}
+
+bool Driver::tap(std::string_view identifierOrText) {
+    auto view = find(identifierOrText);
+    if (!view || !visible(*view)) return false;
+    tap(screenCenter(*view));
+    return true;
+}
+
+void Driver::longPress(CGPoint point, double seconds, int touches) {
+    std::vector<Runner::Finger> fingers;
+    for (int i = 0; i < touches; ++i) fingers.push_back({i + 1, {point.x + 10.0 * i, point.y}});
+    runner_.touchesBegan(fingers);
+    runner_.advance(seconds);
+    runner_.touchesEnded(fingers);
+}
+
+bool Driver::longPress(std::string_view identifierOrText, double seconds, int touches) {
+    auto view = find(identifierOrText);
+    if (!view) return false;
+    longPress(screenCenter(*view), seconds, touches);
+    return true;
+}
+
+void Driver::timedMoves(const std::vector<Runner::Finger>& start, CGVector translation, double velocity,
+                        const std::vector<CGVector>& spread) {
+    double length = std::hypot(translation.dx, translation.dy);
+    double seconds = velocity > 0 ? length / velocity : 0;
+    int steps = std::max(1, static_cast<int>(std::ceil(seconds / kStep - 1e-9)));
+    double step = seconds / steps;
+    runner_.touchesBegan(start);
+    std::vector<Runner::Finger> now = start;
+    for (int i = 1; i <= steps; ++i) {
+        double t = static_cast<double>(i) / steps;
+        for (std::size_t f = 0; f < now.size(); ++f) {
+            CGVector extra = f < spread.size() ? spread[f] : CGVector{};
+            now[f].point = {start[f].point.x + translation.dx * t + extra.dx * t,
+                            start[f].point.y + translation.dy * t + extra.dy * t};
+        }
+        runner_.advance(step);
+        runner_.touchesMoved(now);
+    }
+    runner_.touchesEnded(now);
+}
+
+void Driver::pan(CGPoint start, CGVector translation, double velocity, int touches) {
+    std::vector<Runner::Finger> fingers;
+    for (int i = 0; i < touches; ++i) fingers.push_back({i + 1, {start.x + 10.0 * i, start.y}});
+    timedMoves(fingers, translation, velocity, {});
+}
+
+bool Driver::pan(std::string_view identifierOrText, CGVector translation, double velocity, int touches) {
+    auto view = find(identifierOrText);
+    if (!view) return false;
+    pan(screenCenter(*view), translation, velocity, touches);
+    return true;
+}
+
+bool Driver::swipe(std::string_view identifierOrText, Direction direction, double velocity) {
+    CGVector move;
+    switch (direction) {
+    case Direction::left: move = {-200, 0}; break;
+    case Direction::right: move = {200, 0}; break;
+    case Direction::up: move = {0, -200}; break;
+    case Direction::down: move = {0, 200}; break;
+    }
+    return pan(identifierOrText, move, velocity);
+}
+
+void Driver::pinch(CGPoint center, double scale, double seconds) {
+    std::vector<Runner::Finger> fingers{{1, {center.x - 50, center.y}}, {2, {center.x + 50, center.y}}};
+    double spread = 50 * (scale - 1);
+    // Both fingers move apart (or together) by the same amount.
+    std::vector<CGVector> moves{{-spread, 0}, {spread, 0}};
+    std::vector<Runner::Finger> start = fingers;
+    int steps = std::max(1, static_cast<int>(std::ceil(seconds / kStep - 1e-9)));
+    runner_.touchesBegan(start);
+    for (int i = 1; i <= steps; ++i) {
+        double t = static_cast<double>(i) / steps;
+        for (std::size_t f = 0; f < fingers.size(); ++f)
+            fingers[f].point = {start[f].point.x + moves[f].dx * t, start[f].point.y};
+        runner_.advance(seconds / steps);
+        runner_.touchesMoved(fingers);
+    }
+    runner_.touchesEnded(fingers);
+}
+
+bool Driver::pinch(std::string_view identifierOrText, double scale, double seconds) {
+    auto view = find(identifierOrText);
+    if (!view) return false;
+    pinch(screenCenter(*view), scale, seconds);
+    return true;
+}
+
+std::string Driver::dumpTree(UIView& root) {
+    root.layoutIfNeeded();
+    std::ostringstream out;
+    dump(root, 0, out);
+    return out.str();
+}
+
+std::string Driver::dumpTree() const {
+    runner_.layout();
+    auto key = runner_.keyWindow();
+    return key ? dumpTree(*key) : std::string();
+}
+
+std::vector<std::uint8_t> Driver::screenshotPNG(CGFloat scale) const {
+    runner_.layout();
+    auto key = runner_.keyWindow();
+    if (!key) return {};
+    return UIViewRenderer::renderPNG(*key, scale > 0 ? scale : runner_.phone().scale);
+}
+
+Driver::Comparison Driver::compareWithReference(const std::filesystem::path& path, CGFloat scale,
+                                                double tolerance) const {
+    Comparison result;
+    runner_.layout();
+    auto key = runner_.keyWindow();
+    if (!key) return result;
+    auto picture = UIViewRenderer::render(*key, scale);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (auto reference = bytes.empty() ? nullptr : UIViewRenderer::decodePNG(bytes)) {
+        result.difference = UIViewRenderer::difference(*reference, *picture, 8);
+        result.matches = result.difference <= tolerance;
+    }
+    if (!result.matches) {
+        auto written = path;
+        written.replace_extension(".new.png");
+        auto png = UIViewRenderer::encodePNG(*picture);
+        std::ofstream out(written, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        result.written = written;
+    }
+    return result;
+}
+
+} // namespace UIKit

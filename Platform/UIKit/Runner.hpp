@@ -1,0 +1,130 @@
+#pragma once
+
+#include "Platform/Foundation/URL.hpp"
+#include "Platform/UIKit/Geometry.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace UIKit {
+
+class UIWindow;
+class UIView;
+class UIGestureRecognizer;
+
+// The phone being played: screen size in points, scale, the screen's safe
+// area, idiom and operating-system version.
+struct PhoneModel {
+    CGSize screenSize{390, 844};
+    CGFloat scale = 3;
+    UIEdgeInsets safeArea{47, 0, 34, 0};
+    UIUserInterfaceIdiom idiom = UIUserInterfaceIdiom::phone;
+    // Empty: the setting (or the default) stays.
+    std::string systemVersion;
+
+    static PhoneModel standard() { return {}; }
+};
+
+// Plays the phone for an app: sets up the screen and the application,
+// launches the app delegate as the system would, runs the main loop and
+// delivers the events it is given (touches, text, shake, background and
+// foreground, URLs). Under manual time (for tests) the main loop's clock moves
+// only through advance(); under real time run() or runFor() drive it. One
+// runner at a time, on the main thread; it puts the application and the main
+// clock back as they were when destroyed.
+class Runner {
+public:
+    enum class Time { manual, real };
+
+    explicit Runner(PhoneModel phone = PhoneModel::standard(), Time time = Time::manual);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    const PhoneModel& phone() const { return phone_; }
+
+    // Connects a window scene, makes the delegate the application's, calls
+    // will- and did-finish-launching (posting the launch notification), then
+    // makes the app active (did-become-active) and lays out. Gives the
+    // delegate's did-finish-launching answer.
+    bool launch(std::shared_ptr<UIApplicationDelegate> delegate, const UIApplicationDelegate::LaunchOptions& options = {});
+
+    // Touches at points of the screen (in points), one id per finger.
+    struct Finger {
+        int id;
+        CGPoint point;
+    };
+    void touchesBegan(const std::vector<Finger>& fingers);
+    void touchesMoved(const std::vector<Finger>& fingers);
+    void touchesEnded(const std::vector<Finger>& fingers);
+    void touchesCancelled(const std::vector<Finger>& fingers);
+
+    // Typed text goes to the first responder when it takes text; false when none does.
+    bool typeText(const std::string& text);
+    bool pressReturn() { return typeText("\n"); }
+    bool deleteBackward();
+
+    // A shake: motion began and ended, to the first responder (the key window
+    // when there is none), passed along the responder chain.
+    void shake();
+    // The app goes to the background and comes back, with the delegate's
+    // calls and the notifications in the system's order.
+    void enterBackground();
+    void enterForeground();
+    void memoryWarning();
+    void localeChanged();
+    // A link handed to the app; gives the delegate's answer.
+    bool openURL(const Foundation::URL& url, const UIApplicationDelegate::OpenURLOptions& options = {});
+    bool continueUserActivity(const NSUserActivity& activity);
+
+    // Time. Under manual time advance() moves the main clock (running what
+    // falls due); under real time it runs the main loop for that long.
+    void advance(double seconds);
+    // Runs ready main-queue work and lays out.
+    void settle();
+    // Lays out every visible window.
+    void layout();
+
+    // Real time: runs the main loop until `done` holds or `timeout` seconds
+    // pass (whether it holds); run() goes on until stop() is called.
+    bool runUntil(const std::function<bool()>& done, double timeout);
+    void run();
+    void stop() { stopped_ = true; }
+
+    // The visible windows, topmost first.
+    std::vector<std::shared_ptr<UIWindow>> visibleWindows() const;
+    std::shared_ptr<UIWindow> keyWindow() const;
+    // Grows whenever an event or main-queue work may have changed the screen.
+    std::uint64_t changeCount() const { return changes_.load(); }
+
+private:
+    struct Active {
+        std::shared_ptr<UITouch> touch;
+        std::shared_ptr<UIView> view;
+    };
+    void deliver(UITouch::Phase phase, const std::vector<Finger>& fingers);
+    void settleGestures(const UIEvent& event);
+    void endSequenceIfDone();
+    void postLifecycle(const char* notification);
+
+    PhoneModel phone_;
+    Time time_;
+    std::map<int, Active> touches_;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers_;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> recognized_;
+    bool viewTouchesCancelled_ = false;
+    std::atomic<std::uint64_t> changes_{0};
+    std::atomic<bool> stopped_{false};
+    CGRect savedScreen_;
+    CGFloat savedScale_;
+};
+
+} // namespace UIKit

@@ -1,0 +1,397 @@
+#include "Platform/UIKit/UIViewRenderer.hpp"
+
+#include "Platform/UIKit/CAGradientLayer.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace UIKit::UIViewRenderer {
+
+namespace {
+
+std::mutex& drawerMutex() {
+    static std::mutex m;
+    return m;
+}
+
+TextDrawer& textDrawer() {
+    static TextDrawer drawer;
+    return drawer;
+}
+
+void setColor(cairo_t* cr, const UIColor& color, double alpha = 1) {
+    auto c = color.extendedSRGB();
+    auto clamp = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); };
+    cairo_set_source_rgba(cr, clamp(c.red), clamp(c.green), clamp(c.blue), clamp(c.alpha) * alpha);
+}
+
+void roundedRect(cairo_t* cr, CGRect r, CGFloat radius) {
+    radius = std::max<CGFloat>(0, std::min({radius, r.width() / 2, r.height() / 2}));
+    if (radius <= 0) {
+        cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void appendPath(cairo_t* cr, const UIBezierPath& path) {
+    for (const auto& e : path.elements()) {
+        switch (e.kind) {
+        case UIBezierPath::Element::Kind::move: cairo_move_to(cr, e.point.x, e.point.y); break;
+        case UIBezierPath::Element::Kind::line: cairo_line_to(cr, e.point.x, e.point.y); break;
+        case UIBezierPath::Element::Kind::curve:
+            cairo_curve_to(cr, e.control1.x, e.control1.y, e.control2.x, e.control2.y, e.point.x, e.point.y);
+            break;
+        case UIBezierPath::Element::Kind::close: cairo_close_path(cr); break;
+        }
+    }
+}
+
+cairo_surface_t* surfaceOf(const CGImage& image) {
+    // The bitmap's words are cairo's ARGB32 layout; cairo only reads them here.
+    auto* data = const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(image.premultipliedARGB().data()));
+    return cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, image.width(), image.height(),
+                                               image.width() * 4);
+}
+
+void drawPlaceholderText(cairo_t* cr, const UIView& view, CGRect bounds) {
+    std::string text = view.displayedText();
+    if (text.empty() || bounds.width() <= 0 || bounds.height() <= 0) return;
+    std::vector<std::size_t> lines;
+    std::size_t start = 0;
+    for (;;) {
+        auto end = text.find('\n', start);
+        lines.push_back((end == std::string::npos ? text.size() : end) - start);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    CGFloat lineHeight = std::min<CGFloat>(20, bounds.height() / static_cast<CGFloat>(lines.size()));
+    CGFloat barHeight = std::max<CGFloat>(2, lineHeight * 0.45);
+    CGFloat top = bounds.midY() - lineHeight * static_cast<CGFloat>(lines.size()) / 2;
+    cairo_set_source_rgba(cr, 0.35, 0.35, 0.35, 0.9);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        CGFloat width = std::min<CGFloat>(bounds.width() - 8, 7.0 * static_cast<CGFloat>(lines[i]));
+        if (width <= 0) continue;
+        CGFloat y = top + lineHeight * static_cast<CGFloat>(i) + (lineHeight - barHeight) / 2;
+        roundedRect(cr, CGRect(bounds.midX() - width / 2, y, width, barHeight), barHeight / 2);
+        cairo_fill(cr);
+    }
+}
+
+void drawImage(cairo_t* cr, const UIImageView& view) {
+    auto image = view.image();
+    if (!image || !image->cgImage()) return;
+    const CGImage& bitmap = *image->cgImage();
+    CGSize natural = image->size();
+    if (natural.width <= 0 || natural.height <= 0) return;
+    CGRect b = view.bounds();
+    CGRect dest = b;
+    switch (view.contentMode()) {
+    case UIViewContentMode::scaleToFill: break;
+    case UIViewContentMode::scaleAspectFit:
+    case UIViewContentMode::scaleAspectFill: {
+        double sx = b.width() / natural.width, sy = b.height() / natural.height;
+        double s = view.contentMode() == UIViewContentMode::scaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+        dest = CGRect(b.midX() - natural.width * s / 2, b.midY() - natural.height * s / 2, natural.width * s,
+                      natural.height * s);
+        break;
+    }
+    case UIViewContentMode::center:
+        dest = CGRect(b.midX() - natural.width / 2, b.midY() - natural.height / 2, natural.width, natural.height);
+        break;
+    }
+    cairo_surface_t* source = surfaceOf(bitmap);
+    cairo_save(cr);
+    cairo_translate(cr, dest.minX(), dest.minY());
+    cairo_scale(cr, dest.width() / bitmap.width(), dest.height() / bitmap.height());
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(source);
+}
+
+void drawShadow(cairo_t* cr, const CALayer& layer, CGRect bounds) {
+    if (layer.shadowOpacity <= 0 || !layer.shadowColor) return;
+    CGRect shape = layer.shadowPath.value_or(bounds);
+    shape = shape.offsetBy(layer.shadowOffset.width, layer.shadowOffset.height);
+    // A soft edge from a few widening, fainter copies of the shape.
+    int steps = std::max(1, static_cast<int>(std::ceil(layer.shadowRadius)));
+    double share = layer.shadowOpacity / steps;
+    for (int i = steps; i >= 1; --i) {
+        CGRect grown = shape.insetBy(-i + steps / 2.0, -i + steps / 2.0);
+        if (grown.isNull()) continue;
+        roundedRect(cr, grown, layer.cornerRadius + i);
+        setColor(cr, *layer.shadowColor, share);
+        cairo_fill(cr);
+    }
+}
+
+void drawLayer(cairo_t* cr, const CALayer& layer);
+
+void drawSublayers(cairo_t* cr, const CALayer& layer) {
+    for (auto& sub : layer.sublayers()) drawLayer(cr, *sub);
+}
+
+void clipToMask(cairo_t* cr, const CALayer& mask) {
+    if (auto* shape = dynamic_cast<const CAShapeLayer*>(&mask); shape && shape->path) {
+        cairo_save(cr);
+        cairo_translate(cr, mask.frame.minX(), mask.frame.minY());
+        appendPath(cr, *shape->path);
+        cairo_restore(cr);
+        cairo_set_fill_rule(cr, shape->path->usesEvenOddFillRule ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_clip(cr);
+    } else {
+        roundedRect(cr, mask.frame, mask.cornerRadius);
+        cairo_clip(cr);
+    }
+}
+
+// A layer that is not a view's own: its frame is in its superlayer's coordinates.
+void drawLayer(cairo_t* cr, const CALayer& layer) {
+    if (layer.isHidden || layer.opacity <= 0) return;
+    CGRect bounds(0, 0, layer.frame.width(), layer.frame.height());
+    cairo_save(cr);
+    cairo_translate(cr, layer.frame.minX(), layer.frame.minY());
+    if (layer.opacity < 1) cairo_push_group(cr);
+    drawShadow(cr, layer, bounds);
+    if (layer.mask) clipToMask(cr, *layer.mask);
+    if (layer.backgroundColor) {
+        roundedRect(cr, bounds, layer.cornerRadius);
+        setColor(cr, *layer.backgroundColor);
+        cairo_fill(cr);
+    }
+    if (auto* gradient = dynamic_cast<const CAGradientLayer*>(&layer); gradient && !gradient->colors.empty()) {
+        cairo_pattern_t* pattern =
+            cairo_pattern_create_linear(gradient->startPoint.x * bounds.width(), gradient->startPoint.y * bounds.height(),
+                                        gradient->endPoint.x * bounds.width(), gradient->endPoint.y * bounds.height());
+        std::size_t n = gradient->colors.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            double at = gradient->locations && i < gradient->locations->size() ? (*gradient->locations)[i]
+                                                                              : (n == 1 ? 0.0 : double(i) / double(n - 1));
+            auto c = gradient->colors[i].extendedSRGB();
+            cairo_pattern_add_color_stop_rgba(pattern, at, std::clamp(c.red, 0.0, 1.0), std::clamp(c.green, 0.0, 1.0),
+                                              std::clamp(c.blue, 0.0, 1.0), std::clamp(c.alpha, 0.0, 1.0));
+        }
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        roundedRect(cr, bounds, layer.cornerRadius);
+        cairo_set_source(cr, pattern);
+        cairo_fill(cr);
+        cairo_pattern_destroy(pattern);
+    }
+    if (auto* shape = dynamic_cast<const CAShapeLayer*>(&layer); shape && shape->path) {
+        appendPath(cr, *shape->path);
+        if (shape->fillColor) {
+            setColor(cr, *shape->fillColor);
+            cairo_set_fill_rule(cr, shape->path->usesEvenOddFillRule ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            cairo_fill_preserve(cr);
+        }
+        if (shape->strokeColor && shape->lineWidth > 0) {
+            setColor(cr, *shape->strokeColor);
+            cairo_set_line_width(cr, shape->lineWidth);
+            cairo_stroke_preserve(cr);
+        }
+        cairo_new_path(cr);
+    }
+    if (layer.masksToBounds) {
+        roundedRect(cr, bounds, layer.cornerRadius);
+        cairo_clip(cr);
+    }
+    drawSublayers(cr, layer);
+    if (layer.borderWidth > 0) {
+        cairo_reset_clip(cr);
+        roundedRect(cr, bounds.insetBy(layer.borderWidth / 2, layer.borderWidth / 2), layer.cornerRadius);
+        setColor(cr, layer.borderColor);
+        cairo_set_line_width(cr, layer.borderWidth);
+        cairo_stroke(cr);
+    }
+    if (layer.opacity < 1) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, layer.opacity);
+    }
+    cairo_restore(cr);
+}
+
+void drawView(cairo_t* cr, const UIView& view) {
+    const CALayer& layer = view.layer();
+    if (view.isHidden() || view.alpha() <= 0) return;
+    CGRect bounds = view.bounds();
+    cairo_save(cr);
+    // Into the view's bounds coordinates: centre, transform, anchor.
+    cairo_translate(cr, view.center().x, view.center().y);
+    const CGAffineTransform& t = view.transform();
+    if (!t.isIdentity()) {
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+        cairo_transform(cr, &m);
+    }
+    cairo_translate(cr, -(bounds.minX() + layer.anchorPoint.x * bounds.width()),
+                    -(bounds.minY() + layer.anchorPoint.y * bounds.height()));
+    bool faded = view.alpha() < 1;
+    if (faded) cairo_push_group(cr);
+    drawShadow(cr, layer, bounds);
+    if (layer.mask) clipToMask(cr, *layer.mask);
+    if (layer.backgroundColor) {
+        roundedRect(cr, bounds, layer.cornerRadius);
+        setColor(cr, *layer.backgroundColor);
+        cairo_fill(cr);
+    }
+    if (layer.masksToBounds) {
+        roundedRect(cr, bounds, layer.cornerRadius);
+        cairo_clip(cr);
+    }
+    if (auto* imageView = dynamic_cast<const UIImageView*>(&view)) drawImage(cr, *imageView);
+    if (!view.displayedText().empty()) {
+        cairo_save(cr);
+        TextDrawer drawer;
+        {
+            std::lock_guard lock(drawerMutex());
+            drawer = textDrawer();
+        }
+        if (drawer) drawer(cr, view, bounds);
+        else drawPlaceholderText(cr, view, bounds);
+        cairo_restore(cr);
+    }
+    drawSublayers(cr, layer);
+    for (auto& sub : view.subviews()) drawView(cr, *sub);
+    if (layer.borderWidth > 0) {
+        cairo_reset_clip(cr);
+        if (layer.mask) clipToMask(cr, *layer.mask);
+        roundedRect(cr, bounds.insetBy(layer.borderWidth / 2, layer.borderWidth / 2), layer.cornerRadius);
+        setColor(cr, layer.borderColor);
+        cairo_set_line_width(cr, layer.borderWidth);
+        cairo_stroke(cr);
+    }
+    if (faded) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, view.alpha());
+    }
+    cairo_restore(cr);
+}
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+struct Reader {
+    const std::vector<std::uint8_t>* bytes;
+    std::size_t offset = 0;
+};
+
+cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length) {
+    auto* reader = static_cast<Reader*>(closure);
+    if (reader->offset + length > reader->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, reader->bytes->data() + reader->offset, length);
+    reader->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+std::shared_ptr<const CGImage> imageOf(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<std::uint32_t> words(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(words.data() + static_cast<std::size_t>(y) * width, data + static_cast<std::size_t>(y) * stride,
+                    static_cast<std::size_t>(width) * 4);
+    return CGImage::make(width, height, std::move(words));
+}
+
+} // namespace
+
+void setTextDrawer(TextDrawer drawer) {
+    std::lock_guard lock(drawerMutex());
+    textDrawer() = std::move(drawer);
+}
+
+std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale) {
+    view.layoutIfNeeded();
+    CGRect bounds = view.bounds();
+    int width = std::max(1, static_cast<int>(std::ceil(bounds.width() * scale - 1e-9)));
+    int height = std::max(1, static_cast<int>(std::ceil(bounds.height() * scale - 1e-9)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    if (dynamic_cast<UIWindow*>(&view) != nullptr) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
+    // The view itself at the origin, without its own position.
+    cairo_translate(cr, -view.center().x + bounds.width() * view.layer().anchorPoint.x,
+                    -view.center().y + bounds.height() * view.layer().anchorPoint.y);
+    // Its transform is its superview's business; draw it untransformed.
+    CGAffineTransform kept = view.transform();
+    view.setTransform(CGAffineTransform::identity());
+    drawView(cr, view);
+    view.setTransform(kept);
+    cairo_destroy(cr);
+    auto image = imageOf(surface);
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+std::vector<std::uint8_t> encodePNG(const CGImage& image) {
+    std::vector<std::uint8_t> bytes;
+    cairo_surface_t* surface = surfaceOf(image);
+    cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+std::vector<std::uint8_t> renderPNG(UIView& view, CGFloat scale) { return encodePNG(*render(view, scale)); }
+
+std::shared_ptr<const CGImage> decodePNG(const std::vector<std::uint8_t>& png) {
+    Reader reader{&png};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &reader);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_t* argb = surface;
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+        argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
+                                          cairo_image_surface_get_height(surface));
+        cairo_t* cr = cairo_create(argb);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    auto image = imageOf(argb);
+    cairo_surface_destroy(argb);
+    return image;
+}
+
+double difference(const CGImage& a, const CGImage& b, int tolerance) {
+    if (a.width() != b.width() || a.height() != b.height()) return 1;
+    const auto& x = a.premultipliedARGB();
+    const auto& y = b.premultipliedARGB();
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            int p = static_cast<int>((x[i] >> shift) & 0xFF), q = static_cast<int>((y[i] >> shift) & 0xFF);
+            if (std::abs(p - q) > tolerance) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return x.empty() ? 0 : static_cast<double>(differing) / static_cast<double>(x.size());
+}
+
+} // namespace UIKit::UIViewRenderer
