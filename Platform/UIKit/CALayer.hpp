@@ -29,7 +29,7 @@ public:
     CGPoint anchorPoint{0.5, 0.5};
     std::optional<UIColor> backgroundColor;
     bool isHidden = false;
-    float opacity = 1;
+    CGFloat opacity = 1;
 
     std::optional<UIColor> shadowColor;
     float shadowOpacity = 0;

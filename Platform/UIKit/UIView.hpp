@@ -89,7 +89,7 @@ public:
     bool isHidden() const { return layer_->isHidden; }
     void setHidden(bool hidden) { layer_->isHidden = hidden; }
     CGFloat alpha() const { return layer_->opacity; }
-    void setAlpha(CGFloat alpha) { layer_->opacity = static_cast<float>(alpha); }
+    void setAlpha(CGFloat alpha) { layer_->opacity = alpha; }
     const std::optional<UIColor>& backgroundColor() const { return layer_->backgroundColor; }
     void setBackgroundColor(std::optional<UIColor> color) { layer_->backgroundColor = std::move(color); }
     bool clipsToBounds() const { return layer_->masksToBounds; }
