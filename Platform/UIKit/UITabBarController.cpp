@@ -73,6 +73,10 @@ std::shared_ptr<UITabBar> UITabBarController::tabBar() {
 
 std::shared_ptr<UIView> UITabBarController::loadView() {
     auto container = std::make_shared<UIView>(UIScreen::main().bounds());
+    if (auto selected = selectedViewController()) {
+        selected->view()->setFrame(container->bounds());
+        container->addSubview(selected->view());
+    }
     container->addSubview(tabBar());
     return container;
 }

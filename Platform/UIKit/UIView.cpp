@@ -66,7 +66,9 @@ void UIView::addSubview(const std::shared_ptr<UIView>& view) { attach(view, std:
 void UIView::insertSubview(const std::shared_ptr<UIView>& view, std::size_t index) { attach(view, index); }
 
 void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view) {
-    if (view && view->superview().get() == this) attach(view, std::nullopt);
+    if (!view || view->superview().get() != this || subviews_.back() == view) return;
+    subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
+    subviews_.push_back(view);
 }
 
 void UIView::attach(const std::shared_ptr<UIView>& view, std::optional<std::size_t> index) {

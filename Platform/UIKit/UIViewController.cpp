@@ -420,6 +420,14 @@ std::shared_ptr<UIViewController> UINavigationController::visibleViewController(
 void UINavigationBar::update(UINavigationController& controller) {
     auto top = controller.topViewController();
     title_ = top ? (top->navigationItem().title.empty() ? top->title() : top->navigationItem().title) : "";
+    std::vector<const void*> shown{top.get(), reinterpret_cast<const void*>(controller.viewControllers().size())};
+    if (top) {
+        shown.push_back(top->navigationItem().leftBarButtonItem.get());
+        shown.push_back(top->navigationItem().rightBarButtonItem.get());
+        shown.push_back(reinterpret_cast<const void*>(top->navigationItem().hidesBackButton));
+    }
+    if (shown == shown_) return;
+    shown_ = shown;
     for (auto& sub : std::vector<std::shared_ptr<UIView>>(subviews())) sub->removeFromSuperview();
     if (!top) return;
     std::weak_ptr<UIViewController> weakNav = std::static_pointer_cast<UIViewController>(controller.shared_from_this());

@@ -227,6 +227,8 @@ public:
 
 private:
     std::string title_;
+    // What the buttons were made for; they are made again when it changes.
+    std::vector<const void*> shown_;
 };
 
 } // namespace UIKit
