@@ -303,12 +303,17 @@ std::shared_ptr<UINavigationController> UINavigationController::rootViewControll
 }
 
 std::shared_ptr<UINavigationBar> UINavigationController::navigationBar() {
-    if (!bar_) bar_ = std::make_shared<UINavigationBar>();
+    if (!bar_) {
+        bar_ = std::make_shared<UINavigationBar>();
+        bar_->setBackgroundColor(UIColor::white(0.97, 1));
+    }
     return bar_;
 }
 
 std::shared_ptr<UIView> UINavigationController::loadView() {
     auto container = std::make_shared<UIView>(UIScreen::main().bounds());
+    // The bar's colour reaches up under the status bar.
+    container->setBackgroundColor(UIColor::white(0.97, 1));
     if (auto top = topViewController()) container->addSubview(top->view());
     container->addSubview(navigationBar());
     return container;
