@@ -66,3 +66,14 @@ TEST(MainClock, BackToRealTimeHandsPendingWorkToTheRealTimers) {
     EXPECT_FALSE(MainClock::isManual());
     EXPECT_TRUE(MainLoop::runUntil([&] { return ran; }, DispatchTime::now() + 5.0));
 }
+
+TEST(MainClock, FollowersHearEveryAdvance) {
+    ManualTime manual;
+    std::vector<double> heard;
+    auto token = MainClock::addAdvanceObserver([&](double seconds) { heard.push_back(seconds); });
+    MainClock::advance(0.25);
+    MainClock::advance(DispatchTimeInterval::seconds(2));
+    MainClock::removeAdvanceObserver(token);
+    MainClock::advance(1);
+    EXPECT_EQ(heard, (std::vector<double>{0.25, 2.0}));
+}
