@@ -5,9 +5,10 @@
 //   LayoutAndRender        a window holding a view whose layoutSubviews places
 //                          200 coloured subviews in a grid: the layout pass,
 //                          the drawing of the tree, then PNG bytes
-// Counter xPlainCairo: LayoutAndRender's CPU time over PlainCairo's, the two
-// alternating in every iteration of the same run (thread CPU time, so that
-// other load on the machine does not distort the ratio).
+// Counters of LayoutAndRender: xPlainCairo, its CPU time over PlainCairo's,
+// the two alternating in every iteration of the same run (thread CPU time, so
+// that other load on the machine does not distort the ratio); cpuMs and
+// plainCpuMs, the two per iteration.
 
 #include "Platform/UIKit/UIViewRenderer.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
@@ -118,6 +119,8 @@ void LayoutAndRender(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kViews);
     state.counters["xPlainCairo"] = baseline > 0 ? subject / baseline : 0;
+    state.counters["cpuMs"] = subject * 1000 / static_cast<double>(state.iterations());
+    state.counters["plainCpuMs"] = baseline * 1000 / static_cast<double>(state.iterations());
 }
 BENCHMARK(LayoutAndRender)->Unit(benchmark::kMillisecond);
 

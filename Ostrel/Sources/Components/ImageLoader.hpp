@@ -68,7 +68,7 @@ public:
     // Brings the image view in line with the state.
     void update();
     // The image view fills the bounds.
-    void layoutSubviews();
+    void layoutSubviews() override;
 
     // The picture through the filters (from the cache under the filtered key
     // when it is there; stored there otherwise).

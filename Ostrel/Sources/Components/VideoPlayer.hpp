@@ -84,7 +84,7 @@ public:
     void seek(Foundation::Date date, std::function<void(bool)> completion = nullptr);
 
     void update();
-    void layoutSubviews();
+    void layoutSubviews() override;
 
     const std::shared_ptr<UIKit::UIImageView>& videoLoadingImageView() const { return videoLoadingImageView_; }
     const AVFoundation::AVPlayerLayer& playerLayer() const { return playerLayer_; }
