@@ -84,19 +84,39 @@ struct DeviceScreenServer::Impl {
     std::uint64_t version = 0;
     std::vector<std::uint8_t> png;
 
+    // Main-queue work queued by requests runs only while this lives (it is
+    // dropped on the main thread, where that work runs).
+    std::shared_ptr<int> alive = std::make_shared<int>();
+    std::atomic<bool> stopping{false};
+
     explicit Impl(Runner& r) : runner(r), driver(r) {}
 
     // Runs `work` on the main thread and waits for it; false when the main
-    // loop does not get to it in time.
+    // loop does not get to it in time or the server is going away.
     template <class F>
     bool onMain(F work) {
+        // The work uses the caller's locals: once the caller has given up it
+        // must not start, and once started the caller waits for its end.
+        enum : int { pending, taken, abandoned };
+        auto claim = std::make_shared<std::atomic<int>>(pending);
         auto done = std::make_shared<std::promise<void>>();
         auto future = done->get_future();
-        Dispatch::DispatchQueue::main().async([work = std::move(work), done]() mutable {
-            work();
-            done->set_value();
-        });
-        return future.wait_for(kMainThreadWait) == std::future_status::ready;
+        Dispatch::DispatchQueue::main().async(
+            [work = std::move(work), done, claim, weak = std::weak_ptr<int>(alive)]() mutable {
+                int expected = pending;
+                if (weak.expired() || !claim->compare_exchange_strong(expected, taken)) return;
+                work();
+                done->set_value();
+            });
+        auto deadline = std::chrono::steady_clock::now() + kMainThreadWait;
+        while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            if (!stopping && std::chrono::steady_clock::now() < deadline) continue;
+            int expected = pending;
+            if (claim->compare_exchange_strong(expected, abandoned)) return false;
+            future.wait();
+            break;
+        }
+        return true;
     }
 
     // On the main thread: a new picture when the screen may have changed.
@@ -242,6 +262,8 @@ DeviceScreenServer::DeviceScreenServer(Runner& runner, int port) : impl_(std::ma
 }
 
 DeviceScreenServer::~DeviceScreenServer() {
+    impl_->alive.reset();
+    impl_->stopping = true;
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }

@@ -135,22 +135,15 @@ bool Driver::longPress(std::string_view identifierOrText, double seconds, int to
     return true;
 }
 
-void Driver::timedMoves(const std::vector<Runner::Finger>& start, CGVector translation, double velocity,
-                        const std::vector<CGVector>& spread) {
-    double length = std::hypot(translation.dx, translation.dy);
-    double seconds = velocity > 0 ? length / velocity : 0;
+void Driver::timedMoves(const std::vector<Runner::Finger>& start, const std::vector<CGVector>& moves, double seconds) {
     int steps = std::max(1, static_cast<int>(std::ceil(seconds / kStep - 1e-9)));
-    double step = seconds / steps;
     runner_.touchesBegan(start);
     std::vector<Runner::Finger> now = start;
     for (int i = 1; i <= steps; ++i) {
         double t = static_cast<double>(i) / steps;
-        for (std::size_t f = 0; f < now.size(); ++f) {
-            CGVector extra = f < spread.size() ? spread[f] : CGVector{};
-            now[f].point = {start[f].point.x + translation.dx * t + extra.dx * t,
-                            start[f].point.y + translation.dy * t + extra.dy * t};
-        }
-        runner_.advance(step);
+        for (std::size_t f = 0; f < now.size(); ++f)
+            now[f].point = {start[f].point.x + moves[f].dx * t, start[f].point.y + moves[f].dy * t};
+        runner_.advance(seconds / steps);
         runner_.touchesMoved(now);
     }
     runner_.touchesEnded(now);
@@ -159,7 +152,8 @@ void Driver::timedMoves(const std::vector<Runner::Finger>& start, CGVector trans
 void Driver::pan(CGPoint start, CGVector translation, double velocity, int touches) {
     std::vector<Runner::Finger> fingers;
     for (int i = 0; i < touches; ++i) fingers.push_back({i + 1, {start.x + 10.0 * i, start.y}});
-    timedMoves(fingers, translation, velocity, {});
+    double length = std::hypot(translation.dx, translation.dy);
+    timedMoves(fingers, std::vector<CGVector>(fingers.size(), translation), velocity > 0 ? length / velocity : 0);
 }
 
 bool Driver::pan(std::string_view identifierOrText, CGVector translation, double velocity, int touches) {
@@ -181,21 +175,9 @@ bool Driver::swipe(std::string_view identifierOrText, Direction direction, doubl
 }
 
 void Driver::pinch(CGPoint center, double scale, double seconds) {
-    std::vector<Runner::Finger> fingers{{1, {center.x - 50, center.y}}, {2, {center.x + 50, center.y}}};
-    double spread = 50 * (scale - 1);
     // Both fingers move apart (or together) by the same amount.
-    std::vector<CGVector> moves{{-spread, 0}, {spread, 0}};
-    std::vector<Runner::Finger> start = fingers;
-    int steps = std::max(1, static_cast<int>(std::ceil(seconds / kStep - 1e-9)));
-    runner_.touchesBegan(start);
-    for (int i = 1; i <= steps; ++i) {
-        double t = static_cast<double>(i) / steps;
-        for (std::size_t f = 0; f < fingers.size(); ++f)
-            fingers[f].point = {start[f].point.x + moves[f].dx * t, start[f].point.y};
-        runner_.advance(seconds / steps);
-        runner_.touchesMoved(fingers);
-    }
-    runner_.touchesEnded(fingers);
+    double spread = 50 * (scale - 1);
+    timedMoves({{1, {center.x - 50, center.y}}, {2, {center.x + 50, center.y}}}, {{-spread, 0}, {spread, 0}}, seconds);
 }
 
 bool Driver::pinch(std::string_view identifierOrText, double scale, double seconds) {

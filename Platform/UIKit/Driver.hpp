@@ -78,8 +78,9 @@ public:
     Comparison compareWithReference(const std::filesystem::path& path, CGFloat scale, double tolerance) const;
 
 private:
-    void timedMoves(const std::vector<Runner::Finger>& start, CGVector translation, double velocity,
-                    const std::vector<CGVector>& spread);
+    // Touches down at `start`, each finger moving by its vector over
+    // `seconds` in steps of 1/60 s, then up.
+    void timedMoves(const std::vector<Runner::Finger>& start, const std::vector<CGVector>& moves, double seconds);
     Runner& runner_;
 };
 

@@ -98,6 +98,14 @@ bool UIGestureRecognizer::askToBegin() {
     return true;
 }
 
+void UIGestureRecognizer::beginOrChange() {
+    if (state_ != State::possible) {
+        setState(State::changed);
+        return;
+    }
+    setState(askToBegin() ? State::began : State::failed);
+}
+
 void UIGestureRecognizer::setState(State state) {
     state_ = state;
     if (state == State::began || state == State::changed || state == State::ended || state == State::cancelled)
@@ -167,17 +175,10 @@ void UIPanGestureRecognizer::touchesMoved(const UITouches&, const UIEvent& event
     if (dt > 0) velocity_ = {(now.x - last_.x) / dt, (now.y - last_.y) / dt};
     last_ = now;
     lastTime_ = event.timestamp();
-    if (state() == State::possible) {
-        if (numberOfTouches() < minimumNumberOfTouches) return;
-        if (distance(now, start_) < 10) return;
-        if (!askToBegin()) {
-            setState(State::failed);
-            return;
-        }
-        setState(State::began);
-    } else {
-        setState(State::changed);
-    }
+    if (state() == State::possible &&
+        (numberOfTouches() < minimumNumberOfTouches || distance(now, start_) < 10))
+        return;
+    beginOrChange();
 }
 
 void UIPanGestureRecognizer::touchesEnded(const UITouches& touches, const UIEvent& event) {
@@ -294,16 +295,8 @@ void UIPinchGestureRecognizer::touchesMoved(const UITouches&, const UIEvent& eve
     if (dt > 0) velocity = (next - scale) / dt;
     lastTime_ = event.timestamp();
     scale = next;
-    if (state() == State::possible) {
-        if (std::fabs(next - 1) < 0.01) return;
-        if (!askToBegin()) {
-            setState(State::failed);
-            return;
-        }
-        setState(State::began);
-    } else {
-        setState(State::changed);
-    }
+    if (state() == State::possible && std::fabs(next - 1) < 0.01) return;
+    beginOrChange();
 }
 
 void UIPinchGestureRecognizer::touchesEnded(const UITouches& touches, const UIEvent& event) {

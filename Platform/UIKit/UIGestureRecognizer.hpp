@@ -74,6 +74,9 @@ protected:
     const UITouches& touches() const { return touches_; }
     // Whether the delegate lets the gesture begin.
     bool askToBegin();
+    // A continuous gesture moved: it begins (or fails when the delegate
+    // refuses) from possible, and changes once begun.
+    void beginOrChange();
 
 private:
     friend class UIView;

@@ -159,13 +159,9 @@ void clipToMask(cairo_t* cr, const CALayer& mask) {
     }
 }
 
-// A layer that is not a view's own: its frame is in its superlayer's coordinates.
-void drawLayer(cairo_t* cr, const CALayer& layer) {
-    if (layer.isHidden || layer.opacity <= 0) return;
-    CGRect bounds(0, 0, layer.frame.width(), layer.frame.height());
-    cairo_save(cr);
-    cairo_translate(cr, layer.frame.minX(), layer.frame.minY());
-    if (layer.opacity < 1) cairo_push_group(cr);
+// What lies under a layer's content: its shadow, then its background within
+// its mask.
+void drawBackground(cairo_t* cr, const CALayer& layer, CGRect bounds) {
     drawShadow(cr, layer, bounds);
     if (layer.mask) clipToMask(cr, *layer.mask);
     if (layer.backgroundColor) {
@@ -173,6 +169,16 @@ void drawLayer(cairo_t* cr, const CALayer& layer) {
         setColor(cr, *layer.backgroundColor);
         cairo_fill(cr);
     }
+}
+
+// A layer that is not a view's own: its frame is in its superlayer's coordinates.
+void drawLayer(cairo_t* cr, const CALayer& layer) {
+    if (layer.isHidden || layer.opacity <= 0) return;
+    CGRect bounds(0, 0, layer.frame.width(), layer.frame.height());
+    cairo_save(cr);
+    cairo_translate(cr, layer.frame.minX(), layer.frame.minY());
+    if (layer.opacity < 1) cairo_push_group(cr);
+    drawBackground(cr, layer, bounds);
     if (auto* gradient = dynamic_cast<const CAGradientLayer*>(&layer); gradient && !gradient->colors.empty()) {
         cairo_pattern_t* pattern =
             cairo_pattern_create_linear(gradient->startPoint.x * bounds.width(), gradient->startPoint.y * bounds.height(),
@@ -241,13 +247,7 @@ void drawView(cairo_t* cr, const UIView& view) {
                     -(bounds.minY() + layer.anchorPoint.y * bounds.height()));
     bool faded = view.alpha() < 1;
     if (faded) cairo_push_group(cr);
-    drawShadow(cr, layer, bounds);
-    if (layer.mask) clipToMask(cr, *layer.mask);
-    if (layer.backgroundColor) {
-        roundedRect(cr, bounds, layer.cornerRadius);
-        setColor(cr, *layer.backgroundColor);
-        cairo_fill(cr);
-    }
+    drawBackground(cr, layer, bounds);
     if (layer.masksToBounds) {
         roundedRect(cr, bounds, layer.cornerRadius);
         cairo_clip(cr);
