@@ -407,3 +407,22 @@ TEST(ShareSheet, KeepsItsItemAndClosesWithoutActivity) {
     EXPECT_EQ(completions, (std::vector<bool>{false}));
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
+
+TEST(Traits, HorizontalSizeClassFollowsTheIdiomUnlessOverridden) {
+    struct Case {
+        UIUserInterfaceIdiom idiom;
+        std::optional<UIUserInterfaceSizeClass> parentOverride;
+        UIUserInterfaceSizeClass expected;
+    };
+    using C = UIUserInterfaceSizeClass;
+    for (auto c : std::initializer_list<Case>{{UIUserInterfaceIdiom::phone, std::nullopt, C::compact},
+                                              {UIUserInterfaceIdiom::pad, std::nullopt, C::regular},
+                                              {UIUserInterfaceIdiom::pad, C::compact, C::compact}}) {
+        Runner runner(PhoneModel{{390, 844}, 3, {}, c.idiom, ""});
+        auto tabs = std::make_shared<UITabBarController>();
+        auto child = named("child");
+        tabs->setViewControllers({child}, false);
+        tabs->horizontalSizeClassOverride = c.parentOverride;
+        EXPECT_EQ(child->horizontalSizeClass(), c.expected) << "the child reads its parent's override";
+    }
+}

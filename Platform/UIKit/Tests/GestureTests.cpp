@@ -293,3 +293,26 @@ TEST(Keyboard, FocusPostsShowAndHideWithTheFrame) {
                           {"UIKeyboardWillHideNotification", CGRect(0, 844, 390, 336)},
                           {"UIKeyboardDidHideNotification", CGRect(0, 844, 390, 336)}}));
 }
+
+TEST(Touches, RecognisersGoOnTogetherOnlyWhenADelegateAllows) {
+    struct Together : UIGestureRecognizerDelegate {
+        bool shouldRecognizeSimultaneously(UIGestureRecognizer&, UIGestureRecognizer&) override { return true; }
+    };
+    for (bool allowed : {false, true}) {
+        Screen screen;
+        auto panLog = std::make_shared<StateLog>(), pressLog = std::make_shared<StateLog>();
+        auto pan = std::make_shared<UIPanGestureRecognizer>(panLog, "panned:");
+        auto press = std::make_shared<UILongPressGestureRecognizer>(pressLog, "pressed:");
+        press->allowableMovement = 1000;
+        auto together = std::make_shared<Together>();
+        if (allowed) press->delegate = together;
+        screen.root->view()->addGestureRecognizer(pan);
+        screen.window->addGestureRecognizer(press);
+        screen.runner.touchesBegan({{1, {100, 100}}});
+        screen.runner.touchesMoved({{1, {100, 150}}});
+        screen.runner.advance(1);
+        screen.runner.touchesEnded({{1, {100, 150}}});
+        EXPECT_EQ(panLog->states, (std::vector<State>{State::began, State::ended})) << allowed;
+        EXPECT_EQ(pressLog->states.empty(), !allowed) << allowed;
+    }
+}
