@@ -11,7 +11,10 @@
 // main thread stands still and moves only through advance(), and the main
 // queue's delayed work (asyncAfter, timer sources, whatever is built on them)
 // waits for the manual time instead of the real one. Other threads keep the
-// real clock. Only the main thread may call these.
+// real clock. Only the main thread may call these. Under manual time, waiting
+// on the main thread for a deadline (MainLoop::runUntil) sees no time pass:
+// drive it with advance() instead. Delays computed on another thread from its
+// real clock land later on the manual timeline by the gap between the two.
 namespace Dispatch::MainClock {
 
 // Switches to manual time, starting at the present real time (no-op when manual).
