@@ -4,7 +4,9 @@
 //                          scale 3, then PNG bytes
 //   LayoutAndRender        a window holding a view whose layoutSubviews places
 //                          200 coloured subviews in a grid: the layout pass,
-//                          the drawing of the tree, then PNG bytes
+//                          the drawing of the tree, then PNG bytes, alternating
+//                          with PlainCairo in every iteration
+//   LayoutAndRenderAlone   the same without the alternation
 // Counters of LayoutAndRender: xPlainCairo, its CPU time over PlainCairo's,
 // the two alternating in every iteration of the same run (thread CPU time, so
 // that other load on the machine does not distort the ratio); cpuMs and
@@ -103,6 +105,13 @@ void PlainCairo(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kViews);
 }
 BENCHMARK(PlainCairo)->Unit(benchmark::kMillisecond);
+
+void LayoutAndRenderAlone(benchmark::State& state) {
+    Screen screen;
+    for (auto _ : state) benchmark::DoNotOptimize(screen.layoutAndRender());
+    state.SetItemsProcessed(state.iterations() * kViews);
+}
+BENCHMARK(LayoutAndRenderAlone)->Unit(benchmark::kMillisecond);
 
 void LayoutAndRender(benchmark::State& state) {
     Screen screen;

@@ -305,10 +305,12 @@ std::shared_ptr<const CGImage> imageOf(cairo_surface_t* surface) {
     int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
     int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    std::vector<std::uint32_t> words(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(words.data() + static_cast<std::size_t>(y) * width, data + static_cast<std::size_t>(y) * stride,
-                    static_cast<std::size_t>(width) * 4);
+    std::vector<std::uint32_t> words;
+    words.reserve(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        words.insert(words.end(), row, row + width);
+    }
     return CGImage::make(width, height, std::move(words));
 }
 
@@ -319,7 +321,9 @@ void setTextDrawer(TextDrawer drawer) {
     textDrawer() = std::move(drawer);
 }
 
-std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale) {
+namespace {
+// The picture of the view as a cairo surface (the caller destroys it).
+cairo_surface_t* renderSurface(UIView& view, CGFloat scale) {
     view.layoutIfNeeded();
     CGRect bounds = view.bounds();
     int width = std::max(1, static_cast<int>(std::ceil(bounds.width() * scale - 1e-9)));
@@ -340,9 +344,23 @@ std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale) {
     drawView(cr, view);
     view.setTransform(kept);
     cairo_destroy(cr);
+    return surface;
+}
+} // namespace
+
+std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale) {
+    cairo_surface_t* surface = renderSurface(view, scale);
     auto image = imageOf(surface);
     cairo_surface_destroy(surface);
     return image;
+}
+
+std::vector<std::uint8_t> renderPNG(UIView& view, CGFloat scale) {
+    cairo_surface_t* surface = renderSurface(view, scale);
+    std::vector<std::uint8_t> bytes;
+    cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
+    cairo_surface_destroy(surface);
+    return bytes;
 }
 
 std::vector<std::uint8_t> encodePNG(const CGImage& image) {
@@ -353,7 +371,6 @@ std::vector<std::uint8_t> encodePNG(const CGImage& image) {
     return bytes;
 }
 
-std::vector<std::uint8_t> renderPNG(UIView& view, CGFloat scale) { return encodePNG(*render(view, scale)); }
 
 std::shared_ptr<const CGImage> decodePNG(const std::vector<std::uint8_t>& png) {
     Reader reader{&png};
