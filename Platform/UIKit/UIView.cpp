@@ -2,6 +2,7 @@
 
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/UITabBarController.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
@@ -180,6 +181,16 @@ CGRect UIView::safeRect() const {
         rect = convertFrom(outer, parent.get());
     }
     if (auto controller = controller_.lock()) {
+        // A tab's content keeps clear of the tab bar.
+        if (auto tabs = std::dynamic_pointer_cast<UITabBarController>(controller->parent());
+            tabs && tabs->isViewLoaded() && parent) {
+            auto bar = tabs->tabBar();
+            if (!bar->isHidden() && bar->superview()) {
+                CGFloat barTop = convertFrom(CGPoint{0, bar->frame().minY()}, bar->superview().get()).y;
+                if (!rect.isNull() && rect.maxY() > barTop)
+                    rect = CGRect(rect.minX(), rect.minY(), rect.width(), std::max<CGFloat>(0, barTop - rect.minY()));
+            }
+        }
         UIEdgeInsets extra = controller->additionalSafeAreaInsets();
         if (extra != UIEdgeInsets::zero()) rect = inset(rect, extra);
     }

@@ -228,6 +228,8 @@ TEST(TabBar, BarFrameAndItemImageInsetsFollowTheSafeAreaAndIdiom) {
         auto window = showWindow(tabs);
         runner.layout();
         EXPECT_EQ(tabs->tabBar()->frame(), c.bar) << c.safeArea.bottom;
+        EXPECT_EQ(tabs->selectedViewController()->view()->safeAreaInsets().bottom, c.bar.height())
+            << "a tab's content keeps clear of the bar";
         for (std::size_t i = 0; i < 3; ++i) {
             CGRect image = tabs->tabBar()->imageFrame(i);
             EXPECT_EQ(image.minY(), c.imageTop) << i;
