@@ -1,0 +1,94 @@
+#pragma once
+
+#include "App/Models/Level.hpp"
+#include "App/Models/Pose.hpp"
+#include "App/Models/ZaveClass.hpp"
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+class AppState;
+
+// Transient interface state shared by screens and actions; never persisted.
+struct UIState {
+    // Pose-library filters.
+    struct PosesState {
+        enum class MasteringStatus { notMastered, mastered };
+
+        std::optional<std::string> searchQuery;
+        std::vector<Models::Level> levelFiter;
+        std::vector<Models::ContentID> typeFilter;
+        std::vector<Models::ContentID> positionFilter;
+        std::vector<MasteringStatus> statusFilter;
+    };
+
+    // The class screen's playback and popup flags.
+    struct LiveState {
+        bool isLiveViewShown = false;
+        bool shouldShowControls = false;
+        std::optional<std::string> choosenBackgroundSoundId;
+        bool voiceOverEnabled = true;
+        bool videoIsPlaying = false;
+        bool videoWasPlayingBeforePopup = false;
+        bool shouldShowQuitClassPopup = false;
+        bool shouldShowAmbientSoundPopup = false;
+        bool shouldShowIntroVideo = true;
+    };
+
+    // The answers of the current class feedback.
+    struct ClassFeedbackState {
+        enum class Emoji { first, second, third };
+
+        std::optional<Emoji> selectedEmoji;
+        std::optional<Models::ClassFeedback> selectedFeedback;
+    };
+
+    struct ClassDetailState {
+        // Which class a details or feedback flow is about.
+        struct ClassType {
+            struct Daily {
+                Models::ZaveClass zaveClass;
+                friend bool operator==(const Daily&, const Daily&) = default;
+            };
+            struct Free {
+                Models::ZaveClass zaveClass;
+                friend bool operator==(const Free&, const Free&) = default;
+            };
+            // The next class of the current course, looked up when needed.
+            struct Course {
+                friend bool operator==(const Course&, const Course&) = default;
+            };
+
+            std::variant<Daily, Free, Course> value;
+
+            static ClassType daily(Models::ZaveClass zaveClass) { return {Daily{std::move(zaveClass)}}; }
+            static ClassType free(Models::ZaveClass zaveClass) { return {Free{std::move(zaveClass)}}; }
+            static ClassType course() { return {Course{}}; }
+            // The class type of a class resumed for playing: a course class is
+            // looked up again, a daily or free class is kept.
+            static ClassType restored(Models::ClassType classType, Models::ZaveClass zaveClass);
+
+            // The class this designates in `state`.
+            std::optional<Models::ZaveClass> zaveClass(const AppState& state) const;
+
+            // Same case, and for daily and free equal classes.
+            friend bool operator==(const ClassType&, const ClassType&) = default;
+        };
+
+        std::optional<ClassType> currentClassType;
+    };
+
+    PosesState poses;
+    LiveState live;
+    ClassFeedbackState classFeedback;
+    ClassDetailState classDetail;
+
+    // Whether the background audio must follow a change from `previous` to
+    // `next`: the playing flag or the class screen's visibility changed.
+    static bool playbackStateChanged(const UIState& previous, const UIState& next);
+};
+
+std::string_view toString(UIState::PosesState::MasteringStatus status);
+std::optional<UIState::PosesState::MasteringStatus> masteringStatusFromString(std::string_view text);
