@@ -67,7 +67,7 @@ std::set<std::int64_t> ReminderPreferences::defaultWeekDays(const Foundation::Ca
     return days;
 }
 
-std::vector<std::string> ReminderPreferences::shortWeekdaySymbols(const Foundation::Calendar& calendar) {
+std::vector<std::string> ReminderPreferences::shortWeekdayNames(const Foundation::Calendar& calendar) {
     // 7 January 2001 was a Sunday; noon UTC is that weekday everywhere it is formatted.
     constexpr double sundayNoon = 6 * 86400.0 + 12 * 3600.0;
     Foundation::DateFormatter formatter("EEE", Foundation::TimeZone::utc(), calendar.locale());
@@ -78,7 +78,7 @@ std::vector<std::string> ReminderPreferences::shortWeekdaySymbols(const Foundati
 }
 
 std::vector<std::string> ReminderPreferences::shortWeekDaySymbols() const {
-    return shortWeekDaySymbols(shortWeekdaySymbols(Foundation::Calendar::current()));
+    return shortWeekDaySymbols(shortWeekdayNames(Foundation::Calendar::current()));
 }
 
 std::vector<std::string> ReminderPreferences::shortWeekDaySymbols(const std::vector<std::string>& symbols) const {

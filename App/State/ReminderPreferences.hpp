@@ -40,7 +40,7 @@ struct ReminderPreferences {
         return defaultWeekDays(calendar, Foundation::Date::now());
     }
     // The short weekday names of `calendar`'s locale, Sunday first.
-    static std::vector<std::string> shortWeekdaySymbols(const Foundation::Calendar& calendar);
+    static std::vector<std::string> shortWeekdayNames(const Foundation::Calendar& calendar);
     // The selected weekdays as short names of the current calendar, Sunday first.
     std::vector<std::string> shortWeekDaySymbols() const;
     std::vector<std::string> shortWeekDaySymbols(const std::vector<std::string>& symbols) const;

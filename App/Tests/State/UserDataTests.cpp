@@ -245,8 +245,8 @@ TEST(ReminderPreferences, DefaultWeekDaysAreOneThreeAndFiveDaysAhead) {
 
 TEST(ReminderPreferences, WeekdayNames) {
     const std::vector<std::string> english{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    EXPECT_EQ(Models::ReminderPreferences::shortWeekdaySymbols(calendarIn("Pacific/Auckland")), english);
-    EXPECT_EQ(Models::ReminderPreferences::shortWeekdaySymbols(calendarIn("Europe/Paris", "fr_FR")).front(), "dim.");
+    EXPECT_EQ(Models::ReminderPreferences::shortWeekdayNames(calendarIn("Pacific/Auckland")), english);
+    EXPECT_EQ(Models::ReminderPreferences::shortWeekdayNames(calendarIn("Europe/Paris", "fr_FR")).front(), "dim.");
     EXPECT_EQ(Models::ReminderPreferences::weekDaySymbols({0, 1, 8}, english), std::vector<std::string>{"Sun"});
     EXPECT_EQ(Models::ReminderPreferences::weekDaySymbols({3, 1, 7}, english), (std::vector<std::string>{"Tue", "Sun", "Sat"}));
     Models::ReminderPreferences preferences;
