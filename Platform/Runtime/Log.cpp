@@ -12,6 +12,11 @@
 #include <mutex>
 #include <optional>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Runtime::Log {
 namespace {
 
@@ -61,9 +66,19 @@ void write(Level level, std::string_view subsystem, std::string_view category, s
     gmtime_r(&seconds, &utc);
     std::string line = fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:03d}Z [{}] {}/{}: {}\n", utc, millis, toString(level),
                                    subsystem, category, message);
-    if (FILE* file = std::fopen((Sandbox::logs() / "zave.log").c_str(), "a")) {
-        std::fwrite(line.data(), 1, line.size(), file);
-        std::fclose(file);
+    // The log is the user's alone (0600), whatever the umask.
+    const int fd = ::open((Sandbox::logs() / "zave.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && (st.st_mode & 0777) != 0600) (void)::fchmod(fd, 0600);
+        std::size_t done = 0;
+        while (done < line.size()) {
+            const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
     }
     if (level >= stderrThreshold()) {
         std::fwrite(line.data(), 1, line.size(), stderr);

@@ -1,7 +1,14 @@
 #include "Platform/Runtime/Sandbox.hpp"
 
+#include <cerrno>
 #include <cstdlib>
-#include <system_error>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Runtime::Sandbox {
 namespace fs = std::filesystem;
@@ -13,17 +20,53 @@ const char* nonEmptyEnv(const char* name) {
 }
 
 fs::path ensured(const fs::path& path) {
-    std::error_code ec;
-    fs::create_directories(path, ec);
+    (void)createPrivateDirectories(path);
     return path;
 }
 } // namespace
 
+std::error_code createPrivateDirectories(const fs::path& path) {
+    std::vector<fs::path> missing;
+    fs::path current = path;
+    struct stat st;
+    while (!current.empty()) {
+        if (::stat(current.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::not_a_directory);
+            break;
+        }
+        if (errno != ENOENT) return std::error_code(errno, std::generic_category());
+        missing.push_back(current);
+        fs::path parent = current.parent_path();
+        if (parent == current) break;
+        current = parent;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) != 0) {
+            if (errno == EEXIST && ::stat(it->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+            return std::error_code(errno, std::generic_category());
+        }
+        // The umask may have taken bits away; the folder is the user's alone either way.
+        if (::chmod(it->c_str(), 0700) != 0) return std::error_code(errno, std::generic_category());
+    }
+    return {};
+}
+
+namespace {
+// The root's path; `temporary` tells that it is the last fallback, in a folder
+// every user can write in.
+fs::path resolvedRoot(bool& temporary) {
+    temporary = false;
+    if (const char* home = nonEmptyEnv("ZAVE_HOME")) return fs::path(home);
+    if (const char* data = nonEmptyEnv("XDG_DATA_HOME")) return fs::path(data) / "zave";
+    if (const char* home = nonEmptyEnv("HOME")) return fs::path(home) / ".local" / "share" / "zave";
+    temporary = true;
+    return fs::temp_directory_path() / ("zave-" + std::to_string(::getuid()));
+}
+} // namespace
+
 fs::path root() {
-    if (const char* home = nonEmptyEnv("ZAVE_HOME")) return ensured(fs::path(home));
-    if (const char* data = nonEmptyEnv("XDG_DATA_HOME")) return ensured(fs::path(data) / "zave");
-    if (const char* home = nonEmptyEnv("HOME")) return ensured(fs::path(home) / ".local" / "share" / "zave");
-    return ensured(fs::temp_directory_path() / "zave");
+    bool temporary;
+    return ensured(resolvedRoot(temporary));
 }
 
 fs::path documents() { return ensured(root() / "Documents"); }
@@ -32,5 +75,33 @@ fs::path applicationSupport() { return ensured(root() / "Library" / "Application
 fs::path caches() { return ensured(root() / "Library" / "Caches"); }
 fs::path preferences() { return ensured(root() / "Library" / "Preferences"); }
 fs::path logs() { return ensured(root() / "Library" / "Logs"); }
+
+std::string Problem::message() const { return "The data folder " + path.string() + " cannot be used: " + reason; }
+
+std::optional<Problem> check() {
+    bool temporary;
+    const fs::path base = resolvedRoot(temporary);
+    if (auto error = createPrivateDirectories(base))
+        return Problem{base, error == std::errc::not_a_directory ? std::string("it or a folder above it is not a folder") : error.message()};
+    struct stat st;
+    if (::stat(base.c_str(), &st) != 0) return Problem{base, std::strerror(errno)};
+    // In the shared temporary folder another user may have made the folder first.
+    if (temporary && (st.st_uid != ::getuid() || (st.st_mode & 077) != 0))
+        return Problem{base, "it belongs to another user or others can use it"};
+    for (const char* folder : {"Documents", "Library/Application Support", "Library/Caches", "Library/Preferences",
+                               "Library/Logs"}) {
+        if (auto error = createPrivateDirectories(base / folder))
+            return Problem{base / folder, error.message()};
+    }
+    std::string scratch = (base / ".zave-check-XXXXXX").string();
+    const int fd = ::mkstemp(scratch.data());
+    if (fd < 0) return Problem{base, std::strerror(errno)};
+    const bool written = ::write(fd, "ok", 2) == 2;
+    const int writeError = errno;
+    ::close(fd);
+    ::unlink(scratch.c_str());
+    if (!written) return Problem{base, std::strerror(writeError)};
+    return std::nullopt;
+}
 
 } // namespace Runtime::Sandbox

@@ -4,6 +4,10 @@
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <ctime>
+#include <cstdlib>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -63,4 +67,90 @@ TEST(Log, FileLinesCarryUtcTimeWhateverTheTimeZone) {
     // The minute may tick over between the two readings, the hour only at the hour.
     EXPECT_EQ(line.rfind(hour, 0), 0u) << line;
     EXPECT_NE(line.find("Z [default] Zave/test: stamped"), std::string::npos) << line;
+}
+
+namespace {
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::filesystem::perms permissionsOf(const std::filesystem::path& path) {
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+}
+} // namespace
+
+TEST(Sandbox, FoldersAndTheLogAreTheUsersAloneWhateverTheUmask) {
+    using std::filesystem::perms;
+    const auto root = TestSupport::sandboxRoot() / "fresh" / "root";
+    ScopedEnv home("ZAVE_HOME", root.c_str());
+    const mode_t old = ::umask(0);
+    Runtime::Log::write(Runtime::Log::Level::notice, "Zave", "test", "private");
+    (void)Runtime::Sandbox::documents();
+    ::umask(0277);  // would leave the owner unable to write
+    (void)Runtime::Sandbox::caches();
+    std::filesystem::remove(Runtime::Sandbox::logs() / "zave.log");
+    Runtime::Log::write(Runtime::Log::Level::notice, "Zave", "test", "private again");
+    ::umask(old);
+    for (const auto& folder : {root.parent_path(), root, root / "Documents", root / "Library", root / "Library" / "Logs",
+                               root / "Library" / "Caches"})
+        EXPECT_EQ(permissionsOf(folder), perms::owner_all) << folder;
+    EXPECT_EQ(permissionsOf(root / "Library" / "Logs" / "zave.log"), perms::owner_read | perms::owner_write);
+}
+
+TEST(Sandbox, AnUnusableRootIsReportedWithItsPathAndReason) {
+    const auto base = TestSupport::sandboxRoot();
+    EXPECT_EQ(Runtime::Sandbox::check(), std::nullopt) << "the test's own root is usable";
+    std::ofstream(base / "plain-file") << "not a folder";
+    struct Case {
+        std::filesystem::path home;
+        std::filesystem::path reported;
+        const char* reason;
+    };
+    for (const auto& c : std::vector<Case>{
+             {base / "plain-file", base / "plain-file", "it or a folder above it is not a folder"},
+             {base / "plain-file" / "below", base / "plain-file" / "below", "it or a folder above it is not a folder"},
+             {"/proc/zave-home", "/proc/zave-home", "No such file or directory"},
+         }) {
+        ScopedEnv home("ZAVE_HOME", c.home.c_str());
+        auto problem = Runtime::Sandbox::check();
+        ASSERT_TRUE(problem.has_value()) << c.home;
+        EXPECT_EQ(problem->path, c.reported);
+        EXPECT_EQ(problem->reason, c.reason);
+        EXPECT_EQ(problem->message(), "The data folder " + c.reported.string() + " cannot be used: " + c.reason);
+    }
+}
+
+TEST(Sandbox, WithoutHomeTheRootIsAPrivateFolderOfThisUser) {
+    const auto temporary = TestSupport::sandboxRoot() / "tmp";
+    std::filesystem::create_directories(temporary);
+    std::filesystem::permissions(temporary, std::filesystem::perms::all);  // like /tmp: everyone may write
+    ScopedEnv tmp("TMPDIR", temporary.c_str());
+    ScopedEnv zave("ZAVE_HOME", nullptr);
+    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    ScopedEnv home("HOME", nullptr);
+    const auto expected = temporary / ("zave-" + std::to_string(::getuid()));
+    EXPECT_EQ(Runtime::Sandbox::root(), expected);
+    EXPECT_EQ(permissionsOf(expected), std::filesystem::perms::owner_all);
+    EXPECT_EQ(Runtime::Sandbox::check(), std::nullopt);
+
+    // Someone opened it up (or made it before us): it is refused, not used.
+    std::filesystem::permissions(expected, std::filesystem::perms::all);
+    auto problem = Runtime::Sandbox::check();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->path, expected);
+    EXPECT_EQ(problem->reason, "it belongs to another user or others can use it");
 }
