@@ -89,17 +89,18 @@ bool FileManager::fileExists(std::string_view path, bool& isDirectory) const {
 
 tl::expected<void, Error> FileManager::createDirectory(std::string_view path, bool withIntermediateDirectories,
                                                        const FileAttributes& attributes) const {
-    const mode_t mode = attributes.posixPermissions.value_or(0755);
-    std::error_code ec;
+    // Folders of the sandbox are the user's alone unless asked otherwise.
+    const mode_t mode = attributes.posixPermissions.value_or(0700);
     if (withIntermediateDirectories) {
-        fs::create_directories(fs::path(path), ec);
-        if (ec) return tl::unexpected(systemError(ec.value(), "Cannot create folder", path));
-        if (!fs::is_directory(fs::path(path))) return tl::unexpected(systemError(ENOTDIR, "Cannot create folder", path));
+        if (auto ec = Runtime::Sandbox::createPrivateDirectories(fs::path(path)))
+            return tl::unexpected(systemError(ec.value(), "Cannot create folder", path));
         if (attributes.posixPermissions && ::chmod(std::string(path).c_str(), mode) != 0)
             return tl::unexpected(systemError(errno, "Cannot set permissions of", path));
         return {};
     }
     if (::mkdir(std::string(path).c_str(), mode) != 0) return tl::unexpected(systemError(errno, "Cannot create folder", path));
+    // The umask may have taken bits away.
+    if (::chmod(std::string(path).c_str(), mode) != 0) return tl::unexpected(systemError(errno, "Cannot set permissions of", path));
     return {};
 }
 
@@ -107,7 +108,7 @@ bool FileManager::createFile(std::string_view path, const std::optional<Data>& c
                              const FileAttributes& attributes) const {
     std::span<const std::uint8_t> bytes;
     if (contents) bytes = std::span<const std::uint8_t>(contents->data(), contents->count());
-    auto written = writeAtomically(path, bytes, attributes.posixPermissions.value_or(0644));
+    auto written = writeAtomically(path, bytes, attributes.posixPermissions.value_or(0600));
     if (!written) {
         Runtime::Log::write(Runtime::Log::Level::error, "Foundation", "FileManager", written.error().localizedDescription());
         return false;

@@ -56,6 +56,8 @@ public:
     bool fileExists(std::string_view path) const;
     bool fileExists(std::string_view path, bool& isDirectory) const;
 
+    // Folders are made with mode 0700 and files with 0600 unless the attributes
+    // say otherwise, whatever the umask.
     tl::expected<void, Error> createDirectory(std::string_view path, bool withIntermediateDirectories,
                                               const FileAttributes& attributes = {}) const;
 
@@ -85,7 +87,7 @@ public:
     // over the target, and the folder is flushed too. A crash at any moment
     // leaves either the old file or the new one, never a mix.
     static tl::expected<void, Error> writeAtomically(std::string_view path, std::span<const std::uint8_t> bytes,
-                                                     std::uint32_t permissions = 0644);
+                                                     std::uint32_t permissions = 0600);
 };
 
 } // namespace Foundation

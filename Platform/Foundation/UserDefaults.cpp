@@ -98,7 +98,15 @@ void UserDefaults::resetShared() {
     registry.instances.clear();
 }
 
-UserDefaults::UserDefaults(fs::path root, fs::path path) : root_(std::move(root)), path_(std::move(path)) {}
+namespace {
+bool isFolder(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+} // namespace
+
+UserDefaults::UserDefaults(fs::path root, fs::path path)
+    : root_(std::move(root)), path_(std::move(path)), rootExisted_(isFolder(root_)) {}
 
 UserDefaults::~UserDefaults() { flush(); }
 
@@ -128,17 +136,7 @@ void UserDefaults::load() {
         problem = decoded.error().localizedDescription();
     }
     // Keep the unreadable file for inspection under a name nothing else uses.
-    char stamp[32];
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
-    fs::path aside;
-    for (int n = 0;; ++n) {
-        aside = path_.string() + ".corrupt-" + stamp + (n ? "-" + std::to_string(n) : "");
-        if (!fs::exists(aside, ec)) break;
-    }
-    fs::rename(path_, aside, ec);
+    const fs::path aside = Runtime::Sandbox::setAside(path_, ec);
     report(Runtime::Log::Level::error,
            "The settings file " + path_.string() + " could not be read (" + problem + ")" +
                (ec ? "; it could not be set aside: " + ec.message() : "; it was set aside as " + aside.string()) +
@@ -172,13 +170,13 @@ bool UserDefaults::flush() {
         version = version_;
     }
     std::error_code ec;
-    if (!fs::exists(root_, ec)) return false;  // the whole sandbox is gone: nothing to keep it in
-    fs::create_directories(path_.parent_path(), ec);
+    if (rootExisted_ && !fs::exists(root_, ec)) return false;  // the whole sandbox is gone: nothing to keep it in
+    (void)Runtime::Sandbox::createPrivateDirectories(path_.parent_path());
     const std::string text = PropertyListJSON::encode(snapshot);
     auto written = FileManager::writeAtomically(
         path_.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0600);
     if (!written) {
-        if (fs::exists(root_, ec))  // a sandbox removed meanwhile has nothing left to keep
+        if (!rootExisted_ || fs::exists(root_, ec))  // a sandbox removed meanwhile has nothing left to keep
             report(Runtime::Log::Level::error, "The settings could not be written: " + written.error().localizedDescription());
         return false;
     }

@@ -93,6 +93,9 @@ private:
 
     const std::filesystem::path root_;
     const std::filesystem::path path_;
+    // Whether the root was there when the instance was made: a root removed
+    // later (the sandbox was deleted) has nothing left to keep the settings in.
+    const bool rootExisted_;
     mutable std::mutex mutex_;
     PropertyListDictionary values_;
     std::uint64_t version_ = 0;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,23 @@ fs::path applicationSupport() { return ensured(root() / "Library" / "Application
 fs::path caches() { return ensured(root() / "Library" / "Caches"); }
 fs::path preferences() { return ensured(root() / "Library" / "Preferences"); }
 fs::path logs() { return ensured(root() / "Library" / "Logs"); }
+
+fs::path setAside(const fs::path& path, std::error_code& error) {
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+    fs::path aside;
+    for (int n = 0;; ++n) {
+        aside = path.string() + ".corrupt-" + stamp + (n ? "-" + std::to_string(n) : "");
+        struct stat st;
+        if (::lstat(aside.c_str(), &st) != 0) break;
+    }
+    error.clear();
+    fs::rename(path, aside, error);
+    return aside;
+}
 
 std::string Problem::message() const { return "The data folder " + path.string() + " cannot be used: " + reason; }
 

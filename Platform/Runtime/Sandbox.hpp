@@ -27,6 +27,11 @@ std::filesystem::path logs();               // Library/Logs
 // part of the path is not a folder or cannot be made.
 std::error_code createPrivateDirectories(const std::filesystem::path& path);
 
+// Moves an unreadable file out of the way, beside itself, under a name nothing
+// else uses: its name, ".corrupt-" and the UTC time (and "-n" when taken).
+// Returns the new path, or the reason it could not be moved.
+std::filesystem::path setAside(const std::filesystem::path& path, std::error_code& error);
+
 // Why the sandbox cannot hold the app's data.
 struct Problem {
     std::filesystem::path path;

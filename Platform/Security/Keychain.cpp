@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Security {
@@ -42,7 +43,7 @@ std::mutex& processLock() {
     return lock;
 }
 
-void logFailure(std::string_view message) {
+void logFailure(const std::string& message) {
     Runtime::Log::write(Runtime::Log::Level::error, "Security", "Keychain", message);
 }
 
@@ -55,6 +56,8 @@ public:
         std::string lockPath = path_.string() + ".lock";
         lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (lockFd_ >= 0) {
+            struct stat st;
+            if (::fstat(lockFd_, &st) == 0 && (st.st_mode & 0777) != 0600) (void)::fchmod(lockFd_, 0600);
             while (::flock(lockFd_, LOCK_EX) != 0 && errno == EINTR) {}
         }
     }
@@ -64,20 +67,32 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // Reads the keychain file. A file that cannot be read or is not a keychain
+    // file is set aside beside itself (its path logged) and the keychain
+    // starts empty; only when it cannot even be moved is the call refused.
     OSStatus load(Store& store) const {
         if (lockFd_ < 0) return errSecIO;
+        struct stat st;
+        if (::lstat(path_.c_str(), &st) != 0) return errno == ENOENT ? errSecSuccess : errSecIO;
         std::error_code ec;
-        if (!std::filesystem::exists(path_, ec)) return ec ? errSecIO : errSecSuccess;
+        std::string problem;
         auto bytes = Foundation::FileManager::defaultManager().contents(path_.string());
         if (!bytes) {
-            logFailure(bytes.error().localizedDescription());
+            problem = bytes.error().localizedDescription();
+        } else {
+            json document = json::parse(bytes->begin(), bytes->end(), nullptr, false);
+            if (decode(document, store)) return errSecSuccess;
+            problem = "it is not a keychain file";
+        }
+        store = Store{};
+        const auto aside = Runtime::Sandbox::setAside(path_, ec);
+        if (ec) {
+            logFailure("The keychain file " + path_.string() + " could not be read (" + problem +
+                       ") and could not be set aside: " + ec.message());
             return errSecIO;
         }
-        json document = json::parse(bytes->begin(), bytes->end(), nullptr, false);
-        if (!decode(document, store)) {
-            logFailure("The keychain file is not readable; it is left as it is");
-            return errSecDecode;
-        }
+        logFailure("The keychain file " + path_.string() + " could not be read (" + problem + "); it was set aside as " +
+                   aside.string() + ". Starting with an empty keychain.");
         return errSecSuccess;
     }
 

@@ -14,7 +14,9 @@ namespace Security {
 // The keychain: generic-password items kept in one file of the sandbox root
 // ("Keychain.json", mode 0600, replaced atomically on every change). Every
 // operation reads the file, so the items survive restarts and are shared by
-// every keychain user of the process.
+// every keychain user of the process. A file that cannot be read is set aside
+// beside itself ("Keychain.json.corrupt-<UTC time>", path logged) and the
+// keychain goes on empty.
 
 using OSStatus = std::int32_t;
 

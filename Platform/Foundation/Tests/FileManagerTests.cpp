@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 using Foundation::Data;
 using Foundation::FileManager;
 using Foundation::SearchPathDirectory;
@@ -78,4 +80,19 @@ TEST(FileManager, BackupExclusionIsKeptOnTheItemAndFailuresAreReported) {
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().domain(), Foundation::fileManagerErrorDomain);
     EXPECT_EQ(failed.error().code(), ENOENT);
+}
+
+TEST(FileManager, FoldersAndFilesAreTheUsersAloneWhateverTheUmask) {
+    namespace fs = std::filesystem;
+    auto& fm = Foundation::FileManager::defaultManager();
+    const auto base = TestSupport::sandboxRoot() / "private";
+    const mode_t old = ::umask(0);
+    const bool made = fm.createDirectory((base / "a" / "b").string(), true).has_value() &&
+                      fm.createDirectory((base / "single").string(), false).has_value() &&
+                      fm.createFile((base / "a" / "file").string(), Foundation::Data::fromString("x"));
+    ::umask(old);
+    ASSERT_TRUE(made);
+    for (const auto& folder : {base, base / "a", base / "a" / "b", base / "single"})
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+    EXPECT_EQ(fs::status(base / "a" / "file").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace Foundation;
 namespace fs = std::filesystem;
 
@@ -240,4 +242,41 @@ TEST(UserDefaults, StandardFollowsTheSandboxRoot) {
     EXPECT_FALSE(second->objectForKey("where").has_value());
     setenv("ZAVE_HOME", home.c_str(), 1);
     EXPECT_EQ(UserDefaults::standard()->stringForKey("where"), "first root");
+}
+
+TEST(UserDefaults, AWriteIntoAnUnusableDataFolderIsLogged) {
+    const auto file = TestSupport::sandboxRoot() / "plain-file";
+    std::ofstream(file) << "not a folder";
+    for (const fs::path& home : {file, file / "below", fs::path("/proc/zave-settings")}) {
+        setenv("ZAVE_HOME", home.c_str(), 1);
+        bool written = true;
+        auto log = captureLog([&] {
+            {
+                auto defaults = UserDefaults::standard();
+                defaults->setObject("kept", "key");
+                written = defaults->synchronize();
+            }
+            UserDefaults::resetShared();  // every later try fails the same way
+        });
+        EXPECT_FALSE(written) << home;
+        ASSERT_FALSE(log.empty()) << home;
+        for (const auto& entry : log) {
+            EXPECT_EQ(entry.level, Runtime::Log::Level::error);
+            EXPECT_NE(entry.message.find("The settings could not be written"), std::string::npos) << entry.message;
+            EXPECT_NE(entry.message.find(home.string()), std::string::npos) << entry.message;
+        }
+    }
+    setenv("ZAVE_HOME", TestSupport::sandboxRoot().c_str(), 1);
+}
+
+TEST(UserDefaults, TheSettingsFileIsTheUsersAloneWhateverTheUmask) {
+    const mode_t old = ::umask(0);
+    UserDefaults::standard()->setObject("v", "k");
+    const bool written = UserDefaults::standard()->synchronize();
+    ::umask(old);
+    ASSERT_TRUE(written);
+    const auto preferences = TestSupport::sandboxRoot() / "Library" / "Preferences";
+    EXPECT_EQ(fs::status(preferences).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(preferences / "standard.json").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }

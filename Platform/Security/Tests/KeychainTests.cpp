@@ -1,5 +1,6 @@
 #include "Platform/Security/Keychain.hpp"
 
+#include "Platform/Runtime/Log.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -133,28 +135,52 @@ TEST(Keychain, FileIsPrivateAndSurvivesAnotherRoot) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(Keychain, UnreadableFileIsAFailureNotAMissingItemAndIsLeftAlone) {
-    auto path = keychainFilePath();
+TEST(Keychain, AnUnreadableFileIsSetAsideWithItsPathLoggedAndTheKeychainGoesOnEmpty) {
+    namespace fs = std::filesystem;
+    const auto path = keychainFilePath();
     struct Case {
         const char* name;
         std::function<void()> damage;
-        OSStatus status;
+        const char* problem;
     };
     const std::vector<Case> cases{
-        {"not JSON", [&] { std::ofstream(path) << "garbage"; }, errSecDecode},
-        {"JSON of another shape", [&] { std::ofstream(path) << R"({"version":1,"items":[{"account":3}],"nextReference":1})"; }, errSecDecode},
-        {"a folder in its place", [&] { std::filesystem::create_directory(path); }, errSecIO},
+        {"not JSON", [&] { std::ofstream(path) << "garbage"; }, "it is not a keychain file"},
+        {"JSON of another shape", [&] { std::ofstream(path) << R"({"version":1,"items":[{"account":3}],"nextReference":1})"; },
+         "it is not a keychain file"},
+        {"a folder in its place", [&] { fs::create_directory(path); }, "Cannot read"},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove_all(path);
+        for (const auto& entry : fs::directory_iterator(path.parent_path()))
+            if (entry.path().filename().string().rfind("Keychain.json", 0) == 0) fs::remove_all(entry.path());
         c.damage();
-        std::string before = std::filesystem::is_regular_file(path) ? fileText(path) : "";
-        EXPECT_EQ(SecItemCopyMatching(query({{kSecAttrAccount, "a"}}), nullptr), c.status) << c.name;
-        EXPECT_EQ(SecItemAdd(item("a", "b"), nullptr), c.status) << c.name;
-        EXPECT_EQ(SecItemUpdate(query({{kSecAttrAccount, "a"}}), {{kSecValueData, Data::fromString("c")}}), c.status) << c.name;
-        EXPECT_EQ(SecItemDelete(query({{kSecAttrAccount, "a"}})), c.status) << c.name;
-        if (!before.empty()) {
-            EXPECT_EQ(fileText(path), before) << c.name;
-        }
+        std::vector<Runtime::Log::Entry> log;
+        Runtime::Log::setSink([&](const Runtime::Log::Entry& e) { log.push_back(e); });
+        EXPECT_EQ(SecItemCopyMatching(query({{kSecAttrAccount, "a"}}), nullptr), errSecItemNotFound) << c.name;
+        Runtime::Log::resetSink();
+        EXPECT_EQ(SecItemAdd(item("a", "b"), nullptr), errSecSuccess) << c.name;
+        EXPECT_EQ(readData(query({{kSecAttrAccount, "a"}})), "b") << c.name;
+
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(path.parent_path()))
+            if (entry.path().filename().string().rfind("Keychain.json.corrupt-", 0) == 0) aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u) << c.name;
+        ASSERT_EQ(log.size(), 1u) << c.name;
+        EXPECT_EQ(log[0].level, Runtime::Log::Level::error);
+        EXPECT_NE(log[0].message.find("The keychain file " + path.string() + " could not be read ("), std::string::npos)
+            << log[0].message;
+        EXPECT_NE(log[0].message.find(c.problem), std::string::npos) << log[0].message;
+        EXPECT_NE(log[0].message.find("it was set aside as " + aside[0].string()), std::string::npos) << log[0].message;
+    }
+}
+
+TEST(Keychain, TheFileAndItsLockAreTheUsersAloneWhateverTheUmask) {
+    const mode_t old = ::umask(0277);
+    const auto status = SecItemAdd(item("private", "secret"), nullptr);
+    ::umask(old);
+    ASSERT_EQ(status, errSecSuccess);
+    for (const auto& path : {keychainFilePath(), std::filesystem::path(keychainFilePath().string() + ".lock")}) {
+        struct stat st;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
     }
 }
