@@ -127,9 +127,12 @@ TEST(SecretsStorage, ReadsAddsAndUpdatesInTheDocumentedCalls) {
     EXPECT_EQ(keychain.calls[1].changes, (KeychainDictionary{{Security::kSecValueData, Data::fromString("v2")}}));
     EXPECT_EQ(storage.get(bytesKey), Data::fromString("v2")) << "text and bytes share one item";
 
+    keychain.calls.clear();
     keychain.queued["update"] = {Security::errSecItemNotFound};
-    storage.set(std::string("v3"), textKey);
-    EXPECT_EQ(storage.get(textKey), "v2") << "an update that finds nothing changes nothing";
+    EXPECT_TRUE(storage.write(std::string("v3"), textKey).has_value());
+    EXPECT_EQ(keychain.operations(), (std::vector<std::string>{"copyMatching", "update", "add", "update"}))
+        << "an update that finds nothing is followed by an add, and a duplicate by the update of the item found";
+    EXPECT_EQ(storage.get(textKey), "v3");
 
     keychain.calls.clear();
     storage.remove(textKey);
@@ -207,8 +210,48 @@ TEST(SecretsStorage, UnexpectedStatusesAreVisibleAndNeverOverwrite) {
     for (const auto& e : log) EXPECT_NE(e.message.find("Keychain query failed"), std::string::npos) << e.message;
 
     keychain.queued["add"] = {Security::errSecDuplicateItem};
-    EXPECT_TRUE(storage.write(Data::fromString("x"), SecretsStorageKey<Data>("fresh")).has_value())
-        << "a duplicate on add is accepted";
+    auto phantom = storage.write(Data::fromString("x"), SecretsStorageKey<Data>("fresh"));
+    ASSERT_FALSE(phantom.has_value()) << "a write that stored nothing does not report success";
+    EXPECT_EQ(phantom.error().status, Security::errSecItemNotFound);
+}
+
+TEST(SecretsStorage, AWriteOverAnItemOfAnotherAccessibilityStoresTheValue) {
+    struct Case {
+        SecretsStorageOptions options;
+        const char* stored;
+        const char* written;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{}, Security::kSecAttrAccessibleWhenUnlocked, Security::kSecAttrAccessibleAfterFirstUnlock},
+             {{}, Security::kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly, Security::kSecAttrAccessibleAfterFirstUnlock},
+             {{SecretsStorageOption::thisDeviceOnly()}, Security::kSecAttrAccessibleWhenUnlocked,
+              Security::kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly},
+             {{SecretsStorageOption::thisDeviceOnly()}, Security::kSecAttrAccessibleAfterFirstUnlock,
+              Security::kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly},
+         }) {
+        const KeychainDictionary identity{{Security::kSecClass, Security::kSecClassGenericPassword},
+                                          {Security::kSecAttrService, "app.zave"},
+                                          {Security::kSecAttrAccount, "legacy"}};
+        auto stored = identity;
+        stored[Security::kSecAttrAccessible] = c.stored;
+        stored[Security::kSecValueData] = Data::fromString("old");
+        ASSERT_EQ(Security::SecItemAdd(stored, nullptr), Security::errSecSuccess);
+
+        SecretsStorage storage("app.zave", c.options);
+        const SecretsStorageKey<std::string> key("legacy");
+        for (const char* value : {"first", "second"}) {
+            EXPECT_TRUE(storage.write(std::string(value), key).has_value()) << c.stored << " " << value;
+            EXPECT_EQ(storage.get(key), value) << c.stored;
+        }
+        auto query = identity;
+        query[Security::kSecReturnData] = true;
+        KeychainValue found;
+        ASSERT_EQ(Security::SecItemCopyMatching(query, &found), Security::errSecSuccess);
+        EXPECT_EQ(found, KeychainValue(Data::fromString("second"))) << "one item, holding the last value";
+        query[Security::kSecAttrAccessible] = c.written;
+        EXPECT_EQ(Security::SecItemCopyMatching(query, &found), Security::errSecSuccess) << "it now has the storage's accessibility";
+        ASSERT_EQ(Security::SecItemDelete(identity), Security::errSecSuccess);
+    }
 }
 
 TEST(SecretsStorage, AddingOptionsReplacesOptionsOfTheSameName) {

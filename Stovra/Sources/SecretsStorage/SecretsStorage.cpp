@@ -139,18 +139,38 @@ tl::expected<void, KeychainError> SecretsStorage::add(const Foundation::Data& da
     return unexpected(status, key);
 }
 
-tl::expected<void, KeychainError> SecretsStorage::update(const Foundation::Data& data, const std::string& key) {
-    OSStatus status = keychain_.itemUpdate(searchDictionary(key, true), {{Security::kSecValueData, data}});
-    if (status == Security::errSecSuccess || status == Security::errSecItemNotFound) return {};
-    return unexpected(status, key);
-}
-
 tl::expected<void, KeychainError> SecretsStorage::write(const Foundation::Data& data,
                                                          const SecretsStorageKey<Foundation::Data>& key) {
     std::lock_guard lock(monitor_);
-    auto existing = twoStepRead(key.secretsStorageKey);
+    const std::string& account = key.secretsStorageKey;
+    auto existing = twoStepRead(account);
     if (!existing) return tl::unexpected(existing.error());  // unknown state: never overwrite blindly
-    return *existing ? update(data, key.secretsStorageKey) : add(data, key.secretsStorageKey);
+    // The plain update and add only see an item of the storage's own
+    // accessibility; they accept "not found" and "duplicate" as the shape of
+    // the keychain. A write must store its value, so when neither took it the
+    // item is one of another accessibility: it gets the value and the
+    // storage's accessibility.
+    if (*existing) {
+        OSStatus status = keychain_.itemUpdate(searchDictionary(account, true), {{Security::kSecValueData, data}});
+        if (status == Security::errSecSuccess) return {};
+        if (status != Security::errSecItemNotFound) return unexpected(status, account);
+    }
+    auto attributes = searchDictionary(account, true);
+    attributes[Security::kSecValueData] = data;
+    OSStatus status = keychain_.itemAdd(attributes, nullptr);
+    if (status == Security::errSecSuccess) return {};
+    if (status != Security::errSecDuplicateItem) return unexpected(status, account);
+    return updateWhateverAccessibility(data, account);
+}
+
+tl::expected<void, KeychainError> SecretsStorage::updateWhateverAccessibility(const Foundation::Data& data,
+                                                                              const std::string& key) {
+    auto query = searchDictionary(key, false);
+    query.erase(Security::kSecAttrAccessible);
+    const auto accessible = searchDictionary(key, true).at(Security::kSecAttrAccessible);
+    OSStatus status = keychain_.itemUpdate(query, {{Security::kSecValueData, data}, {Security::kSecAttrAccessible, accessible}});
+    if (status == Security::errSecSuccess) return {};
+    return unexpected(status, key);
 }
 
 tl::expected<void, KeychainError> SecretsStorage::write(const std::string& text, const SecretsStorageKey<std::string>& key) {

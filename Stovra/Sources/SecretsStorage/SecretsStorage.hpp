@@ -70,6 +70,10 @@ struct KeychainError {
 // an item only with another accessibility adds it again under the
 // after-first-unlock query.
 //
+// A write stores its value or reports why not: an item of the key kept with
+// another accessibility is found and given the value and the storage's
+// accessibility, never left behind while the write claims success.
+//
 // The plain operations (get, set, remove) follow the shape callers expect: a
 // read gives a value or none, a write returns nothing; an unexpected keychain
 // status is written to the system log, reads as none, and makes a write store
@@ -131,7 +135,9 @@ private:
     tl::expected<Found, KeychainError> getImpl(const std::string& key, bool shouldUseAfterFirstUnlock, const char* returnKey);
     tl::expected<std::optional<Foundation::Data>, KeychainError> twoStepRead(const std::string& key);
     tl::expected<void, KeychainError> add(const Foundation::Data& data, const std::string& key);
-    tl::expected<void, KeychainError> update(const Foundation::Data& data, const std::string& key);
+    // Gives the one item of the key, whatever its accessibility, the bytes and
+    // the storage's write accessibility.
+    tl::expected<void, KeychainError> updateWhateverAccessibility(const Foundation::Data& data, const std::string& key);
 
     std::string service_;
     Keychain keychain_;
