@@ -182,6 +182,19 @@ TEST(PersistStore, AMigrationMismatchKeepsTheOriginalAndRecordsTheRealList) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->metadata, (MigrationsMetadata{{"b"}})) << "not stamped as migrated";
     EXPECT_EQ(f.storage->get("storage_persistence_mismatch_state"), original);
+    store.reset();
+    persist.reset();
+
+    // The next launches meet the mismatch again, now in the re-saved text: the
+    // first original stays.
+    for (int level : {6, 7}) {
+        auto again = f.persist(migrationsNamed({"a", "b"}));
+        auto relaunched = makeStore(*again);
+        EXPECT_EQ(relaunched->getState()->level, level - 1);
+        settle(relaunched->dispatch(SetLevel(level)));
+        again->flush();
+        EXPECT_EQ(f.storage->get("storage_persistence_mismatch_state"), original) << level;
+    }
 }
 
 TEST(PersistStore, ABackupThatDoesNotDecodeIsAbortedToTheDefaultState) {

@@ -56,7 +56,6 @@ TEST(RawBackup, TextsThatCannotBeOpenedGiveNothing) {
         {"no sealed form", Foundation::Data::fromString("plain text").base64EncodedString()},
         {"empty", ""},
         {"envelope without metadata", sealedBytes(R"({"vornicPersistenceState":"e30="})")},
-        {"envelope with null metadata", sealedBytes(R"({"vornicPersistenceMigrationsMetadata":null,"vornicPersistenceState":"e30="})")},
         {"state that is an array",
          sealedBytes(R"({"vornicPersistenceMigrationsMetadata":{"performedMigrations":[]},"vornicPersistenceState":"WzEsMl0="})")},
         {"not JSON", sealedBytes("not json")},
@@ -70,6 +69,16 @@ TEST(RawBackup, APlainObjectIsTheLegacyFormWithoutMetadata) {
     ASSERT_TRUE(opened);
     EXPECT_FALSE(opened->metadata);
     EXPECT_EQ(opened->rawState, parsed(R"({"name":"old","level":3})"));
+
+    // Saved again as it was read, without metadata, it opens again the same.
+    auto resealed = opened->sealed(testKey);
+    ASSERT_TRUE(resealed);
+    auto reopened = RawBackup::open(*resealed, testKey);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(*reopened, *opened);
+    EXPECT_EQ(RawBackup::open(sealedBytes(R"({"vornicPersistenceMigrationsMetadata":null,"vornicPersistenceState":"e30="})"),
+                              testKey),
+              (RawBackup{std::nullopt, RawState{}}));
 }
 
 TEST(RawBackup, TypedDecodeMergesOverTheDefaultsWhenThePlainDecodeFails) {

@@ -111,8 +111,7 @@ public:
                 backup = RawBackup{std::move(opened->metadata), std::move(*parsed->objectValue())};
         }
         if (!backup) {
-            storage.persistState(*text, storagePersistenceUnreadableKey);
-            storage.synchronize();
+            keepFirst(storage, *text, storagePersistenceUnreadableKey);
             detail::logPersistError("[PersistStore] The stored state could not be opened; it is kept under " +
                                     std::string(storagePersistenceUnreadableKey) + " and the app starts afresh");
             if (handler_) handler_->handler(detail::unreadableBackupError(), RawState(), MigrationOutcomeHandler::AtAppStart{});
@@ -128,8 +127,7 @@ public:
             performedNow = std::move(migrated->performedMigrations);
         } else {
             // Keep the backup as it is and record what was really performed.
-            storage.persistState(*text, storagePersistenceMismatchKey);
-            storage.synchronize();
+            keepFirst(storage, *text, storagePersistenceMismatchKey);
             detail::logPersistError(migrated.error().logDescription());
             savedMetadata = MigrationsMetadata{migrated.error().performed};
             rawState = std::move(backup->rawState);
@@ -156,6 +154,15 @@ public:
     }
 
 private:
+    // Keeps a copy of a stored text under `key` unless one is kept there
+    // already: the first copy is the original, later launches find the
+    // re-saved text and must not replace it.
+    static void keepFirst(PersistStoreMiddlewareStorage& storage, const std::string& text, std::string_view key) {
+        if (storage.getPersistedState(key)) return;
+        storage.persistState(text, key);
+        storage.synchronize();
+    }
+
     std::shared_ptr<PersistStoreMiddleware> middleware_;
     std::string key_;
     std::optional<MigrationOutcomeHandler> handler_;

@@ -151,9 +151,11 @@ std::optional<std::string> unsealText(std::string_view text, std::string_view de
 
 namespace {
 
-// The envelope as the coding layer reads it: the state is base64 bytes.
+// The envelope as the coding layer reads it: the state is base64 bytes; the
+// metadata is null for a backup saved without any (one read in the legacy
+// form and saved again).
 struct Envelope {
-    MigrationsMetadata metadata;
+    std::optional<MigrationsMetadata> metadata;
     Foundation::Data state;
 
     static Foundation::Decoded<Envelope> decode(const Foundation::Decoder& decoder) {
@@ -162,6 +164,10 @@ struct Envelope {
         Envelope envelope;
         auto state = container->decode<Foundation::Data>(stateKey);
         if (!state) return tl::unexpected(std::move(state.error()));
+        // The member is required; null means no metadata.
+        auto isNull = container->decodeNil(metadataKey);
+        if (!isNull) return tl::unexpected(std::move(isNull.error()));
+        if (*isNull) return Envelope{std::nullopt, std::move(*state)};
         auto metadata = container->decode<MigrationsMetadata>(metadataKey);
         if (!metadata) return tl::unexpected(std::move(metadata.error()));
         return Envelope{std::move(*metadata), std::move(*state)};
