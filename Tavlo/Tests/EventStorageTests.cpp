@@ -7,6 +7,7 @@
 #include "Platform/Foundation/JSONDecoder.hpp"
 
 #include <atomic>
+#include <limits>
 
 using namespace Tavlo::Tavlo;
 
@@ -19,9 +20,12 @@ struct Fixture {
     std::shared_ptr<std::atomic<bool>> background = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<EventStorageImpl> storage = std::make_shared<EventStorageImpl>();
 
+    std::vector<Tavlo::MonitoringEvent> monitored;
+
     void start() {
         auto flag = background;
-        storage->start({Tavlo::BackgroundChecker{[flag] { return flag->load(); }}, scheduler, queue, kv, listener.witness});
+        storage->start({Tavlo::BackgroundChecker{[flag] { return flag->load(); }}, scheduler, queue, kv, listener.witness,
+                        Tavlo::MonitoringClient{[this](const Tavlo::MonitoringEvent& event) { monitored.push_back(event); }}});
     }
     void drain() {
         while (!queue->isEmpty()) queue->executeNext();
@@ -135,4 +139,33 @@ TEST(EventStorage, KeepsTheNewestEventsBeyondItsBound) {
 TEST(EventStorageDeathTest, UseBeforeStartStops) {
     ZAVE_EXPECT_FATAL(std::make_shared<EventStorageImpl>()->insert(TavloTesting::sampleEvent("a")),
                       "Call start before using the EventStorage");
+}
+
+TEST(EventStorage, AnEventThatCannotBeEncodedIsDroppedReportedAndTheRestIsWritten) {
+    Fixture f;
+    f.start();
+    const Mornel::JSONValue nan(std::numeric_limits<double>::quiet_NaN());
+    f.storage->insert(TavloTesting::sampleEvent("a"));
+    f.storage->insert(TavloTesting::sampleEvent(
+        "nan", {{"action_info", Mornel::JSONValue(Mornel::JSONValue::Object{{"ratio", nan}})}}));
+    f.storage->insert(TavloTesting::sampleEvent("b"));
+    f.listener.triggerSessionEnd();
+    f.drain();
+    EXPECT_EQ(f.storedIds(), (Ids{"a", "b"}));
+    ASSERT_EQ(f.monitored.size(), 1u);
+    EXPECT_EQ(f.monitored[0].severity, Tavlo::MonitoringEvent::Severity::error);
+    EXPECT_EQ(f.monitored[0].categories, (std::vector<std::string>{"json_encoding_error"}));
+    EXPECT_EQ(f.monitored[0].description, "Received an event with a value which isn\u2019t encodable as a JSON array or JSON object");
+    EXPECT_EQ(f.monitored[0].info.at("event_info_keys"), Mornel::JSONValue(Mornel::JSONValue::Array{Mornel::JSONValue("ratio")}));
+    EXPECT_EQ(f.monitored[0].info.at("error_coding_path"),
+              Mornel::JSONValue(Mornel::JSONValue::Array{Mornel::JSONValue("data"), Mornel::JSONValue("action_info"),
+                                                         Mornel::JSONValue("ratio")}));
+
+    // Later writes go on; the dropped event is not reported again.
+    f.background->store(true);
+    f.storage->insert(TavloTesting::sampleEvent("c"));
+    f.drain();
+    EXPECT_EQ(f.storedIds(), (Ids{"a", "b", "c"}));
+    EXPECT_EQ(f.monitored.size(), 1u);
+    EXPECT_EQ(f.storage->pendingEvents().size(), 3u);
 }

@@ -1,8 +1,11 @@
 #include "Tavlo/Sources/Core/TavloDependencies.hpp"
 
+#include "Hestora/Sources/Helpers/FileManagerFacade.hpp"
+#include "Hestora/Sources/Helpers/IdentifierProviders.hpp"
 #include "Oclund/Sources/Queue/OperationQueueQueue.hpp"
 #include "Oclund/Sources/Scheduler/DispatchQueueScheduler.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/OperationQueue.hpp"
 #include "Platform/Foundation/URLSession.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
@@ -62,7 +65,7 @@ std::shared_ptr<TavloDependencies> TavloDependencies::make(const Varnet::Varnet&
                                                            Tavlo::SessionListener sessionListener,
                                                            BackgroundChecker backgroundChecker,
                                                            BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
-                                                           std::string kestrinKey, MonitoringClient quivet,
+                                                           std::string kestrinKey, ::Quivet::Quivet quivet,
                                                            std::function<std::optional<Storefront>()> storefrontProvider,
                                                            bool syncOnSessionEnd) {
     auto dependencies = std::make_shared<TavloDependencies>();
@@ -89,6 +92,43 @@ std::shared_ptr<TavloDependencies> TavloDependencies::make(const Varnet::Varnet&
     dependencies->sessionListener = std::move(sessionListener);
     dependencies->quivet = std::move(quivet);
     dependencies->syncOnSessionEnd = syncOnSessionEnd;
+    return dependencies;
+}
+
+std::shared_ptr<TavloDependencies> TavloDependencies::make(bool installedBeforeTavlo,
+                                                           std::shared_ptr<Hestora::HestoraManager> idProvider,
+                                                           std::shared_ptr<const Varnet::Varnet> varnet,
+                                                           const TavloEndpoints& endpoints,
+                                                           Tavlo::SessionListener sessionListener,
+                                                           BackgroundChecker backgroundChecker,
+                                                           BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
+                                                           std::string kestrinKey, ::Quivet::Quivet quivet,
+                                                           std::function<std::optional<Storefront>()> storefrontProvider,
+                                                           bool syncOnSessionEnd) {
+    if (!varnet) varnet = std::make_shared<const Varnet::Varnet>(Foundation::Bundle::main());
+    return make(*varnet, installedBeforeTavlo, std::move(idProvider),
+                endpoints, std::move(sessionListener), std::move(backgroundChecker), std::move(backgroundTaskScheduler),
+                std::move(qfxID), std::move(kestrinKey), std::move(quivet), std::move(storefrontProvider),
+                syncOnSessionEnd);
+}
+
+std::shared_ptr<TavloDependencies> TavloDependencies::make(bool installedBeforeTavlo, CustomIDs customIDs,
+                                                           const TavloEndpoints& endpoints,
+                                                           Tavlo::SessionListener sessionListener,
+                                                           BackgroundChecker backgroundChecker,
+                                                           BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
+                                                           std::string kestrinKey, ::Quivet::Quivet quivet,
+                                                           std::function<std::optional<Storefront>()> storefrontProvider,
+                                                           bool syncOnSessionEnd) {
+    auto varnet = std::make_shared<Varnet::Varnet>(Foundation::Bundle::main());
+    auto idProvider = std::make_shared<::Hestora::Hestora::Manager>();
+    auto dependencies = make(*varnet, installedBeforeTavlo, idProvider, endpoints, std::move(sessionListener),
+                             std::move(backgroundChecker), std::move(backgroundTaskScheduler), std::move(qfxID),
+                             std::move(kestrinKey), std::move(quivet), std::move(storefrontProvider), syncOnSessionEnd);
+    std::map<std::string, ::Hestora::Hestora::IdFetcher> fetchers(customIDs.begin(), customIDs.end());
+    idProvider->start(Hestora::HestoraDependencies::make(
+        varnet, dependencies->kvStorage, dependencies->secretsStorage, ::Hestora::liveIDFAProvider(),
+        ::Hestora::liveIdentifierForVendorProvider(), ::Hestora::platformFileManagerFacade(), std::move(fetchers)));
     return dependencies;
 }
 

@@ -4,6 +4,7 @@
 #include "Oclund/Sources/DateProvider/TimeProvider.hpp"
 #include "Oclund/Sources/Queue/Queue.hpp"
 #include "Oclund/Sources/Scheduler/Scheduler.hpp"
+#include "Quivet/Sources/Manager/Quivet.hpp"
 #include "Stovra/Sources/KVStorage/KVStorage.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorage.hpp"
 #include "Tavlo/Sources/Core/DependencyWrappers/BackgroundChecker.hpp"
@@ -18,6 +19,7 @@
 #include "Platform/Foundation/UUID.hpp"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,10 +74,14 @@ public:
     std::function<Foundation::UUID()> uuidProvider = [] { return Foundation::UUID(); };
     std::function<std::optional<Storefront>()> storefrontProvider;
     Tavlo::SessionListener sessionListener;
-    MonitoringClient quivet;
+    // The host's monitoring client; the facade scopes it to "tavlo".
+    ::Quivet::Quivet quivet = ::Quivet::Quivet::noop();
     bool syncOnSessionEnd = true;
     // The library's own version text written into the user information.
     std::optional<std::string> libraryVersion = std::string("4.0.0");
+
+    // A way to read one custom identifier of the identifier service.
+    using CustomIDs = std::map<std::string, std::function<std::optional<std::string>()>>;
 
     // The standard user defaults, the keychain of the bundle, a default URL
     // session, the global default-priority queue for timers and two serial
@@ -86,7 +92,27 @@ public:
                                                    const TavloEndpoints& endpoints, Tavlo::SessionListener sessionListener,
                                                    BackgroundChecker backgroundChecker,
                                                    BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
-                                                   std::string kestrinKey, MonitoringClient quivet,
+                                                   std::string kestrinKey, ::Quivet::Quivet quivet,
+                                                   std::function<std::optional<Storefront>()> storefrontProvider,
+                                                   bool syncOnSessionEnd);
+    // The same over `varnet`, or the main bundle's information when it is null.
+    static std::shared_ptr<TavloDependencies> make(bool installedBeforeTavlo,
+                                                   std::shared_ptr<Hestora::HestoraManager> idProvider,
+                                                   std::shared_ptr<const Varnet::Varnet> varnet, const TavloEndpoints& endpoints,
+                                                   Tavlo::SessionListener sessionListener, BackgroundChecker backgroundChecker,
+                                                   BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
+                                                   std::string kestrinKey, ::Quivet::Quivet quivet,
+                                                   std::function<std::optional<Storefront>()> storefrontProvider,
+                                                   bool syncOnSessionEnd);
+    // Over the main bundle's information, with an identifier service of the
+    // library's own: made over the configuration's storages, the platform's
+    // advertising identifier, the device, the default file manager and the
+    // custom identifiers, and started before this returns.
+    static std::shared_ptr<TavloDependencies> make(bool installedBeforeTavlo, CustomIDs customIDs,
+                                                   const TavloEndpoints& endpoints, Tavlo::SessionListener sessionListener,
+                                                   BackgroundChecker backgroundChecker,
+                                                   BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
+                                                   std::string kestrinKey, ::Quivet::Quivet quivet,
                                                    std::function<std::optional<Storefront>()> storefrontProvider,
                                                    bool syncOnSessionEnd);
 };

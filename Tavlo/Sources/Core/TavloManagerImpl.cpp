@@ -73,11 +73,13 @@ void TavloManagerImpl::start(std::shared_ptr<TavloDependencies> dependencies) {
     currentProcessId_ = deps.uuidProvider();
     enabled_ = true;
 
+    // The library's reports reach the host's monitoring client under "tavlo".
+    const auto monitoring = MonitoringClient::over(deps.quivet.scoped({"tavlo"}));
     netrove_->start(NetroveDependencies{deps.baseURL, deps.secondaryURLs, deps.urlSession, deps.kvStorage,
                                         deps.isTestEnvironment, deps.qfxID, deps.tavloVersion, deps.kestrinKey,
-                                        deps.idProvider->userdefaultsId().id, deps.quivet.scoped({"tavlo"})});
+                                        deps.idProvider->userdefaultsId().id, monitoring});
     eventStorage_->start(EventStorageDependencies{deps.backgroundChecker, deps.scheduler, deps.eventStorageQueue,
-                                                  deps.kvStorage, deps.sessionListener});
+                                                  deps.kvStorage, deps.sessionListener, monitoring});
     EventManagerDependencies eventDependencies;
     eventDependencies.storage = eventStorage_;
     eventDependencies.idProvider = deps.idProvider;

@@ -7,6 +7,9 @@
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
 
 #include <atomic>
+#include <cstdint>
+#include <limits>
+#include <string_view>
 
 using Mornel::JSONValue;
 using JSONDictionary = Mornel::JSONValue::Object;
@@ -42,7 +45,7 @@ struct Fixture {
         deps->storefrontProvider = [] { return std::optional<Tavlo::Storefront>(); };
         deps->sessionListener = SessionListener::manual().witness;
         deps->sessionListener.disableAutomaticSession = false;
-        deps->quivet = Tavlo::MonitoringClient::empty();
+        deps->quivet = Quivet::Quivet::noop();
     }
     std::vector<StoredEvent> pending() {
         while (!storageQueue->isEmpty()) storageQueue->executeNext();
@@ -198,4 +201,68 @@ TEST(TavloNoop, AnswersFixedValuesAndDoesNothing) {
 
 TEST(TavloFacadeDeathTest, ConfigurationBeforeStartStops) {
     ZAVE_EXPECT_FATAL(std::make_shared<TavloManagerImpl>()->keychainId(), "Call start before using Tavlo");
+}
+
+TEST(TavloFacade, AnEncodingReportReachesTheHostsMonitoringClientUnderTavlo) {
+    Fixture f;
+    struct Tracked {
+        Quivet::DebugEvent event;
+        std::string function;
+    };
+    std::vector<Tracked> tracked;
+    f.deps->quivet = Quivet::Quivet::make(
+        [&](const Quivet::DebugEvent& event, std::string_view, std::string_view function, std::uint32_t) {
+            tracked.push_back({event, std::string(function)});
+        },
+        {}, Oclund::TimeProvider::live());
+    f.tavlo->start(f.deps);
+    f.background->store(true);  // every change is written at once
+    f.tavlo->trackUserAction("tap", {{"ratio", std::numeric_limits<double>::quiet_NaN()}});
+    f.tavlo->trackUserAction("next", {});
+    EXPECT_EQ(f.pendingOf(EventType::userAction()).size(), 1u) << "the event that cannot be written is dropped";
+
+    ASSERT_EQ(tracked.size(), 1u);
+    EXPECT_EQ(tracked[0].event.categories, (std::vector<std::string>{"tavlo", "json_encoding_error"}));
+    EXPECT_EQ(tracked[0].event.severity, Quivet::DebugEvent::Severity::error);
+    EXPECT_EQ(tracked[0].event.description,
+              "Received an event with a value which isn\u2019t encodable as a JSON array or JSON object");
+    EXPECT_EQ(tracked[0].event.info.at("event_info_keys"), JSONValue(JSONValue::Array{JSONValue("ratio")}));
+    EXPECT_EQ(tracked[0].function, "write(events:)");
+}
+
+TEST(TavloDependencies, WithoutBundleInformationTheMainBundleIsReadAndCustomIdsGetTheirOwnService) {
+    Foundation::Bundle::setMain(Foundation::Bundle::withInfoDictionary(
+        "/opt/zave", Foundation::PropertyListDictionary{{"CFBundleIdentifier", "app.zave.main"},
+                                                        {"CFBundleShortVersionString", "2.0"},
+                                                        {"CFBundleVersion", "20"},
+                                                        {"ZaveDistributionEnvironment", "appStore"}}));
+    const Tavlo::TavloEndpoints endpoints{*Foundation::URL::string("https://production.test/v4/events"),
+                                          *Foundation::URL::string("https://staging.test/v4/events")};
+    auto ids = std::make_shared<TavloTesting::FakeIds>();
+    auto first = Tavlo::TavloDependencies::make(false, ids, nullptr, endpoints, SessionListener::manual().witness,
+                                                Tavlo::BackgroundChecker::noBackground(),
+                                                Tavlo::BackgroundTaskScheduler::noBackground(), "qfx", "key",
+                                                Quivet::Quivet::noop(), [] { return std::optional<Tavlo::Storefront>(); }, true);
+    auto second = Tavlo::TavloDependencies::make(true, {{"crm_id", [] { return std::optional<std::string>("C-1"); }}}, endpoints,
+                                                 SessionListener::manual().witness, Tavlo::BackgroundChecker::noBackground(),
+                                                 Tavlo::BackgroundTaskScheduler::noBackground(), "qfx", "key",
+                                                 Quivet::Quivet::noop(), [] { return std::optional<Tavlo::Storefront>(); }, true);
+    Foundation::Bundle::setMain(nullptr);
+    for (const auto& deps : {first, second}) {
+        EXPECT_EQ(deps->currentAppVersion, "2.0");
+        EXPECT_EQ(deps->bundleVersion, "20");
+        EXPECT_FALSE(deps->isTestEnvironment);
+        EXPECT_EQ(deps->baseURL, endpoints.production);
+        EXPECT_TRUE(deps->secondaryURLs.empty());
+        EXPECT_EQ(deps->secretsStorage->service(), "app.zave.main");
+        EXPECT_EQ(deps->tavloVersion, "iOS-4.0.0");
+        EXPECT_NE(deps->uuidProvider(), deps->uuidProvider());
+    }
+    EXPECT_EQ(first->idProvider, ids);
+    EXPECT_FALSE(first->installedBeforeTavlo);
+    EXPECT_TRUE(second->installedBeforeTavlo);
+    auto custom = second->idProvider->id("crm_id");
+    ASSERT_TRUE(custom.has_value()) << "the library's own service is started with the custom identifiers";
+    EXPECT_EQ(custom->id, "C-1");
+    EXPECT_FALSE(second->idProvider->userdefaultsId().id.empty());
 }

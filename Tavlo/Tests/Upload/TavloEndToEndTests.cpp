@@ -73,7 +73,7 @@ TEST(TavloEndToEnd, RecordedEventsReachTheServiceAndLeaveThePendingList) {
     auto manual = SessionListener::manual();
     deps->sessionListener = manual.witness;
     deps->sessionListener.disableAutomaticSession = false;
-    deps->quivet = Tavlo::MonitoringClient::empty();
+    deps->quivet = Quivet::Quivet::noop();
 
     auto tavlo = std::make_shared<TavloManagerImpl>();
     tavlo->start(deps);

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace Quivet {
+struct Quivet;
+}
+
 namespace Tavlo {
 
 // What the library hands to the host's monitoring client.
@@ -30,6 +34,10 @@ struct MonitoringClient {
     MonitoringClient scoped(std::vector<std::string> categories) const;
     // Drops everything.
     static MonitoringClient empty();
+    // The host's monitoring client: every event becomes its debug event (same
+    // severity, categories, description, error code and information), tracked
+    // with the event's file, function and line.
+    static MonitoringClient over(const ::Quivet::Quivet& client);
 };
 
 } // namespace Tavlo

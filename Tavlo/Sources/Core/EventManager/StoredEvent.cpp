@@ -87,4 +87,24 @@ Foundation::Decoded<StoredEvent> StoredEvent::decode(const Foundation::Decoder& 
     return StoredEvent{*type, std::move(*id), *timestamp, *requestTimestamp, std::move(*app), std::move(*user), std::move(*data)};
 }
 
+MonitoringEvent jsonEncodingErrorReport(const StoredEvent& event, const Foundation::EncodingError& error, std::string file,
+                                        std::string function, int line) {
+    Mornel::JSONValue::Array keys;
+    auto actionInfo = event.data.find("action_info");
+    if (actionInfo != event.data.end() && actionInfo->second.objectValue())
+        for (const auto& [key, value] : *actionInfo->second.objectValue()) keys.emplace_back(key);
+    Mornel::JSONValue::Array path;
+    for (const auto& step : error.codingPath) path.emplace_back(step.stringValue);
+    return MonitoringEvent{MonitoringEvent::Severity::error,
+                           {"json_encoding_error"},
+                           "Received an event with a value which isn\u2019t encodable as a JSON array or JSON object",
+                           std::nullopt,
+                           {{"event_info_keys", Mornel::JSONValue(std::move(keys))},
+                            {"debug_description", Mornel::JSONValue(error.debugDescription)},
+                            {"error_coding_path", Mornel::JSONValue(std::move(path))}},
+                           std::move(file),
+                           std::move(function),
+                           line};
+}
+
 } // namespace Tavlo::Tavlo

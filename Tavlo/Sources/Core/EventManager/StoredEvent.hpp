@@ -2,6 +2,8 @@
 
 #include "Mornel/Sources/JSON/JSONValue.hpp"
 #include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/JSONCodingError.hpp"
+#include "Tavlo/Sources/Core/DependencyWrappers/MonitoringClient.hpp"
 
 #include <map>
 #include <optional>
@@ -66,5 +68,11 @@ struct StoredEvent {
     Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     static Foundation::Decoded<StoredEvent> decode(const Foundation::Decoder& decoder);
 };
+
+// The monitoring report of an event that cannot be encoded (a number JSON
+// cannot express): "json_encoding_error" with the keys of its "action_info",
+// the encoder's description and the path to the failing value.
+MonitoringEvent jsonEncodingErrorReport(const StoredEvent& event, const Foundation::EncodingError& error, std::string file,
+                                        std::string function, int line);
 
 } // namespace Tavlo::Tavlo

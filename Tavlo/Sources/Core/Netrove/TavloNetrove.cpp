@@ -219,23 +219,8 @@ std::optional<Foundation::Data> TavloNetroveImpl::prepareBody(const std::vector<
                 kept.push_back(std::move(copy));
                 continue;
             }
-            JSONValue::Array keys;
-            auto actionInfo = copy.data.find("action_info");
-            if (actionInfo != copy.data.end() && actionInfo->second.objectValue())
-                for (const auto& [key, value] : *actionInfo->second.objectValue()) keys.emplace_back(key);
-            JSONValue::Array path;
-            for (const auto& step : alone.error().codingPath) path.emplace_back(step.stringValue);
-            dependencies().quivet.track(MonitoringEvent{
-                MonitoringEvent::Severity::error,
-                {"json_encoding_error"},
-                "Received an event with a value which isn\u2019t encodable as a JSON array or JSON object",
-                std::nullopt,
-                {{"event_info_keys", JSONValue(std::move(keys))},
-                 {"debug_description", JSONValue(alone.error().debugDescription)},
-                 {"error_coding_path", JSONValue(std::move(path))}},
-                __FILE__,
-                "prepareBody(events:now:delta:lastEventTimestamp:)",
-                __LINE__});
+            dependencies().quivet.track(jsonEncodingErrorReport(
+                copy, alone.error(), __FILE__, "prepareBody(events:now:delta:lastEventTimestamp:)", __LINE__));
         }
         if (kept.empty()) return std::nullopt;
         json = encoder.encode(ServerBody{delta, lastEventTimestamp, &kept});

@@ -68,7 +68,11 @@ void EventStorageImpl::alignment() {
         snapshot = pendingEvents_;
         isDirty_ = false;
     }
-    write(snapshot);
+    auto dropped = write(snapshot);
+    if (dropped.empty()) return;
+    // They would fail the upload the same way: they leave the list too.
+    std::lock_guard lock(mutex_);
+    std::erase_if(pendingEvents_, [&](const StoredEvent& event) { return dropped.contains(event.id); });
 }
 
 std::vector<StoredEvent> EventStorageImpl::pendingEvents() const {
@@ -115,8 +119,26 @@ void EventStorageImpl::update(const std::function<void(std::vector<StoredEvent>&
     if (dependencies().backgroundChecker.isInBackground()) alignment();
 }
 
-void EventStorageImpl::write(const std::vector<StoredEvent>& events) {
-    dependencies().kvStorage->set(events, pendingEventsKey, Foundation::JSONEncoder());
+std::set<std::string> EventStorageImpl::write(const std::vector<StoredEvent>& events) {
+    Foundation::JSONEncoder encoder;
+    auto encoded = encoder.encode(events);
+    std::set<std::string> dropped;
+    if (!encoded) {
+        std::vector<StoredEvent> kept;
+        for (const auto& event : events) {
+            auto alone = encoder.encode(event);
+            if (alone) {
+                kept.push_back(event);
+                continue;
+            }
+            dropped.insert(event.id);
+            dependencies().quivet.track(jsonEncodingErrorReport(event, alone.error(), __FILE__, "write(events:)", __LINE__));
+        }
+        encoded = encoder.encode(kept);
+        if (!encoded) return dropped;
+    }
+    dependencies().kvStorage->unsafeSet(Foundation::PropertyListValue(std::move(*encoded)), pendingEventsKey);
+    return dropped;
 }
 
 } // namespace Tavlo::Tavlo

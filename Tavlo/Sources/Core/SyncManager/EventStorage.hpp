@@ -4,6 +4,7 @@
 #include "Oclund/Sources/Scheduler/Scheduler.hpp"
 #include "Stovra/Sources/KVStorage/KVStorage.hpp"
 #include "Tavlo/Sources/Core/DependencyWrappers/BackgroundChecker.hpp"
+#include "Tavlo/Sources/Core/DependencyWrappers/MonitoringClient.hpp"
 #include "Tavlo/Sources/Core/DependencyWrappers/SessionListener.hpp"
 #include "Tavlo/Sources/Core/EventManager/StoredEvent.hpp"
 
@@ -38,12 +39,16 @@ struct EventStorageDependencies {
     std::shared_ptr<Oclund::Queue> eventStorageQueue;
     std::shared_ptr<Stovra::KVStorage> kvStorage;
     SessionListener sessionListener;
+    // Where an event that cannot be written is reported (scoped to "tavlo" by the facade).
+    MonitoringClient quivet = MonitoringClient::empty();
 };
 
 // The pending list in memory, mirrored into the user defaults under
 // "ZoKVStorage" + "tavlo_pending_events": every 10 s when it changed, at once
-// while the app is in the background, and at every session end. Create it
-// with std::make_shared.
+// while the app is in the background, and at every session end. An event that
+// cannot be encoded (a number JSON cannot express) would make every write of
+// the list fail: it is dropped with a "json_encoding_error" report and the
+// rest is written. Create it with std::make_shared.
 class EventStorageImpl final : public EventStorage, public std::enable_shared_from_this<EventStorageImpl> {
 public:
     static const Stovra::KVStorageKey<std::vector<StoredEvent>> pendingEventsKey;
@@ -69,7 +74,8 @@ private:
     // On the event-storage queue: changes the list, marks it dirty, writes at
     // once in the background.
     void update(const std::function<void(std::vector<StoredEvent>&)>& change);
-    void write(const std::vector<StoredEvent>& events);
+    // Encodes and stores the list; returns the ids of events dropped because they do not encode.
+    std::set<std::string> write(const std::vector<StoredEvent>& events);
 
     std::optional<EventStorageDependencies> unwrappedDependencies_;
     mutable std::mutex mutex_;
