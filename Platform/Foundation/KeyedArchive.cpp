@@ -2,6 +2,9 @@
 
 #include "Platform/Runtime/FatalError.hpp"
 
+#include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -74,7 +77,9 @@ using NodePtr = std::shared_ptr<const Node>;
 struct Uid { std::uint64_t value; };
 struct Array { std::vector<NodePtr> items; };
 struct Dictionary { std::vector<std::pair<std::string, NodePtr>> entries; };
-struct Node { std::variant<std::int64_t, std::string, Uid, Array, Dictionary> value; };
+struct PlistNull {};
+struct Opaque {};  // raw data or a date: kept as "something else"
+struct Node { std::variant<std::int64_t, std::string, Uid, Array, Dictionary, bool, double, PlistNull, Opaque> value; };
 
 Error makeError(KeyedUnarchiver::ErrorCode code, std::string description) {
     return Error(KeyedUnarchiver::errorDomain, static_cast<long>(code), std::move(description));
@@ -177,6 +182,42 @@ private:
         const std::uint8_t high = marker >> 4, low = marker & 0x0F;
         auto node = std::make_shared<Node>();
         switch (high) {
+        case 0x0:
+            if (low == 0x0) node->value = PlistNull{};
+            else if (low == 0x8) node->value = false;
+            else if (low == 0x9) node->value = true;
+            else return tl::unexpected(makeError(C::unsupported, "unsupported object kind"));
+            return node;
+        case 0x2: {  // real of 4 or 8 bytes
+            if (low != 2 && low != 3) return tl::unexpected(makeError(C::unsupported, "unsupported real width"));
+            auto v = field(at + 1, std::size_t{1} << low);
+            if (!v) return tl::unexpected(v.error());
+            if (low == 2) {
+                const auto bits = static_cast<std::uint32_t>(*v);
+                float f;
+                std::memcpy(&f, &bits, sizeof f);
+                node->value = static_cast<double>(f);
+            } else {
+                double d;
+                std::memcpy(&d, &*v, sizeof d);
+                node->value = d;
+            }
+            return node;
+        }
+        case 0x3: {  // date: 8-byte real
+            if (low != 3) return tl::unexpected(makeError(C::malformed, "invalid date"));
+            auto v = field(at + 1, 8);
+            if (!v) return tl::unexpected(v.error());
+            node->value = Opaque{};
+            return node;
+        }
+        case 0x4: {  // raw bytes
+            auto n = length(at, low);
+            if (!n) return tl::unexpected(n.error());
+            if (at > tableEnd_ || tableEnd_ - at < *n) return tl::unexpected(makeError(C::malformed, "data out of bounds"));
+            node->value = Opaque{};
+            return node;
+        }
         case 0x1: {  // integer of 1, 2, 4 or 8 bytes (8 bytes signed)
             if (low > 3) return tl::unexpected(makeError(C::unsupported, "integer too wide"));
             std::size_t width = std::size_t{1} << low;
@@ -287,11 +328,12 @@ const T* as(const NodePtr* node) {
 // Writer.
 
 struct Out {
-    enum Kind { text, uid, array, dictionary, integer };
+    enum Kind { text, uid, array, dictionary, integer, real, flagFalse, flagTrue };
     explicit Out(Kind k, std::string s = {}) : kind(k), string(std::move(s)) {}
     Kind kind;
     std::string string;
     std::uint64_t number = 0;
+    double floating = 0;
     std::vector<std::uint64_t> refs;  // array items, or dictionary keys then values
 };
 
@@ -328,6 +370,15 @@ std::vector<std::uint8_t> write(const std::vector<Out>& objects, std::uint64_t t
             out.push_back(0x13);
             appendBigEndian(out, o.number, 8);
             break;
+        case Out::real: {
+            std::uint64_t bits;
+            std::memcpy(&bits, &o.floating, sizeof bits);
+            out.push_back(0x23);
+            appendBigEndian(out, bits, 8);
+            break;
+        }
+        case Out::flagFalse: out.push_back(0x08); break;
+        case Out::flagTrue: out.push_back(0x09); break;
         case Out::uid: {
             std::size_t width = widthFor(o.number);
             out.push_back(static_cast<std::uint8_t>(0x80 | (width - 1)));
@@ -380,6 +431,126 @@ std::vector<std::uint8_t> write(const std::vector<Out>& objects, std::uint64_t t
     return out;
 }
 
+
+// ---------------------------------------------------------------------------
+// Archived objects: the keyed archive's table of objects read as values.
+
+constexpr int maximumArchiveDepth = 32;
+constexpr std::size_t maximumArchiveValues = 65536;
+
+class ArchiveDecoder {
+public:
+    explicit ArchiveDecoder(const Array& objects) : objects_(objects), visiting_(objects.items.size(), false) {}
+
+    // The value a reference names; object 0 is the archive's nil.
+    tl::expected<ArchivedValue, Error> value(const NodePtr& reference, int depth) {
+        using C = KeyedUnarchiver::ErrorCode;
+        const auto* uid = std::get_if<Uid>(&reference->value);
+        if (!uid || uid->value >= objects_.items.size())
+            return tl::unexpected(makeError(C::notKeyedArchive, "a reference names no object"));
+        if (uid->value == 0) return ArchivedValue::null();
+        if (depth > maximumArchiveDepth) return tl::unexpected(makeError(C::tooDeep, "nesting too deep"));
+        // Shared objects are read once per use: the budget stops an archive
+        // that names one object from everywhere.
+        if (++values_ > maximumArchiveValues) return tl::unexpected(makeError(C::tooLarge, "too many objects"));
+        if (visiting_[uid->value]) return tl::unexpected(makeError(C::cycle, "object contains itself"));
+        visiting_[uid->value] = true;
+        auto result = object(*objects_.items[uid->value], depth);
+        visiting_[uid->value] = false;
+        return result;
+    }
+
+private:
+    tl::expected<ArchivedValue, Error> object(const Node& node, int depth) {
+        using C = KeyedUnarchiver::ErrorCode;
+        ArchivedValue out;
+        if (std::holds_alternative<PlistNull>(node.value)) return out;
+        if (const auto* b = std::get_if<bool>(&node.value)) return ArchivedValue::flag(*b);
+        if (const auto* i = std::get_if<std::int64_t>(&node.value)) return ArchivedValue::wholeNumber(*i);
+        if (const auto* d = std::get_if<double>(&node.value)) return ArchivedValue::floatingNumber(*d);
+        if (const auto* t = std::get_if<std::string>(&node.value)) return ArchivedValue::string(*t);
+        if (std::holds_alternative<Opaque>(node.value)) {
+            out.kind = ArchivedValue::Kind::other;
+            return out;
+        }
+        const auto* fields = std::get_if<Dictionary>(&node.value);
+        if (!fields) return tl::unexpected(makeError(C::notKeyedArchive, "an archived object is neither a value nor an object"));
+        const auto* classRef = lookup(*fields, "$class");
+        if (!classRef || !std::holds_alternative<Uid>((*classRef)->value))
+            return tl::unexpected(makeError(C::notKeyedArchive, "an archived object has no class"));
+        const auto classIndex = std::get<Uid>((*classRef)->value).value;
+        const auto* classInfo = classIndex > 0 && classIndex < objects_.items.size()
+                                    ? std::get_if<Dictionary>(&objects_.items[classIndex]->value)
+                                    : nullptr;
+        const auto* className = classInfo ? as<std::string>(lookup(*classInfo, "$classname")) : nullptr;
+        if (!className) return tl::unexpected(makeError(C::notKeyedArchive, "an archived object has no class name"));
+
+        if (*className == "NSNull") return out;
+        if (*className == "NSString" || *className == "NSMutableString") {
+            const auto* text = as<std::string>(lookup(*fields, "NS.string"));
+            if (!text) return tl::unexpected(makeError(C::notKeyedArchive, "a text object without its text"));
+            return ArchivedValue::string(*text);
+        }
+        if (*className == "NSArray" || *className == "NSMutableArray") {
+            const auto* items = as<Array>(lookup(*fields, "NS.objects"));
+            if (!items) return tl::unexpected(makeError(C::notKeyedArchive, "an array without its objects"));
+            out.kind = ArchivedValue::Kind::array;
+            for (const auto& item : items->items) {
+                auto element = value(item, depth + 1);
+                if (!element) return element;
+                out.elements.push_back(std::move(*element));
+            }
+            return out;
+        }
+        if (*className == "NSDictionary" || *className == "NSMutableDictionary") {
+            const auto* keys = as<Array>(lookup(*fields, "NS.keys"));
+            const auto* values = as<Array>(lookup(*fields, "NS.objects"));
+            if (!keys || !values || keys->items.size() != values->items.size())
+                return tl::unexpected(makeError(C::notKeyedArchive, "a dictionary without matching keys and values"));
+            out.kind = ArchivedValue::Kind::dictionary;
+            for (std::size_t i = 0; i < keys->items.size(); ++i) {
+                auto key = value(keys->items[i], depth + 1);
+                if (!key) return key;
+                auto member = value(values->items[i], depth + 1);
+                if (!member) return member;
+                if (key->kind != ArchivedValue::Kind::text) continue;
+                for (const auto& existing : out.keys)
+                    if (existing == key->text) return tl::unexpected(makeError(C::notKeyedArchive, "a key is given twice"));
+                out.keys.push_back(std::move(key->text));
+                out.elements.push_back(std::move(*member));
+            }
+            return out;
+        }
+        out.kind = ArchivedValue::Kind::other;
+        return out;
+    }
+
+    const Array& objects_;
+    std::vector<bool> visiting_;
+    std::size_t values_ = 0;
+};
+
+// The checked top of an archive: its table of objects and the root reference.
+struct ArchiveTop {
+    const Array* objects = nullptr;
+    const NodePtr* root = nullptr;
+};
+
+tl::expected<ArchiveTop, Error> archiveTop(const NodePtr& plist) {
+    auto notArchive = [](const char* why) {
+        return tl::unexpected(makeError(KeyedUnarchiver::ErrorCode::notKeyedArchive, why));
+    };
+    const auto* top = std::get_if<Dictionary>(&plist->value);
+    if (!top) return notArchive("top object is not a dictionary");
+    const auto* archiver = as<std::string>(lookup(*top, "$archiver"));
+    const auto* objects = as<Array>(lookup(*top, "$objects"));
+    const auto* topRefs = as<Dictionary>(lookup(*top, "$top"));
+    if (!archiver || *archiver != "NSKeyedArchiver" || !objects || !topRefs) return notArchive("missing archive fields");
+    const auto* root = lookup(*topRefs, "root");
+    if (!as<Uid>(root)) return notArchive("missing root");
+    return ArchiveTop{objects, root};
+}
+
 } // namespace
 
 namespace KeyedUnarchiver {
@@ -388,21 +559,13 @@ tl::expected<std::map<std::string, std::string>, Error>
 unarchivedDictionaryOfStrings(std::span<const std::uint8_t> bytes) {
     auto root = Reader(bytes).parse();
     if (!root) return tl::unexpected(root.error());
-    auto notArchive = [](const char* why) {
-        return tl::unexpected(makeError(ErrorCode::notKeyedArchive, why));
-    };
     auto notTexts = [](const char* why) {
         return tl::unexpected(makeError(ErrorCode::notDictionaryOfTexts, why));
     };
-
-    const auto* top = std::get_if<Dictionary>(&(*root)->value);
-    if (!top) return notArchive("top object is not a dictionary");
-    const auto* archiver = as<std::string>(lookup(*top, "$archiver"));
-    const auto* objects = as<Array>(lookup(*top, "$objects"));
-    const auto* topRefs = as<Dictionary>(lookup(*top, "$top"));
-    if (!archiver || *archiver != "NSKeyedArchiver" || !objects || !topRefs) return notArchive("missing archive fields");
-    const auto* rootUid = as<Uid>(lookup(*topRefs, "root"));
-    if (!rootUid) return notArchive("missing root");
+    auto top = archiveTop(*root);
+    if (!top) return tl::unexpected(top.error());
+    const auto* objects = top->objects;
+    const auto* rootUid = as<Uid>(top->root);
 
     // Object 0 is the archive's nil; every reference must name another entry.
     auto objectAt = [&](const Uid* uid) -> const NodePtr* {
@@ -427,6 +590,14 @@ unarchivedDictionaryOfStrings(std::span<const std::uint8_t> bytes) {
         if (!result.emplace(*key, *value).second) return notTexts("a key is given twice");
     }
     return result;
+}
+
+tl::expected<ArchivedValue, Error> unarchivedObject(std::span<const std::uint8_t> bytes) {
+    auto plist = Reader(bytes).parse();
+    if (!plist) return tl::unexpected(plist.error());
+    auto top = archiveTop(*plist);
+    if (!top) return tl::unexpected(top.error());
+    return ArchiveDecoder(*top->objects).value(*top->root, 0);
 }
 
 } // namespace KeyedUnarchiver
@@ -490,6 +661,139 @@ std::vector<std::uint8_t> archivedData(const std::map<std::string, std::string>&
     return write(plist, top);
 }
 
+std::vector<std::uint8_t> archivedData(const ArchivedValue& root) {
+    std::vector<Out> plist;
+    auto add = [&](Out o) { plist.push_back(std::move(o)); return static_cast<std::uint64_t>(plist.size() - 1); };
+    auto text = [&](std::string s) { return add(Out(Out::text, std::move(s))); };
+    auto uid = [&](std::uint64_t v) { Out o{Out::uid}; o.number = v; return add(o); };
+    auto uidArray = [&](const std::vector<std::uint64_t>& uids) {
+        Out a{Out::array};
+        for (auto u : uids) a.refs.push_back(uid(u));
+        return add(a);
+    };
+    auto dict = [&](std::vector<std::pair<std::uint64_t, std::uint64_t>> entries) {
+        Out d{Out::dictionary};
+        for (auto& e : entries) d.refs.push_back(e.first);
+        for (auto& e : entries) d.refs.push_back(e.second);
+        return add(d);
+    };
+
+    // The archive's objects, by index (its references); 0 is nil.
+    std::vector<std::uint64_t> objects{text("$null")};
+    auto append = [&](std::uint64_t plistRef) {
+        objects.push_back(plistRef);
+        return static_cast<std::uint64_t>(objects.size() - 1);
+    };
+    std::map<std::string, std::uint64_t> classes;
+    auto classOf = [&](const std::string& name) {
+        if (auto it = classes.find(name); it != classes.end()) return it->second;
+        Out names{Out::array};
+        names.refs = {text(name), text("NSObject")};
+        auto namesRef = add(names);
+        return classes[name] = append(dict({{text("$classname"), text(name)}, {text("$classes"), namesRef}}));
+    };
+    std::function<std::uint64_t(const ArchivedValue&)> archive = [&](const ArchivedValue& value) -> std::uint64_t {
+        switch (value.kind) {
+        case ArchivedValue::Kind::null: {
+            const auto index = append(0);
+            const auto object = dict({{text("$class"), uid(classOf("NSNull"))}});
+            objects[index] = object;
+            return index;
+        }
+        case ArchivedValue::Kind::boolean: return append(add(Out(value.boolean ? Out::flagTrue : Out::flagFalse)));
+        case ArchivedValue::Kind::integer: {
+            Out o{Out::integer};
+            o.number = static_cast<std::uint64_t>(value.integer);
+            return append(add(o));
+        }
+        case ArchivedValue::Kind::real: {
+            Out o{Out::real};
+            o.floating = value.real;
+            return append(add(o));
+        }
+        case ArchivedValue::Kind::text: return append(text(value.text));
+        case ArchivedValue::Kind::array: {
+            const auto index = append(0);
+            std::vector<std::uint64_t> items;
+            for (const auto& element : value.elements) items.push_back(archive(element));
+            const auto object = dict({{text("NS.objects"), uidArray(items)}, {text("$class"), uid(classOf("NSArray"))}});
+            objects[index] = object;
+            return index;
+        }
+        case ArchivedValue::Kind::dictionary: {
+            const auto index = append(0);
+            std::vector<std::uint64_t> keys, values;
+            for (const auto& key : value.keys) keys.push_back(append(text(key)));
+            for (const auto& element : value.elements) values.push_back(archive(element));
+            const auto object = dict({{text("NS.keys"), uidArray(keys)},
+                                      {text("NS.objects"), uidArray(values)},
+                                      {text("$class"), uid(classOf("NSDictionary"))}});
+            objects[index] = object;
+            return index;
+        }
+        case ArchivedValue::Kind::other: break;
+        }
+        Runtime::fatalError("Only null, flags, numbers, texts, arrays and dictionaries can be archived");
+    };
+    const std::uint64_t rootIndex = archive(root);
+
+    Out objectsArray{Out::array};
+    objectsArray.refs = objects;
+    auto objectsRef = add(objectsArray);
+    Out version{Out::integer};
+    version.number = 100000;
+    auto top = dict({{text("$version"), add(version)},
+                     {text("$archiver"), text("NSKeyedArchiver")},
+                     {text("$top"), dict({{text("root"), uid(rootIndex)}})},
+                     {text("$objects"), objectsRef}});
+    return write(plist, top);
+}
+
 } // namespace KeyedArchiver
+
+ArchivedValue ArchivedValue::flag(bool value) {
+    ArchivedValue v;
+    v.kind = Kind::boolean;
+    v.boolean = value;
+    return v;
+}
+
+ArchivedValue ArchivedValue::wholeNumber(std::int64_t value) {
+    ArchivedValue v;
+    v.kind = Kind::integer;
+    v.integer = value;
+    return v;
+}
+
+ArchivedValue ArchivedValue::floatingNumber(double value) {
+    ArchivedValue v;
+    v.kind = Kind::real;
+    v.real = value;
+    return v;
+}
+
+ArchivedValue ArchivedValue::string(std::string value) {
+    ArchivedValue v;
+    v.kind = Kind::text;
+    v.text = std::move(value);
+    return v;
+}
+
+ArchivedValue ArchivedValue::array(std::vector<ArchivedValue> items) {
+    ArchivedValue v;
+    v.kind = Kind::array;
+    v.elements = std::move(items);
+    return v;
+}
+
+ArchivedValue ArchivedValue::dictionary(std::vector<std::pair<std::string, ArchivedValue>> members) {
+    ArchivedValue v;
+    v.kind = Kind::dictionary;
+    for (auto& [key, value] : members) {
+        v.keys.push_back(std::move(key));
+        v.elements.push_back(std::move(value));
+    }
+    return v;
+}
 
 } // namespace Foundation

@@ -9,15 +9,42 @@
 #include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Foundation {
 
 // Keyed archives: a binary property list ("bplist00") whose top object names an
-// archiver, a root and a table of objects. Only one shape is supported, the one
-// older versions of the app stored: an archived dictionary whose keys and values
-// are all texts. Everything else is refused with an error; the reader works on
-// untrusted bytes and bounds their size, nesting and object count.
+// archiver, a root and a table of objects. The reader works on untrusted bytes
+// and bounds their size, nesting and object count; a malformed archive is
+// refused with an error.
+
+// A value of a keyed archive as the reader takes it: null, a flag, a whole or
+// floating number, a text, an array or a dictionary of such values. Any other
+// archived object (a date, raw bytes, another class) reads as `other`, and a
+// dictionary member whose key is not a text is left out.
+struct ArchivedValue {
+    enum class Kind { null, boolean, integer, real, text, array, dictionary, other };
+
+    Kind kind = Kind::null;
+    bool boolean = false;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string text;
+    std::vector<ArchivedValue> elements;  // the items of an array, the values of a dictionary
+    std::vector<std::string> keys;        // the keys of a dictionary, one per value
+
+    static ArchivedValue null() { return {}; }
+    static ArchivedValue flag(bool value);
+    static ArchivedValue wholeNumber(std::int64_t value);
+    static ArchivedValue floatingNumber(double value);
+    static ArchivedValue string(std::string value);
+    static ArchivedValue array(std::vector<ArchivedValue> items);
+    static ArchivedValue dictionary(std::vector<std::pair<std::string, ArchivedValue>> members);
+
+    friend bool operator==(const ArchivedValue&, const ArchivedValue&) = default;
+};
+
 namespace KeyedUnarchiver {
 
 inline constexpr const char* errorDomain = "Foundation.KeyedUnarchiver";
@@ -36,9 +63,13 @@ enum class ErrorCode : long {
 // Largest archive the reader accepts, in bytes.
 inline constexpr std::size_t maximumSize = 256 * 1024;
 
-// The archived dictionary of texts, or an error in errorDomain with an ErrorCode.
+// The archived dictionary of texts, or an error in errorDomain with an ErrorCode
+// (also when a key or a value is not a text).
 tl::expected<std::map<std::string, std::string>, Error>
 unarchivedDictionaryOfStrings(std::span<const std::uint8_t> bytes);
+
+// The archive's root object, or an error in errorDomain with an ErrorCode.
+tl::expected<ArchivedValue, Error> unarchivedObject(std::span<const std::uint8_t> bytes);
 
 } // namespace KeyedUnarchiver
 
@@ -47,6 +78,11 @@ namespace KeyedArchiver {
 // Archives a dictionary of texts in the shape KeyedUnarchiver reads back.
 // Keys and values are UTF-8; a text that is not valid UTF-8 is a programming error.
 std::vector<std::uint8_t> archivedData(const std::map<std::string, std::string>& dictionary);
+
+// Archives a value (null as the platform's null object, numbers and flags as
+// property-list values, arrays and dictionaries as their archived classes); an
+// `other` value is a programming error.
+std::vector<std::uint8_t> archivedData(const ArchivedValue& root);
 
 } // namespace KeyedArchiver
 

@@ -86,7 +86,9 @@ TEST(InstallManager, MigratesEarlierRecordsOnce) {
                                     {"Installed-Before-Tavlo", Foundation::PropertyListValue(true)},
                                     {"Last-App-Version", Foundation::PropertyListValue(std::string("0.9"))}},
               InstallManagerImpl::legacyKVStorageKey);
-    f.secrets->set(Foundation::Data(Foundation::KeyedArchiver::archivedData({{"Install-Timestamp", "1234"}, {"Last-App-Version", "0.9"}})),
+    f.secrets->set(Foundation::Data(Foundation::KeyedArchiver::archivedData(Foundation::ArchivedValue::dictionary(
+                       {{"Install-Timestamp", Foundation::ArchivedValue::floatingNumber(1234)},
+                        {"Last-App-Version", Foundation::ArchivedValue::string("0.9")}}))),
                    InstallManagerImpl::legacySecretsStorageKey);
     auto manager = f.start("1.0", "10");
     ASSERT_EQ(f.events->installs.size(), 1u);
@@ -94,6 +96,34 @@ TEST(InstallManager, MigratesEarlierRecordsOnce) {
     EXPECT_FALSE(f.events->installs[0].oldBundleVersion);
     EXPECT_TRUE(f.events->installs[0].installedBeforeTavlo);
     EXPECT_EQ(manager->firstInstallTimestamp(), 1234);
+}
+
+TEST(InstallManager, MigratesAnEarlierKeychainArchiveHoldingANumberAndAFlag) {
+    using Foundation::ArchivedValue;
+    struct Case {
+        const char* name;
+        ArchivedValue timestamp;
+        double expected;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"a floating number", ArchivedValue::floatingNumber(1712345678.5), 1712345678.5},
+             {"a whole number", ArchivedValue::wholeNumber(1712345678), 1712345678.0},
+             {"a text is not a time: the install is now", ArchivedValue::string("1712345678"), 5000},
+         }) {
+        TestSupport::TemporarySandbox sandbox([] { Foundation::UserDefaults::resetShared(); });
+        InstallFixture f;
+        f.readFromStorage();
+        f.secrets->set(Foundation::Data(Foundation::KeyedArchiver::archivedData(ArchivedValue::dictionary(
+                           {{"Install-Timestamp", c.timestamp},
+                            {"Installed-Before-Tavlo", ArchivedValue::flag(true)},
+                            {"Last-App-Version", ArchivedValue::string("0.9")}}))),
+                       InstallManagerImpl::legacySecretsStorageKey);
+        auto manager = f.start("1.0", "10");
+        ASSERT_EQ(f.events->installs.size(), 1u) << c.name;
+        EXPECT_EQ(f.events->installs[0].oldAppVersion, "0.9") << c.name;
+        EXPECT_TRUE(f.events->installs[0].installedBeforeTavlo) << c.name;
+        EXPECT_EQ(manager->firstInstallTimestamp(), c.expected) << c.name;
+    }
 }
 
 TEST(InstallManagerDeathTest, UseBeforeStartStops) {

@@ -35,6 +35,43 @@ TEST(UserInfoStore, MigratesTheEarlierInformationWithExperimentsGrouped) {
     EXPECT_TRUE(storage->get(Tavlo::legacyUserInfoKey)) << "the earlier item stays";
 }
 
+TEST(UserInfoStore, TheEarlierArchiveIsConvertedByTheTable) {
+    using Foundation::ArchivedValue;
+    ArchivedValue date;
+    date.kind = ArchivedValue::Kind::other;
+    auto storage = TavloTesting::freshSecretsStorage();
+    storage->set(Foundation::Data(Foundation::KeyedArchiver::archivedData(ArchivedValue::dictionary({
+                     {"text", ArchivedValue::string("t")},
+                     {"flag", ArchivedValue::flag(false)},
+                     {"count", ArchivedValue::wholeNumber(-3)},
+                     {"whole double", ArchivedValue::floatingNumber(42.0)},
+                     {"huge double", ArchivedValue::floatingNumber(1e19)},
+                     {"fraction", ArchivedValue::floatingNumber(2.5)},
+                     {"nothing", ArchivedValue::null()},
+                     {"list", ArchivedValue::array({ArchivedValue::wholeNumber(1), ArchivedValue::flag(true)})},
+                     {"experiment_color", ArchivedValue::wholeNumber(2)},
+                     {"nested", ArchivedValue::dictionary({{"inner", ArchivedValue::string("i")}})},
+                 }))),
+                 Tavlo::legacyUserInfoKey);
+    EXPECT_EQ(Tavlo::userInfo(*storage).data,
+              (JSONDictionary{{"text", JSONValue("t")},
+                              {"flag", JSONValue(false)},
+                              {"count", JSONValue(-3)},
+                              {"whole double", JSONValue(42)},
+                              {"huge double", JSONValue(1e19)},
+                              {"fraction", JSONValue(2.5)},
+                              {"nothing", JSONValue(nullptr)},
+                              {"list", JSONValue(JSONValue::Array{JSONValue(1), JSONValue(true)})},
+                              {"experiment", JSONValue(JSONDictionary{{"color", JSONValue(2)}})},
+                              {"nested", JSONValue(JSONDictionary{{"inner", JSONValue("i")}})}}));
+
+    // Elements and members of other kinds are left out; another kind alone has no value.
+    EXPECT_EQ(Tavlo::jsonValue(ArchivedValue::array({date, ArchivedValue::string("kept")})),
+              JSONValue(JSONValue::Array{JSONValue("kept")}));
+    EXPECT_EQ(Tavlo::jsonValue(ArchivedValue::dictionary({{"when", date}})), JSONValue(JSONDictionary{}));
+    EXPECT_EQ(Tavlo::jsonValue(date), std::nullopt);
+}
+
 TEST(UserInfoStore, UpdateMergesAndRepairsClean) {
     auto storage = TavloTesting::freshSecretsStorage();
     Tavlo::updateUserInfo(*storage, {{"a", JSONValue(0)}, {"b", JSONValue(2)}});

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -109,7 +111,146 @@ Bytes keyedArchive(const ArchiveShape& shape) {
     return p.bytes();
 }
 
+// A keyed archive whose $objects are the references `objects` gives (made in
+// `p`); its root is object 1.
+Bytes archiveOf(const std::function<std::vector<std::uint8_t>(PropertyList&)>& objects) {
+    PropertyList p;
+    auto list = objects(p);
+    Bytes refs{static_cast<std::uint8_t>(list.size() < 15 ? 0xA0 | list.size() : 0xAF)};
+    if (list.size() >= 15) refs.insert(refs.end(), {0x10, static_cast<std::uint8_t>(list.size())});
+    refs.insert(refs.end(), list.begin(), list.end());
+    auto objectsRef = p.add(refs);
+    auto top = p.add(dict({{p.add(ascii("root")), p.add(uid(1))}}));
+    p.top = p.add(dict({{p.add(ascii("$version")), p.add(integer(100))},
+                        {p.add(ascii("$archiver")), p.add(ascii("NSKeyedArchiver"))},
+                        {p.add(ascii("$top")), top},
+                        {p.add(ascii("$objects")), objectsRef}}));
+    return p.bytes();
+}
+
+// A class description object of $objects.
+std::uint8_t classNamed(PropertyList& p, const std::string& name) {
+    auto names = p.add(array({p.add(ascii(name)), p.add(ascii("NSObject"))}));
+    return p.add(dict({{p.add(ascii("$classname")), p.add(ascii(name))}, {p.add(ascii("$classes")), names}}));
+}
+
 } // namespace
+
+using Foundation::ArchivedValue;
+
+TEST(KeyedArchive, RoundTripsValuesOfEveryKindTheReaderTakes) {
+    const ArchivedValue record = ArchivedValue::dictionary({
+        {"Install-Timestamp", ArchivedValue::floatingNumber(1712345678.25)},
+        {"Installed-Before-Tavlo", ArchivedValue::flag(true)},
+        {"Last-App-Version", ArchivedValue::string("3.2 ✓")},
+        {"count", ArchivedValue::wholeNumber(-42)},
+        {"big", ArchivedValue::wholeNumber(std::int64_t{1} << 60)},
+        {"off", ArchivedValue::flag(false)},
+        {"nothing", ArchivedValue::null()},
+        {"list", ArchivedValue::array({ArchivedValue::wholeNumber(1), ArchivedValue::string("two"), ArchivedValue::null(),
+                                       ArchivedValue::array({})})},
+        {"nested", ArchivedValue::dictionary({{"inner", ArchivedValue::floatingNumber(0.5)}})},
+    });
+    for (const auto& value : {record, ArchivedValue::string("just text"), ArchivedValue::null(), ArchivedValue::array({})}) {
+        auto read = Foundation::KeyedUnarchiver::unarchivedObject(Foundation::KeyedArchiver::archivedData(value));
+        ASSERT_TRUE(read.has_value()) << read.error().localizedDescription();
+        EXPECT_EQ(*read, value);
+    }
+    auto texts = Foundation::KeyedUnarchiver::unarchivedObject(
+        Foundation::KeyedArchiver::archivedData(std::map<std::string, std::string>{{"a", "b"}}));
+    ASSERT_TRUE(texts.has_value());
+    EXPECT_EQ(*texts, ArchivedValue::dictionary({{"a", ArchivedValue::string("b")}}));
+}
+
+TEST(KeyedArchive, ReadsArchivedClassesAndKeepsOthersAsOther) {
+    // Root dictionary of: a mutable text object, a null object, a date, raw
+    // bytes, an object of another class and a member under a number key.
+    auto bytes = archiveOf([](PropertyList& p) {
+        auto dictionaryClass = classNamed(p, "NSMutableDictionary");
+        auto stringClass = classNamed(p, "NSMutableString");
+        auto nullClass = classNamed(p, "NSNull");
+        auto urlClass = classNamed(p, "NSURL");
+        std::vector<std::uint8_t> objects(14);
+        objects[0] = p.add(ascii("$null"));
+        objects[1] = p.add(dict({{p.add(ascii("NS.keys")), p.add(array({p.add(uid(2)), p.add(uid(3)), p.add(uid(4)),
+                                                                      p.add(uid(5)), p.add(uid(6)), p.add(uid(7))}))},
+                                  {p.add(ascii("NS.objects")), p.add(array({p.add(uid(8)), p.add(uid(9)), p.add(uid(10)),
+                                                                         p.add(uid(11)), p.add(uid(12)), p.add(uid(13))}))},
+                                  {p.add(ascii("$class")), p.add(uid(14))}}));
+        objects[2] = p.add(ascii("text"));
+        objects[3] = p.add(ascii("null"));
+        objects[4] = p.add(ascii("date"));
+        objects[5] = p.add(ascii("data"));
+        objects[6] = p.add(ascii("url"));
+        objects[7] = p.add(integer(9));  // a key that is not a text
+        objects[8] = p.add(dict({{p.add(ascii("NS.string")), p.add(ascii("mutable"))}, {p.add(ascii("$class")), p.add(uid(15))}}));
+        objects[9] = p.add(dict({{p.add(ascii("$class")), p.add(uid(16))}}));
+        objects[10] = p.add({0x33, 0x41, 0xC0, 0, 0, 0, 0, 0, 0});
+        objects[11] = p.add({0x42, 0xDE, 0xAD});
+        objects[12] = p.add(dict({{p.add(ascii("$class")), p.add(uid(17))}}));
+        objects[13] = p.add(ascii("left out"));
+        for (auto c : {dictionaryClass, stringClass, nullClass, urlClass}) objects.push_back(c);
+        return objects;
+    });
+    auto read = Foundation::KeyedUnarchiver::unarchivedObject(bytes);
+    ASSERT_TRUE(read.has_value()) << read.error().localizedDescription();
+    ArchivedValue other;
+    other.kind = ArchivedValue::Kind::other;
+    EXPECT_EQ(*read, ArchivedValue::dictionary({{"text", ArchivedValue::string("mutable")},
+                                                {"null", ArchivedValue::null()},
+                                                {"date", other},
+                                                {"data", other},
+                                                {"url", other}}));
+}
+
+TEST(KeyedArchive, TheValueReaderRefusesMalformedArchives) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        Code code;
+    };
+    const std::vector<Case> cases{
+        {"an array containing itself", archiveOf([](PropertyList& p) {
+             auto cls = classNamed(p, "NSArray");
+             return std::vector<std::uint8_t>{
+                 p.add(ascii("$null")),
+                 p.add(dict({{p.add(ascii("NS.objects")), p.add(array({p.add(uid(1))}))}, {p.add(ascii("$class")), p.add(uid(2))}})),
+                 cls};
+         }),
+         Code::cycle},
+        {"shared arrays expanding", archiveOf([](PropertyList& p) {
+             // Objects 1..6 are arrays of ten references to the next; 7 is a text.
+             auto cls = classNamed(p, "NSArray");
+             std::vector<std::uint8_t> objects{p.add(ascii("$null"))};
+             for (std::uint8_t i = 1; i <= 6; ++i) {
+                 auto next = p.add(uid(static_cast<std::uint8_t>(i + 1)));
+                 objects.push_back(p.add(dict({{p.add(ascii("NS.objects")),
+                                                p.add(array({next, next, next, next, next, next, next, next, next, next}))},
+                                               {p.add(ascii("$class")), p.add(uid(8))}})));
+             }
+             objects.push_back(p.add(ascii("leaf")));
+             objects.push_back(cls);
+             return objects;
+         }),
+         Code::tooLarge},
+        {"an object without class", archiveOf([](PropertyList& p) {
+             return std::vector<std::uint8_t>{p.add(ascii("$null")), p.add(dict({{p.add(ascii("x")), p.add(integer(1))}}))};
+         }),
+         Code::notKeyedArchive},
+        {"a root reference past the objects", archiveOf([](PropertyList& p) { return std::vector<std::uint8_t>{p.add(ascii("$null"))}; }),
+         Code::notKeyedArchive},
+        {"an array of the wrong shape", archiveOf([](PropertyList& p) {
+             return std::vector<std::uint8_t>{p.add(ascii("$null")), p.add(dict({{p.add(ascii("$class")), p.add(uid(2))}})),
+                                              classNamed(p, "NSArray")};
+         }),
+         Code::notKeyedArchive},
+    };
+    for (const auto& c : cases) {
+        auto read = Foundation::KeyedUnarchiver::unarchivedObject(c.bytes);
+        ASSERT_FALSE(read.has_value()) << c.name;
+        EXPECT_EQ(read.error().code(), static_cast<long>(c.code)) << c.name << ": " << read.error().localizedDescription();
+    }
+}
 
 TEST(KeyedArchive, RoundTripsDictionariesOfTexts) {
     for (const std::map<std::string, std::string>& dictionary : std::initializer_list<std::map<std::string, std::string>>{
@@ -191,7 +332,7 @@ TEST(KeyedArchive, RefusesMalformedInputWithItsReason) {
         {"two arrays containing each other", mutualCycle.bytes(), Code::cycle},
         {"nesting too deep", deep.bytes(), Code::tooDeep},
         {"shared references expanding", fanOut.bytes(), Code::tooLarge},
-        {"real number", real.bytes(), Code::unsupported},
+        {"a plain number, not an archive", real.bytes(), Code::notKeyedArchive},
         {"reference out of range", refOutOfRange.bytes(), Code::malformed},
         {"text past its bounds", textPastEnd.bytes(), Code::malformed},
         {"lone surrogate", loneSurrogate.bytes(), Code::malformed},

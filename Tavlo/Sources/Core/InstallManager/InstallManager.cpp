@@ -99,21 +99,19 @@ void InstallManagerImpl::migrateInformations() {
     std::optional<Info> ssMigrated;
     if (!deps.secretsStorage->get(secretsStorageKey)) {
         if (auto bytes = deps.secretsStorage->get(legacySecretsStorageKey)) {
-            // The earlier archive holds texts only: numbers and flags written
-            // as their text are read back from it.
-            auto dictionary = Foundation::KeyedUnarchiver::unarchivedDictionaryOfStrings(std::span(bytes->data(), bytes->count()));
-            if (dictionary) {
+            auto archived = Foundation::KeyedUnarchiver::unarchivedObject(std::span(bytes->data(), bytes->count()));
+            if (archived && archived->kind == Foundation::ArchivedValue::Kind::dictionary) {
+                using Kind = Foundation::ArchivedValue::Kind;
                 Info info;
-                if (auto it = dictionary->find("Install-Timestamp"); it != dictionary->end()) {
-                    double number = 0;
-                    auto [end, error] = std::from_chars(it->second.data(), it->second.data() + it->second.size(), number);
-                    if (error == std::errc() && end == it->second.data() + it->second.size()) info.firstInstallTimestamp = number;
+                for (std::size_t i = 0; i < archived->keys.size(); ++i) {
+                    const auto& key = archived->keys[i];
+                    const auto& value = archived->elements[i];
+                    if (key == "Install-Timestamp" && value.kind == Kind::real) info.firstInstallTimestamp = value.real;
+                    if (key == "Install-Timestamp" && value.kind == Kind::integer)
+                        info.firstInstallTimestamp = static_cast<double>(value.integer);
+                    if (key == "Installed-Before-Tavlo" && value.kind == Kind::boolean) info.installedBeforeTavlo = value.boolean;
+                    if (key == "Last-App-Version" && value.kind == Kind::text) info.appVersion = value.text;
                 }
-                if (auto it = dictionary->find("Installed-Before-Tavlo"); it != dictionary->end()) {
-                    if (it->second == "true" || it->second == "1") info.installedBeforeTavlo = true;
-                    if (it->second == "false" || it->second == "0") info.installedBeforeTavlo = false;
-                }
-                if (auto it = dictionary->find("Last-App-Version"); it != dictionary->end()) info.appVersion = it->second;
                 ssMigrated = info;
             }
         }

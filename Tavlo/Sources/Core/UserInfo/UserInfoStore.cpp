@@ -4,6 +4,8 @@
 #include "Stovra/Sources/SecretsStorage/SecretsStorageJSON.hpp"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -28,14 +30,43 @@ std::recursive_mutex& userInfoMonitor(const Stovra::SecretsStorage& storage) {
     return *slot;
 }
 
+std::optional<JSONValue> jsonValue(const Foundation::ArchivedValue& value) {
+    using Kind = Foundation::ArchivedValue::Kind;
+    switch (value.kind) {
+    case Kind::boolean: return JSONValue(value.boolean);
+    case Kind::integer: return JSONValue(value.integer);
+    case Kind::real:
+        // -2^63 is exact as a double; 2^63 is the first value past the range.
+        if (std::isfinite(value.real) && std::trunc(value.real) == value.real && value.real >= -9223372036854775808.0 &&
+            value.real < 9223372036854775808.0)
+            return JSONValue(static_cast<std::int64_t>(value.real));
+        return JSONValue(value.real);
+    case Kind::text: return JSONValue(value.text);
+    case Kind::null: return JSONValue(nullptr);
+    case Kind::array: {
+        JSONValue::Array array;
+        for (const auto& element : value.elements)
+            if (auto converted = jsonValue(element)) array.push_back(std::move(*converted));
+        return JSONValue(std::move(array));
+    }
+    case Kind::dictionary: {
+        JSONValue::Object object;
+        for (std::size_t i = 0; i < value.keys.size(); ++i)
+            if (auto converted = jsonValue(value.elements[i])) object.insert_or_assign(value.keys[i], std::move(*converted));
+        return JSONValue(std::move(object));
+    }
+    case Kind::other: break;
+    }
+    return std::nullopt;
+}
+
 Mornel::JSONValue::Object keychainStoredInformation(Stovra::SecretsStorage& storage) {
-    Mornel::JSONValue::Object information;
     auto bytes = storage.get(legacyUserInfoKey);
-    if (!bytes) return information;
-    auto dictionary = Foundation::KeyedUnarchiver::unarchivedDictionaryOfStrings(std::span(bytes->data(), bytes->count()));
-    if (!dictionary) return information;
-    for (const auto& [key, value] : *dictionary) information.emplace(key, JSONValue(value));
-    return information;
+    if (!bytes) return {};
+    auto archived = Foundation::KeyedUnarchiver::unarchivedObject(std::span(bytes->data(), bytes->count()));
+    if (!archived || archived->kind != Foundation::ArchivedValue::Kind::dictionary) return {};
+    auto converted = jsonValue(*archived);
+    return converted && converted->objectValue() ? *converted->objectValue() : Mornel::JSONValue::Object{};
 }
 
 UserInfo performMigration(Stovra::SecretsStorage& storage) {

@@ -2,9 +2,11 @@
 
 #include "Mornel/Sources/JSON/JSONValue.hpp"
 #include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/KeyedArchive.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorage.hpp"
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace Tavlo {
@@ -32,8 +34,13 @@ UserInfo userInfo(Stovra::SecretsStorage& storage);
 Mornel::JSONValue::Object updateUserInfo(Stovra::SecretsStorage& storage, const Mornel::JSONValue::Object& data);
 // Removes one member and stores the record again.
 void deleteUserInfo(Stovra::SecretsStorage& storage, const std::string& key);
-// The earlier information: the archived dictionary of texts, as JSON strings;
-// empty when there is none or it does not unarchive.
+// The JSON value of a value of an earlier archive: a flag as a bool, a number
+// that is a whole number fitting 64 bits as an integer, any other number as a
+// double, a text, null, and arrays and dictionaries of such values (elements
+// and members of other kinds left out); none for another kind.
+std::optional<Mornel::JSONValue> jsonValue(const Foundation::ArchivedValue& value);
+// The earlier information: the archived dictionary, its members converted;
+// empty when there is none, it does not unarchive or it is no dictionary.
 Mornel::JSONValue::Object keychainStoredInformation(Stovra::SecretsStorage& storage);
 // Removes "device_name" and the "name" member of the "device" object.
 void deleteDeviceName(Stovra::SecretsStorage& storage);
