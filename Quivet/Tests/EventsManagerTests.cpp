@@ -221,6 +221,40 @@ TEST(EventsManager, FileFailuresAreReportedDirectly) {
     }
 }
 
+TEST(EventsManager, AddsWaitingOnTheQueueAreWrittenTogether) {
+    Fixture f;
+    f.maximum = 4;
+    f.setFile({stored(0), stored(1)});
+    auto manager = f.make();
+    f.drain();
+    QuivetTests::CapturedLog log;
+    for (int i = 2; i <= 5; ++i) manager.addEvent(stored(i));
+    EXPECT_EQ(f.queue->operationCount(), 1u) << "one write for the four waiting adds";
+    f.drain();
+    std::vector<double> order;
+    for (const auto& event : f.file()) order.push_back(event.createdAt);
+    EXPECT_EQ(order, (std::vector<double>{2, 3, 4, 5})) << "the oldest give way, the new ones in the order added";
+    EXPECT_TRUE(log.contains(LogLevel::info, "DebugEvents queue too big: 3 elements."));
+    for (int i = 2; i <= 5; ++i)
+        EXPECT_TRUE(log.contains(LogLevel::debug, "Event with category stored/" + std::to_string(i) +
+                                                      " added to the queue and persisted"));
+
+    // The file is the document the encoder writes for the list, whether the
+    // manager appended to what it knew or read what another writer left.
+    auto document = [&] {
+        std::ifstream in(f.eventsPath);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(document(), *Foundation::JSONEncoder().encodeToString(f.file()));
+    f.setFile({stored(10)});  // another process wrote meanwhile
+    manager.addEvent(stored(11));
+    f.drain();
+    order.clear();
+    for (const auto& event : f.file()) order.push_back(event.createdAt);
+    EXPECT_EQ(order, (std::vector<double>{10, 11}));
+    EXPECT_EQ(document(), *Foundation::JSONEncoder().encodeToString(f.file()));
+}
+
 TEST(EventsManager, UnreadableEventsFileIsReplacedWhenAdding) {
     Fixture f;
     std::ofstream(f.eventsPath) << "[{\"broken\":";

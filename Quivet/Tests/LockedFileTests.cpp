@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <vector>
 #include <chrono>
 #include <fstream>
 #include <sys/stat.h>
@@ -55,6 +58,34 @@ TEST(LockedFile, ShorterDocumentReplacesLongerOne) {
     ASSERT_TRUE(write(std::string(200, 'x')));
     ASSERT_TRUE(write("short"));
     EXPECT_EQ(contents(file), R"({"text":"short"})");
+}
+
+TEST(LockedFile, AWriteReplacesTheFileWholeAndLeavesNothingBehind) {
+    const auto file = path("atomic.json");
+    auto storage = FileStorage<Record>::live(file);
+    auto write = [&](std::string text) {
+        return storage.withExclusiveAccess<void>(true, [&](const MutexFileHandler<Record>& handler) {
+            return handler.write(Record{text});
+        });
+    };
+    ASSERT_TRUE(write("old"));
+    // A reader that opened the old file keeps reading it whole: the new
+    // content is a new file put in its place, never bytes written over the old.
+    std::ifstream reader(file);
+    ASSERT_TRUE(write(std::string(100, 'n')));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), R"({"text":"old"})");
+    EXPECT_EQ(contents(file), R"({"text":")" + std::string(100, 'n') + R"("})");
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"atomic.json", "atomic.json.lock"}));
+    for (const auto& name : names) {
+        struct stat info {};
+        ASSERT_EQ(::stat((std::filesystem::path(file).parent_path() / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
 }
 
 TEST(LockedFile, NonBlockingAccessFailsWhileHeldAndBlockingOneWaits) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 namespace Quivet {
 namespace {
@@ -43,35 +44,122 @@ const Foundation::CodingKeys<EventsManager::ProcessID>& EventsManager::ProcessID
 // ---------------------------------------------------------------------------
 // AddEvent
 
+bool EventsManager::Appender::wait(DebugEventWithMetadata event) {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(event));
+    if (scheduled_) return false;
+    scheduled_ = true;
+    return true;
+}
+
+std::vector<DebugEventWithMetadata> EventsManager::Appender::takeWaiting() {
+    std::lock_guard lock(mutex_);
+    scheduled_ = false;
+    return std::exchange(waiting_, {});
+}
+
 EventsManager::AddEvent::AddEvent(DebugEventWithMetadata event, EventsStorage eventsStorage, std::int64_t maximumPendingEvents,
-                                  ErrorWrapper errorWrapper, Environment environment)
+                                  ErrorWrapper errorWrapper, Environment environment, std::shared_ptr<Appender> appender)
     : ThrowingOperation(std::move(errorWrapper), std::move(environment)),
       event(std::move(event)),
       eventsStorage(std::move(eventsStorage)),
-      maximumPendingEvents(maximumPendingEvents) {}
+      maximumPendingEvents(maximumPendingEvents),
+      appender(std::move(appender)) {}
+
+namespace {
+
+// How many of the oldest events give way so that `count` events plus `adding`
+// fit the limit: the file never holds more than the limit (also when it was
+// filled beyond it under another limit).
+std::size_t overflow(std::size_t count, std::size_t adding, std::int64_t maximumPendingEvents) {
+    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maximumPendingEvents, 1));
+    return count + adding > limit ? std::min(count, count + adding - limit) : 0;
+}
+
+void logQueueTooBig(std::size_t count) {
+    Logging::log(LogLevel::info, [&] { return "DebugEvents queue too big: " + std::to_string(count) + " elements."; });
+}
+
+} // namespace
 
 tl::expected<void, Foundation::Error> EventsManager::AddEvent::throwingMain() {
-    Logging::log(LogLevel::debug, [&] { return "Starting AddEvent operation for category " + joinedCategories(event.categories); });
-    auto added = eventsStorage.withExclusiveAccess<void>(
+    const Events events = appender ? appender->takeWaiting() : Events{event};
+    if (events.empty()) return {};  // an earlier operation wrote them
+    for (const auto& added : events)
+        Logging::log(LogLevel::debug, [&] { return "Starting AddEvent operation for category " + joinedCategories(added.categories); });
+    auto result = eventsStorage.withExclusiveAccess<void>(
         true, [&](const MutexFileHandler<Events>& handler) -> tl::expected<void, Foundation::Error> {
-            Events events;
-            if (auto stored = handler.read(); stored && *stored) events = std::move(**stored);
-            const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maximumPendingEvents, 1));
-            if (events.size() >= limit) {
-                // Keeps the newest limit - 1 events, so that the file never
-                // holds more than the limit (also when it was filled beyond
-                // it under another limit).
-                events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(events.size() - limit + 1));
-                Logging::log(LogLevel::info,
-                             [&] { return "DebugEvents queue too big: " + std::to_string(events.size()) + " elements."; });
+            if (appender && handler.file) return appendKnown(handler, events);
+            Events stored;
+            if (auto read = handler.read(); read && *read) stored = std::move(**read);
+            for (const auto& added : events) {
+                if (auto drop = overflow(stored.size(), 1, maximumPendingEvents); drop > 0) {
+                    stored.erase(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(drop));
+                    logQueueTooBig(stored.size());
+                }
+                stored.push_back(added);
             }
-            events.push_back(event);
-            return handler.write(events);
+            return handler.write(stored);
         });
-    if (!added) return added;
-    Logging::log(LogLevel::debug, [&] {
-        return "Event with category " + joinedCategories(event.categories) + " added to the queue and persisted";
-    });
+    if (!result) return result;
+    for (const auto& added : events)
+        Logging::log(LogLevel::debug, [&] {
+            return "Event with category " + joinedCategories(added.categories) + " added to the queue and persisted";
+        });
+    return {};
+}
+
+tl::expected<void, Foundation::Error> EventsManager::AddEvent::appendKnown(const MutexFileHandler<Events>& handler,
+                                                                           const Events& events) {
+    Appender& written = *appender;
+    const Foundation::JSONEncoder encoder;
+    const auto identity = handler.file->identity();
+    if (!written.writtenIdentity || !identity || *identity != *written.writtenIdentity) {
+        // Someone else changed the file (or it is the first write): read it.
+        written.writtenIdentity.reset();
+        written.writtenEvents.clear();
+        written.writtenSize = 0;
+        Events stored;
+        if (auto read = handler.read(); read && *read) stored = std::move(**read);
+        for (const auto& storedEvent : stored) {
+            auto text = encoder.encodeToString(storedEvent);
+            if (!text) return tl::unexpected(text.error().asError());
+            written.writtenSize += text->size();
+            written.writtenEvents.push_back(std::move(*text));
+        }
+    }
+    // An event that does not encode is left out and reported; the others are written.
+    std::vector<std::string> added;
+    std::optional<Foundation::Error> failure;
+    for (const auto& event : events) {
+        auto text = encoder.encodeToString(event);
+        if (text) added.push_back(std::move(*text));
+        else if (!failure) failure = text.error().asError();
+    }
+    for (auto& text : added) {
+        if (auto drop = overflow(written.writtenEvents.size(), 1, maximumPendingEvents); drop > 0) {
+            for (std::size_t i = 0; i < drop; ++i) {
+                written.writtenSize -= written.writtenEvents.front().size();
+                written.writtenEvents.pop_front();
+            }
+            logQueueTooBig(written.writtenEvents.size());
+        }
+        written.writtenSize += text.size();
+        written.writtenEvents.push_back(std::move(text));
+    }
+    // The same text the encoder gives for the whole list: "[" elements joined by "," "]".
+    std::string document;
+    document.reserve(written.writtenSize + written.writtenEvents.size() + 2);
+    document.push_back('[');
+    for (std::size_t i = 0; i < written.writtenEvents.size(); ++i) {
+        if (i > 0) document.push_back(',');
+        document += written.writtenEvents[i];
+    }
+    document.push_back(']');
+    auto stored = handler.file->write(std::span(reinterpret_cast<const std::uint8_t*>(document.data()), document.size()));
+    written.writtenIdentity = stored ? handler.file->identity() : std::nullopt;
+    if (!stored) return stored;
+    if (failure) return tl::unexpected(*failure);
     return {};
 }
 
@@ -264,13 +352,16 @@ EventsManager EventsManager::live(EventsStorage eventsFileStorage, ProcessIDStor
                                                              environment));
 
     EventsManager manager;
-    manager.addEvent = [environment, eventsFileStorage, maximumPendingEvents](const DebugEventWithMetadata& event) {
+    auto appender = std::make_shared<Appender>();
+    manager.addEvent = [environment, eventsFileStorage, maximumPendingEvents, appender](const DebugEventWithMetadata& event) {
         DebugEventWithMetadata completed = event;
         for (auto& [key, value] : evaluate(environment.infoProviders)) completed.info.insert_or_assign(key, std::move(value));
         Logging::log(LogLevel::debug, [&] { return "Enqueued event with category " + joinedCategories(completed.categories); });
+        // One AddEvent serves every event that waits for it.
+        if (!appender->wait(completed)) return;
         environment.queue->enqueue(std::make_shared<AddEvent>(std::move(completed), eventsFileStorage, maximumPendingEvents,
                                                               fileSystemWrapper(&Categories::FileSystem::addingEvent),
-                                                              environment));
+                                                              environment, appender));
     };
     manager.sendNextBatch = [environment, eventsFileStorage, currentProcessIDFileStorage, addEvent = manager.addEvent,
                              currentProcessID, batchSize, backoff] {

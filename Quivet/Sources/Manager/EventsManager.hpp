@@ -6,6 +6,10 @@
 #include "Quivet/Sources/Shared/FileStorage.hpp"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,16 +31,46 @@ struct EventsManager {
     using EventsStorage = FileStorage<std::vector<DebugEventWithMetadata>>;
     using ProcessIDStorage = FileStorage<ProcessID>;
 
-    // Appends one event to the events file (the default information laid over its info).
+    // The events handed to addEvent and not yet written, and the events file
+    // as the manager wrote it last. Adds that wait behind one another are
+    // written together: one AddEvent is queued for them, and when it runs it
+    // takes every event waiting then. While the file on disk is the one the
+    // manager wrote (same identity), an append reuses its encoded events
+    // instead of reading and decoding the file again.
+    class Appender {
+    public:
+        // Keeps the event; true when no AddEvent is queued for it yet.
+        bool wait(DebugEventWithMetadata event);
+        // Every waiting event, oldest first; a later event waits for a new AddEvent.
+        std::vector<DebugEventWithMetadata> takeWaiting();
+
+        // Used by the AddEvent operations only, one at a time on the queue.
+        std::optional<FileIdentity> writtenIdentity;
+        std::deque<std::string> writtenEvents;  // the JSON text of each event in the file
+        std::size_t writtenSize = 0;            // their total length
+
+    private:
+        std::mutex mutex_;
+        std::vector<DebugEventWithMetadata> waiting_;
+        bool scheduled_ = false;
+    };
+
+    // Appends events to the events file (the default information laid over
+    // their info): its own event, or with an appender every event waiting in it.
     class AddEvent final : public ThrowingOperation {
     public:
         AddEvent(DebugEventWithMetadata event, EventsStorage eventsStorage, std::int64_t maximumPendingEvents,
-                 ErrorWrapper errorWrapper, Environment environment);
+                 ErrorWrapper errorWrapper, Environment environment, std::shared_ptr<Appender> appender = nullptr);
         tl::expected<void, Foundation::Error> throwingMain() override;
 
         const DebugEventWithMetadata event;
         const EventsStorage eventsStorage;
         const std::int64_t maximumPendingEvents;
+        const std::shared_ptr<Appender> appender;
+
+    private:
+        tl::expected<void, Foundation::Error> appendKnown(const MutexFileHandler<std::vector<DebugEventWithMetadata>>& handler,
+                                                          const std::vector<DebugEventWithMetadata>& events);
     };
 
     // Uploads the oldest events when this process owns the queue.

@@ -19,6 +19,9 @@ struct MutexFileHandler {
     std::function<tl::expected<std::optional<T>, Foundation::Error>()> read;
     // Encodes the value (failing before the file is touched) and replaces the content.
     std::function<tl::expected<void, Foundation::Error>(const T&)> write;
+    // The locked file itself, for work that handles its bytes directly; none
+    // for handlers made without a file.
+    std::optional<LockedFile> file;
 
     static MutexFileHandler live(const LockedFile& file) {
         MutexFileHandler handler;
@@ -35,6 +38,7 @@ struct MutexFileHandler {
             if (!bytes) return tl::unexpected(bytes.error().asError());
             return file.write(*bytes);
         };
+        handler.file = file;
         return handler;
     }
 };

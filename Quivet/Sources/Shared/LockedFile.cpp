@@ -1,9 +1,12 @@
 #include "Quivet/Sources/Shared/LockedFile.hpp"
 
+#include "Platform/Foundation/FileManager.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Quivet {
@@ -74,46 +77,65 @@ Foundation::Error LockedFile::Error::asError() const {
 }
 
 tl::expected<LockedFile, Foundation::Error> LockedFile::open(bool shouldBlock, const std::string& path) {
-    const int fileDescriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const std::string lockPath = path + ".lock";
+    const int fileDescriptor = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fileDescriptor < 0) return tl::unexpected(Error::cannotOpenFile(errno).asError());
     if (auto locked = lock(shouldBlock, fileDescriptor); !locked) {
         ::close(fileDescriptor);
         return tl::unexpected(locked.error().asError());
     }
-    return LockedFile{std::make_shared<FileHandle>(fileDescriptor)};
+    auto handle = std::make_shared<FileHandle>(fileDescriptor);
+    // Both files are the user's alone, whatever the umask.
+    struct stat st;
+    if (::fstat(fileDescriptor, &st) == 0 && (st.st_mode & 0777) != 0600) (void)::fchmod(fileDescriptor, 0600);
+    const int data = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (data < 0) return tl::unexpected(Error::cannotOpenFile(errno).asError());
+    if (::fstat(data, &st) == 0 && (st.st_mode & 0777) != 0600) (void)::fchmod(data, 0600);
+    ::close(data);
+    return LockedFile{std::move(handle), path};
 }
 
 tl::expected<Foundation::Data, Foundation::Error> LockedFile::read() const {
-    const int fd = fileHandle->fileDescriptor();
-    if (::lseek(fd, 0, SEEK_SET) < 0) return tl::unexpected(posixError(errno));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return Foundation::Data();
+        return tl::unexpected(posixError(errno));
+    }
     std::vector<Foundation::Data::Byte> bytes;
-    Foundation::Data::Byte buffer[16384];
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    Foundation::Data::Byte buffer[65536];
     while (true) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR) continue;
-            return tl::unexpected(posixError(errno));
+            const int error = errno;
+            ::close(fd);
+            return tl::unexpected(posixError(error));
         }
         if (count == 0) break;
         bytes.insert(bytes.end(), buffer, buffer + count);
     }
+    ::close(fd);
     return Foundation::Data(std::move(bytes));
 }
 
 tl::expected<void, Foundation::Error> LockedFile::write(const Foundation::Data& bytes) const {
-    const int fd = fileHandle->fileDescriptor();
-    if (::lseek(fd, 0, SEEK_SET) < 0) return tl::unexpected(posixError(errno));
-    std::size_t written = 0;
-    while (written < bytes.count()) {
-        const ssize_t count = ::write(fd, bytes.data() + written, bytes.count() - written);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return tl::unexpected(posixError(errno));
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    if (::ftruncate(fd, static_cast<off_t>(written)) != 0) return tl::unexpected(posixError(errno));
+    return write(std::span<const std::uint8_t>(bytes.data(), bytes.count()));
+}
+
+tl::expected<void, Foundation::Error> LockedFile::write(std::span<const std::uint8_t> bytes) const {
+    auto written = Foundation::FileManager::writeAtomically(path, bytes, 0600);
+    if (!written) return tl::unexpected(posixError(static_cast<int>(written.error().code())));
     return {};
+}
+
+std::optional<FileIdentity> LockedFile::identity() const {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    auto nanoseconds = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                        static_cast<std::int64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
 
 } // namespace Quivet

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <variant>
 
@@ -26,8 +28,22 @@ private:
     int fileDescriptor_;
 };
 
-// A file opened for reading and writing and held under an exclusive advisory
-// lock on the whole file (flock) until its handle is released. The lock
+// What tells one version of a file from another: a write replaces the file
+// (a new file renamed over it), so the identity of what is on disk changes.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedNanoseconds = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// A file held under an exclusive advisory lock (flock) until its handle is
+// released. The lock is taken on a side file beside it, the path with ".lock"
+// appended, because writes replace the file itself: the new content goes to a
+// temporary file that is renamed over it, so that a process killed while
+// writing leaves the old content or the new one, never a mix. The lock
 // excludes every other open of the file that locks it, in this process or in
 // another one.
 struct LockedFile {
@@ -101,9 +117,12 @@ struct LockedFile {
         friend bool operator==(const Error&, const Error&) = default;
     };
 
+    // The locked side file; releasing it releases the lock.
     std::shared_ptr<FileHandle> fileHandle;
+    // The file itself.
+    std::string path;
 
-    // Opens (creating it with mode 0600 when missing) and locks the file. A
+    // Opens (creating them with mode 0600 when missing) and locks the file. A
     // blocking open waits for the lock without limit; a non-blocking one fails
     // at once with wouldBlock. Failures: cannotOpenFile, or the locking error
     // itself (the descriptor is closed then).
@@ -111,9 +130,12 @@ struct LockedFile {
 
     // The whole content (empty for an empty file).
     tl::expected<Foundation::Data, Foundation::Error> read() const;
-    // Replaces the whole content: writes from offset 0, then cuts the file at
-    // the end of the new bytes.
+    // Replaces the whole content at once (a temporary file beside it, renamed
+    // over it), mode 0600.
     tl::expected<void, Foundation::Error> write(const Foundation::Data& bytes) const;
+    tl::expected<void, Foundation::Error> write(std::span<const std::uint8_t> bytes) const;
+    // The identity of the file on disk now; none when it cannot be read.
+    std::optional<FileIdentity> identity() const;
 };
 
 // The errors of a failed system call on a file: domain "NSPOSIXErrorDomain",
