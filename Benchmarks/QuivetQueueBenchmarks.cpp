@@ -1,0 +1,113 @@
+// The monitoring client's persisted queue: adding events to an empty queue and
+// to a full one (10,000 pending events, the live client's maximum), through
+// the live events manager on its serial operation queue, with the real files.
+// Argument: how many events are handed to addEvent at once before waiting
+// until all of them are on disk (1: every add waits for its own write).
+// Each iteration does one burst on the empty queue and one on the full queue,
+// alternating, so that both see the same machine load. Counters:
+//   emptyUsPerEvent  wall time per event on the empty queue (reset to empty
+//                    before every burst), in microseconds
+//   fullUsPerEvent   the same on the full queue (it stays full: each add
+//                    drops the oldest event)
+//   fullOverEmpty    their ratio
+#include "Tools/TestSupport/TestSupport.hpp"
+#include "Oclund/Sources/DateProvider/TimeProvider.hpp"
+#include "Oclund/Sources/Queue/OperationQueueQueue.hpp"
+#include "Oclund/Sources/Scheduler/DispatchQueueScheduler.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Foundation/OperationQueue.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Runtime/Sandbox.hpp"
+#include "Quivet/Sources/Manager/EventsManager.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+
+namespace {
+
+using Quivet::DebugEventWithMetadata;
+using Quivet::EventsManager;
+
+constexpr std::int64_t maximumPendingEvents = 10000;
+
+DebugEventWithMetadata event(int i) {
+    DebugEventWithMetadata made;
+    made.severity = Quivet::DebugEvent::Severity::error;
+    made.categories = {"networking", "request", "failed"};
+    made.description = "The request timed out";
+    made.errorCode = "NSURLErrorDomain -1001";
+    made.info = {{"url", Mornel::JSONValue("https://api.zave.app/v1/classes/daily")},
+                 {"attempt", Mornel::JSONValue(i)},
+                 {"duration", Mornel::JSONValue(60.25)},
+                 {"app_version", Mornel::JSONValue("3.2.0")},
+                 {"device", Mornel::JSONValue("x86_64")}};
+    made.createdAt = 1.7e9 + i;
+    return made;
+}
+
+// One events manager over its own file, on a serial queue of its own.
+struct Queue {
+    std::string path;
+    std::shared_ptr<Oclund::OperationQueueQueue> queue;
+    EventsManager manager;
+
+    explicit Queue(const std::string& name) : path((Runtime::Sandbox::applicationSupport() / name).string()) {
+        auto operations = std::make_shared<Foundation::OperationQueue>();
+        operations->setMaxConcurrentOperationCount(1);
+        queue = std::make_shared<Oclund::OperationQueueQueue>(operations);
+        Quivet::QuivetNetrove netrove;
+        netrove.sendEvents = [](const std::vector<DebugEventWithMetadata>&) -> Quivet::QuivetNetrove::Result { return {}; };
+        manager = EventsManager::live(EventsManager::EventsStorage::live(path),
+                                      EventsManager::ProcessIDStorage::live(path + ".process"), netrove, queue,
+                                      std::make_shared<Oclund::DispatchQueueScheduler>(Dispatch::DispatchQueue::global()),
+                                      Oclund::TimeProvider::live(), [] { return Foundation::UUID(); }, {},
+                                      Foundation::UUID(), 100, maximumPendingEvents, Quivet::Backoff::live(Quivet::Backoff::exponential, 0, 0));
+    }
+
+    // Blocks until every operation queued so far has run.
+    void settle() const {
+        auto done = std::make_shared<std::promise<void>>();
+        auto finished = done->get_future();
+        queue->enqueue([done] { done->set_value(); });
+        finished.wait();
+    }
+
+    // Hands `count` events to the manager, then waits until they are written; seconds.
+    double burst(int count, int& next) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i) manager.addEvent(event(next++));
+        settle();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+void AddToEmptyAndFullQueue(benchmark::State& state) {
+    TestSupport::TemporarySandbox sandbox([] { Foundation::UserDefaults::resetShared(); });
+    const int count = static_cast<int>(state.range(0));
+    Queue empty("empty_events.json");
+    Queue full("full_events.json");
+    int next = 0;
+    for (int filled = 0; filled < maximumPendingEvents; filled += 1000) full.burst(1000, next);
+    full.burst(count, next);  // as in use: the manager has written the file it appends to
+
+    double emptySeconds = 0, fullSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(empty.path);
+        state.ResumeTiming();
+        emptySeconds += empty.burst(count, next);
+        fullSeconds += full.burst(count, next);
+    }
+    const double events = static_cast<double>(state.iterations()) * count;
+    state.counters["emptyUsPerEvent"] = emptySeconds / events * 1e6;
+    state.counters["fullUsPerEvent"] = fullSeconds / events * 1e6;
+    state.counters["fullOverEmpty"] = fullSeconds / emptySeconds;
+}
+
+} // namespace
+
+BENCHMARK(AddToEmptyAndFullQueue)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
