@@ -83,11 +83,15 @@ fs::path setAside(const fs::path& path, std::error_code& error) {
     std::tm tm{};
     gmtime_r(&now, &tm);
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
-    fs::path aside;
-    for (int n = 0;; ++n) {
-        aside = path.string() + ".corrupt-" + stamp + (n ? "-" + std::to_string(n) : "");
+    std::string base = path.string();
+    base.append(".corrupt-").append(stamp);
+    fs::path aside = base;
+    for (int n = 1;; ++n) {
         struct stat st;
         if (::lstat(aside.c_str(), &st) != 0) break;
+        std::string numbered = base;
+        numbered.append("-").append(std::to_string(n));
+        aside = numbered;
     }
     error.clear();
     fs::rename(path, aside, error);

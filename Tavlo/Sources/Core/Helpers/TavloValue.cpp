@@ -38,7 +38,7 @@ std::optional<TavloValue> toTavloValue(const Mornel::JSONValue& value) {
         return TavloValue(elements);
     }
     case Case::date: return TavloValue(value.dateValue()->date);
-    default: return TavloValue(value);
+    default: return std::optional<TavloValue>(std::in_place, value);
     }
 }
 
