@@ -605,60 +605,9 @@ tl::expected<ArchivedValue, Error> unarchivedObject(std::span<const std::uint8_t
 namespace KeyedArchiver {
 
 std::vector<std::uint8_t> archivedData(const std::map<std::string, std::string>& dictionary) {
-    // Archive objects: 0 "$null", 1 the dictionary, then keys, values and the class.
-    std::vector<Out> archived;
-    archived.emplace_back(Out::text, "$null");
-    archived.emplace_back(Out::dictionary);
-    std::vector<std::uint64_t> keyUids, valueUids;
-    for (const auto& [k, v] : dictionary) {
-        keyUids.push_back(archived.size());
-        archived.emplace_back(Out::text, k);
-    }
-    for (const auto& [k, v] : dictionary) {
-        valueUids.push_back(archived.size());
-        archived.emplace_back(Out::text, v);
-    }
-    const std::uint64_t classUid = archived.size();
-
-    // Property-list objects. Texts and references are written once each.
-    std::vector<Out> plist;
-    auto add = [&](Out o) { plist.push_back(std::move(o)); return static_cast<std::uint64_t>(plist.size() - 1); };
-    auto text = [&](std::string s) { return add(Out(Out::text, std::move(s))); };
-    auto uid = [&](std::uint64_t v) { Out o{Out::uid}; o.number = v; return add(o); };
-    auto uidArray = [&](const std::vector<std::uint64_t>& uids) {
-        Out a{Out::array};
-        for (auto u : uids) a.refs.push_back(uid(u));
-        return add(a);
-    };
-    auto dict = [&](std::vector<std::pair<std::uint64_t, std::uint64_t>> entries) {
-        Out d{Out::dictionary};
-        for (auto& e : entries) d.refs.push_back(e.first);
-        for (auto& e : entries) d.refs.push_back(e.second);
-        return add(d);
-    };
-
-    std::vector<std::uint64_t> objectRefs;
-    objectRefs.push_back(text("$null"));
-    objectRefs.push_back(dict({{text("NS.keys"), uidArray(keyUids)},
-                               {text("NS.objects"), uidArray(valueUids)},
-                               {text("$class"), uid(classUid)}}));
-    for (std::size_t i = 2; i < archived.size(); ++i) objectRefs.push_back(text(archived[i].string));
-    {
-        Out classes{Out::array};
-        classes.refs = {text("NSDictionary"), text("NSObject")};
-        auto classesRef = add(classes);
-        objectRefs.push_back(dict({{text("$classname"), text("NSDictionary")}, {text("$classes"), classesRef}}));
-    }
-    Out objectsArray{Out::array};
-    objectsArray.refs = objectRefs;
-    auto objectsRef = add(objectsArray);
-    Out version{Out::integer};
-    version.number = 100000;
-    auto top = dict({{text("$version"), add(version)},
-                     {text("$archiver"), text("NSKeyedArchiver")},
-                     {text("$top"), dict({{text("root"), uid(1)}})},
-                     {text("$objects"), objectsRef}});
-    return write(plist, top);
+    std::vector<std::pair<std::string, ArchivedValue>> members;
+    for (const auto& [key, value] : dictionary) members.emplace_back(key, ArchivedValue::string(value));
+    return archivedData(ArchivedValue::dictionary(std::move(members)));
 }
 
 std::vector<std::uint8_t> archivedData(const ArchivedValue& root) {
