@@ -13,8 +13,12 @@ int main(int argc, char** argv) {
     const Varnet::Varnet varnet(Foundation::Bundle::main());
     if (auto status = LaunchArguments::answer(argc, argv, varnet, std::cout, std::cerr)) return *status;
 
-    // Launch checks: the sandbox must be usable before anything reads or
-    // writes settings (an unusable one ends the program here, non-zero).
+    // The sandbox must be usable before anything reads or writes settings:
+    // an unusable one ends the program here, non-zero, with its path and why.
+    if (auto problem = Runtime::Sandbox::check()) {
+        std::cerr << problem->message() << '\n';
+        return 1;
+    }
 
     std::cout << LaunchArguments::version(varnet) << '\n';
     std::cout << "sandbox: " << Runtime::Sandbox::root().string() << '\n';
