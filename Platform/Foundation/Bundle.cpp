@@ -16,9 +16,11 @@ std::mutex& mainLock() {
     return lock;
 }
 
+// Never destroyed: work still running on pool threads while the process
+// exits may ask for the main bundle after static destructors have run.
 std::shared_ptr<Bundle>& mainSlot() {
-    static std::shared_ptr<Bundle> bundle;
-    return bundle;
+    static auto* bundle = new std::shared_ptr<Bundle>();
+    return *bundle;
 }
 
 fs::path executableFolder() {

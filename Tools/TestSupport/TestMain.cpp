@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -24,5 +26,10 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::UnitTest::GetInstance()->listeners().Append(new SandboxPerTest);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Pool threads may still be finishing work that the last test queued (an
+    // upload, a write into its removed sandbox). End the process without
+    // running static destructors and library clean-up under them.
+    std::fflush(nullptr);
+    std::_Exit(result);
 }
