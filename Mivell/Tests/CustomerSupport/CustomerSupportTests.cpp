@@ -322,6 +322,14 @@ TEST(SupportEmail, AlertWhenNoMailAppOrNoSealingSettings) {
     }
 }
 
+TEST(SupportEmail, WitnessOpensTheSupportEmail) {
+    MailHarness h;
+    const auto witness = CustomerSupportWitness::live([&h] { return h.environment(); });
+    ASSERT_TRUE(witness.openSupportEmail("profile", std::nullopt, RequestType::privacySupport));
+    ASSERT_EQ(h.opened.size(), 1u);
+    EXPECT_EQ(queryValue(h.opened[0], "to"), "privacy@zave.example");
+}
+
 TEST(SupportEmail, OpeningErrorFailsTheRequest) {
     MailHarness h;
     auto env = h.environment();

@@ -1,4 +1,4 @@
-#include "Mivell/Sources/Components/Review/ReviewFlow.hpp"
+#include "Mivell/Sources/Components/Review/ReviewWitness.hpp"
 
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
 #include "Platform/Foundation/JSONDecoder.hpp"
@@ -217,6 +217,27 @@ TEST(ReviewState, ConfigurationCodesAllSixKeysAndRequiresThem) {
     EXPECT_FALSE(Foundation::JSONDecoder().decode<ReviewState::Configuration>(
         std::string_view(R"({"softTriggersFactor":1,"hardTriggersFactor":1,"reviewMaxRequestsPerVersion":1,)"
                          R"("reviewMinTimeBetweenRequests":1,"shouldSkipSurvey":true})")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReviewWitness, ClosuresReachTheFlow) {
+    Harness h;
+    h.appHasReviewAction = false;
+    auto env = h.environment();
+    auto flow = std::make_shared<Mivell::ReviewFlow>(env);
+    const auto witness = Mivell::ReviewWitness::live(flow);
+    witness.answerSurvey(ReviewState::UserPreference::like);
+    EXPECT_EQ(h.state.userPreference, ReviewState::UserPreference::like);
+    witness.processTrigger(TriggerType::hard, std::nullopt);
+    h.scheduler->run();
+    EXPECT_EQ(h.state.hardTriggerCount, 1);
+    EXPECT_EQ(h.shown.size(), 1u);
+    h.state.lastAppVersion = "1.0";
+    witness.openStoreKitReview();
+    EXPECT_EQ(h.shown.back(), "storekit");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-#include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
+#include "Mivell/Sources/Components/UserNotification/FailingNotificationCenter.hpp"
+#include "Mivell/Sources/Components/UserNotification/UserNotificationWitness.hpp"
 #include "Platform/UserNotifications/NotificationClock.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 
@@ -248,6 +249,32 @@ TEST(NotificationModels, PlatformConversions) {
     const auto back = notificationContent(content);
     EXPECT_EQ(back.subtitle, std::optional<std::string>(""));
     EXPECT_EQ(back.categoryIdentifier, std::optional<std::string>(""));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FailingNotificationCenterDeathTest, ReadsAnswerNeutrallyAndEverythingElseStops) {
+    Mivell::FailingNotificationCenter center;
+    EXPECT_EQ(center.authorizationStatus(), Status::denied);
+    EXPECT_TRUE(center.authorizationOptions().empty());
+    const char* message = "User Notification feature is disabled";
+    EXPECT_DEATH(center.add({ID{"x"}, NotificationContent::make("t", "b", {}), {NotificationTrigger::Instantaneous{}}, {}}), message);
+    EXPECT_DEATH(center.pendingNotificationRequests(), message);
+    EXPECT_DEATH(center.requestAuthorization({}), message);
+    EXPECT_DEATH(center.removeAllPendingNotificationRequests(), message);
+}
+
+TEST_F(UserNotificationsTest, WitnessReachesTheManager) {
+    start("authorized");
+    const auto witness = Mivell::UserNotificationWitness::live(manager);
+    EXPECT_TRUE(witness.fetchScheduledNotificationRequests().empty());
+    EXPECT_EQ(witness.askUserForNotificationPermission(), Status::authorized);
+    EXPECT_EQ(witness.scheduleLocalNotification(request("w", {NotificationTrigger::TimeInterval{60}})), ID{"w"});
+    EXPECT_EQ(witness.fetchScheduledNotificationRequests().size(), 1u);
+    witness.deleteAllScheduledNotifications();
+    EXPECT_TRUE(witness.fetchScheduledNotificationRequests().empty());
 }
 
 } // namespace

@@ -119,4 +119,19 @@ tl::expected<void, Foundation::Error> openCustomerSupportEmail(const std::string
                                                                const EmailEnvironment& environment);
 
 } // namespace CustomerSupport
+
+// The support e-mail for the app: no content, the subject given or the bundle's.
+struct CustomerSupportWitness {
+    std::function<tl::expected<void, Foundation::Error>(const std::string& intent, const std::optional<std::string>& subject,
+                                                        CustomerSupport::RequestType requestType)>
+        openSupportEmail;
+
+    static CustomerSupportWitness live(std::function<CustomerSupport::EmailEnvironment()> environment) {
+        return {[environment = std::move(environment)](const std::string& intent, const std::optional<std::string>& subject,
+                                                       CustomerSupport::RequestType requestType) {
+            return CustomerSupport::openCustomerSupportEmail(intent, subject, std::nullopt, requestType, environment());
+        }};
+    }
+};
+
 } // namespace Mivell
