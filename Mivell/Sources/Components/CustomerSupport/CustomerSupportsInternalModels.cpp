@@ -1,5 +1,6 @@
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupportsInternalModels.hpp"
 
+#include "Mivell/Sources/Common/Networking/Augurel/SetupResponse.hpp"
 #include "Mivell/Sources/Common/Utilities/RawTextTable.hpp"
 
 namespace Mivell::Models::CustomerSupport {
@@ -73,6 +74,10 @@ const Foundation::CodingKeys<PrivacyPayload>& PrivacyPayload::codingKeys() {
 }
 
 } // namespace Models::CustomerSupport
+
+Models::Authentication::Encryption Models::Authentication::Encryption::from(const Augurel::MivellRemoteConfiguration& remote) {
+    return {remote.encryptionAlgorithm, remote.encryptionKeyID, remote.encryptionPublicKey};
+}
 
 const Foundation::CodingKeys<EncryptedPayload>& EncryptedPayload::codingKeys() {
     static const Foundation::CodingKeys<EncryptedPayload> keys{

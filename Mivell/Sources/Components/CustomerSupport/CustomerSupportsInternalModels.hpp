@@ -71,6 +71,10 @@ struct PrivacyPayload {
 
 } // namespace Models::CustomerSupport
 
+namespace Augurel {
+struct MivellRemoteConfiguration;
+}
+
 namespace Models::Authentication {
 // The backend's sealing settings: the scheme's name, its key's identifier and
 // the public key text.
@@ -78,6 +82,9 @@ struct Encryption {
     std::string algorithm;
     std::string keyID;
     std::string publicKey;
+
+    // The settings the backend's remote configuration carries.
+    static Encryption from(const Augurel::MivellRemoteConfiguration& remote);
 };
 } // namespace Models::Authentication
 

@@ -62,3 +62,12 @@ Decision decide(const ReviewState& state, TriggerType trigger, const std::option
 
 } // namespace Review
 } // namespace Mivell
+
+#include "Mivell/Sources/Common/Networking/Augurel/SetupResponse.hpp"
+
+namespace Mivell::Review {
+ReviewState::Configuration configuration(const Augurel::MivellRemoteConfiguration& remote) {
+    return {remote.softTriggersFactor,          remote.hardTriggersFactor, remote.reviewMaxRequestsPerVersion,
+            remote.reviewMinTimeBetweenRequests, remote.reviewSkipSurvey,   remote.reviewShowNativePromptChance};
+}
+} // namespace Mivell::Review

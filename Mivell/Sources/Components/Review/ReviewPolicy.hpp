@@ -41,3 +41,13 @@ Decision decide(const ReviewState& state, Models::Review::TriggerType trigger,
 
 } // namespace Review
 } // namespace Mivell
+
+namespace Mivell::Augurel {
+struct MivellRemoteConfiguration;
+}
+
+namespace Mivell::Review {
+// The six review settings of the backend's remote configuration, which
+// replace the slice's whole configuration at each refresh.
+ReviewState::Configuration configuration(const Augurel::MivellRemoteConfiguration& remote);
+} // namespace Mivell::Review
