@@ -10,8 +10,15 @@ namespace Gzip {
 namespace {
 
 // windowBits for deflateInit2/inflateInit2: 15 is the largest window; +16
-// selects the gzip wrapper instead of the zlib one.
-int windowBits(Format format) { return format == Format::gzip ? 15 + 16 : 15; }
+// selects the gzip wrapper instead of the zlib one, a negative value no wrapper.
+int windowBits(Format format) {
+    switch (format) {
+    case Format::gzip: return 15 + 16;
+    case Format::zlib: return 15;
+    case Format::raw: return -15;
+    }
+    return 15;
+}
 
 Foundation::Error makeError(GzipError::Kind kind, std::string message) {
     std::string description = std::string(toString(kind)) + ": " + message;

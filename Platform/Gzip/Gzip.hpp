@@ -18,7 +18,7 @@ namespace Gzip {
 // Inputs are any contiguous bytes (Foundation::Data, std::vector, arrays).
 using ByteView = std::span<const std::uint8_t>;
 
-enum class Format { gzip, zlib };
+enum class Format { gzip, zlib, raw };  // raw: a bare DEFLATE stream (RFC 1951)
 
 // zlib's own default level (Z_DEFAULT_COMPRESSION).
 inline constexpr int defaultCompressionLevel = -1;

@@ -19,6 +19,18 @@ constexpr std::pair<Preference, std::string_view> preferenceTexts[] = {
 std::string_view toString(Preference value) { return Internals::toRawText(preferenceTexts, value); }
 std::optional<Preference> userPreferenceFromString(std::string_view text) { return Internals::fromRawText(preferenceTexts, text); }
 
+const Foundation::CodingKeys<ReviewState::Configuration>& ReviewState::Configuration::codingKeys() {
+    static const Foundation::CodingKeys<Configuration> keys{
+        {"softTriggersFactor", &Configuration::softTriggersFactor},
+        {"hardTriggersFactor", &Configuration::hardTriggersFactor},
+        {"reviewMaxRequestsPerVersion", &Configuration::reviewMaxRequestsPerVersion},
+        {"reviewMinTimeBetweenRequests", &Configuration::reviewMinTimeBetweenRequests},
+        {"shouldSkipSurvey", &Configuration::shouldSkipSurvey},
+        {"showNativePromptChance", &Configuration::showNativePromptChance},
+    };
+    return keys;
+}
+
 const Foundation::CodingKeys<ReviewState>& ReviewState::codingKeys() {
     static const Foundation::CodingKeys<ReviewState> keys{
         {"lastReviewedVersion", &ReviewState::lastReviewedVersion},

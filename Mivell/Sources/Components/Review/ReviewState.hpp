@@ -2,7 +2,7 @@
 
 #include "Mornel/Sources/Core/LateInit.hpp"
 #include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/JSONCoding.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -12,10 +12,22 @@
 namespace Mivell {
 
 // The review prompts' record. Keys as the field names; optional fields are left
-// out while absent; "_configuration" is null while not set and kept as its
-// JSON until the review component gives it its own type.
+// out while absent; "_configuration" is null while not set.
 struct ReviewState {
     enum class UserPreference { like, dislike, noPreference };
+
+    // The policy numbers the backend sends; all six keys are required.
+    struct Configuration {
+        std::int64_t softTriggersFactor = 0;
+        std::int64_t hardTriggersFactor = 0;
+        std::int64_t reviewMaxRequestsPerVersion = 0;
+        double reviewMinTimeBetweenRequests = 0;
+        bool shouldSkipSurvey = false;
+        double showNativePromptChance = 0;
+
+        static const Foundation::CodingKeys<Configuration>& codingKeys();
+        friend bool operator==(const Configuration&, const Configuration&) = default;
+    };
 
     std::optional<std::string> lastReviewedVersion;
     std::optional<std::string> lastAppVersion;
@@ -25,7 +37,7 @@ struct ReviewState {
     std::int64_t hardTriggerCount = 0;
     bool shouldBypassTriggerCount = false;
     std::int64_t requestsCountInCurrentVersion = 0;
-    Mornel::LateInit<Foundation::AnyJSON> _configuration;
+    Mornel::LateInit<Configuration> _configuration;
 
     static const Foundation::CodingKeys<ReviewState>& codingKeys();
     friend bool operator==(const ReviewState&, const ReviewState&) = default;

@@ -1,0 +1,154 @@
+#include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
+
+#include "Mivell/Sources/Common/Utilities/Logger.hpp"
+#include "Mornel/Sources/Concurrency/MainThread.hpp"
+
+#include <algorithm>
+
+namespace Mivell {
+
+using namespace Models::UserNotification;
+
+namespace {
+
+// Turns the centre's delegate calls into the manager's handling.
+class UserNotificationCenterObserver final : public MivellUserNotificationCenterObserver {
+public:
+    explicit UserNotificationCenterObserver(std::weak_ptr<UserNotificationCenterManager> manager) : manager_(std::move(manager)) {}
+
+    void willPresent(const NotificationRequest& notification,
+                     std::function<void(std::vector<PresentationOptions>)> completion) override {
+        if (auto manager = manager_.lock()) manager->handleIncomingNotification(notification, completion);
+    }
+    void didReceive(const NotificationResponse& response, std::function<void()> completion) override {
+        if (auto manager = manager_.lock()) manager->handleUserResponse(response, completion);
+    }
+    void openSettings(const std::optional<NotificationRequest>& notification) override {
+        if (auto manager = manager_.lock()) manager->handleSettingsRequest(notification);
+    }
+
+private:
+    std::weak_ptr<UserNotificationCenterManager> manager_;
+};
+
+std::string describe(const std::vector<AuthorizationOptions>& options) {
+    static constexpr const char* names[] = {"badge", "sound", "alert", "providesAppNotificationSettings", "provisional"};
+    std::string text = "[";
+    for (std::size_t i = 0; i < options.size(); ++i)
+        text += (i ? ", " : "") + std::string(names[static_cast<int>(options[i])]);
+    return text + "]";
+}
+
+} // namespace
+
+UserNotificationCenterManager::UserNotificationCenterManager(std::shared_ptr<MivellUserNotificationCenter> center,
+                                                             UserNotificationEnvironment environment)
+    : center_(std::move(center)), env_(std::move(environment)) {}
+
+std::shared_ptr<UserNotificationCenterManager> UserNotificationCenterManager::setup(
+    std::shared_ptr<MivellUserNotificationCenter> center, UserNotificationEnvironment environment) {
+    std::shared_ptr<UserNotificationCenterManager> manager(
+        new UserNotificationCenterManager(std::move(center), std::move(environment)));
+    manager->center_->setDelegate(std::make_shared<UserNotificationCenterObserver>(manager));
+    return manager;
+}
+
+void UserNotificationCenterManager::bootstrap() {
+    const auto& configured = env_.authorizationOptions;
+    if (env_.readState().authorizationStatus == AuthorizationStatus::notDetermined &&
+        std::find(configured.begin(), configured.end(), AuthorizationOptions::provisional) != configured.end()) {
+        if (auto asked = askUserForNotificationPermission(); !asked) {
+            Logger::log("Bootstrap of user notification failed with " + asked.error().localizedDescription(),
+                        Logger::MivellCategory::notification);
+            return;
+        }
+    }
+    if (auto refreshed = handleUpdateUserNotificationStatus(); !refreshed)
+        Logger::log("Bootstrap of user notification failed with " + refreshed.error().localizedDescription(),
+                    Logger::MivellCategory::notification);
+}
+
+tl::expected<AuthorizationStatus, Foundation::Error> UserNotificationCenterManager::askUserForNotificationPermission(
+    const std::optional<std::vector<AuthorizationOptions>>& options) {
+    const auto asked = options.value_or(env_.authorizationOptions);
+    Logger::log("Asking for: " + describe(asked), Logger::MivellCategory::notification);
+    if (env_.trackUserAskedForNotificationPermission) env_.trackUserAskedForNotificationPermission();
+    const auto outcome = center_->requestAuthorization(asked) ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
+    if (auto refreshed = handleUpdateUserNotificationStatus(); !refreshed) return tl::unexpected(refreshed.error());
+    if (outcome == AuthorizationStatus::denied && env_.presentDeniedAlert) Mornel::mainThread(env_.presentDeniedAlert);
+    return outcome;
+}
+
+tl::expected<void, Foundation::Error> UserNotificationCenterManager::handleUpdateUserNotificationStatus() {
+    UserNotificationState state;
+    state.authorizationStatus = center_->authorizationStatus();
+    state.authorizationOptions = stateOptions(center_->authorizationOptions());
+    env_.writeState(state);
+    Mornel::mainThread(env_.registerForRemoteNotifications);
+    return {};
+}
+
+tl::expected<ID, Foundation::Error> UserNotificationCenterManager::scheduleLocalNotification(const NotificationRequest& request) {
+    Logger::log("Scheduling " + request.content.title + " after trigger " + description(request.trigger),
+                Logger::MivellCategory::notification);
+    std::lock_guard lock(scheduling_);
+    if (auto added = center_->add(request); !added) return tl::unexpected(added.error());
+    return request.notificationID;
+}
+
+std::map<ID, NotificationRequest> UserNotificationCenterManager::fetchScheduledNotificationRequests() {
+    std::map<ID, NotificationRequest> requests;
+    for (auto& request : center_->pendingNotificationRequests()) requests.insert_or_assign(request.notificationID, request);
+    return requests;
+}
+
+void UserNotificationCenterManager::deleteScheduledNotifications(const std::vector<ID>& identifiers) {
+    std::string list;
+    for (const auto& id : identifiers) list += (list.empty() ? "" : ", ") + id.rawValue;
+    Logger::log("Deleting all notifications for IDs [" + list + "]", Logger::MivellCategory::notification);
+    std::lock_guard lock(scheduling_);
+    center_->removePendingNotificationRequests(identifiers);
+}
+
+void UserNotificationCenterManager::deleteAllScheduledNotifications() {
+    std::lock_guard lock(scheduling_);
+    center_->removeAllPendingNotificationRequests();
+}
+
+tl::expected<std::vector<ID>, Foundation::Error> UserNotificationCenterManager::replaceAllScheduledNotifications(
+    const std::vector<NotificationRequest>& requests) {
+    std::lock_guard lock(scheduling_);
+    center_->removeAllPendingNotificationRequests();
+    std::vector<ID> ids;
+    for (const auto& request : requests) {
+        if (auto added = center_->add(request); !added) return tl::unexpected(added.error());
+        ids.push_back(request.notificationID);
+    }
+    return ids;
+}
+
+void UserNotificationCenterManager::handleIncomingNotification(
+    const NotificationRequest& notification, const std::function<void(std::vector<PresentationOptions>)>& completion) {
+    for (const auto& linkable : env_.linkables)
+        if (linkable.forIncomingNotification) linkable.forIncomingNotification(notification);
+    auto options = env_.presentationOptions;
+    if (env_.loggerPresentationOptions) {
+        const auto logger = env_.loggerPresentationOptions(notification);
+        options.insert(options.end(), logger.begin(), logger.end());
+    }
+    Mornel::mainThread([&] { completion(options); });
+}
+
+void UserNotificationCenterManager::handleUserResponse(const NotificationResponse& response,
+                                                       const std::function<void()>& completion) {
+    for (const auto& linkable : env_.linkables)
+        if (linkable.forHandledNotification) linkable.forHandledNotification(response);
+    Mornel::mainThread(completion);
+}
+
+void UserNotificationCenterManager::handleSettingsRequest(const std::optional<NotificationRequest>& notification) {
+    for (const auto& linkable : env_.linkables)
+        if (linkable.forNotificationSettings) linkable.forNotificationSettings(notification);
+}
+
+} // namespace Mivell

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Mivell/Sources/Components/UserNotification/UserNotificationCenter.hpp"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace Mivell {
+
+// An app action a notification leads to; each member is empty when the
+// action does not take that kind of notification.
+struct UserNotificationLinkable {
+    std::function<void(const Models::UserNotification::NotificationRequest&)> forIncomingNotification;
+    std::function<void(const Models::UserNotification::NotificationResponse&)> forHandledNotification;
+    std::function<void(const std::optional<Models::UserNotification::NotificationRequest>&)> forNotificationSettings;
+};
+
+// What the notification component reads and reaches besides the centre.
+struct UserNotificationEnvironment {
+    std::function<UserNotificationState()> readState;
+    std::function<void(const UserNotificationState&)> writeState;
+    std::vector<Models::UserNotification::AuthorizationOptions> authorizationOptions;
+    std::vector<Models::UserNotification::PresentationOptions> presentationOptions;
+    std::vector<UserNotificationLinkable> linkables;
+    // The notification logger's options for a notification (none without one).
+    std::function<std::vector<Models::UserNotification::PresentationOptions>(
+        const Models::UserNotification::NotificationRequest&)>
+        loggerPresentationOptions;
+    std::function<void()> registerForRemoteNotifications;  // on the main thread
+    std::function<void()> trackUserAskedForNotificationPermission;
+    // Shown when a permission request ends denied (the app's alert).
+    std::function<void()> presentDeniedAlert;
+};
+
+// The notification component: permission and its record in the state,
+// scheduling, listing and removal, and what delivered notifications lead to.
+class UserNotificationCenterManager : public std::enable_shared_from_this<UserNotificationCenterManager> {
+public:
+    using ID = Models::UserNotification::ID;
+    using NotificationRequest = Models::UserNotification::NotificationRequest;
+    using AuthorizationStatus = Models::UserNotification::AuthorizationStatus;
+
+    // Installs the manager's observer as the centre's delegate.
+    static std::shared_ptr<UserNotificationCenterManager> setup(std::shared_ptr<MivellUserNotificationCenter> center,
+                                                                UserNotificationEnvironment environment);
+
+    // Asks for the configured options while nothing is decided and they hold
+    // provisional, then refreshes; failures are logged, never passed on.
+    void bootstrap();
+    // Asks the person (the configured options when none are given) and
+    // refreshes the state; answers authorized or denied.
+    tl::expected<AuthorizationStatus, Foundation::Error> askUserForNotificationPermission(
+        const std::optional<std::vector<Models::UserNotification::AuthorizationOptions>>& options = std::nullopt);
+    // Reads status and options into the state and registers for remote notifications.
+    tl::expected<void, Foundation::Error> handleUpdateUserNotificationStatus();
+
+    tl::expected<ID, Foundation::Error> scheduleLocalNotification(const NotificationRequest& request);
+    std::map<ID, NotificationRequest> fetchScheduledNotificationRequests();
+    void deleteScheduledNotifications(const std::vector<ID>& identifiers);
+    void deleteAllScheduledNotifications();
+    // Removes every pending notification and then adds `requests`, as one step
+    // that no other scheduling or removal interleaves with. Answers the ids.
+    tl::expected<std::vector<ID>, Foundation::Error> replaceAllScheduledNotifications(
+        const std::vector<NotificationRequest>& requests);
+
+    // Delivered notifications.
+    void handleIncomingNotification(const NotificationRequest& notification,
+                                    const std::function<void(std::vector<Models::UserNotification::PresentationOptions>)>& completion);
+    void handleUserResponse(const Models::UserNotification::NotificationResponse& response,
+                            const std::function<void()>& completion);
+    void handleSettingsRequest(const std::optional<NotificationRequest>& notification);
+
+    const std::shared_ptr<MivellUserNotificationCenter>& center() const { return center_; }
+
+private:
+    UserNotificationCenterManager(std::shared_ptr<MivellUserNotificationCenter> center, UserNotificationEnvironment environment);
+
+    std::shared_ptr<MivellUserNotificationCenter> center_;
+    UserNotificationEnvironment env_;
+    std::mutex scheduling_;  // one change of the pending list at a time
+};
+
+} // namespace Mivell
