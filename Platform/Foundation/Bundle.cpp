@@ -3,6 +3,11 @@
 #include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Runtime/Log.hpp"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -96,6 +101,54 @@ std::optional<URL> Bundle::appStoreReceiptURL() const {
     fs::path receipt(*value->string());
     if (receipt.is_relative()) receipt = path_ / receipt;
     return URL::fileURLWithPath(receipt.string(), false);
+}
+
+// String tables read once per file; a missing or unreadable file is an empty
+// table (an unreadable one is reported to the system log).
+struct Bundle::StringTables {
+    using Table = std::map<std::string, std::string, std::less<>>;
+    std::mutex lock;
+    std::map<fs::path, std::shared_ptr<const Table>> tables;
+
+    std::shared_ptr<const Table> table(const fs::path& file) {
+        std::lock_guard guard(lock);
+        auto found = tables.find(file);
+        if (found != tables.end()) return found->second;
+        auto loaded = std::make_shared<Table>();
+        std::error_code ec;
+        if (fs::is_regular_file(file, ec)) {
+            std::ifstream in(file, std::ios::binary);
+            auto json = nlohmann::json::parse(in, nullptr, false);
+            if (json.is_object()) {
+                for (const auto& [key, text] : json.items())
+                    if (text.is_string()) loaded->emplace(key, text.get<std::string>());
+            } else {
+                Runtime::Log::write(Runtime::Log::Level::error, "Foundation", "Bundle",
+                             "The string table " + file.string() + " is not a JSON object of texts");
+            }
+        }
+        tables.emplace(file, loaded);
+        return loaded;
+    }
+};
+
+std::shared_ptr<Bundle::StringTables> Bundle::makeStringTables() { return std::make_shared<StringTables>(); }
+
+std::string Bundle::localizedString(std::string_view key, std::string_view value, std::string_view table,
+                                    const std::optional<Locale>& locale) const {
+    const std::string tableName = table.empty() ? std::string("Localizable") : std::string(table);
+    const Locale chosen = locale ? *locale : Locale::current();
+    std::vector<std::string> folders;
+    if (chosen.identifier() != Locale::posix().identifier() && !chosen.identifier().empty())
+        folders.push_back(chosen.identifier());
+    if (auto language = chosen.languageCode(); language && (folders.empty() || *language != folders.front()))
+        folders.push_back(*language);
+    if (std::find(folders.begin(), folders.end(), "en") == folders.end()) folders.emplace_back("en");
+    for (const auto& folder : folders) {
+        auto texts = strings_->table(path_ / "Strings" / folder / (tableName + ".json"));
+        if (auto found = texts->find(key); found != texts->end()) return found->second;
+    }
+    return std::string(value.empty() ? key : value);
 }
 
 } // namespace Foundation

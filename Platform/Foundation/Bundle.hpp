@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/PropertyList.hpp"
 #include "Platform/Foundation/URL.hpp"
 
@@ -59,12 +60,23 @@ public:
     // The store receipt's file URL, when the information names one.
     std::optional<URL> appStoreReceiptURL() const;
 
+    // The text under `key` in the string table `table` (by default
+    // "Localizable"), read from "Strings/<locale>/<table>.json" in the bundle's
+    // folder: a JSON object of texts by key. The locale's own table is asked
+    // first ("fr_CA"), then its language's ("fr"), then English ("en"). When no
+    // table has the key: `value` unless empty, else the key itself.
+    std::string localizedString(std::string_view key, std::string_view value = {}, std::string_view table = {},
+                                const std::optional<Locale>& locale = std::nullopt) const;
+
 private:
+    struct StringTables;
+    static std::shared_ptr<StringTables> makeStringTables();
     Bundle(std::filesystem::path path, std::optional<PropertyListDictionary> info)
-        : path_(std::move(path)), info_(std::move(info)) {}
+        : path_(std::move(path)), info_(std::move(info)), strings_(makeStringTables()) {}
 
     std::filesystem::path path_;
     std::optional<PropertyListDictionary> info_;
+    std::shared_ptr<StringTables> strings_;
 };
 
 } // namespace Foundation
