@@ -1,0 +1,291 @@
+#include "Platform/Sardel/Navigation.hpp"
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/DispatchTime.hpp"
+#include "Platform/Dispatch/Thread.hpp"
+#include "Platform/Promises/Promise.hpp"
+#include "Platform/UIKit/UITabBarController.hpp"
+#include "Platform/UIKit/UIView.hpp"
+
+#include <algorithm>
+
+namespace Sardel {
+namespace {
+
+using UIKit::UIViewController;
+using ControllerPtr = std::shared_ptr<UIViewController>;
+
+void visit(const ControllerPtr& controller, std::vector<ControllerPtr>& out) {
+    out.push_back(controller);
+    if (auto navigation = std::dynamic_pointer_cast<UIKit::UINavigationController>(controller)) {
+        if (auto top = navigation->topViewController()) visit(top, out);
+    } else if (auto tabs = std::dynamic_pointer_cast<UIKit::UITabBarController>(controller)) {
+        if (auto selected = tabs->selectedViewController()) visit(selected, out);
+    } else {
+        for (const auto& child : controller->children()) visit(child, out);
+    }
+    if (auto presented = controller->presentedViewController()) {
+        // A presentation from a child is held by the child's container: once only.
+        if (std::find(out.begin(), out.end(), presented) == out.end()) visit(presented, out);
+    }
+}
+
+// Calls `completion` once a transition started now is over.
+void afterTransition(bool animated, Completion completion) {
+    if (!completion) return;
+    if (animated && UIKit::UIView::areAnimationsEnabled()) {
+        Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() + UIViewController::transitionDuration,
+                                                   std::move(completion));
+    } else {
+        completion();
+    }
+}
+
+ControllerPtr sharedController(UIViewController* controller) {
+    return std::static_pointer_cast<UIViewController>(controller->shared_from_this());
+}
+
+// The bottom of the screen `controller` is on: up through parents and
+// presenters.
+ControllerPtr screenRoot(ControllerPtr controller) {
+    for (;;) {
+        if (auto parent = controller->parent()) controller = parent;
+        else if (auto presenting = controller->presentingViewController()) controller = presenting;
+        else return controller;
+    }
+}
+
+ControllerPtr frontMostWithId(const ControllerPtr& root, const std::string& id) {
+    auto all = controllersOnScreen(root);
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        auto* routable = dynamic_cast<Routable*>(it->get());
+        if (routable && routable->routeId() == id) return *it;
+    }
+    return nullptr;
+}
+
+void dismissScreen(const ControllerPtr& target, std::uint8_t option, bool animated, Completion completion) {
+    if (option == 1) {
+        if (auto navigation = target->navigationController()) {
+            auto stack = navigation->viewControllers();
+            auto at = std::find(stack.begin(), stack.end(), target);
+            if (at != stack.end() && at != stack.begin()) {
+                stack.erase(at, stack.end());
+                navigation->setViewControllers(stack, animated);
+                afterTransition(animated, std::move(completion));
+                return;
+            }
+        }
+    }
+    ControllerPtr modal = target;
+    while (auto parent = modal->parent()) modal = parent;
+    if (auto presenting = modal->presentingViewController()) {
+        presenting->dismiss(animated, std::move(completion));
+    } else if (completion) {
+        completion(); // the root of the window: nothing to dismiss
+    }
+}
+
+Foundation::Error navigatorError(Navigator::ErrorCode code, std::string description) {
+    return Foundation::Error(Navigator::errorDomain, code, std::move(description));
+}
+
+} // namespace
+
+std::string NavigationRequest::description() const {
+    return (kind == Kind::show ? "show(" : "hide(") + routeId + ")";
+}
+
+std::size_t NavigationRequestHash::operator()(const NavigationRequest& request) const noexcept {
+    return std::hash<std::string>()(request.routeId) * 2 + (request.kind == NavigationRequest::Kind::hide ? 1 : 0);
+}
+
+RouteTable::RouteTable(std::initializer_list<std::pair<NavigationRequest, NavigationInstruction>> entries) {
+    for (const auto& [request, instruction] : entries) add(request, instruction);
+}
+
+void RouteTable::add(NavigationRequest request, NavigationInstruction instruction) {
+    if (entries_.count(request))
+        Runtime::fatalError("Duplicate navigation request in a route table: " + request.description());
+    entries_.emplace(std::move(request), std::move(instruction));
+}
+
+const NavigationInstruction* RouteTable::find(const NavigationRequest& request) const {
+    auto found = entries_.find(request);
+    return found == entries_.end() ? nullptr : &found->second;
+}
+
+bool RoutableWithConfiguration::show(const std::string& id, const std::string& from, bool animated,
+                                     const std::any& context, Completion completion) {
+    return perform(NavigationRequest::show(id), from, animated, context, std::move(completion));
+}
+
+bool RoutableWithConfiguration::hide(const std::string& id, const std::string& from, bool animated,
+                                     const std::any& context, bool trailing, Completion completion) {
+    (void)trailing;
+    return perform(NavigationRequest::hide(id), from, animated, context, std::move(completion));
+}
+
+bool RoutableWithConfiguration::perform(const NavigationRequest& request, const std::string& from, bool animated,
+                                        const std::any& context, Completion completion) {
+    const RouteTable table = routeTable();
+    const NavigationInstruction* instruction = table.find(request);
+    if (!instruction) return false;
+    auto* self = dynamic_cast<UIViewController*>(this);
+    Runtime::precondition(self != nullptr, "A routable with a route table is a view controller");
+    if (const auto* present = std::get_if<NavigationInstruction::Present>(&instruction->kind)) {
+        ControllerPtr next = present->builder(context);
+        Runtime::precondition(next != nullptr, "The route table's builder for " + request.description() + " gave no controller");
+        sharedController(self)->present(next, animated, std::move(completion));
+    } else if (const auto* dismiss = std::get_if<NavigationInstruction::Dismiss>(&instruction->kind)) {
+        ControllerPtr target = frontMostWithId(screenRoot(sharedController(self)), request.routeId);
+        if (target) dismissScreen(target, dismiss->option, animated, std::move(completion));
+        else if (completion) completion();
+    } else {
+        std::get<NavigationInstruction::Custom>(instruction->kind).perform(request.routeId, from, animated, context,
+                                                                           std::move(completion));
+    }
+    return true;
+}
+
+std::vector<ControllerPtr> controllersOnScreen(const ControllerPtr& root) {
+    std::vector<ControllerPtr> out;
+    if (root) visit(root, out);
+    return out;
+}
+
+bool Navigator::start(std::shared_ptr<RootInstaller> rootInstaller, std::shared_ptr<UIKit::UIWindow> window,
+                      const std::string& rootId, const std::any& context, Completion completion) {
+    Runtime::precondition(rootInstaller != nullptr && window != nullptr, "The navigator starts with an installer and a window");
+    installer_ = std::move(rootInstaller);
+    window_ = window;
+    std::weak_ptr<Navigator> weak = weak_from_this();
+    return installer_->installRoot(rootId, context, [weak, completion = std::move(completion)] {
+        if (auto self = weak.lock()) self->refreshIdentifiers();
+        if (completion) completion();
+    });
+}
+
+std::vector<std::pair<ControllerPtr, Routable*>> Navigator::routablesOnScreen() const {
+    std::vector<std::pair<ControllerPtr, Routable*>> out;
+    auto window = window_.lock();
+    if (!window) return out;
+    for (auto& controller : controllersOnScreen(window->rootViewController()))
+        if (auto* routable = dynamic_cast<Routable*>(controller.get())) out.emplace_back(controller, routable);
+    return out;
+}
+
+void Navigator::refreshIdentifiers() {
+    std::vector<std::string> ids;
+    for (const auto& entry : routablesOnScreen()) ids.push_back(entry.second->routeId());
+    std::lock_guard guard(identifiersLock_);
+    identifiers_ = std::move(ids);
+}
+
+std::vector<std::string> Navigator::currentRoutableIdentifiers() const {
+    std::lock_guard guard(identifiersLock_);
+    return identifiers_;
+}
+
+void Navigator::show(const std::string& id, bool animated, const std::any& context, Done done) {
+    if (!installer_) return done(tl::unexpected(navigatorError(notStarted, "The navigator has not been started")));
+    auto routables = routablesOnScreen();
+    const std::string from = routables.empty() ? std::string() : routables.back().second->routeId();
+    std::weak_ptr<Navigator> weak = weak_from_this();
+    auto finish = [weak, done] {
+        if (auto self = weak.lock()) self->refreshIdentifiers();
+        done({});
+    };
+    for (auto it = routables.rbegin(); it != routables.rend(); ++it)
+        if (it->second->show(id, from, animated, context, finish)) return;
+    done(tl::unexpected(navigatorError(unhandledShow, "No screen on display shows \"" + id + "\"")));
+}
+
+void Navigator::hide(const std::string& id, bool animated, const std::any& context, bool trailing, Done done) {
+    if (!installer_) return done(tl::unexpected(navigatorError(notStarted, "The navigator has not been started")));
+    auto routables = routablesOnScreen();
+    const bool onScreen = std::any_of(routables.begin(), routables.end(),
+                                      [&](const auto& entry) { return entry.second->routeId() == id; });
+    std::weak_ptr<Navigator> weak = weak_from_this();
+    auto finish = [weak, done] {
+        if (auto self = weak.lock()) self->refreshIdentifiers();
+        done({});
+    };
+    if (!onScreen) return finish();
+    const std::string from = routables.back().second->routeId();
+    for (auto it = routables.rbegin(); it != routables.rend(); ++it)
+        if (it->second->hide(id, from, animated, context, trailing, finish)) return;
+    finish();
+}
+
+void Navigator::navigate(const std::vector<std::string>& path, bool animated, const std::any& context, Done done) {
+    if (!installer_) return done(tl::unexpected(navigatorError(notStarted, "The navigator has not been started")));
+    if (path.empty()) return done({});
+    auto routables = routablesOnScreen();
+    if (!routables.empty() && routables.front().second->routeId() == path.front())
+        return showPath(path, 1, animated, context, std::move(done));
+    std::weak_ptr<Navigator> weak = weak_from_this();
+    const bool installed = installer_->installRoot(path.front(), context, [weak, path, animated, context, done] {
+        if (auto self = weak.lock()) self->showPath(path, 1, animated, context, done);
+    });
+    if (!installed) done(tl::unexpected(navigatorError(noRoot, "No root is installed for \"" + path.front() + "\"")));
+}
+
+void Navigator::showPath(std::vector<std::string> path, std::size_t index, bool animated, std::any context, Done done) {
+    refreshIdentifiers();
+    if (index >= path.size()) return done({});
+    const std::string id = path[index];
+    auto ids = currentRoutableIdentifiers();
+    std::weak_ptr<Navigator> weak = weak_from_this();
+    if (std::find(ids.begin(), ids.end(), id) != ids.end())
+        return showPath(std::move(path), index + 1, animated, std::move(context), std::move(done));
+    show(id, animated, context, [weak, path, index, animated, context, done](tl::expected<void, Foundation::Error> result) {
+        auto self = weak.lock();
+        if (!result || !self) return done(result);
+        self->showPath(path, index + 1, animated, context, done);
+    });
+}
+
+namespace {
+
+// Runs `body` on the main thread with the store's navigator and waits for it.
+tl::expected<void, Foundation::Error> navigateOnMain(
+    const Vornic::AnySideEffectContext& context,
+    std::function<void(const std::shared_ptr<Navigator>&, Navigator::Done)> body) {
+    if (Dispatch::Thread::isMainThread())
+        Runtime::fatalError("Navigation actions wait for the main thread: the store's side effects must run off it");
+    auto provider = std::dynamic_pointer_cast<NavigationProvider>(context.anyDependencies());
+    if (!provider) Runtime::fatalError("The store's dependencies give no navigator");
+    auto navigator = provider->navigator();
+    if (!navigator) Runtime::fatalError("The store's dependencies give no navigator");
+    Promises::Promise<void> done;
+    Dispatch::DispatchQueue::main().async([navigator, body = std::move(body), done] {
+        body(navigator, [done](tl::expected<void, Foundation::Error> result) {
+            if (result) done.fulfill();
+            else done.reject(std::move(result).error());
+        });
+    });
+    return done.wait();
+}
+
+} // namespace
+
+tl::expected<void, Foundation::Error> Show::sideEffect(const Vornic::AnySideEffectContext& context) const {
+    return navigateOnMain(context, [this](const std::shared_ptr<Navigator>& navigator, Navigator::Done done) {
+        navigator->show(id, animated, this->context, std::move(done));
+    });
+}
+
+tl::expected<void, Foundation::Error> Hide::sideEffect(const Vornic::AnySideEffectContext& context) const {
+    return navigateOnMain(context, [this](const std::shared_ptr<Navigator>& navigator, Navigator::Done done) {
+        navigator->hide(id, animated, this->context, trailing, std::move(done));
+    });
+}
+
+tl::expected<void, Foundation::Error> Navigate::sideEffect(const Vornic::AnySideEffectContext& context) const {
+    return navigateOnMain(context, [this](const std::shared_ptr<Navigator>& navigator, Navigator::Done done) {
+        navigator->navigate(path, animated, this->context, std::move(done));
+    });
+}
+
+} // namespace Sardel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Platform/SardelElements/GradientView.hpp"
+#include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UIControl.hpp"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace SardelElements {
+
+// A control with a look per state: background colour and a value that is the
+// content's opacity in that state (1 normal, 0.01 highlighted, 1 disabled
+// unless set), an optional gradient background, and its own handler for a
+// touch up inside.
+class Button : public UIKit::UIControl {
+public:
+    enum class State { normal, highlighted, disabled };
+
+    explicit Button(UIKit::CGRect frame = UIKit::CGRect());
+
+    void setBackgroundColor(std::optional<UIKit::UIColor> color, State state);
+    void setValue(UIKit::CGFloat value, State state);
+    UIKit::CGFloat value(State state) const;
+    void setTitle(std::string title, State state);
+    std::string title(State state) const;
+    void setGradient(std::optional<Gradient> gradient);
+    const std::shared_ptr<GradientView>& gradientView() const { return gradientView_; }
+
+    // The state the button shows now.
+    State state() const;
+    // Applies the current state's look (after a change of enabled).
+    void refresh();
+
+    // Called on every touch up inside, after the control's own actions.
+    void onTouchUpInside(std::function<void()> handler);
+
+    std::string displayedText() const override { return title(state()); }
+    void touchesBegan(const UIKit::UITouches& touches, const UIKit::UIEvent* event) override;
+    void touchesMoved(const UIKit::UITouches& touches, const UIKit::UIEvent* event) override;
+    void touchesEnded(const UIKit::UITouches& touches, const UIKit::UIEvent* event) override;
+    void touchesCancelled(const UIKit::UITouches& touches, const UIKit::UIEvent* event) override;
+    void layoutSubviews() override;
+
+private:
+    std::map<State, std::optional<UIKit::UIColor>> backgrounds_;
+    std::map<State, UIKit::CGFloat> values_{{State::normal, 1}, {State::highlighted, 0.01}, {State::disabled, 1}};
+    std::map<State, std::string> titles_;
+    std::shared_ptr<GradientView> gradientView_;
+    std::shared_ptr<Foundation::NSObject> target_;
+    std::function<void()> handler_;
+};
+
+} // namespace SardelElements
