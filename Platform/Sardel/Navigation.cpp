@@ -15,19 +15,27 @@ namespace {
 using UIKit::UIViewController;
 using ControllerPtr = std::shared_ptr<UIViewController>;
 
-void visit(const ControllerPtr& controller, std::vector<ControllerPtr>& out) {
+// One screen: the controller and the children it shows; what they present
+// goes to `presented`, to come after the whole screen.
+void visitScreen(const ControllerPtr& controller, std::vector<ControllerPtr>& out, std::vector<ControllerPtr>& presented) {
     out.push_back(controller);
     if (auto navigation = std::dynamic_pointer_cast<UIKit::UINavigationController>(controller)) {
-        if (auto top = navigation->topViewController()) visit(top, out);
+        for (const auto& stacked : navigation->viewControllers()) visitScreen(stacked, out, presented);
     } else if (auto tabs = std::dynamic_pointer_cast<UIKit::UITabBarController>(controller)) {
-        if (auto selected = tabs->selectedViewController()) visit(selected, out);
+        if (auto selected = tabs->selectedViewController()) visitScreen(selected, out, presented);
     } else {
-        for (const auto& child : controller->children()) visit(child, out);
+        for (const auto& child : controller->children()) visitScreen(child, out, presented);
     }
-    if (auto presented = controller->presentedViewController()) {
-        // A presentation from a child is held by the child's container: once only.
-        if (std::find(out.begin(), out.end(), presented) == out.end()) visit(presented, out);
-    }
+    // A presentation from a child is held by its container too: once only.
+    if (auto modal = controller->presentedViewController())
+        if (std::find(presented.begin(), presented.end(), modal) == presented.end()) presented.push_back(modal);
+}
+
+void visit(const ControllerPtr& root, std::vector<ControllerPtr>& out) {
+    std::vector<ControllerPtr> presented;
+    visitScreen(root, out, presented);
+    for (const auto& modal : presented)
+        if (std::find(out.begin(), out.end(), modal) == out.end()) visit(modal, out);
 }
 
 // Calls `completion` once a transition started now is over.

@@ -127,7 +127,7 @@ public:
 };
 
 // The controllers on screen under `root`, from the root to the front-most: a
-// navigation controller's top, a tab bar controller's selected tab, other
+// navigation controller's stack, a tab bar controller's selected tab, other
 // children, then what each presents.
 std::vector<std::shared_ptr<UIKit::UIViewController>> controllersOnScreen(
     const std::shared_ptr<UIKit::UIViewController>& root);

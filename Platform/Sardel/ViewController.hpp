@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace Sardel {
@@ -63,8 +64,10 @@ protected:
     // After every rebuild, with the view model before it.
     virtual void didUpdate(const std::optional<ViewModel>& oldModel) { (void)oldModel; }
     virtual std::optional<ViewModel> makeViewModel(const S* state) {
-        if (!state) return std::nullopt;
-        return ViewModel(*state);
+        if constexpr (std::is_constructible_v<ViewModel, const S&>) {
+            if (state) return ViewModel(*state);
+        }
+        return std::nullopt;
     }
     void rebuild() override {
         auto current = state();
