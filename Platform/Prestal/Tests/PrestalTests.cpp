@@ -1,0 +1,172 @@
+#include "Platform/Prestal/Prestal.hpp"
+
+#include "Platform/UIKit/Runner.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace UIKit;
+
+// Writes down every call, in order.
+struct Recorder : Prestal::TransitionDelegate {
+    std::vector<std::string> calls;
+    std::optional<Prestal::TransitionInfo> seen;
+    std::optional<Prestal::HandlerWithTimings> answer;
+    std::optional<Prestal::HandlerWithTimings> handler(const Prestal::TransitionInfo& info) override {
+        calls.push_back("handler " + std::string(Prestal::toString(info.kind)));
+        seen = info;
+        return answer;
+    }
+    void transitionWillStart(const Prestal::TransitionInfo&) override { calls.push_back("willStart"); }
+    void prepare(const std::shared_ptr<UIViewController>&, const std::shared_ptr<UIViewController>&,
+                 Prestal::TransitionKind kind) override {
+        calls.push_back("prepare " + std::string(Prestal::toString(kind)));
+    }
+    void complete(const Prestal::TransitionInfo&) override { calls.push_back("complete"); }
+    void transitionDidEnd(const Prestal::TransitionInfo&) override { calls.push_back("didEnd"); }
+};
+
+std::shared_ptr<UIView> tagged(UIView& parent, const char* id, std::vector<Prestal::Modifier> modifiers = {},
+                               Prestal::AnimationParameters parameters = {}) {
+    auto view = std::make_shared<UIView>();
+    Prestal::setId(*view, id);
+    Prestal::setModifiers(*view, std::move(modifiers));
+    Prestal::setAnimationParameters(*view, parameters);
+    parent.addSubview(view);
+    return view;
+}
+
+struct App : UIApplicationDelegate {
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UINavigationController> navigation;
+    std::shared_ptr<UIViewController> list = std::make_shared<UIViewController>();
+    bool didFinishLaunching(UIApplication&, const LaunchOptions&) override {
+        window = std::make_shared<UIWindow>(UIScreen::main().bounds());
+        navigation = UINavigationController::rootViewController(list);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        return true;
+    }
+};
+
+struct PrestalTransitions : ::testing::Test {
+    Runner runner;
+    std::shared_ptr<App> app = std::make_shared<App>();
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    void SetUp() override { ASSERT_TRUE(runner.launch(app)); }
+};
+
+TEST_F(PrestalTransitions, PushPairsIdsAndRunsTheCallbacksOnTheClock) {
+    auto detail = std::make_shared<UIViewController>();
+    Prestal::setEnabled(*detail, true);
+    Prestal::setDelegate(*detail, recorder);
+    recorder->answer = Prestal::HandlerWithTimings{Prestal::Handler::from({10, 20, 100, 80}, 0.5), 0.1, 0.3};
+    tagged(*app->list->view(), "prestal.card", {Prestal::Scale{0.9, 0.9}});
+    tagged(*app->list->view(), "prestal.list_only", {Prestal::Fade{}});
+    tagged(*detail->view(), "prestal.card");
+    tagged(*detail->view(), "prestal.read_more_button",
+           {Prestal::Fade{}, Prestal::Position{Prestal::Position::Axis::y, 6}, Prestal::Translate{0, 40}},
+           {0.25, 0.05});
+
+    bool completed = false;
+    Prestal::push(app->navigation, detail, true, [&] {
+        completed = true;
+        recorder->calls.push_back("completion");
+    });
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"handler forward", "willStart", "prepare forward"}));
+    EXPECT_EQ(app->navigation->topViewController(), detail) << "the controllers change at once";
+
+    ASSERT_TRUE(recorder->seen);
+    struct Expected {
+        const char* id;
+        Prestal::ViewTransition::Side side;
+        bool matched;
+        std::vector<std::string> modifiers;
+        Prestal::AnimationParameters parameters;
+    };
+    using Side = Prestal::ViewTransition::Side;
+    const std::vector<Expected> expected{
+        {"prestal.card", Side::from, true, {"scale(0.9, 0.9)"}, {}},
+        {"prestal.list_only", Side::from, false, {"fade"}, {}},
+        {"prestal.card", Side::to, true, {}, {}},
+        {"prestal.read_more_button", Side::to, false, {"fade", "position(y, 6)", "translate(0, 40)"}, {0.25, 0.05}},
+    };
+    ASSERT_EQ(recorder->seen->views.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& view = recorder->seen->views[i];
+        EXPECT_EQ(view.id, expected[i].id) << i;
+        EXPECT_EQ(view.side, expected[i].side) << i;
+        EXPECT_EQ(view.matched, expected[i].matched) << i;
+        std::vector<std::string> described;
+        for (const auto& modifier : view.modifiers) described.push_back(Prestal::describe(modifier));
+        EXPECT_EQ(described, expected[i].modifiers) << i;
+        EXPECT_EQ(view.animationParameters, expected[i].parameters) << i;
+    }
+
+    runner.advance(0.39);
+    EXPECT_FALSE(completed) << "the delay and duration have not passed";
+    runner.advance(0.01);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"handler forward", "willStart", "prepare forward", "complete",
+                                                         "didEnd", "completion"}));
+}
+
+TEST_F(PrestalTransitions, DisabledControllersPushWithoutTheDelegate) {
+    auto detail = std::make_shared<UIViewController>();
+    Prestal::setDelegate(*detail, recorder);
+    bool completed = false;
+    Prestal::push(app->navigation, detail, true, [&] { completed = true; });
+    runner.advance(UIViewController::transitionDuration);
+    EXPECT_TRUE(completed);
+    EXPECT_TRUE(recorder->calls.empty());
+    EXPECT_FALSE(Prestal::isEnabled(*detail));
+}
+
+TEST_F(PrestalTransitions, RootReplacementWithTheDefaultTimings) {
+    auto welcome = std::make_shared<UIViewController>();
+    Prestal::setDelegate(*welcome, recorder);
+    tagged(*welcome->view(), "prestal.logo", {Prestal::Fade{}});
+    bool completed = false;
+    Prestal::replaceRoot(welcome, [&] {
+        completed = true;
+        recorder->calls.push_back("completion");
+    });
+    EXPECT_EQ(app->window->rootViewController(), welcome);
+    runner.advance(0.29);
+    EXPECT_FALSE(completed);
+    runner.advance(0.01);
+    EXPECT_EQ(recorder->calls,
+              (std::vector<std::string>{"handler other", "willStart", "prepare other", "complete", "didEnd", "completion"}));
+    ASSERT_EQ(recorder->seen->views.size(), 1u);
+    EXPECT_EQ(recorder->seen->views[0].id, "prestal.logo");
+    EXPECT_FALSE(recorder->seen->views[0].matched);
+}
+
+TEST(PrestalViews, SettingsAreSetAndCleared) {
+    UIView view;
+    EXPECT_EQ(Prestal::id(view), "");
+    Prestal::setId(view, "prestal.read_more_button");
+    Prestal::setModifiers(view, {Prestal::Translate{1, 2}});
+    Prestal::setAnimationParameters(view, {0.2, std::nullopt});
+    EXPECT_EQ(Prestal::id(view), "prestal.read_more_button");
+    EXPECT_EQ(Prestal::modifiers(view).size(), 1u);
+    EXPECT_EQ(Prestal::animationParameters(view).duration, 0.2);
+    Prestal::clear(view);
+    EXPECT_EQ(Prestal::id(view), "");
+    EXPECT_TRUE(Prestal::modifiers(view).empty());
+    EXPECT_EQ(Prestal::animationParameters(view), Prestal::AnimationParameters{});
+}
+
+TEST(PrestalRoot, WithoutAKeyWindowNothingHappens) {
+    ASSERT_EQ(UIWindow::keyWindow(), nullptr);
+    bool completed = false;
+    Prestal::replaceRoot(std::make_shared<UIViewController>(), [&] { completed = true; });
+    EXPECT_FALSE(completed);
+}
+
+} // namespace
