@@ -2,13 +2,17 @@
 // 20,000 sequences with 20 and 200 tags, with the system's secure random
 // source. Arguments: minutes, sequences, tags.
 //   Typical/...     a skeleton without whitelist (every tag may be tried)
-//   NoTagFills/...  the same skeleton where one slot type has only beginner
-//                   sequences and every slot asks for the consistency tag, so
-//                   that no tag fills strictly and constraints are broken
+//   NoTagFills/...  the worst case: the same skeleton where one slot type has
+//                   only beginner sequences and every slot asks for the
+//                   consistency tag, so that no tag fills strictly: the
+//                   generator tries every tag of the list and then falls
+//                   through its relaxation steps, scanning the candidates
+//                   again at each step, the longest road a class can take
 //   PlainPass/...   one pass over all sequences checking type and level
-// Counter plainPasses: this row's CPU time over the CPU time of a plain pass
-// measured in the same run (thread CPU time, so that other load on the machine
-// does not distort the ratio).
+// The unit is the plain pass at the same size: counter plainPasses is the
+// generation's thread CPU time over that of one plain pass over the same
+// content, both timed in the same iteration (generation, then a plain pass), so
+// that other load on the machine weighs on both alike.
 
 #include "App/Dependencies/ClassGenerator/ClassGenerator.hpp"
 #include "Tools/SampleContent/SampleContent.hpp"
@@ -81,31 +85,24 @@ std::size_t plainPass(const ClassGenerator::Content& content, const Models::Cont
     return matches;
 }
 
-double plainPassSeconds(const Setup& s) {
-    const auto content = s.generator->content();
-    const auto& type = s.skeleton.appDefined.sequenceTypes[1];
-    double best = 1e9;
-    for (int round = 0; round < 20; ++round) {
-        const double start = threadSeconds();
-        for (int i = 0; i < 10; ++i) benchmark::DoNotOptimize(plainPass(*content, type, Models::Level::novice));
-        best = std::min(best, (threadSeconds() - start) / 10);
-    }
-    return best;
-}
-
 void generate(benchmark::State& state, bool worst) {
     const Setup& s = setup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                            static_cast<int>(state.range(2)), worst);
-    const double pass = plainPassSeconds(s);
-    double total = 0;
+    const auto content = s.generator->content();
+    const auto& type = s.skeleton.appDefined.sequenceTypes[1];
+    double generating = 0, passing = 0;
     for (auto _ : state) {
         const double start = threadSeconds();
         auto made = s.generator->generateClass(s.skeleton, ClassGenerator::DifficultyModifier::normal, {}, 2.5, 0);
-        total += threadSeconds() - start;
+        const double generated = threadSeconds();
+        benchmark::DoNotOptimize(plainPass(*content, type, Models::Level::novice));
+        const double passed = threadSeconds();
+        generating += generated - start;
+        passing += passed - generated;
         if (!made) state.SkipWithError(made.error().description().c_str());
         benchmark::DoNotOptimize(made);
     }
-    state.counters["plainPasses"] = total / static_cast<double>(state.iterations()) / pass;
+    state.counters["plainPasses"] = generating / passing;
 }
 
 void Typical(benchmark::State& state) { generate(state, false); }

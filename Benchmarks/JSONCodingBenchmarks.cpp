@@ -1,7 +1,8 @@
 // The JSON coding layer against the JSON library's own parse and dump of the
 // same bytes: a content-like document of about 1 MB and an array of 10,000
-// small records. Compare the Decode/Encode rows with the RawParse/RawDump rows
-// of the same run.
+// small records. Each row alternates its baseline (the raw parse or dump) and
+// its subject (decode or encode) in one loop and reports the ratio of their
+// thread CPU times ("ratio"), so that load on the machine weighs on both alike.
 
 #include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/JSONEncoder.hpp"
@@ -10,6 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -171,69 +174,86 @@ const std::string& eventArray() {
     return text;
 }
 
-template <class T>
-void decodeBenchmark(benchmark::State& state, const std::string& text) {
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs `baseline` and `subject` once each per iteration; "ratio" is the
+// subject's thread CPU time over the baseline's.
+template <class Baseline, class Subject>
+void alternate(benchmark::State& state, std::size_t bytes, Baseline baseline, Subject subject) {
+    double baseTotal = 0, subjectTotal = 0;
     for (auto _ : state) {
-        auto value = JSONDecoder().decode<T>(text);
-        if (!value) state.SkipWithError(value.error().description().c_str());
-        benchmark::DoNotOptimize(value);
+        const double t0 = threadSeconds();
+        baseline();
+        const double t1 = threadSeconds();
+        subject();
+        const double t2 = threadSeconds();
+        baseTotal += t1 - t0;
+        subjectTotal += t2 - t1;
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+    const double n = static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["ratio"] = subjectTotal / baseTotal;
+    state.counters["baseline_ms"] = baseTotal / n * 1e3;
+    state.counters["subject_ms"] = subjectTotal / n * 1e3;
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
 }
 
 template <class T>
-void encodeBenchmark(benchmark::State& state, const std::string& text) {
+void decodeVsParse(benchmark::State& state, const std::string& text) {
+    alternate(
+        state, text.size(),
+        [&] {
+            auto document = nlohmann::json::parse(text);
+            benchmark::DoNotOptimize(document);
+        },
+        [&] {
+            auto value = JSONDecoder().decode<T>(text);
+            if (!value) state.SkipWithError(value.error().description().c_str());
+            benchmark::DoNotOptimize(value);
+        });
+}
+
+template <class T>
+void encodeVsDump(benchmark::State& state, const std::string& text) {
     const T value = JSONDecoder().decode<T>(text).value();
-    for (auto _ : state) {
-        auto bytes = JSONEncoder().encode(value);
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
-}
-
-void rawParseBenchmark(benchmark::State& state, const std::string& text) {
-    for (auto _ : state) {
-        auto document = nlohmann::json::parse(text);
-        benchmark::DoNotOptimize(document);
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
-}
-
-void rawDumpBenchmark(benchmark::State& state, const std::string& text) {
     const auto document = nlohmann::json::parse(text);
-    for (auto _ : state) {
-        auto bytes = document.dump();
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+    alternate(
+        state, text.size(),
+        [&] {
+            auto bytes = document.dump();
+            benchmark::DoNotOptimize(bytes);
+        },
+        [&] {
+            auto bytes = JSONEncoder().encode(value);
+            benchmark::DoNotOptimize(bytes);
+        });
 }
 
-void BM_Content1MB_RawParse(benchmark::State& state) { rawParseBenchmark(state, contentDocument()); }
-void BM_Content1MB_Decode(benchmark::State& state) { decodeBenchmark<Content>(state, contentDocument()); }
-void BM_Content1MB_RawDump(benchmark::State& state) { rawDumpBenchmark(state, contentDocument()); }
-void BM_Content1MB_Encode(benchmark::State& state) { encodeBenchmark<Content>(state, contentDocument()); }
-void BM_Content1MB_AnyJSONRead(benchmark::State& state) {
+void Content1MB_DecodeVsParse(benchmark::State& state) { decodeVsParse<Content>(state, contentDocument()); }
+void Content1MB_EncodeVsDump(benchmark::State& state) { encodeVsDump<Content>(state, contentDocument()); }
+void Content1MB_AnyJSONReadVsParse(benchmark::State& state) {
     const auto& text = contentDocument();
-    for (auto _ : state) {
-        auto value = JSONSerialization::jsonObject(text);
-        benchmark::DoNotOptimize(value);
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+    alternate(
+        state, text.size(),
+        [&] {
+            auto document = nlohmann::json::parse(text);
+            benchmark::DoNotOptimize(document);
+        },
+        [&] {
+            auto value = JSONSerialization::jsonObject(text);
+            benchmark::DoNotOptimize(value);
+        });
 }
-
-void BM_Array10000_RawParse(benchmark::State& state) { rawParseBenchmark(state, eventArray()); }
-void BM_Array10000_Decode(benchmark::State& state) { decodeBenchmark<std::vector<Event>>(state, eventArray()); }
-void BM_Array10000_RawDump(benchmark::State& state) { rawDumpBenchmark(state, eventArray()); }
-void BM_Array10000_Encode(benchmark::State& state) { encodeBenchmark<std::vector<Event>>(state, eventArray()); }
+void Array10000_DecodeVsParse(benchmark::State& state) { decodeVsParse<std::vector<Event>>(state, eventArray()); }
+void Array10000_EncodeVsDump(benchmark::State& state) { encodeVsDump<std::vector<Event>>(state, eventArray()); }
 
 } // namespace
 
-BENCHMARK(BM_Content1MB_RawParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Content1MB_Decode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Content1MB_RawDump)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Content1MB_Encode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Content1MB_AnyJSONRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Array10000_RawParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Array10000_Decode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Array10000_RawDump)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Array10000_Encode)->Unit(benchmark::kMillisecond);
+BENCHMARK(Content1MB_DecodeVsParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(Content1MB_EncodeVsDump)->Unit(benchmark::kMillisecond);
+BENCHMARK(Content1MB_AnyJSONReadVsParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(Array10000_DecodeVsParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(Array10000_EncodeVsDump)->Unit(benchmark::kMillisecond);

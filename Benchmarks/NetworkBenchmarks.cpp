@@ -1,7 +1,14 @@
 // Per-request cost of a small GET over loopback HTTPS with the connection kept
-// open: a plain libcurl easy handle in a loop, the URL session, the HTTP client
-// session on top of it, and the request manager on top of that; and a request
-// that fails over across three base URLs of which the first two refuse.
+// open. Each comparison alternates its baseline and its subject within one
+// loop (one request of each per iteration), so that both see the same load on
+// the machine; the counters give the ratio of their summed wall times, the
+// median of the per-iteration ratios, and the context switches per request of
+// the whole process (the loopback server's threads included, the same for both):
+//   URLSessionVsCurl      a plain libcurl easy handle in a loop, set up as the
+//                         session sets up its transfers, against the URL session
+//   HTTPClientVsURLSession the URL session against the HTTP client session
+//   NetroveVsURLSession   the URL session against the request manager
+// and a request that fails over across three base URLs of which the first two refuse.
 #include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Foundation/URLSession.hpp"
 #include "Platform/HTTPClient/Session.hpp"
@@ -12,40 +19,143 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
 LoopbackServer::Server& server() {
     static auto* instance = [] {
-        auto* s = LoopbackServer::Server::start().release();
+        LoopbackServer::Options options;
+        options.recordRequests = false;
+        auto* s = LoopbackServer::Server::start(options).release();
         s->route("GET", "/small", [](auto&) { return LoopbackServer::Response(200, R"({"ok":true,"value":42})"); });
         return s;
     }();
     return *instance;
 }
 
-std::size_t discard(char*, std::size_t size, std::size_t count, void* sink) {
-    static_cast<std::string*>(sink)->append(size * count, 'x');
+long contextSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+// Runs `baseline` and `subject` once each per iteration and reports how they compare.
+void alternate(benchmark::State& state, const std::function<bool()>& baseline, const std::function<bool()>& subject) {
+    using Clock = std::chrono::steady_clock;
+    // Connections open and handshakes done before anything is timed.
+    if (!baseline() || !subject()) {
+        state.SkipWithError("warm-up request failed");
+        return;
+    }
+    double baseTotal = 0, subjectTotal = 0;
+    long baseSwitches = 0, subjectSwitches = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const long s0 = contextSwitches();
+        const auto t0 = Clock::now();
+        const bool baseOK = baseline();
+        const auto t1 = Clock::now();
+        const long s1 = contextSwitches();
+        const bool subjectOK = subject();
+        const auto t2 = Clock::now();
+        const long s2 = contextSwitches();
+        if (!baseOK || !subjectOK) state.SkipWithError("request failed");
+        const double base = std::chrono::duration<double>(t1 - t0).count();
+        const double subjectTime = std::chrono::duration<double>(t2 - t1).count();
+        baseTotal += base;
+        subjectTotal += subjectTime;
+        baseSwitches += s1 - s0;
+        subjectSwitches += s2 - s1;
+        ratios.push_back(subjectTime / std::max(base, 1e-9));
+    }
+    if (ratios.empty()) return;
+    const double n = static_cast<double>(ratios.size());
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["ratio"] = subjectTotal / baseTotal;
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["baseline_us"] = baseTotal / n * 1e6;
+    state.counters["subject_us"] = subjectTotal / n * 1e6;
+    state.counters["baseline_csw"] = static_cast<double>(baseSwitches) / n;
+    state.counters["subject_csw"] = static_cast<double>(subjectSwitches) / n;
+}
+
+std::size_t keep(char* data, std::size_t size, std::size_t count, void* sink) {
+    static_cast<std::string*>(sink)->append(data, size * count);
     return size * count;
 }
 
-void SmallGET_RawCurlEasyLoop(benchmark::State& state) {
-    const std::string url = server().baseURL() + "/small";
-    CURL* easy = curl_easy_init();
-    std::string sink;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_CAINFO, server().caFile().c_str());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-    for (auto _ : state) {
-        sink.clear();
-        if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("request failed");
-    }
-    curl_easy_cleanup(easy);
+std::size_t ignoreHeader(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+int ignoreProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return 0; }
+
+// The loopback authority added to the system's, as the session trusts an extra CA file.
+CURLcode addAuthority(CURL*, void* context, void*) {
+    static X509* authority = [] {
+        std::FILE* file = std::fopen(server().caFile().c_str(), "r");
+        X509* certificate = file ? PEM_read_X509(file, nullptr, nullptr, nullptr) : nullptr;
+        if (file) std::fclose(file);
+        ERR_clear_error();
+        return certificate;
+    }();
+    if (authority) X509_STORE_add_cert(SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context)), authority);
+    return CURLE_OK;
 }
+
+// A plain easy handle with the options the URL session gives each transfer.
+class RawCurl {
+public:
+    RawCurl() : easy_(curl_easy_init()), headers_(curl_slist_append(nullptr, "Expect:")) {
+        url_ = server().baseURL() + "/small";
+        curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 16L);
+        curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &addAuthority);
+        curl_easy_setopt(easy_, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
+        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &keep);
+        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
+        curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &ignoreHeader);
+        curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &ignoreProgress);
+        curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, 60000L);
+        curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, 2000000000L);
+        curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    }
+    ~RawCurl() {
+        curl_easy_cleanup(easy_);
+        curl_slist_free_all(headers_);
+    }
+    bool get() {
+        body_.clear();
+        return curl_easy_perform(easy_) == CURLE_OK && !body_.empty();
+    }
+
+private:
+    CURL* easy_;
+    curl_slist* headers_;
+    std::string url_;
+    std::string body_;
+    char error_[CURL_ERROR_SIZE] = {};
+};
 
 Foundation::URLSessionConfiguration trusting() {
     Foundation::URLSessionConfiguration configuration;
@@ -53,35 +163,49 @@ Foundation::URLSessionConfiguration trusting() {
     return configuration;
 }
 
-void SmallGET_URLSession(benchmark::State& state) {
-    auto session = Foundation::URLSession::make(trusting());
-    const Foundation::URLRequest request(*Foundation::URL::string(server().baseURL() + "/small"));
-    Dispatch::DispatchSemaphore done(0);
-    for (auto _ : state) {
+// One GET through the URL session, waited for.
+class SessionGET {
+public:
+    SessionGET()
+        : session_(Foundation::URLSession::make(trusting())),
+          request_(*Foundation::URL::string(server().baseURL() + "/small")) {}
+    bool get() {
         bool ok = false;
-        session->dataTask(request, [&](std::optional<Foundation::Data> data, auto, auto) {
+        session_->dataTask(request_, [&](std::optional<Foundation::Data> data, auto, auto) {
             ok = data && !data->isEmpty();
-            done.signal();
+            done_.signal();
         })->resume();
-        done.wait();
-        if (!ok) state.SkipWithError("request failed");
+        done_.wait();
+        return ok;
     }
+
+private:
+    std::shared_ptr<Foundation::URLSession> session_;
+    Foundation::URLRequest request_;
+    Dispatch::DispatchSemaphore done_{0};
+};
+
+void URLSessionVsCurl(benchmark::State& state) {
+    RawCurl raw;
+    SessionGET session;
+    alternate(state, [&] { return raw.get(); }, [&] { return session.get(); });
 }
 
-void SmallGET_HTTPClient(benchmark::State& state) {
+void HTTPClientVsURLSession(benchmark::State& state) {
+    SessionGET plain;
     auto session = HTTPClient::Session::make(trusting());
     const Foundation::URLRequest request(*Foundation::URL::string(server().baseURL() + "/small"));
     Dispatch::DispatchQueue queue("bench.response");
     Dispatch::DispatchSemaphore done(0);
-    for (auto _ : state) {
+    alternate(state, [&] { return plain.get(); }, [&] {
         bool ok = false;
         session->request(request)->validate().responseData(queue, [&](HTTPClient::DataResponse<Foundation::Data> response) {
             ok = response.result.has_value();
             done.signal();
         });
         done.wait();
-        if (!ok) state.SkipWithError("request failed");
-    }
+        return ok;
+    });
 }
 
 struct TrustingFactory : Netrove::SessionFactory {
@@ -125,14 +249,14 @@ bool send(Netrove::Netrove& manager, const SmallRequest& request, const Dispatch
     return ok;
 }
 
-void SmallGET_Netrove(benchmark::State& state) {
+void NetroveVsURLSession(benchmark::State& state) {
+    SessionGET plain;
     std::shared_ptr<CountingExecutor> counter;
     auto manager = startedManager(counter);
     const SmallRequest request(Netrove::Service(*Foundation::URL::string(server().baseURL()), {}));
     Dispatch::DispatchQueue queue("bench.caller");
     Dispatch::DispatchSemaphore done(0);
-    for (auto _ : state)
-        if (!send(*manager, request, queue, done)) state.SkipWithError("request failed");
+    alternate(state, [&] { return plain.get(); }, [&] { return send(*manager, request, queue, done); });
 }
 
 // The primary and the first secondary refuse the connection; the last answers.
@@ -166,11 +290,7 @@ void Failover_ThreeURLsFirstTwoRefuse(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(SmallGET_Netrove)->UseRealTime()->MinTime(2.0);
+BENCHMARK(URLSessionVsCurl)->UseRealTime()->MinTime(2.0);
+BENCHMARK(HTTPClientVsURLSession)->UseRealTime()->MinTime(2.0);
+BENCHMARK(NetroveVsURLSession)->UseRealTime()->MinTime(2.0);
 BENCHMARK(Failover_ThreeURLsFirstTwoRefuse)->UseRealTime()->MinTime(2.0);
-BENCHMARK(SmallGET_RawCurlEasyLoop)->UseRealTime()->MinTime(2.0);
-BENCHMARK(SmallGET_URLSession)->UseRealTime()->MinTime(2.0);
-BENCHMARK(SmallGET_HTTPClient)->UseRealTime()->MinTime(2.0);
-
-// Defined here: the test tools linked into every benchmark bring a main() of their own.
-BENCHMARK_MAIN();

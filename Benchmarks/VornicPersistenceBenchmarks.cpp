@@ -1,18 +1,31 @@
-// Sealing and saving the whole state, and restoring it, against one plain JSON
-// serialisation (and one parse) of the same state: the work that cannot be
-// avoided. Also what the dispatching thread pays for a saved dispatch.
+// Saving the whole state and restoring it, each against the work that cannot
+// be avoided, alternating baseline and subject in one loop (wall time, since
+// the durable write waits for the disk) and reporting their ratio:
+//   SaveVsSerialiseAndWrite  seal, store in the user defaults and write their
+//                            file durably, against one plain JSON
+//                            serialisation of the state and one durable write
+//                            of those bytes
+//   RestoreVsReadAndParse    open the user defaults from their file, unseal
+//                            and decode, against one read of the plain JSON
+//                            file and one parse of it
+// Also what sealing alone costs, and what the dispatching thread pays for a
+// saved dispatch.
 #include "Tools/TestSupport/TestSupport.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
 #include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Foundation/FileManager.hpp"
 #include "Platform/Foundation/JSONEncoder.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Runtime/Sandbox.hpp"
 #include "Platform/Vornic/CopyOnWriteCoding.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "VornicPersistence/Sources/PersistStore/PersistStore.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,15 +78,35 @@ void useFreshSandbox() { static TestSupport::TemporarySandbox sandbox; }
 
 std::size_t sizeArg(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)) * 1024; }
 
-void PlainSerialisation(benchmark::State& state) {
-    BenchState value = stateOfSize(sizeArg(state));
-    std::size_t length = 0;
+// Runs `baseline` and `subject` once each per iteration and reports the ratio of their wall times.
+void alternate(benchmark::State& state, const std::function<bool()>& baseline, const std::function<bool()>& subject) {
+    using Clock = std::chrono::steady_clock;
+    double baseTotal = 0, subjectTotal = 0;
     for (auto _ : state) {
-        auto text = Foundation::JSONEncoder().encodeToString(value);
-        length = text->size();
-        benchmark::DoNotOptimize(text);
+        const auto t0 = Clock::now();
+        const bool baseOK = baseline();
+        const auto t1 = Clock::now();
+        const bool subjectOK = subject();
+        const auto t2 = Clock::now();
+        if (!baseOK || !subjectOK) state.SkipWithError("failed");
+        baseTotal += std::chrono::duration<double>(t1 - t0).count();
+        subjectTotal += std::chrono::duration<double>(t2 - t1).count();
     }
-    state.counters["json_bytes"] = static_cast<double>(length);
+    const double n = static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["ratio"] = subjectTotal / baseTotal;
+    state.counters["baseline_ms"] = baseTotal / n * 1e3;
+    state.counters["subject_ms"] = subjectTotal / n * 1e3;
+}
+
+bool writeDurably(const std::filesystem::path& path, const std::string& text) {
+    return Foundation::FileManager::writeAtomically(
+               path.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0600)
+        .has_value();
+}
+
+const std::filesystem::path& plainFile() {
+    static const std::filesystem::path path = Runtime::Sandbox::root() / "plain-state.json";
+    return path;
 }
 
 // Seals and writes a state of the benchmark's size into `storage`, once per iteration.
@@ -91,10 +124,31 @@ void measureSeals(benchmark::State& state, const std::shared_ptr<VornicPersisten
     }
 }
 
-void SealAndSave(benchmark::State& state) {
+void SaveVsSerialiseAndWrite(benchmark::State& state) {
     useFreshSandbox();
-    auto storage = std::make_shared<VornicPersistence::UserDefaultsStorage>(Foundation::UserDefaults::suite("bench"));
-    measureSeals(state, storage);
+    auto defaults = Foundation::UserDefaults::suite("bench");
+    auto storage = std::make_shared<VornicPersistence::UserDefaultsStorage>(defaults);
+    auto value = std::make_shared<const BenchState>(stateOfSize(sizeArg(state)));
+    VornicPersistence::MigrationsMetadata metadata{{"first", "second"}};
+    std::int64_t counter = 0;
+    alternate(
+        state,
+        [&] {
+            auto text = Foundation::JSONEncoder().encodeToString(*value);
+            return text && writeDurably(plainFile(), *text);
+        },
+        [&] {
+            // A changed state each time, so that the user defaults have something to write.
+            auto changed = std::make_shared<BenchState>(*value);
+            changed->counter = ++counter;
+            auto operation = std::make_shared<VornicPersistence::SerializeOperation>(
+                [changed]() -> tl::expected<std::string, Foundation::Error> {
+                    return *Foundation::JSONEncoder().encodeToString(*changed);
+                },
+                metadata, key, storage);
+            operation->start();
+            return operation->didWrite() && defaults->synchronize();
+        });
     state.counters["stored_bytes"] = static_cast<double>(storage->getPersistedState("storage_persistence")->size());
 }
 
@@ -117,31 +171,38 @@ void SealAndKeep(benchmark::State& state) {
     measureSeals(state, storage);
 }
 
-void PlainParse(benchmark::State& state) {
-    std::string text = *Foundation::JSONEncoder().encodeToString(stateOfSize(sizeArg(state)));
-    for (auto _ : state) {
-        auto value = Foundation::JSONDecoder().decode<BenchState>(text);
-        benchmark::DoNotOptimize(value);
-    }
-}
-
-void Restore(benchmark::State& state) {
+void RestoreVsReadAndParse(benchmark::State& state) {
     useFreshSandbox();
-    auto storage = std::make_shared<VornicPersistence::UserDefaultsStorage>(Foundation::UserDefaults::suite("restore"));
     BenchState value = stateOfSize(sizeArg(state));
+    const std::string plain = *Foundation::JSONEncoder().encodeToString(value);
+    if (!writeDurably(plainFile(), plain)) return state.SkipWithError("cannot write the plain file");
     std::vector<VornicPersistence::Migration> migrations;
     migrations.emplace_back("first", [](VornicPersistence::RawState&) {});
-    auto sealed = VornicPersistence::RawBackup::from(value, VornicPersistence::migrationsMetadata(migrations)).sealed(key);
-    storage->persistState(*sealed, "storage_persistence");
-    storage->persistState(R"({"lastStoredVersion":1})", "storage_persistence_metadata");
-    auto middleware = VornicPersistence::PersistStoreMiddleware::make(storage, 1);
-    VornicPersistence::PersistStoreStateInitializer<BenchState> initializer(
-        middleware, key, std::nullopt, VornicPersistence::Migrator(migrations), [] { return BenchState(); });
-    for (auto _ : state) {
-        auto restored = initializer.restore();
-        if (restored.state.records.size() != value.records.size()) state.SkipWithError("not restored");
-        benchmark::DoNotOptimize(restored);
+    {
+        auto storage = std::make_shared<VornicPersistence::UserDefaultsStorage>(Foundation::UserDefaults::suite("restore"));
+        auto sealed = VornicPersistence::RawBackup::from(value, VornicPersistence::migrationsMetadata(migrations)).sealed(key);
+        storage->persistState(*sealed, "storage_persistence");
+        storage->persistState(R"({"lastStoredVersion":1})", "storage_persistence_metadata");
+        storage->synchronize();
     }
+    alternate(
+        state,
+        [&] {
+            auto bytes = Foundation::FileManager::defaultManager().contents(plainFile().string());
+            if (!bytes) return false;
+            auto decoded = Foundation::JSONDecoder().decode<BenchState>(bytes->toString());
+            return decoded && decoded->records.size() == value.records.size();
+        },
+        [&] {
+            // As at launch: the user defaults are read from their file.
+            Foundation::UserDefaults::resetShared();
+            auto storage = std::make_shared<VornicPersistence::UserDefaultsStorage>(Foundation::UserDefaults::suite("restore"));
+            auto middleware = VornicPersistence::PersistStoreMiddleware::make(storage, 1);
+            VornicPersistence::PersistStoreStateInitializer<BenchState> initializer(
+                middleware, key, std::nullopt, VornicPersistence::Migrator(migrations), [] { return BenchState(); });
+            auto restored = initializer.restore();
+            return restored.state.records.size() == value.records.size();
+        });
 }
 
 // The same data as a store keeps it: the records shared between snapshots.
@@ -183,9 +244,7 @@ void DispatchWithPersistence(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(PlainSerialisation)->Arg(50)->Arg(500)->Arg(2048)->Unit(benchmark::kMillisecond);
-BENCHMARK(SealAndSave)->Arg(50)->Arg(500)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveVsSerialiseAndWrite)->Arg(50)->Arg(500)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SealAndKeep)->Arg(50)->Arg(500)->Arg(2048)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainParse)->Arg(50)->Arg(500)->Arg(2048)->Unit(benchmark::kMillisecond);
-BENCHMARK(Restore)->Arg(50)->Arg(500)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(RestoreVsReadAndParse)->Arg(50)->Arg(500)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DispatchWithPersistence)->Arg(2048)->Unit(benchmark::kMicrosecond)->UseRealTime();
