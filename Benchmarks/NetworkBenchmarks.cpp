@@ -46,10 +46,17 @@ LoopbackServer::Server& server() {
     return *instance;
 }
 
-long contextSwitches() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_nvcsw + usage.ru_nivcsw;
+struct Usage {
+    long switches = 0;
+    double cpuSeconds = 0;
+};
+
+// Of the whole process: every thread of the client and of the server.
+Usage usage() {
+    rusage now{};
+    getrusage(RUSAGE_SELF, &now);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    return {now.ru_nvcsw + now.ru_nivcsw, seconds(now.ru_utime) + seconds(now.ru_stime)};
 }
 
 // Runs `baseline` and `subject` once each per iteration and reports how they compare.
@@ -62,23 +69,26 @@ void alternate(benchmark::State& state, const std::function<bool()>& baseline, c
     }
     double baseTotal = 0, subjectTotal = 0;
     long baseSwitches = 0, subjectSwitches = 0;
+    double baseCPU = 0, subjectCPU = 0;
     std::vector<double> ratios;
     for (auto _ : state) {
-        const long s0 = contextSwitches();
+        const Usage u0 = usage();
         const auto t0 = Clock::now();
         const bool baseOK = baseline();
         const auto t1 = Clock::now();
-        const long s1 = contextSwitches();
+        const Usage u1 = usage();
         const bool subjectOK = subject();
         const auto t2 = Clock::now();
-        const long s2 = contextSwitches();
+        const Usage u2 = usage();
         if (!baseOK || !subjectOK) state.SkipWithError("request failed");
         const double base = std::chrono::duration<double>(t1 - t0).count();
         const double subjectTime = std::chrono::duration<double>(t2 - t1).count();
         baseTotal += base;
         subjectTotal += subjectTime;
-        baseSwitches += s1 - s0;
-        subjectSwitches += s2 - s1;
+        baseSwitches += u1.switches - u0.switches;
+        subjectSwitches += u2.switches - u1.switches;
+        baseCPU += u1.cpuSeconds - u0.cpuSeconds;
+        subjectCPU += u2.cpuSeconds - u1.cpuSeconds;
         ratios.push_back(subjectTime / std::max(base, 1e-9));
     }
     if (ratios.empty()) return;
@@ -90,6 +100,8 @@ void alternate(benchmark::State& state, const std::function<bool()>& baseline, c
     state.counters["subject_us"] = subjectTotal / n * 1e6;
     state.counters["baseline_csw"] = static_cast<double>(baseSwitches) / n;
     state.counters["subject_csw"] = static_cast<double>(subjectSwitches) / n;
+    state.counters["baseline_cpu_us"] = baseCPU / n * 1e6;
+    state.counters["subject_cpu_us"] = subjectCPU / n * 1e6;
 }
 
 std::size_t keep(char* data, std::size_t size, std::size_t count, void* sink) {

@@ -11,13 +11,18 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -197,7 +202,7 @@ std::optional<Error> URLSessionTask::error() const {
     return state_->error;
 }
 
-// ---- The transfer engine: one libcurl multi handle on one thread -----------
+// ---- The transfer engine: one libcurl multi handle, driven by its sockets ----
 
 struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     using Clock = std::chrono::steady_clock;
@@ -236,31 +241,56 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
 
     URLSessionConfiguration configuration;
     CURLM* multi = nullptr;
-    std::unordered_map<std::string, std::shared_ptr<const Authorities>> authorities; // engine thread only
 
+    // The multi handle and everything below are used under this lock, by the
+    // engine thread when a socket or a deadline wakes it, and by the threads
+    // that start or cancel tasks: a new request goes out from the thread that
+    // resumed it, with no hand-off to the engine thread.
     std::mutex mutex;
-    std::deque<std::shared_ptr<URLSessionTask::State>> toStart;
-    std::vector<std::uint64_t> toCancel;
-    std::vector<std::uint64_t> cancelledEarly; // engine thread only: cancelled before they started
-    bool cancelAll = false;
+    std::unordered_map<std::string, std::shared_ptr<const Authorities>> authorities;
+    std::vector<std::uint64_t> cancelledEarly; // cancelled before they started
+    bool invalidated = false;
     bool stopping = false;
-    std::thread thread;
-    std::atomic<std::uint64_t> nextIdentifier{1};
-
+    std::optional<Clock::time_point> curlDeadline; // when libcurl wants to be called again
+    std::optional<Clock::time_point> armedFor;     // what the timer is set to
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> running;
     std::vector<CURL*> idleHandles; // finished easy handles kept for reuse
+
+    // The engine thread waits on the transfers' sockets, a timer (libcurl's
+    // deadline and the tasks' idle deadlines) and a wake-up for stopping.
+    int epollFd = -1;
+    int timerFd = -1;
+    int wakeFd = -1;
+    std::thread thread;
+    std::atomic<std::uint64_t> nextIdentifier{1};
 
     explicit Engine(URLSessionConfiguration config) : configuration(std::move(config)) {
         initializeCurlOnce();
         multi = curl_multi_init();
-        if (!multi) Runtime::fatalError("libcurl could not create a transfer handle");
+        epollFd = epoll_create1(EPOLL_CLOEXEC);
+        timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (!multi || epollFd < 0 || timerFd < 0 || wakeFd < 0)
+            Runtime::fatalError("libcurl could not create a transfer handle");
+        for (int fd : {timerFd, wakeFd}) {
+            epoll_event event{};
+            event.events = EPOLLIN;
+            event.data.fd = fd;
+            epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event);
+        }
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(configuration.httpMaximumConnectionsPerHost));
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Engine::onSocket);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Engine::onTimer);
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
     }
 
     ~Engine() {
         for (auto& [easy, transfer] : running) release(*transfer);
         for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
+        for (int fd : {epollFd, timerFd, wakeFd})
+            if (fd >= 0) ::close(fd);
     }
 
     // The certificates of an extra CA file, read once and again whenever the
@@ -307,9 +337,9 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         {
             std::lock_guard lock(mutex);
             stopping = true;
-            cancelAll = true;
         }
-        curl_multi_wakeup(multi);
+        const std::uint64_t one = 1;
+        (void)!::write(wakeFd, &one, sizeof one);
         if (thread.joinable()) {
             if (thread.get_id() == std::this_thread::get_id()) thread.detach();
             else thread.join();
@@ -317,72 +347,115 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     }
 
     void submit(std::shared_ptr<URLSessionTask::State> task) {
-        {
-            std::lock_guard lock(mutex);
-            if (!stopping && !cancelAll) {
-                toStart.push_back(std::move(task));
-                curl_multi_wakeup(multi);
-                return;
-            }
+        std::unique_lock lock(mutex);
+        if (stopping || invalidated) {
+            lock.unlock();
+            task->complete(std::nullopt, std::nullopt, std::nullopt,
+                           makeURLError(URLError::Code::cancelled, task->request.url, "the session was invalidated"));
+            return;
         }
-        task->complete(std::nullopt, std::nullopt, std::nullopt,
-                       makeURLError(URLError::Code::cancelled, task->request.url, "the session was invalidated"));
+        begin(std::move(task));
+        drive();
     }
 
     void cancel(std::uint64_t identifier) {
         std::lock_guard lock(mutex);
-        toCancel.push_back(identifier);
-        curl_multi_wakeup(multi);
+        cancelRunning(identifier);
+        drive();
     }
 
     void invalidate() {
         std::lock_guard lock(mutex);
-        cancelAll = true;
-        curl_multi_wakeup(multi);
+        invalidated = true;
+        cancelEverything();
+        drive();
+    }
+
+    // -- libcurl's calls, made under the lock --
+
+    static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*) {
+        auto* engine = static_cast<Engine*>(user);
+        if (what == CURL_POLL_REMOVE) {
+            epoll_ctl(engine->epollFd, EPOLL_CTL_DEL, socket, nullptr);
+            return 0;
+        }
+        epoll_event event{};
+        event.data.fd = socket;
+        if (what & CURL_POLL_IN) event.events |= EPOLLIN;
+        if (what & CURL_POLL_OUT) event.events |= EPOLLOUT;
+        if (epoll_ctl(engine->epollFd, EPOLL_CTL_MOD, socket, &event) != 0 && errno == ENOENT)
+            epoll_ctl(engine->epollFd, EPOLL_CTL_ADD, socket, &event);
+        return 0;
+    }
+
+    static int onTimer(CURLM*, long milliseconds, void* user) {
+        auto* engine = static_cast<Engine*>(user);
+        if (milliseconds < 0) engine->curlDeadline.reset();
+        else engine->curlDeadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+        return 0;
+    }
+
+    // Lets libcurl do what is due now, hands out what finished, fails what
+    // idled too long, and sets the timer for the next deadline.
+    void drive() {
+        for (int round = 0; round < 16 && curlDeadline && *curlDeadline <= Clock::now(); ++round) {
+            curlDeadline.reset();
+            int stillRunning = 0;
+            curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &stillRunning);
+        }
+        collectFinished();
+        expireIdle();
+        arm();
+    }
+
+    void arm() {
+        std::optional<Clock::time_point> next = curlDeadline;
+        for (const auto& [easy, transfer] : running) {
+            const auto deadline = transfer->lastActivity + transfer->idleLimit;
+            if (!next || deadline < *next) next = deadline;
+        }
+        if (next == armedFor) return;
+        armedFor = next;
+        itimerspec when{};
+        if (next) {
+            const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(next->time_since_epoch()).count();
+            // Zero would disarm the timer: a deadline already past fires at once.
+            when.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+            when.it_value.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+            if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
+        }
+        timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &when, nullptr);
     }
 
     // -- on the engine thread --
 
     void run() {
+        epoll_event events[32];
         while (true) {
-            std::deque<std::shared_ptr<URLSessionTask::State>> starting;
-            std::vector<std::uint64_t> cancelling;
-            bool all = false, stop = false;
-            {
-                std::lock_guard lock(mutex);
-                starting.swap(toStart);
-                cancelling.swap(toCancel);
-                all = cancelAll;
-                stop = stopping;
+            const int count = epoll_wait(epollFd, events, 32, -1);
+            if (count < 0 && errno != EINTR) Runtime::fatalError("the transfer engine cannot wait for its sockets");
+            std::lock_guard lock(mutex);
+            if (stopping) {
+                cancelEverything();
+                return;
             }
-            for (auto& task : starting) begin(std::move(task));
-            if (all) cancelling.clear();
-            for (std::uint64_t id : cancelling) cancelRunning(id);
-            if (all) cancelEverything();
-            if (stop) return;
-
-            int stillRunning = 0;
-            curl_multi_perform(multi, &stillRunning);
-            collectFinished();
-            expireIdle();
-
-            int timeoutMs = 1000;
-            long curlTimeout = -1;
-            curl_multi_timeout(multi, &curlTimeout);
-            if (curlTimeout >= 0) timeoutMs = std::min<long>(timeoutMs, curlTimeout);
-            timeoutMs = std::min(timeoutMs, millisecondsToNextIdleDeadline());
-            if (timeoutMs > 0) curl_multi_poll(multi, nullptr, 0, timeoutMs, nullptr);
+            for (int i = 0; i < std::max(count, 0); ++i) {
+                const int fd = events[i].data.fd;
+                if (fd == wakeFd || fd == timerFd) {
+                    std::uint64_t ignored = 0;
+                    (void)!::read(fd, &ignored, sizeof ignored);
+                    if (fd == timerFd) armedFor.reset();
+                    continue;
+                }
+                int mask = 0;
+                if (events[i].events & EPOLLIN) mask |= CURL_CSELECT_IN;
+                if (events[i].events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
+                if (events[i].events & (EPOLLERR | EPOLLHUP)) mask |= CURL_CSELECT_ERR;
+                int stillRunning = 0;
+                curl_multi_socket_action(multi, fd, mask, &stillRunning);
+            }
+            drive();
         }
-    }
-
-    int millisecondsToNextIdleDeadline() const {
-        int best = 1000;
-        const auto now = Clock::now();
-        for (const auto& [easy, transfer] : running) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(transfer->lastActivity + transfer->idleLimit - now);
-            best = std::min<int>(best, static_cast<int>(std::max<std::int64_t>(1, left.count() + 1)));
-        }
-        return best;
     }
 
     void expireIdle() {
@@ -407,14 +480,6 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         std::vector<CURL*> all;
         for (const auto& [easy, transfer] : running) all.push_back(easy);
         for (CURL* easy : all) fail(easy, makeURLError(URLError::Code::cancelled, running[easy]->task->request.url, "cancelled"));
-        std::deque<std::shared_ptr<URLSessionTask::State>> waiting;
-        {
-            std::lock_guard lock(mutex);
-            waiting.swap(toStart);
-        }
-        for (auto& task : waiting)
-            task->complete(std::nullopt, std::nullopt, std::nullopt,
-                           makeURLError(URLError::Code::cancelled, task->request.url, "the session was invalidated"));
     }
 
     void fail(CURL* easy, Error error) {

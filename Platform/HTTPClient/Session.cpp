@@ -89,6 +89,10 @@ void DataRequest::State::start(const std::shared_ptr<State>& self) {
             if (self->cancelled) {
                 task = nullptr;
             } else {
+                // The transfer completes on the queue of the first handler
+                // waiting for it, which then runs there without another hop.
+                Dispatch::DispatchQueue completionQueue =
+                    self->handlers.empty() ? self->rootQueue : self->handlers.front().first;
                 self->task = self->session->urlSession()->dataTask(
                     *built,
                     [self, sent = *built](std::optional<Foundation::Data> data,
@@ -98,7 +102,7 @@ void DataRequest::State::start(const std::shared_ptr<State>& self) {
                         if (error) raw.error = clientErrorFromTransport(*error);
                         self->finish(std::move(raw));
                     },
-                    self->rootQueue);
+                    std::move(completionQueue));
                 task = self->task;
             }
         }
@@ -125,8 +129,15 @@ void DataRequest::State::finish(RawResponse raw) {
         task = nullptr;
     }
     auto shared = std::make_shared<const RawResponse>(*outcome);
-    for (auto& [queue, handler] : waiting) queue.async([shared, handler = std::move(handler)] { handler(*shared); });
     session = nullptr;
+    // A handler whose queue runs this call runs here; the others on their queues.
+    const auto current = Dispatch::DispatchQueue::current();
+    std::function<void(const RawResponse&)> here;
+    for (auto& [queue, handler] : waiting) {
+        if (!here && current && queue == *current) here = std::move(handler);
+        else queue.async([shared, handler = std::move(handler)] { handler(*shared); });
+    }
+    if (here) here(*shared);
 }
 
 DataRequest& DataRequest::validate() {

@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace Foundation;
 using LoopbackServer::Response;
@@ -176,6 +178,42 @@ TEST_F(URLSessionTest, ReusesTheConnectionAcrossRequests) {
     std::set<int> ports;
     for (const auto& request : server->requests()) ports.insert(request.remotePort);
     EXPECT_EQ(ports.size(), 1u);
+}
+
+// Tasks are sent from the threads that resume them: many at once, with a
+// slow one in flight, each completes once with its own answer, over no more
+// connections than the session allows.
+TEST_F(URLSessionTest, TasksResumedFromManyThreadsAtOnceEachCompleteOnce) {
+    server->route("GET", "/echo", [](const LoopbackServer::Request& request) { return Response(200, request.query, "text/plain"); });
+    server->route("GET", "/slow", [](auto&) { return Response(200, "late", "text/plain").delayed(std::chrono::milliseconds(300)); });
+    auto configuration = trusting();
+    configuration.httpMaximumConnectionsPerHost = 3;
+    auto session = URLSession::make(configuration);
+    std::atomic<bool> slowDone{false};
+    session->dataTask(URLRequest(url("/slow")), [&](auto data, auto, auto) { slowDone = data.has_value(); })->resume();
+
+    constexpr int threads = 4, perThread = 15;
+    std::mutex mutex;
+    std::map<std::string, int> completions;
+    std::atomic<int> left{threads * perThread};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < threads; ++t)
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i) {
+                const std::string id = std::to_string(t) + "-" + std::to_string(i);
+                session->dataTask(URLRequest(url("/echo?" + id)), [&, id](std::optional<Data> data, auto, std::optional<Error> error) {
+                    std::lock_guard lock(mutex);
+                    completions[error ? "error" : data->toString() == id ? "right" : "wrong"]++;
+                    --left;
+                })->resume();
+            }
+        });
+    for (auto& sender : senders) sender.join();
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return left.load() == 0 && slowDone.load(); }, 20));
+    EXPECT_EQ(completions, (std::map<std::string, int>{{"right", threads * perThread}}));
+    std::set<int> ports;
+    for (const auto& request : server->requests()) ports.insert(request.remotePort);
+    EXPECT_LE(ports.size(), 3u);
 }
 
 TEST_F(URLSessionTest, CompletionRunsOnTheGivenQueue) {
