@@ -408,22 +408,23 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         arm();
     }
 
+    // Sets the timer for the earliest deadline. A timer set for earlier than
+    // needed stays (idle deadlines only move later as data arrives): when it
+    // fires, the deadlines are looked at again and it is set anew.
     void arm() {
         std::optional<Clock::time_point> next = curlDeadline;
         for (const auto& [easy, transfer] : running) {
             const auto deadline = transfer->lastActivity + transfer->idleLimit;
             if (!next || deadline < *next) next = deadline;
         }
-        if (next == armedFor) return;
+        if (!next || (armedFor && *armedFor <= *next)) return;
         armedFor = next;
+        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(next->time_since_epoch()).count();
         itimerspec when{};
-        if (next) {
-            const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(next->time_since_epoch()).count();
-            // Zero would disarm the timer: a deadline already past fires at once.
-            when.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
-            when.it_value.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
-            if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
-        }
+        when.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+        when.it_value.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+        // Zero would disarm the timer: a deadline already past fires at once.
+        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
         timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &when, nullptr);
     }
 

@@ -42,7 +42,7 @@ TEST(Data, Base64RoundTripsEveryByteValue) {
 
 TEST(Data, MalformedBase64GivesNothing) {
     for (const char* bad : {"Zg", "Zg=", "Zm9", "Zm9v\n", " Zm9v", "Zm9v YmFy", "Z===", "====", "Zg==Zg==",
-                            "Zm=v", "Zm9-", "Zm9_", "Zm9v!", "\xc3\xa9XXX"})
+                            "Zm=v", "Zm9-", "Zm9_", "Zm9v!", "\xc3\xa9XXX", "Zm9=YmFy", "Zm\xc3\xa9YmFy", "Zm9vY!Fy"})
         EXPECT_FALSE(Data::base64Encoded(bad)) << bad;
 }
 
