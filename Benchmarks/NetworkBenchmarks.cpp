@@ -1,7 +1,7 @@
 // Per-request cost of a small GET over loopback HTTPS with the connection kept
 // open. Each comparison alternates its baseline and its subject within one
-// loop (one request of each per iteration), so that both see the same load on
-// the machine; the counters give the ratio of their summed wall times, the
+// loop (one request of each per iteration, taking turns to go first), so that
+// both see the same load on the machine; the counters give the ratio of their summed wall times, the
 // median of the per-iteration ratios, and the context switches per request of
 // the whole process (the loopback server's threads included, the same for both):
 //   URLSessionVsCurl      a plain libcurl easy handle in a loop, set up as the
@@ -71,24 +71,36 @@ void alternate(benchmark::State& state, const std::function<bool()>& baseline, c
     long baseSwitches = 0, subjectSwitches = 0;
     double baseCPU = 0, subjectCPU = 0;
     std::vector<double> ratios;
+    // Each takes the first turn every other iteration, so that neither always
+    // follows the other.
+    bool baselineFirst = true;
+    const auto timed = [](const std::function<bool()>& run, bool& ok, double& seconds, Usage& spent) {
+        const Usage before = usage();
+        const auto start = Clock::now();
+        ok = run();
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const Usage after = usage();
+        spent = {after.switches - before.switches, after.cpuSeconds - before.cpuSeconds};
+    };
     for (auto _ : state) {
-        const Usage u0 = usage();
-        const auto t0 = Clock::now();
-        const bool baseOK = baseline();
-        const auto t1 = Clock::now();
-        const Usage u1 = usage();
-        const bool subjectOK = subject();
-        const auto t2 = Clock::now();
-        const Usage u2 = usage();
+        bool baseOK = false, subjectOK = false;
+        double base = 0, subjectTime = 0;
+        Usage baseUsage, subjectUsage;
+        if (baselineFirst) {
+            timed(baseline, baseOK, base, baseUsage);
+            timed(subject, subjectOK, subjectTime, subjectUsage);
+        } else {
+            timed(subject, subjectOK, subjectTime, subjectUsage);
+            timed(baseline, baseOK, base, baseUsage);
+        }
+        baselineFirst = !baselineFirst;
         if (!baseOK || !subjectOK) state.SkipWithError("request failed");
-        const double base = std::chrono::duration<double>(t1 - t0).count();
-        const double subjectTime = std::chrono::duration<double>(t2 - t1).count();
         baseTotal += base;
         subjectTotal += subjectTime;
-        baseSwitches += u1.switches - u0.switches;
-        subjectSwitches += u2.switches - u1.switches;
-        baseCPU += u1.cpuSeconds - u0.cpuSeconds;
-        subjectCPU += u2.cpuSeconds - u1.cpuSeconds;
+        baseSwitches += baseUsage.switches;
+        subjectSwitches += subjectUsage.switches;
+        baseCPU += baseUsage.cpuSeconds;
+        subjectCPU += subjectUsage.cpuSeconds;
         ratios.push_back(subjectTime / std::max(base, 1e-9));
     }
     if (ratios.empty()) return;

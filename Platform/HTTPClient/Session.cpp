@@ -17,7 +17,7 @@ struct DataRequest::State {
     std::optional<Foundation::URLRequest> request;
     std::shared_ptr<Foundation::URLSessionTask> task;
     std::vector<Validation> validations;
-    std::optional<RawResponse> outcome;
+    std::shared_ptr<const RawResponse> outcome; // once finished, shared by every handler
     std::vector<std::pair<Dispatch::DispatchQueue, std::function<void(const RawResponse&)>>> handlers;
 
     explicit State(Dispatch::DispatchQueue queue) : rootQueue(std::move(queue)) {}
@@ -115,6 +115,7 @@ void DataRequest::State::start(const std::shared_ptr<State>& self) {
 
 void DataRequest::State::finish(RawResponse raw) {
     std::vector<std::pair<Dispatch::DispatchQueue, std::function<void(const RawResponse&)>>> waiting;
+    std::shared_ptr<const RawResponse> shared;
     {
         std::lock_guard lock(mutex);
         if (outcome) return;
@@ -124,11 +125,10 @@ void DataRequest::State::finish(RawResponse raw) {
                     raw.error = std::move(failure);
                     break;
                 }
-        outcome = std::move(raw);
+        outcome = shared = std::make_shared<const RawResponse>(std::move(raw));
         waiting.swap(handlers);
         task = nullptr;
     }
-    auto shared = std::make_shared<const RawResponse>(*outcome);
     session = nullptr;
     // A handler whose queue runs this call runs here; the others on their queues.
     const auto current = Dispatch::DispatchQueue::current();
@@ -161,7 +161,7 @@ void DataRequest::addHandler(Dispatch::DispatchQueue queue, std::function<void(c
         if (!state_->outcome) {
             state_->handlers.emplace_back(std::move(queue), std::move(handler));
         } else {
-            auto shared = std::make_shared<const RawResponse>(*state_->outcome);
+            auto shared = state_->outcome;
             queue.async([shared, handler = std::move(handler)] { handler(*shared); });
         }
     }
