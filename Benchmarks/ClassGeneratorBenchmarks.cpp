@@ -2,12 +2,14 @@
 // 20,000 sequences with 20 and 200 tags, with the system's secure random
 // source. Arguments: minutes, sequences, tags.
 //   Typical/...     a skeleton without whitelist (every tag may be tried)
-//   NoTagFills/...  the worst case: the same skeleton where one slot type has
-//                   only beginner sequences and every slot asks for the
-//                   consistency tag, so that no tag fills strictly: the
+//   NoTagFills/...  the case meant to be the worst: the same skeleton where one
+//                   slot type has only beginner sequences and every slot asks
+//                   for the consistency tag, so that no tag fills strictly: the
 //                   generator tries every tag of the list and then falls
 //                   through its relaxation steps, scanning the candidates
-//                   again at each step, the longest road a class can take
+//                   again at each step, the longest road a class can take.
+//                   (With small content it costs the most; with 20,000
+//                   sequences the typical case has cost more, in plain passes.)
 //   PlainPass/...   one pass over all sequences checking type and level
 // The unit is the plain pass at the same size: counter plainPasses is the
 // generation's thread CPU time over that of one plain pass over the same
