@@ -201,14 +201,19 @@ void alternate(benchmark::State& state, std::size_t bytes, Baseline baseline, Su
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
 }
 
+// The baseline of reading: the JSON library's parse of the text.
+auto rawParse(const std::string& text) {
+    return [&text] {
+        auto document = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(document);
+    };
+}
+
 template <class T>
 void decodeVsParse(benchmark::State& state, const std::string& text) {
     alternate(
         state, text.size(),
-        [&] {
-            auto document = nlohmann::json::parse(text);
-            benchmark::DoNotOptimize(document);
-        },
+        rawParse(text),
         [&] {
             auto value = JSONDecoder().decode<T>(text);
             if (!value) state.SkipWithError(value.error().description().c_str());
@@ -238,10 +243,7 @@ void Content1MB_AnyJSONReadVsParse(benchmark::State& state) {
     const auto& text = contentDocument();
     alternate(
         state, text.size(),
-        [&] {
-            auto document = nlohmann::json::parse(text);
-            benchmark::DoNotOptimize(document);
-        },
+        rawParse(text),
         [&] {
             auto value = JSONSerialization::jsonObject(text);
             benchmark::DoNotOptimize(value);
