@@ -81,6 +81,35 @@ TEST(RawBackup, APlainObjectIsTheLegacyFormWithoutMetadata) {
               (RawBackup{std::nullopt, RawState{}}));
 }
 
+// The envelope is read straight from the form it is written in, and through
+// the coding layer in any other form: both readings agree.
+TEST(RawBackup, EnvelopesOpenTheSameWhateverTheirLayout) {
+    const RawBackup withMetadata{MigrationsMetadata{{"m1"}}, parsed(R"({"a":1})")};
+    const RawBackup withoutMetadata{std::nullopt, parsed(R"({"a":1})")};
+    struct Case {
+        const char* name;
+        std::string envelope;
+        std::optional<RawBackup> expected;
+    };
+    const Case cases[] = {
+        {"as written", R"({"vornicPersistenceMigrationsMetadata":{"performedMigrations":["m1"]},"vornicPersistenceState":"eyJhIjoxfQ=="})",
+         withMetadata},
+        {"null metadata as written", R"({"vornicPersistenceMigrationsMetadata":null,"vornicPersistenceState":"eyJhIjoxfQ=="})",
+         withoutMetadata},
+        {"spaced", R"({ "vornicPersistenceMigrationsMetadata" : {"performedMigrations":["m1"]}, "vornicPersistenceState" : "eyJhIjoxfQ==" })",
+         withMetadata},
+        {"members swapped", R"({"vornicPersistenceState":"eyJhIjoxfQ==","vornicPersistenceMigrationsMetadata":{"performedMigrations":["m1"]}})",
+         withMetadata},
+        {"another member between",
+         R"({"vornicPersistenceMigrationsMetadata":{"performedMigrations":["m1"]},"other":1,"vornicPersistenceState":"eyJhIjoxfQ=="})",
+         withMetadata},
+        {"bad base64 as written", R"({"vornicPersistenceMigrationsMetadata":null,"vornicPersistenceState":"eyJhIjox*Q=="})", std::nullopt},
+        {"metadata that is not an object",
+         R"({"vornicPersistenceMigrationsMetadata":[1],"vornicPersistenceState":"eyJhIjoxfQ=="})", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RawBackup::open(sealedBytes(c.envelope), testKey), c.expected) << c.name;
+}
+
 TEST(RawBackup, TypedDecodeMergesOverTheDefaultsWhenThePlainDecodeFails) {
     struct Case {
         const char* name;

@@ -174,9 +174,31 @@ struct Envelope {
     }
 };
 
+// The envelope in the form it is written in: the metadata first, then the
+// state's base64 text, decoded straight out of the envelope in one pass (a
+// JSON parse of the envelope would scan and copy that text once more first).
+// Nothing for any other form, which the coding layer reads.
+std::optional<OpenedBackup> openWrittenEnvelope(std::string_view bytes) {
+    const std::string head = "{\"" + std::string(metadataKey) + "\":";
+    const std::string marker = ",\"" + std::string(stateKey) + "\":\"";
+    if (!bytes.starts_with(head) || !bytes.ends_with("\"}")) return std::nullopt;
+    // A quote inside a JSON text is escaped, so this is the member's own start.
+    const std::size_t at = bytes.rfind(marker);
+    if (at == std::string_view::npos || at < head.size()) return std::nullopt;
+    const std::size_t stateStart = at + marker.size();
+    auto state = Foundation::Data::base64Encoded(bytes.substr(stateStart, bytes.size() - 2 - stateStart));
+    if (!state) return std::nullopt;
+    const std::string_view metadataText = bytes.substr(head.size(), at - head.size());
+    if (metadataText == "null") return OpenedBackup{std::nullopt, state->toString()};
+    auto metadata = Foundation::JSONDecoder().decode<MigrationsMetadata>(metadataText);
+    if (!metadata) return std::nullopt;
+    return OpenedBackup{std::move(*metadata), state->toString()};
+}
+
 } // namespace
 
 std::optional<OpenedBackup> openEnvelope(std::string_view bytes) {
+    if (auto written = openWrittenEnvelope(bytes)) return written;
     if (auto envelope = Foundation::JSONDecoder().decode<Envelope>(bytes))
         return OpenedBackup{std::move(envelope->metadata), envelope->state.toString()};
     auto parsed = Foundation::JSONSerialization::jsonObject(bytes);
