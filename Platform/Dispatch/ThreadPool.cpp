@@ -34,6 +34,9 @@ struct ThreadPool::State {
     std::size_t waking = 0;   // idle workers notified for pending work, not yet awake
     std::size_t blocked = 0;  // workers inside a BlockingScope
     std::uint64_t progress = 0; // work items taken so far
+    std::size_t busy = 0;       // items being run now
+    bool closed = false;        // the process is exiting: nothing more is taken
+    std::condition_variable quiet;
     bool watchdogStarted = false;
     std::size_t width = 4;
     std::size_t maxThreads = 64;
@@ -63,12 +66,14 @@ struct ThreadPool::State {
     }
 
     bool take(std::function<void()>& out) {
+        if (closed) return false;
         for (std::size_t i = kClasses; i-- > 0;) {
             if (!backlog[i].empty()) {
                 out = std::move(backlog[i].front());
                 backlog[i].pop_front();
                 --pending;
                 ++progress;
+                ++busy;
                 // A sleeper notified for an item that another worker took
                 // goes back to being an ordinary sleeper.
                 waking = std::min(waking, pending);
@@ -89,10 +94,11 @@ struct ThreadPool::State {
                 item();
                 item = nullptr;
                 lock.lock();
+                if (--busy == 0 && pending == 0) quiet.notify_all();
                 continue;
             }
             ++idle;
-            bool hasWork = workAvailable.wait_for(lock, kIdleExit, [this] { return pending > 0; });
+            bool hasWork = workAvailable.wait_for(lock, kIdleExit, [this] { return pending > 0 && !closed; });
             --idle;
             if (waking > 0) --waking;
             if (hasWork) continue;
@@ -111,7 +117,7 @@ struct ThreadPool::State {
         std::uint64_t seen = progress;
         for (;;) {
             watchdogWake.wait_for(lock, kStallCheck);
-            if (pending > 0 && progress == seen) {
+            if (pending > 0 && progress == seen && !closed) {
                 if (idle > 0) workAvailable.notify_all();
                 else if (threads < maxThreads) spawn();
             }
@@ -137,6 +143,14 @@ void ThreadPool::submit(std::function<void()> work, DispatchQoS qos) {
     state_->backlog[static_cast<std::size_t>(qos)].push_back(std::move(work));
     ++state_->pending;
     state_->balance();
+}
+
+bool ThreadPool::finishForExit(std::chrono::milliseconds limit) {
+    std::unique_lock lock(state_->mutex);
+    const bool finished =
+        state_->quiet.wait_for(lock, limit, [this] { return state_->pending == 0 && state_->busy == 0; });
+    state_->closed = true;
+    return finished;
 }
 
 std::size_t ThreadPool::width() const { return state_->width; }

@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/DispatchQoS.hpp"
 
 #include <cstddef>
+#include <chrono>
 #include <functional>
 
 namespace Dispatch {
@@ -17,6 +18,12 @@ public:
     static ThreadPool& shared();
 
     void submit(std::function<void()> work, DispatchQoS qos);
+
+    // For the end of main(): waits up to `limit` for the queued and running
+    // work to finish, then takes no more, so that no worker runs the
+    // program's code while static objects are destroyed. Whether the pool
+    // went quiet within the limit.
+    bool finishForExit(std::chrono::milliseconds limit);
 
     std::size_t width() const;       // threads wanted running at once
     std::size_t maxThreads() const;  // hard bound on threads

@@ -2,6 +2,7 @@
 
 #include "Platform/Runtime/FatalError.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <cstring>
@@ -20,6 +21,11 @@ int hexValue(char c) {
 }
 
 bool isHyphenPosition(std::size_t index) { return index == 8 || index == 13 || index == 18 || index == 23; }
+// OpenSSL frees its state at exit unless told not to, and pool threads still
+// finishing work while the process exits (a UUID, a TLS handshake) would then
+// take freed locks. Said once as the library loads, before any other use.
+[[maybe_unused]] const bool openSSLKeptUntilTheEnd = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+
 } // namespace
 
 UUID::UUID() {

@@ -1,12 +1,11 @@
 // main() of every test binary: each test runs with a fresh temporary sandbox
 // root in ZAVE_HOME, removed after the test; death tests re-execute the binary
 // so that they are safe with the threads the platform layers start.
+#include "Platform/Dispatch/ThreadPool.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -27,9 +26,8 @@ int main(int argc, char** argv) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::UnitTest::GetInstance()->listeners().Append(new SandboxPerTest);
     const int result = RUN_ALL_TESTS();
-    // Pool threads may still be finishing work that the last test queued (an
-    // upload, a write into its removed sandbox). End the process without
-    // running static destructors and library clean-up under them.
-    std::fflush(nullptr);
-    std::_Exit(result);
+    // Work that the last test left on the pool (an upload, a write into its
+    // removed sandbox) finishes before static objects are destroyed under it.
+    Dispatch::ThreadPool::shared().finishForExit(std::chrono::seconds(5));
+    return result;
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -353,4 +354,17 @@ TEST(Thread, MainThreadIsTheProcessInitialThread) {
     EXPECT_FALSE(onPool);
     // sync runs on the calling thread.
     EXPECT_TRUE(DispatchQueue::global().sync([] { return Thread::isMainThread(); }));
+}
+
+// In a child process: the pool closes for good.
+TEST(ThreadPoolDeathTest, FinishingForExitRunsWhatWasQueuedFirst) {
+    EXPECT_EXIT(
+        {
+            std::atomic<int> ran{0};
+            for (int i = 0; i < 200; ++i)
+                ThreadPool::shared().submit([&] { ++ran; }, DispatchQoS::utility);
+            const bool quiet = ThreadPool::shared().finishForExit(std::chrono::seconds(10));
+            std::_Exit(quiet && ran.load() == 200 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
