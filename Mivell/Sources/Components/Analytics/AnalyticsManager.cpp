@@ -1,0 +1,88 @@
+#include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
+
+#include "Mivell/Sources/Common/Utilities/Logger.hpp"
+#include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/BuiltInTrackingTasks.hpp"
+#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Platform/Vornic/SideEffectContext.hpp"
+
+namespace Mivell {
+
+AnalyticsManagerImpl::AnalyticsManagerImpl() : queue_("Mivell.Analytics", Dispatch::DispatchQoS::default_) {}
+
+void AnalyticsManagerImpl::setup(AnalyticsManagerDependencies dependencies) {
+    setup(std::move(dependencies), builtInTrackingTasks());
+}
+
+void AnalyticsManagerImpl::setup(AnalyticsManagerDependencies dependencies,
+                                 std::vector<std::shared_ptr<AnyTrackingTask>> frameworkTasks) {
+    if (isReady()) Logger::fatal("The analytics manager is already set up", Logger::MivellCategory::analytics);
+    auto all = std::move(dependencies.trackingTasks);
+    all.insert(all.end(), frameworkTasks.begin(), frameworkTasks.end());
+    for (const auto& task : all) {
+        if (auto dispatchableTask = std::dynamic_pointer_cast<const AnyDispatchableTrackingTask>(task))
+            tasks_.dispatchableTasks[dispatchableTask->dispatchableType()].push_back(std::move(dispatchableTask));
+        else if (auto stateTask = std::dynamic_pointer_cast<const AnyStateChangeTrackingTask>(task))
+            tasks_.stateChangedTasks.push_back(std::move(stateTask));
+    }
+    context_ = ExecutionContext{std::move(dependencies.trackingServices), std::move(dependencies.tavlo),
+                                dependencies.isProduction};
+    isReady_.store(true, std::memory_order_release);
+}
+
+std::shared_ptr<NotificationLoggerTrackingService> AnalyticsManagerImpl::notificationLoggerTrackingService() const {
+    for (const auto& service : context_.trackingServices)
+        if (auto logger = std::dynamic_pointer_cast<NotificationLoggerTrackingService>(service)) return logger;
+    return nullptr;
+}
+
+void AnalyticsManagerImpl::enqueue(Vornic::AnyState previousState, Vornic::AnyState nextState,
+                                   Vornic::DispatchablePtr dispatchable) {
+    queue_.async([self = shared_from_this(), previousState = std::move(previousState), nextState = std::move(nextState),
+                  dispatchable = std::move(dispatchable)] {
+        self->runTrackingTasks(previousState, nextState, *dispatchable);
+    });
+}
+
+void AnalyticsManagerImpl::runTrackingTasks(const Vornic::AnyState& previousState, const Vornic::AnyState& nextState,
+                                            const Vornic::Dispatchable& dispatchable) const {
+    if (auto found = tasks_.dispatchableTasks.find(dispatchable.dispatchableTypeName());
+        found != tasks_.dispatchableTasks.end()) {
+        for (const auto& task : found->second) {
+            const ExecutionContext context = context_;
+            if (task->shouldExecute(context, previousState, nextState, dispatchable))
+                task->execute(context, previousState, nextState, dispatchable);
+        }
+    }
+    if (!dispatchable.asStateUpdater()) return;
+    for (const auto& task : tasks_.stateChangedTasks) {
+        const ExecutionContext context = context_;
+        if (task->shouldExecute(context, previousState, nextState))
+            task->execute(context, previousState, nextState, dispatchable);
+    }
+}
+
+void AnalyticsManagerImpl::waitUntilIdle() const {
+    queue_.sync([] {});
+}
+
+Vornic::Interceptor analyticsInterceptor() {
+    return [](const Vornic::AnySideEffectContext& context, Vornic::DispatchStep next) -> Vornic::DispatchStep {
+        return [context, next = std::move(next)](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+            Vornic::AnyState previousState = context.getAnyState();
+            auto outcome = next(action);
+            if (!outcome) return outcome;
+            Vornic::AnyState nextState = context.getAnyState();
+            auto* provider = dynamic_cast<MivellManagerProvider*>(context.anyDependencies().get());
+            if (!provider)
+                Logger::fatal("The dependencies do not conform to MivellManagerProvider", Logger::MivellCategory::analytics);
+            auto* holder = dynamic_cast<AnalyticsManagerHolder*>(provider->mivellManager().get());
+            if (!holder) return outcome;
+            auto manager = holder->analyticsManager();
+            if (!manager || !manager->isReady()) return outcome;
+            manager->enqueue(std::move(previousState), std::move(nextState), action);
+            return outcome;
+        };
+    };
+}
+
+} // namespace Mivell

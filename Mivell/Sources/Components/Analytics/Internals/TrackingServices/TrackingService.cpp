@@ -1,0 +1,217 @@
+#include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/TrackingService.hpp"
+
+#include "Platform/Foundation/UUID.hpp"
+#include "Platform/UserNotifications/UNNotificationRequest.hpp"
+#include "Tavlo/Sources/Core/TavloManager.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace Mivell {
+
+namespace {
+
+std::string orEmpty(const std::optional<std::string>& text) { return text ? *text : std::string(); }
+
+// The JSON the platform's writer accepts: finite numbers only.
+std::optional<nlohmann::ordered_json> toWritableJSON(const Mornel::JSONValue& value) {
+    using Case = Mornel::JSONValue::Case;
+    switch (value.kind()) {
+    case Case::string: return nlohmann::ordered_json(*value.stringValue());
+    case Case::int_: return nlohmann::ordered_json(*value.intValue());
+    case Case::double_:
+        if (!std::isfinite(*value.doubleValue())) return std::nullopt;
+        return nlohmann::ordered_json(*value.doubleValue());
+    case Case::bool_: return nlohmann::ordered_json(*value.boolValue());
+    case Case::null: return nlohmann::ordered_json(nullptr);
+    case Case::date: return nlohmann::ordered_json(value.description());
+    case Case::array: {
+        auto out = nlohmann::ordered_json::array();
+        for (const auto& element : *value.arrayValue()) {
+            auto converted = toWritableJSON(element);
+            if (!converted) return std::nullopt;
+            out.push_back(std::move(*converted));
+        }
+        return out;
+    }
+    case Case::object: {
+        auto out = nlohmann::ordered_json::object();
+        for (const auto& [key, member] : *value.objectValue()) {  // std::map: sorted keys
+            auto converted = toWritableJSON(member);
+            if (!converted) return std::nullopt;
+            out[key] = std::move(*converted);
+        }
+        return out;
+    }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string dataDescription(const Tavlo::TavloDictionary& data) { return Tavlo::toJSONObject(data).description(); }
+
+// MARK: defaults
+
+void TrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string&,
+                                      const std::optional<std::string>&, const std::optional<std::string>&,
+                                      const Tavlo::TavloDictionary& info, const std::string&, const std::string&,
+                                      std::uint64_t) {
+    trackLog(message, severity, info);
+}
+
+void TrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
+                                      const std::optional<std::string>& domain, const std::optional<std::string>& code,
+                                      const std::optional<std::string>&, const std::optional<std::string>&,
+                                      const Tavlo::TavloDictionary& info, const std::string& file,
+                                      const std::string& function, std::uint64_t line) {
+    trackDebugEvent(severity, message, category, domain, code, info, file, function, line);
+}
+
+// MARK: Tavlo
+
+void TavloTrackingService::trackUserAction(const std::string& name, const Tavlo::TavloDictionary& data) {
+    tavlo->trackUserAction(name, data);
+}
+
+void TavloTrackingService::trackLog(const std::string& named, Tavlo::Tavlo::Severity severity, const Tavlo::TavloDictionary& with) {
+    tavlo->trackDebugEvent(severity, named, "TavloTrackingService", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                           with, __FILE__, "trackLog(named:severity:with:)", __LINE__);
+}
+
+void TavloTrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
+                                           const std::optional<std::string>& domain, const std::optional<std::string>& code,
+                                           const Tavlo::TavloDictionary& info, const std::string& file,
+                                           const std::string& function, std::uint64_t line) {
+    tavlo->trackDebugEvent(severity, message, category, domain, code, std::nullopt, std::nullopt, info, file, function, line);
+}
+
+void TavloTrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
+                                           const std::optional<std::string>& domain, const std::optional<std::string>& code,
+                                           const std::optional<std::string>& type,
+                                           const std::optional<std::string>& description,
+                                           const Tavlo::TavloDictionary& info, const std::string& file,
+                                           const std::string& function, std::uint64_t line) {
+    tavlo->trackDebugEvent(severity, message, category, domain, code, type, description, info, file, function, line);
+}
+
+void TavloTrackingService::updateSessionData(const Tavlo::TavloDictionary& with) { tavlo->updateSessionData(with); }
+void TavloTrackingService::updateUserInfo(const Tavlo::TavloDictionary& with) { tavlo->updateUserInfo(with); }
+
+// MARK: console
+
+void ConsoleLoggerTrackingService::trackUserAction(const std::string& name, const Tavlo::TavloDictionary& data) {
+    if (!isEnabled()) return;
+    loggerFunction("Tracked event '" + name + "' with data: " + dataDescription(data));
+}
+
+void ConsoleLoggerTrackingService::trackLog(const std::string& named, Tavlo::Tavlo::Severity severity,
+                                            const Tavlo::TavloDictionary& with) {
+    if (!isEnabled()) return;
+    loggerFunction("Tracked log '" + named + "' [" + std::string(Tavlo::Tavlo::name(severity)) + "] with data: " +
+                   dataDescription(with));
+}
+
+void ConsoleLoggerTrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message,
+                                                   const std::string& category, const std::optional<std::string>& domain,
+                                                   const std::optional<std::string>& code,
+                                                   const std::optional<std::string>& type,
+                                                   const std::optional<std::string>& description,
+                                                   const Tavlo::TavloDictionary& info, const std::string& file,
+                                                   const std::string& function, std::uint64_t line) {
+    if (!isEnabled()) return;
+    loggerFunction("Tracked debug event [" + std::string(Tavlo::Tavlo::name(severity)) + "]\nmessage: " + message +
+                   "\ncategory: " + category + "\ndomain: " + orEmpty(domain) + "\ncode: " + orEmpty(code) +
+                   "\ntype: " + orEmpty(type) + "\ndescription: " + orEmpty(description) +
+                   "\ninfo: " + dataDescription(info) + "\nlocation: " + file + "#" + function + ":" +
+                   std::to_string(line) + "\n----------");
+}
+
+void ConsoleLoggerTrackingService::updateSessionData(const Tavlo::TavloDictionary& with) {
+    if (!isEnabled()) return;
+    loggerFunction("Updated session data with data: " + dataDescription(with));
+}
+
+void ConsoleLoggerTrackingService::updateUserInfo(const Tavlo::TavloDictionary& with) {
+    if (!isEnabled()) return;
+    loggerFunction("Updated user info with data: " + dataDescription(with));
+}
+
+void ConsoleLoggerTrackingService::trackTavloSpecificEvent(const std::string& name, const Tavlo::TavloDictionary& data) {
+    if (!isEnabled()) return;
+    loggerFunction("Tavlo specific event " + name + " with data: " + dataDescription(data));
+}
+
+// MARK: notifications
+
+void NotificationLoggerTrackingService::trackUserAction(const std::string& name, const Tavlo::TavloDictionary& data) {
+    postNotification("💎 Tavlo Event", "--> " + name, data);
+}
+
+void NotificationLoggerTrackingService::trackLog(const std::string& named, Tavlo::Tavlo::Severity severity,
+                                                 const Tavlo::TavloDictionary& with) {
+    postNotification("💎 Tavlo Debug Event",
+                     "[" + std::string(Tavlo::Tavlo::name(severity)) + "] --> legacy_track_log:" + named, with);
+}
+
+void NotificationLoggerTrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message,
+                                                        const std::string& category, const std::optional<std::string>&,
+                                                        const std::optional<std::string>&,
+                                                        const Tavlo::TavloDictionary& info, const std::string&,
+                                                        const std::string&, std::uint64_t) {
+    postNotification("💎 Tavlo Debug Event",
+                     "[" + std::string(Tavlo::Tavlo::name(severity)) + "] --> " + category + ":" + message, info);
+}
+
+void NotificationLoggerTrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message,
+                                                        const std::string& category,
+                                                        const std::optional<std::string>& domain,
+                                                        const std::optional<std::string>& code,
+                                                        const std::optional<std::string>&,
+                                                        const std::optional<std::string>&,
+                                                        const Tavlo::TavloDictionary& info, const std::string& file,
+                                                        const std::string& function, std::uint64_t line) {
+    trackDebugEvent(severity, message, category, domain, code, info, file, function, line);
+}
+
+void NotificationLoggerTrackingService::updateSessionData(const Tavlo::TavloDictionary& with) {
+    postNotification("💎 Tavlo SessionData updated", std::nullopt, with);
+}
+
+void NotificationLoggerTrackingService::updateUserInfo(const Tavlo::TavloDictionary& with) {
+    postNotification("💎 Tavlo UserInfo updated", std::nullopt, with);
+}
+
+bool NotificationLoggerTrackingService::presentsAlert(const std::string& requestThreadIdentifier) const {
+    return !dependencies.isProduction && dependencies.isEnabled() && requestThreadIdentifier == threadIdentifier;
+}
+
+std::string NotificationLoggerTrackingService::body(const Tavlo::TavloDictionary& data) {
+    if (data.empty()) return "No data provided";
+    const Mornel::JSONValue object = Tavlo::toJSONObject(data);
+    if (auto json = toWritableJSON(object)) {
+        try {
+            return json->dump(2);
+        } catch (const nlohmann::json::exception&) {
+            // Text that is not UTF-8: fall back to the readable form.
+        }
+    }
+    return object.description();
+}
+
+void NotificationLoggerTrackingService::postNotification(const std::string& title,
+                                                         const std::optional<std::string>& subtitle,
+                                                         const Tavlo::TavloDictionary& data) {
+    if (dependencies.isProduction || !dependencies.isEnabled()) return;
+    UserNotifications::UNNotificationContent content;
+    content.title = title;
+    content.subtitle = subtitle.value_or("");
+    content.body = body(data);
+    content.threadIdentifier = threadIdentifier;
+    if (dependencies.addRequest)
+        dependencies.addRequest(
+            UserNotifications::UNNotificationRequest::request(Foundation::UUID().uuidString(), std::move(content), nullptr));
+}
+
+} // namespace Mivell

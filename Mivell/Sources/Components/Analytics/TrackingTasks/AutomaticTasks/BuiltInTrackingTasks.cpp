@@ -1,0 +1,149 @@
+#include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/BuiltInTrackingTasks.hpp"
+
+#include "Mivell/Sources/Common/State/AnyMivellState.hpp"
+#include "Tavlo/Sources/Core/TavloManager.hpp"
+
+#include <map>
+
+namespace Mivell {
+
+namespace {
+
+const AnyMivellState& mivell(const Vornic::AnyState& state) { return AnyStateWithMivell::from(*state).anyMivell(); }
+
+std::string stepName(const Models::AppSetup::Error& error) {
+    return std::visit(
+        [](const auto& value) -> std::string {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, Models::AppSetup::Error::RemoteConfiguration>) return "remote_configuration";
+            else if constexpr (std::is_same_v<T, Models::AppSetup::Error::RemoteContent>) return "remote_content";
+            else if constexpr (std::is_same_v<T, Models::AppSetup::Error::CustomStepError>) return "custom_step";
+            else return "force_updater";
+        },
+        error.value());
+}
+
+Mornel::JSONValue stepMetricsJSON(const StepMetrics& metrics) {
+    Mornel::JSONValue::Object object{{"duration", Mornel::JSONValue(metrics.duration)}};
+    if (metrics.lastStatus) object["last_status"] = Mornel::JSONValue(std::string(toString(metrics.lastStatus->kind())));
+    if (metrics.lastErrorMessage) object["last_error_message"] = Mornel::JSONValue(*metrics.lastErrorMessage);
+    return Mornel::JSONValue::object(std::move(object));
+}
+
+bool sameSetUp(const AppSetupState& a, const AppSetupState& b) {
+    return a.mivellStatuses == b.mivellStatuses && a.customSteps == b.customSteps;
+}
+
+std::map<std::string, std::int64_t> segmentTable(const ExperimentsState& experiments) {
+    std::map<std::string, std::int64_t> table;
+    for (const auto& experiment : *experiments._experiments) table[experiment.name] = experiment.segment;
+    return table;
+}
+
+// Calls the tracking client directly, echoing the call to the console logger.
+struct TrackExperimentSegmentsChanged final : AnyStateChangeTrackingTask {
+    bool shouldExecute(const ExecutionContext&, const Vornic::AnyState& p, const Vornic::AnyState& n) const override {
+        const auto& next = mivell(n).experiments();
+        const auto& previous = mivell(p).experiments();
+        if (next._experiments.isNotPresent()) return false;
+        if (previous._experiments.isNotPresent()) return true;
+        return segmentTable(previous) != segmentTable(next);
+    }
+    void execute(const ExecutionContext& context, const Vornic::AnyState&, const Vornic::AnyState& n,
+                 const Vornic::Dispatchable&) const override {
+        const auto& experiments = mivell(n).experiments();
+        const bool isBaseline = experiments._isBaselineUser.isPresent() && *experiments._isBaselineUser;
+        auto* console = context.consoleLoggerTrackingService();
+        if (console) console->trackTavloSpecificEvent("isBaselineUserDidChange", {{"newValue", isBaseline}});
+        context.tavlo->isBaselineUserDidChange(isBaseline);
+        const auto table = segmentTable(experiments);
+        if (console) {
+            Tavlo::TavloDictionary echoed;
+            for (const auto& [name, segment] : table) echoed.insert_or_assign(name, static_cast<long long>(segment));
+            console->trackTavloSpecificEvent("trackExperimentSegmentsReceived", echoed);
+        }
+        context.tavlo->trackExperimentSegmentsReceived(table);
+    }
+};
+
+} // namespace
+
+StepMetrics stepMetrics(const std::vector<AnalyticsState::AppSetupMetrics::TimePoint>& timePoints) {
+    if (timePoints.empty()) return {};
+    StepMetrics metrics;
+    metrics.duration = timePoints.back().timestamp.timeIntervalSince1970() - timePoints.front().timestamp.timeIntervalSince1970();
+    metrics.lastStatus = timePoints.back().status;
+    for (auto point = timePoints.rbegin(); point != timePoints.rend(); ++point) {
+        if (!point->status.isFailed()) continue;
+        const auto& error = *point->status.error();
+        metrics.lastErrorMessage = "[" + stepName(error) + "] " + error.asError().localizedDescription();
+        break;
+    }
+    return metrics;
+}
+
+Mornel::JSONValue stepMetricsPayload(const AnalyticsState::AppSetupMetrics& metrics) {
+    Mornel::JSONValue::Object payload{
+        {"remote_configuration", stepMetricsJSON(stepMetrics(metrics.remoteConfiguration))},
+        {"remote_content", stepMetricsJSON(stepMetrics(metrics.remoteContent))},
+        {"force_updater", stepMetricsJSON(stepMetrics(metrics.forceUpdater))},
+    };
+    for (const auto& [identifier, points] : metrics.customSteps)
+        payload["custom_steps_" + identifier] = stepMetricsJSON(stepMetrics(points));
+    return Mornel::JSONValue::object(std::move(payload));
+}
+
+std::string urlWithoutQueryAndFragment(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
+
+std::vector<std::shared_ptr<AnyTrackingTask>> builtInTrackingTasks() {
+    using Models::AppSetup::Status;
+    std::vector<std::shared_ptr<AnyTrackingTask>> tasks;
+    tasks.push_back(std::make_shared<TrackExperimentSegmentsChanged>());
+    tasks.push_back(std::make_shared<PartialTrackUserActionWithStateChange>(
+        "app_setup_completed", [](const Vornic::AnyState& p, const Vornic::AnyState& n) {
+            return !mivell(p).appSetup().overallStatus().isReady() && mivell(n).appSetup().overallStatus().isReady();
+        }));
+    tasks.push_back(std::make_shared<PartialTrackUserActionWithStateChange>(
+        "app_setup_execution_metrics",
+        [](const Vornic::AnyState& p, const Vornic::AnyState& n) {
+            const auto& previous = mivell(p).appSetup();
+            const auto& next = mivell(n).appSetup();
+            const Status nextStatus = next.overallStatus();
+            if (!previous.overallStatus().isReady() && nextStatus.isReady()) return true;
+            if (!nextStatus.isFailed()) return false;
+            return !sameSetUp(previous, next);
+        },
+        [](const Vornic::AnyState&, const Vornic::AnyState& n, const Vornic::Dispatchable&) {
+            Tavlo::TavloDictionary data;
+            for (const auto& [key, value] : *stepMetricsPayload(mivell(n).analytics().appSetupMetrics).objectValue())
+                data.insert_or_assign(key, Tavlo::TavloValue(value));
+            return data;
+        }));
+    tasks.push_back(std::make_shared<PartialTrackUserAction<ThirdParties::TrackAppOpenedFromURL>>(
+        "app_opened_from_url", nullptr,
+        [](const Vornic::AnyState&, const Vornic::AnyState&, const ThirdParties::TrackAppOpenedFromURL& action) {
+            return Tavlo::TavloDictionary{{"url", urlWithoutQueryAndFragment(action.url)}};
+        }));
+    tasks.push_back(std::make_shared<PartialTrackUserAction<Analytics::TrackUserTrackingPopupOpened>>("tracking_popup_shown"));
+    tasks.push_back(std::make_shared<PartialTrackUserActionWithStateChange>(
+        "tracking_permission_changed",
+        [](const Vornic::AnyState& p, const Vornic::AnyState& n) {
+            return mivell(p).analytics().userTrackingStatus != mivell(n).analytics().userTrackingStatus;
+        },
+        [](const Vornic::AnyState&, const Vornic::AnyState& n, const Vornic::Dispatchable&) {
+            static const char* const texts[] = {"not_determined", "restricted", "denied", "authorized"};
+            const auto raw = static_cast<std::size_t>(mivell(n).analytics().userTrackingStatus);
+            return Tavlo::TavloDictionary{{"tracking_authorization_status", std::string(raw < 4 ? texts[raw] : "")}};
+        }));
+    tasks.push_back(std::make_shared<PartialTrackUserAction<ForceUpdater::TrackForceUpdateDisplayed>>(
+        "force_update_displayed", nullptr,
+        [](const Vornic::AnyState&, const Vornic::AnyState&, const ForceUpdater::TrackForceUpdateDisplayed& action) {
+            return Tavlo::TavloDictionary{{"current_build_version", action.currentBuildVersion.description()},
+                                          {"min_required_build", action.minRequiredBuild.description()}};
+        }));
+    tasks.push_back(
+        std::make_shared<PartialTrackUserAction<ForceUpdater::TrackUserOpenedAppStore>>("force_update_opened_app_store"));
+    return tasks;
+}
+
+} // namespace Mivell
