@@ -1,0 +1,141 @@
+#include "Mivell/Tests/Analytics/AnalyticsTestSupport.hpp"
+
+#include "Platform/Dispatch/DispatchGroup.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace AnalyticsTests;
+using Mivell::AnyTrackingTask;
+
+namespace {
+
+using Tasks = std::vector<std::shared_ptr<AnyTrackingTask>>;
+
+Tasks keyedAndStateTasks(const std::string& origin) {
+    const bool isApp = origin == "app";
+    Tasks tasks;
+    if (isApp) {
+        tasks.push_back(std::make_shared<Mivell::TrackUserAction<TestState, Increment>>(
+            "app_increment", nullptr,
+            [](const TestState& p, const TestState& n, const Increment&) {
+                return Tavlo::TavloDictionary{{"from", p.counter}, {"to", n.counter}};
+            }));
+        tasks.push_back(std::make_shared<Mivell::TrackUserActionWithStateChange<TestState>>(
+            "app_state_changed", [](const TestState&, const TestState&) { return true; },
+            [](const TestState&, const TestState&, const Vornic::Dispatchable&) { return Tavlo::TavloDictionary{}; }));
+        tasks.push_back(std::make_shared<Mivell::TrackUserAction<TestState, Ping>>(
+            "app_ping", nullptr, [](const TestState&, const TestState&, const Ping&) { return Tavlo::TavloDictionary{}; }));
+    } else {
+        tasks.push_back(std::make_shared<Mivell::PartialTrackUserActionWithStateChange>(
+            "framework_state_changed", [](const Vornic::AnyState&, const Vornic::AnyState&) { return true; }));
+        tasks.push_back(std::make_shared<Mivell::PartialTrackUserAction<Increment>>("framework_increment"));
+        tasks.push_back(std::make_shared<AnyTrackingTask>());  // neither kind: ignored
+    }
+    return tasks;
+}
+
+struct AnalyticsManagerTest : ::testing::Test {
+    std::shared_ptr<Manager> manager = std::make_shared<Manager>();
+    std::shared_ptr<Lines> lines = std::make_shared<Lines>();
+    std::shared_ptr<StatefulTavlo> tavlo = std::make_shared<StatefulTavlo>();
+    std::unique_ptr<Store> store = makeStore(manager);
+
+    void setUp(Tasks appTasks, Tasks frameworkTasks) {
+        manager->analytics->setup(
+            {{std::make_shared<RecordingService>("A", lines), std::make_shared<RecordingService>("B", lines)},
+             std::move(appTasks), tavlo, false},
+            std::move(frameworkTasks));
+    }
+    void dispatch(Vornic::DispatchablePtr action) { dispatchAndSettle(*store, *manager->analytics, std::move(action)); }
+};
+
+TEST_F(AnalyticsManagerTest, ADispatchBeforeSetUpIsAppliedButTrackedByNobody) {
+    dispatch(std::make_shared<Increment>());
+    EXPECT_EQ(store->getState()->counter, 1);
+    setUp(keyedAndStateTasks("app"), keyedAndStateTasks("framework"));
+    manager->analytics->waitUntilIdle();
+    EXPECT_TRUE(lines->all().empty());
+
+    dispatch(std::make_shared<Increment>());
+    EXPECT_EQ(lines->all().front(), "A: event app_increment [\"from\": 1, \"to\": 2]");
+}
+
+TEST_F(AnalyticsManagerTest, KeyedTasksRunBeforeStateTasksAppBeforeFrameworkEachServiceInOrder) {
+    setUp(keyedAndStateTasks("app"), keyedAndStateTasks("framework"));
+    dispatch(std::make_shared<Increment>());
+    EXPECT_EQ(lines->all(), (std::vector<std::string>{
+                                "A: event app_increment [\"from\": 0, \"to\": 1]",
+                                "B: event app_increment [\"from\": 0, \"to\": 1]",
+                                "A: event framework_increment [:]",
+                                "B: event framework_increment [:]",
+                                "A: event app_state_changed [:]",
+                                "B: event app_state_changed [:]",
+                                "A: event framework_state_changed [:]",
+                                "B: event framework_state_changed [:]",
+                            }));
+}
+
+TEST_F(AnalyticsManagerTest, ASideEffectRunsOnlyItsOwnTasksNeverTheStateTasks) {
+    setUp(keyedAndStateTasks("app"), keyedAndStateTasks("framework"));
+    dispatch(std::make_shared<Ping>());
+    EXPECT_EQ(lines->all(), (std::vector<std::string>{"A: event app_ping [:]", "B: event app_ping [:]"}));
+}
+
+TEST_F(AnalyticsManagerTest, EventsLeaveInDispatchOrder) {
+    setUp(keyedAndStateTasks("app"), {});
+    std::vector<Promises::Promise<void>> promises;
+    for (int i = 0; i < 200; ++i) promises.push_back(store->dispatch(Increment()));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !promises.back().isPending(); }));
+    manager->analytics->waitUntilIdle();
+    int expected = 1;
+    for (const auto& line : lines->all()) {
+        if (line.rfind("A: event app_increment", 0) != 0) continue;
+        EXPECT_NE(line.find("\"to\": " + std::to_string(expected) + "]"), std::string::npos) << line;
+        ++expected;
+    }
+    EXPECT_EQ(expected, 201);
+}
+
+// Each job reads the count the client holds and writes it back plus one: two
+// jobs running at once would both read the same count and lose an increment.
+TEST_F(AnalyticsManagerTest, ConcurrentDispatchesOfACountedActionLoseNoIncrement) {
+    Tasks tasks{std::make_shared<Mivell::UpdateUserInfo<TestState, Ping>>(
+        nullptr, [](const TestState&, const TestState&, const Ping&, const Tavlo::TavloDictionary& current) {
+            const auto found = current.find("pings");
+            const auto* count = found == current.end() ? nullptr : found->second.toJSONValue().intValue();
+            return Tavlo::TavloDictionary{{"pings", static_cast<long long>(count ? *count + 1 : 1)}};
+        })};
+    manager->analytics->setup({{std::make_shared<Mivell::TavloTrackingService>(tavlo)}, std::move(tasks), tavlo, false}, {});
+
+    constexpr int dispatches = 1000;
+    std::atomic<int> settled{0};
+    Dispatch::DispatchGroup group;
+    for (int i = 0; i < dispatches; ++i)
+        Dispatch::DispatchQueue::global().async(group, [&] {
+            store->dispatch(Ping()).then([&] { settled.fetch_add(1); });
+        });
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return settled.load() == dispatches; }, 30));
+    manager->analytics->waitUntilIdle();
+    const auto pings = tavlo->userInfoTavloValue().at("pings").toJSONValue();
+    ASSERT_NE(pings.intValue(), nullptr);
+    EXPECT_EQ(*pings.intValue(), dispatches);
+}
+
+TEST_F(AnalyticsManagerTest, UpdateTasksReceiveWhatTheClientHoldsNow) {
+    tavlo->updateSessionData({{"screen", "home"}});
+    Tasks tasks{std::make_shared<Mivell::UpdateSessionData<TestState, Increment>>(
+        nullptr, [](const TestState&, const TestState& n, const Increment&, const Tavlo::TavloDictionary& current) {
+            auto data = current;
+            data.insert_or_assign("counter", n.counter);
+            return data;
+        })};
+    setUp(std::move(tasks), {});
+    dispatch(std::make_shared<Increment>());
+    EXPECT_EQ(lines->all(), (std::vector<std::string>{"A: session [\"counter\": 1, \"screen\": \"home\"]",
+                                                      "B: session [\"counter\": 1, \"screen\": \"home\"]"}));
+}
+
+} // namespace
