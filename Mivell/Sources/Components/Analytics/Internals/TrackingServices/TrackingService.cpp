@@ -128,6 +128,14 @@ void ConsoleLoggerTrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severi
                    std::to_string(line) + "\n----------");
 }
 
+void ConsoleLoggerTrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message,
+                                                   const std::string& category, const std::optional<std::string>& domain,
+                                                   const std::optional<std::string>& code,
+                                                   const Tavlo::TavloDictionary& info, const std::string& file,
+                                                   const std::string& function, std::uint64_t line) {
+    trackDebugEvent(severity, message, category, domain, code, std::nullopt, std::nullopt, info, file, function, line);
+}
+
 void ConsoleLoggerTrackingService::updateSessionData(const Tavlo::TavloDictionary& with) {
     if (!isEnabled()) return;
     loggerFunction("Updated session data with data: " + dataDescription(with));

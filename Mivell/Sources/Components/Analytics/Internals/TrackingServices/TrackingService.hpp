@@ -71,7 +71,11 @@ public:
 
     void trackUserAction(const std::string& name, const Tavlo::TavloDictionary& data) override;
     void trackLog(const std::string& named, Tavlo::Tavlo::Severity severity, const Tavlo::TavloDictionary& with) override;
-    using TrackingService::trackDebugEvent;
+    // The short form prints the same block, with empty type and description.
+    void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
+                         const std::optional<std::string>& domain, const std::optional<std::string>& code,
+                         const Tavlo::TavloDictionary& info, const std::string& file, const std::string& function,
+                         std::uint64_t line) override;
     void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
                          const std::optional<std::string>& domain, const std::optional<std::string>& code,
                          const std::optional<std::string>& type, const std::optional<std::string>& description,
