@@ -115,7 +115,8 @@ std::vector<std::shared_ptr<AnyTrackingTask>> builtInTrackingTasks() {
         },
         [](const Vornic::AnyState&, const Vornic::AnyState& n, const Vornic::Dispatchable&) {
             Tavlo::TavloDictionary data;
-            for (const auto& [key, value] : *stepMetricsPayload(mivell(n).analytics().appSetupMetrics).objectValue())
+            const Mornel::JSONValue payload = stepMetricsPayload(mivell(n).analytics().appSetupMetrics);
+            for (const auto& [key, value] : *payload.objectValue())
                 data.insert_or_assign(key, Tavlo::TavloValue(value));
             return data;
         }));
