@@ -37,10 +37,29 @@ std::shared_ptr<NotificationLoggerTrackingService> AnalyticsManagerImpl::notific
 
 void AnalyticsManagerImpl::enqueue(Vornic::AnyState previousState, Vornic::AnyState nextState,
                                    Vornic::DispatchablePtr dispatchable) {
-    queue_.async([self = shared_from_this(), previousState = std::move(previousState), nextState = std::move(nextState),
-                  dispatchable = std::move(dispatchable)] {
-        self->runTrackingTasks(previousState, nextState, *dispatchable);
-    });
+    {
+        std::lock_guard lock(jobsMutex_);
+        jobs_.push_back(Job{std::move(previousState), std::move(nextState), std::move(dispatchable)});
+        if (draining_) return;
+        draining_ = true;
+    }
+    queue_.async([self = shared_from_this()] { self->drain(); });
+}
+
+void AnalyticsManagerImpl::drain() {
+    for (;;) {
+        Job job;
+        {
+            std::lock_guard lock(jobsMutex_);
+            if (jobs_.empty()) {
+                draining_ = false;
+                return;
+            }
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        runTrackingTasks(job.previousState, job.nextState, *job.dispatchable);
+    }
 }
 
 void AnalyticsManagerImpl::runTrackingTasks(const Vornic::AnyState& previousState, const Vornic::AnyState& nextState,

@@ -6,6 +6,8 @@
 #include "Platform/Vornic/StoreCore.hpp"
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -61,7 +63,20 @@ public:
     void waitUntilIdle() const;
 
 private:
+    struct Job {
+        Vornic::AnyState previousState;
+        Vornic::AnyState nextState;
+        Vornic::DispatchablePtr dispatchable;
+    };
+    // Runs the queued jobs in order until none is left.
+    void drain();
+
     mutable Dispatch::DispatchQueue queue_;
+    // Jobs wait here; one drain at a time runs them on `queue_`, so the
+    // dispatching thread only appends and wakes the queue when it is idle.
+    std::mutex jobsMutex_;
+    std::deque<Job> jobs_;
+    bool draining_ = false;
     TrackingTasksContainer tasks_;
     ExecutionContext context_;
     std::atomic<bool> isReady_{false};
