@@ -138,7 +138,7 @@ struct StatefulTavlo final : Tavlo::TavloManager {
     std::vector<std::string> actions;
 };
 
-struct Manager final : Mivell::MivellManager, Mivell::AnalyticsManagerHolder {
+struct Manager : Mivell::MivellManager, Mivell::AnalyticsManagerHolder {
     std::shared_ptr<Mivell::AnalyticsManagerImpl> analytics = std::make_shared<Mivell::AnalyticsManagerImpl>();
     std::shared_ptr<Mivell::AnalyticsManagerImpl> analyticsManager() const override { return analytics; }
 };

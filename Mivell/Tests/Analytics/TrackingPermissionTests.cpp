@@ -1,0 +1,112 @@
+#include "Mivell/Sources/Components/Analytics/TrackingPermission.hpp"
+#include "Mivell/Tests/Analytics/AnalyticsTestSupport.hpp"
+
+#include "Hestora/Sources/HestoraManager.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace AnalyticsTests;
+using Status = Hestora::IDFAAuthorizationStatus;
+
+namespace {
+
+// The system's tracking permission: its current status and what the person answers.
+class FakeHestora final : public Hestora::HestoraManager {
+public:
+    Status system = Status::notDetermined;
+    Status answer = Status::authorized;
+    std::atomic<int> prompts{0};
+
+    void start(Hestora::HestoraDependencies) override {}
+    std::optional<Hestora::Hestora::Id> id(const std::string&) const override { return std::nullopt; }
+    std::map<std::string, Hestora::Hestora::Id> allIds() const override { return {}; }
+    Hestora::Hestora::Id userdefaultsId() const override { return {}; }
+    Hestora::Hestora::Id keychainId() const override { return {}; }
+    Hestora::Hestora::Id keychainUserdefaultsId() const override { return {}; }
+    Hestora::Hestora::Id idfa() const override { return {}; }
+    std::optional<Hestora::Hestora::Id> identifierForVendor() const override { return std::nullopt; }
+    Hestora::Hestora::Id notBackuppableKeychainFileId() const override { return {}; }
+    tl::expected<void, Foundation::Error> addIDFetcher(const std::string&, Hestora::Hestora::IdFetcher) override { return {}; }
+    Status idfaAuthorizationStatus() const override { return system; }
+    void requestTrackingAuthorization(std::function<void(Status)> completionHandler) override {
+        prompts += 1;
+        completionHandler(answer);
+    }
+};
+
+struct PermissionManager final : Manager, Mivell::TrackingPermissionServices {
+    std::shared_ptr<FakeHestora> ids = std::make_shared<FakeHestora>();
+    mutable std::atomic<int> searchAdsReports{0};
+    mutable std::atomic<int> backendSetups{0};
+
+    std::shared_ptr<Hestora::HestoraManager> hestora() const override { return ids; }
+    void reportSearchAdsAttributionAfterAuthorization(const Mivell::MivellSideEffectContext&) const override {
+        searchAdsReports += 1;
+    }
+    void repeatBackendSetup(const Mivell::MivellSideEffectContext&) const override { backendSetups += 1; }
+};
+
+TEST(TrackingPermission, RequestBranches) {
+    struct Case {
+        const char* name;
+        Status stored, answer;
+        Status result;
+        int prompts, searchAdsReports, backendSetups;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases{
+        {"stored answer: no prompt", Status::denied, Status::authorized, Status::denied, 0, 0, 0, {}},
+        {"stored authorisation: no prompt", Status::authorized, Status::denied, Status::authorized, 0, 0, 0, {}},
+        {"authorised", Status::notDetermined, Status::authorized, Status::authorized, 1, 1, 1,
+         {"event tracking_popup_shown [:]",
+          "event tracking_permission_changed [\"tracking_authorization_status\": \"authorized\"]"}},
+        {"denied", Status::notDetermined, Status::denied, Status::denied, 1, 0, 0,
+         {"event tracking_popup_shown [:]",
+          "event tracking_permission_changed [\"tracking_authorization_status\": \"denied\"]"}},
+    };
+    for (const auto& c : cases) {
+        auto manager = std::make_shared<PermissionManager>();
+        manager->ids->answer = c.answer;
+        auto recorder = std::make_shared<RecordingService>();
+        manager->analytics->setup({{recorder}, {}, std::make_shared<StatefulTavlo>(), false});
+        TestState initial;
+        initial.mivell.analytics().userTrackingStatus = c.stored;
+        auto store = makeStore(manager, initial);
+
+        std::optional<Status> result;
+        store->dispatch(Mivell::Analytics::RequestUserTrackingPermissions()).then([&](Status status) { result = status; });
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return result.has_value(); })) << c.name;
+        manager->analytics->waitUntilIdle();
+        EXPECT_EQ(*result, c.result) << c.name;
+        EXPECT_EQ(store->getState()->mivell.analytics().userTrackingStatus, c.result) << c.name;
+        EXPECT_EQ(manager->ids->prompts.load(), c.prompts) << c.name;
+        EXPECT_EQ(manager->searchAdsReports.load(), c.searchAdsReports) << c.name;
+        EXPECT_EQ(manager->backendSetups.load(), c.backendSetups) << c.name;
+        EXPECT_EQ(recorder->lines(), c.events) << c.name;
+    }
+}
+
+TEST(TrackingPermission, CheckCopiesTheSystemStatusOnlyWhenItDiffers) {
+    for (auto [stored, system] : std::initializer_list<std::pair<Status, Status>>{
+             {Status::notDetermined, Status::denied}, {Status::authorized, Status::authorized}, {Status::authorized, Status::restricted}}) {
+        auto manager = std::make_shared<PermissionManager>();
+        manager->ids->system = system;
+        auto recorder = std::make_shared<RecordingService>();
+        manager->analytics->setup({{recorder}, {}, std::make_shared<StatefulTavlo>(), false});
+        TestState initial;
+        initial.mivell.analytics().userTrackingStatus = stored;
+        auto store = makeStore(manager, initial);
+
+        auto promise = store->dispatch(Mivell::Analytics::CheckUserTrackingStatus());
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !promise.isPending(); }));
+        manager->analytics->waitUntilIdle();
+        EXPECT_EQ(store->getState()->mivell.analytics().userTrackingStatus, system);
+        EXPECT_EQ(recorder->lines().size(), stored == system ? 0u : 1u);
+        EXPECT_EQ(manager->ids->prompts.load(), 0);
+    }
+}
+
+} // namespace
