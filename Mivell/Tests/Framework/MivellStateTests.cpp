@@ -32,11 +32,6 @@ Foundation::Decoded<TestMivellState> decode(const AnyJSON::Object& object) {
 TestMivellState filledSlice() {
     TestMivellState s;
     s.analytics().userTrackingStatus = Hestora::IDFAAuthorizationStatus::authorized;
-    s.analytics().appSetupMetrics.remoteContent.push_back(
-        {AppSetup::Status::failed(AppSetup::Error::remoteContent(Foundation::Error("T", 1, "down"))),
-         Foundation::Date::timeIntervalSince1970(1700000000)});
-    s.analytics().appSetupMetrics.customSteps["migration_1"].push_back(
-        {AppSetup::Status::ready(), Foundation::Date::timeIntervalSince1970(1700000001)});
     s.authentication()._user = AnyJSON(AnyJSON::Object{{"id", "u-1"}});
     s.authentication()._encryption = std::optional<AnyJSON>(AnyJSON("cipher"));
     s.experiments()._experiments = std::vector<Mivell::ExperimentsState::Experiment>{{"paywall", 2}};
@@ -94,6 +89,15 @@ TEST(MivellState, ReadsBackEqualAndStartsTheUnpersistedFieldsAfresh) {
     auto decoded = decode(jsonObject(encode(original)));
     ASSERT_TRUE(decoded) << decoded.error().description();
     EXPECT_EQ(*decoded, original);
+
+    // The set-up time line belongs to one launch: it is not stored.
+    TestMivellState withMetrics = original;
+    withMetrics.analytics().appSetupMetrics.customSteps["migration_1"].push_back(
+        {AppSetup::Status::ready(), Foundation::Date::timeIntervalSince1970(1700000001)});
+    EXPECT_EQ(jsonObject(encode(withMetrics))["analytics"], AnyJSON(AnyJSON::Object{{"userTrackingStatus", 3}}));
+    auto withoutMetrics = decode(jsonObject(encode(withMetrics)));
+    ASSERT_TRUE(withoutMetrics);
+    EXPECT_EQ(withoutMetrics->analytics(), original.analytics());
 
     original.appSetup().mivellStatuses.remoteConfiguration = AppSetup::Status::ready();
     original.forceUpdaterState().minRequiredBuildVersion = Mivell::SemanticVersion(9, 9, 9);

@@ -22,7 +22,6 @@ const Foundation::CodingKeys<AnalyticsState::AppSetupMetrics>& AnalyticsState::A
 const Foundation::CodingKeys<AnalyticsState>& AnalyticsState::codingKeys() {
     static const Foundation::CodingKeys<AnalyticsState> keys{
         {"userTrackingStatus", &AnalyticsState::userTrackingStatus},
-        {"appSetupMetrics", &AnalyticsState::appSetupMetrics},
     };
     return keys;
 }

@@ -12,8 +12,8 @@
 namespace Mivell {
 
 // The analytics slice: the user's tracking permission and the time line of the
-// set-up steps. Keys "userTrackingStatus" (the permission's number) and
-// "appSetupMetrics".
+// set-up steps. Only "userTrackingStatus" (the permission's number) is stored;
+// the time line belongs to one launch and is empty after decoding.
 struct AnalyticsState {
     struct AppSetupMetrics {
         // One status of one step, and when it was seen.
