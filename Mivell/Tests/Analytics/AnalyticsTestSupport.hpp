@@ -113,10 +113,17 @@ struct StatefulTavlo final : Tavlo::TavloManager {
     void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
                          const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
                          const std::string&, std::uint64_t) override {}
-    void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
-                         const std::string&, std::uint64_t) override {}
+    void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
+                         const std::optional<std::string>& domain, const std::optional<std::string>& code,
+                         const std::optional<std::string>& type, const std::optional<std::string>& description,
+                         const Tavlo::TavloDictionary& info, const std::string&, const std::string&,
+                         std::uint64_t) override {
+        auto text = [](const std::optional<std::string>& value) { return value.value_or("-"); };
+        std::lock_guard l(mutex);
+        actions.push_back("debug " + std::string(Tavlo::Tavlo::name(severity)) + " " + message + " " + category + " " +
+                          text(domain) + " " + text(code) + " " + text(type) + " " + text(description) + " " +
+                          Mivell::dataDescription(info));
+    }
     void trackExperimentSegmentsReceived(const std::map<std::string, std::int64_t>& segments) override {
         std::lock_guard l(mutex);
         std::string line = "segments";

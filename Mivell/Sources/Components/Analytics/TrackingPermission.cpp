@@ -2,6 +2,8 @@
 
 #include "Hestora/Sources/HestoraManager.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
+#include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/TrackingService.hpp"
+#include "Tavlo/Sources/Core/TavloManager.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/BuiltInTrackingTasks.hpp"
 #include "Platform/Promises/Promise.hpp"
 
@@ -24,6 +26,15 @@ Hestora::IDFAAuthorizationStatus storedStatus(const MivellSideEffectContext& con
 } // namespace
 
 namespace Analytics {
+
+tl::expected<void, Foundation::Error> TrackCustomEvent::sideEffect(const MivellSideEffectContext& context) const {
+    Logger::log("Track custom event in table " + table + " with data: " + dataDescription(data),
+                Logger::MivellCategory::analytics);
+    const auto* manager = dynamic_cast<const InternalMivellManager*>(context.managerProvider().mivellManager().get());
+    if (!manager) Logger::fatal("Something went wrong... MivellManager is not a MivellManagerImpl", Logger::MivellCategory::analytics);
+    manager->tavlo()->trackCustomEvent(table, data);
+    return {};
+}
 
 void UpdateUserTrackingPermission::updateState(InternalMivellState& state) const {
     state.analytics().userTrackingStatus = newStatus;

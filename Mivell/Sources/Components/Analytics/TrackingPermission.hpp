@@ -2,6 +2,7 @@
 
 #include "Hestora/Sources/AppTransparencyTracking/IDFATransparencyManager.hpp"
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
+#include "Tavlo/Sources/Core/Helpers/TavloValue.hpp"
 
 #include <memory>
 
@@ -27,6 +28,15 @@ public:
 };
 
 namespace Analytics {
+
+// Logs the event, then sends it to the tracking client as a custom event in
+// `table`, past the tracking services.
+struct TrackCustomEvent final : MivellSideEffect<void> {
+    TrackCustomEvent(std::string table, Tavlo::TavloDictionary data) : table(std::move(table)), data(std::move(data)) {}
+    std::string table;
+    Tavlo::TavloDictionary data;
+    tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override;
+};
 
 // Stores the tracking-permission status.
 struct UpdateUserTrackingPermission final : MivellStateUpdater {
