@@ -110,3 +110,27 @@ TEST(TrackingPermission, CheckCopiesTheSystemStatusOnlyWhenItDiffers) {
 }
 
 } // namespace
+
+namespace {
+
+struct ClientManager final : Mivell::InternalMivellManager {
+    std::shared_ptr<StatefulTavlo> client = std::make_shared<StatefulTavlo>();
+    std::shared_ptr<Tavlo::TavloManager> tavlo() const override { return client; }
+};
+
+struct ClientDependencies final : Vornic::SideEffectDependencyContainer, Mivell::MivellManagerProvider {
+    std::shared_ptr<ClientManager> manager = std::make_shared<ClientManager>();
+    std::shared_ptr<Mivell::MivellManager> mivellManager() const override { return manager; }
+};
+
+TEST(TrackCustomEvent, GoesToTheClientAsACustomEventInItsTable) {
+    using ClientStore = Vornic::Store<TestState, ClientDependencies>;
+    ClientStore store({}, [] { return TestState(); },
+                      [](Vornic::DispatchFunction, ClientStore::GetState) { return std::make_shared<ClientDependencies>(); });
+    auto promise = store.dispatch(Mivell::Analytics::TrackCustomEvent("UserFeedback", {{"feedback", "calm"}}));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !promise.isPending(); }));
+    EXPECT_EQ(store.dependencies()->manager->client->actions,
+              std::vector<std::string>{"custom UserFeedback [\"feedback\": \"calm\"]"});
+}
+
+} // namespace
