@@ -57,7 +57,6 @@ TEST(AnalyticsOverTavlo, TrackedEventsReachTheTrackingServiceOnlyAfterSetUp) {
     deps->backgroundChecker = Tavlo::BackgroundChecker::noBackground();
     deps->storefrontProvider = [] { return std::optional<Tavlo::Storefront>(); };
     deps->sessionListener = Tavlo::Tavlo::SessionListener::manual().witness;
-    deps->quivet = Tavlo::MonitoringClient::empty();
     auto tavlo = std::make_shared<Tavlo::Tavlo::TavloManagerImpl>();
     tavlo->start(deps);
 
