@@ -2,24 +2,60 @@
 
 #include "Mivell/Sources/Common/Utilities/DecodableDefault.hpp"
 #include "Mornel/Sources/Core/LateInit.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/JSONCoding.hpp"
 
-#include <optional>
+#include <string>
 
 namespace Mivell {
 
-// The backend client's authentication slice. Keys "_user" (null while not
-// set) and "_encryption" (a defaulted value: missing, null or unreadable gives
-// none). The user and encryption records are kept as their JSON until the
-// backend client gives them their own types.
-struct AuthenticationState {
-    struct EncryptionDefaultSource {
-        using Value = std::optional<Foundation::AnyJSON>;
-        static Value defaultValue() { return std::nullopt; }
+namespace Models::Authentication {
+
+// The backend's identifier of the user, coded as a bare string.
+struct ClientID {
+    std::string rawValue;
+
+    static Foundation::Decoded<ClientID> decode(const Foundation::Decoder& decoder);
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    friend bool operator==(const ClientID&, const ClientID&) = default;
+    friend auto operator<=>(const ClientID&, const ClientID&) = default;
+};
+
+// The current backend user. Keys "backendID", "isQuillferner", "isTestflight", all required.
+struct User {
+    ClientID backendID;
+    bool isQuillferner = false;
+    bool isTestflight = false;
+
+    static const Foundation::CodingKeys<User>& codingKeys();
+    friend bool operator==(const User&, const User&) = default;
+};
+
+// The public key the support payload is encrypted with. Keys "algorithm",
+// "keyID", "publicKey", all required.
+struct Encryption {
+    std::string algorithm;
+    std::string keyID;
+    std::string publicKey;
+
+    struct DefaultSource {
+        using Value = Mornel::LateInit<Encryption>;
+        static Value defaultValue() { return {}; }
     };
 
-    Mornel::LateInit<Foundation::AnyJSON> _user;
-    DecodableDefault::Wrapper<EncryptionDefaultSource> _encryption;
+    static const Foundation::CodingKeys<Encryption>& codingKeys();
+    friend bool operator==(const Encryption&, const Encryption&) = default;
+};
+
+} // namespace Models::Authentication
+
+// What the backend says about the current user. Keys "user" (required; null
+// while not set) and "encryption" (missing, null or unreadable: not set).
+struct AuthenticationState {
+    Mornel::LateInit<Models::Authentication::User> _user;
+    DecodableDefault::Wrapper<Models::Authentication::Encryption::DefaultSource> _encryption;
+
+    const Models::Authentication::User& user() const { return *_user; }
+    const Models::Authentication::Encryption& encryption() const { return *_encryption.wrappedValue; }
 
     friend bool operator==(const AuthenticationState&, const AuthenticationState&) = default;
 

@@ -9,8 +9,8 @@ const Foundation::CodingKeys<ExperimentsState::Experiment>& ExperimentsState::Ex
 
 const Foundation::CodingKeys<ExperimentsState>& ExperimentsState::codingKeys() {
     static const Foundation::CodingKeys<ExperimentsState> keys{
-        {"_experiments", &ExperimentsState::_experiments},
-        {"_isBaselineUser", &ExperimentsState::_isBaselineUser},
+        {"experiments", &ExperimentsState::_experiments},
+        {"isBaselineUser", &ExperimentsState::_isBaselineUser},
     };
     return keys;
 }

@@ -10,7 +10,7 @@
 namespace Mivell {
 
 // The backend's experiments and whether the user is in the baseline. Keys
-// "_experiments" and "_isBaselineUser", each null while not set.
+// "experiments" and "isBaselineUser", both required, each null while not set.
 struct ExperimentsState {
     struct Experiment {
         std::string name;

@@ -17,8 +17,8 @@ public:
     virtual std::unique_ptr<AnyRemoteConfigurations> clone() const = 0;
 };
 
-// The app's remote settings as last received, and when. Keys
-// "remoteConfiguration" and "lastRefreshed", each left out while absent.
+// The app's remote settings as last received, and when. Keys "settings" and
+// "lastRefreshed", each left out while absent (missing or null reads as absent).
 template <class SS>
 struct RemoteConfigurations final : AnyRemoteConfigurations {
     std::optional<SS> remoteConfiguration;
@@ -36,14 +36,14 @@ struct RemoteConfigurations final : AnyRemoteConfigurations {
 
     Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const {
         auto container = encoder.container();
-        if (auto r = container.encodeIfPresent("remoteConfiguration", remoteConfiguration); !r) return r;
+        if (auto r = container.encodeIfPresent("settings", remoteConfiguration); !r) return r;
         return container.encodeIfPresent("lastRefreshed", lastRefreshed);
     }
     static Foundation::Decoded<RemoteConfigurations> decode(const Foundation::Decoder& decoder) {
         auto container = decoder.container();
         if (!container) return tl::unexpected(std::move(container.error()));
         RemoteConfigurations value;
-        auto configuration = container->template decodeIfPresent<SS>("remoteConfiguration");
+        auto configuration = container->template decodeIfPresent<SS>("settings");
         if (!configuration) return tl::unexpected(std::move(configuration.error()));
         value.remoteConfiguration = std::move(*configuration);
         auto refreshed = container->template decodeIfPresent<Foundation::Date>("lastRefreshed");

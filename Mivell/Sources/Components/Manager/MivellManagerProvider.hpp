@@ -8,6 +8,8 @@ class TavloManager;
 
 namespace Mivell {
 
+struct AugurelEnvironment;
+
 // The framework manager as framework code holds it.
 class MivellManager {
 public:
@@ -19,6 +21,8 @@ class InternalMivellManager : public MivellManager {
 public:
     // The event-tracking client.
     virtual std::shared_ptr<Tavlo::TavloManager> tavlo() const = 0;
+    // What the backend client reads; a manager without one stops the program.
+    virtual std::shared_ptr<const AugurelEnvironment> augurelEnvironment() const;
 };
 
 // What gives framework code the framework manager: the store's dependencies.

@@ -31,9 +31,9 @@ std::optional<Strategy> skanStrategyFromString(std::string_view text) { return I
 
 const Foundation::CodingKeys<MarketingState>& MarketingState::codingKeys() {
     static const Foundation::CodingKeys<MarketingState> keys{
-        {"adNetworkFineValue", &MarketingState::adNetworkFineValue},
+        {"adNetworkConversionValue", &MarketingState::adNetworkFineValue},
         {"adNetworkCoarseValue", &MarketingState::adNetworkCoarseValue},
-        {"_skanStrategy", &MarketingState::_skanStrategy},
+        {"skanStrategy", &MarketingState::_skanStrategy},
         {"hasReceivedASAAttributionToken", &MarketingState::hasReceivedASAAttributionToken},
     };
     return keys;

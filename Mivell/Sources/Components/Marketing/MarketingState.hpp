@@ -8,8 +8,8 @@
 
 namespace Mivell {
 
-// The ad-network attribution values. Keys "adNetworkFineValue",
-// "adNetworkCoarseValue" and "_skanStrategy" (each left out while absent) and
+// The ad-network attribution values. Keys "adNetworkConversionValue",
+// "adNetworkCoarseValue" and "skanStrategy" (each left out while absent) and
 // "hasReceivedASAAttributionToken".
 struct MarketingState {
     enum class CoarseConversionValue { low, medium, high };
