@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,9 @@ struct RecordingTavlo final : Tavlo::TavloManager {
     };
     std::vector<DebugEvent> debugEvents;
     int otherDebugEvents = 0;
+    std::mutex eventListsMutex;
+    std::vector<std::set<std::string>> technicalEvents;
+    std::vector<std::set<std::string>> profilingOnlyEvents;
 
     void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
                          const std::optional<std::string>& domain, const std::optional<std::string>& code,
@@ -185,8 +189,14 @@ struct RecordingTavlo final : Tavlo::TavloManager {
     void isBaselineUserDidChange(bool) override {}
     void setAnalyticsTrackingConsent(bool) override {}
     void setProfilingTrackingConsent(bool) override {}
-    void addTechnicalEvents(const std::set<std::string>&) override {}
-    void addProfilingOnlyEvents(const std::set<std::string>&) override {}
+    void addTechnicalEvents(const std::set<std::string>& names) override {
+        std::lock_guard lock(eventListsMutex);
+        technicalEvents.push_back(names);
+    }
+    void addProfilingOnlyEvents(const std::set<std::string>& names) override {
+        std::lock_guard lock(eventListsMutex);
+        profilingOnlyEvents.push_back(names);
+    }
 };
 
 // A monitoring client that records what it is asked to track.

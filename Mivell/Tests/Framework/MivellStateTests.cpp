@@ -32,8 +32,9 @@ Foundation::Decoded<TestMivellState> decode(const AnyJSON::Object& object) {
 TestMivellState filledSlice() {
     TestMivellState s;
     s.analytics().userTrackingStatus = Hestora::IDFAAuthorizationStatus::authorized;
-    s.authentication()._user = AnyJSON(AnyJSON::Object{{"id", "u-1"}});
-    s.authentication()._encryption = std::optional<AnyJSON>(AnyJSON("cipher"));
+    s.authentication()._user = Mivell::Models::Authentication::User{{"u-1"}, false, true};
+    s.authentication()._encryption = Mornel::LateInit<Mivell::Models::Authentication::Encryption>(
+        Mivell::Models::Authentication::Encryption{"RSA2048PKCS1", "key-1", "public"});
     s.experiments()._experiments = std::vector<Mivell::ExperimentsState::Experiment>{{"paywall", 2}};
     s.experiments()._isBaselineUser = true;
     s.legal()._termsOfService = AnyJSON(AnyJSON::Object{{"version", 3}});

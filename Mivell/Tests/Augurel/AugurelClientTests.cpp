@@ -1,0 +1,351 @@
+#include "Mivell/Sources/Common/Networking/Augurel/AdditionalHeaders.hpp"
+#include "Mivell/Sources/Common/State/StateWithMivell.hpp"
+#include "Mivell/Sources/Components/Augurel/AugurelNetroveImpl.hpp"
+#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Components/RemoteConfiguration/RemoteConfigurationDispatchables.hpp"
+#include "Mivell/Tests/Augurel/AugurelTestSupport.hpp"
+#include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
+#include "Platform/Vornic/Store.hpp"
+#include "Tools/LocalServices/LocalServices.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
+#include "Platform/Foundation/JSONSerialization.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+
+using namespace AugurelTests;
+namespace Augurel = Mivell::Augurel;
+using Status = Mivell::Models::AppSetup::Status;
+
+namespace {
+
+// The app's share of the settings.
+struct AppSettings {
+    std::string instagramURL;
+    bool remindersAvailable = false;
+    static const Foundation::CodingKeys<AppSettings>& codingKeys() {
+        static const Foundation::CodingKeys<AppSettings> keys{{"instagram_url", &AppSettings::instagramURL},
+                                                              {"reminders_available", &AppSettings::remindersAvailable}};
+        return keys;
+    }
+    friend bool operator==(const AppSettings&, const AppSettings&) = default;
+};
+struct Container {
+    static const Foundation::CodingKeys<Container>& codingKeys() {
+        static const Foundation::CodingKeys<Container> keys{};
+        return keys;
+    }
+    friend bool operator==(const Container&, const Container&) = default;
+};
+
+struct AppState : Mivell::StateWithMivell<AppState, AppSettings, Container> {};
+
+const std::string keychainID = "kc-client-test";
+
+// Retry delays as a manual clock: each scheduled attempt waits here until the
+// test lets it run.
+struct ManualRetries {
+    std::mutex mutex;
+    std::deque<std::pair<double, std::function<void()>>> pending;
+    std::vector<double> delays;
+
+    Mivell::BackoffDelayManager::AsyncProvider provider() {
+        return [this](double seconds, std::function<void()> work) {
+            std::lock_guard lock(mutex);
+            delays.push_back(seconds);
+            pending.emplace_back(seconds, std::move(work));
+        };
+    }
+    // The delay of the next waiting attempt, once there is one.
+    std::optional<double> next() {
+        std::optional<double> seconds;
+        TestSupport::pumpMainQueueUntil([&] {
+            std::lock_guard lock(mutex);
+            if (!pending.empty()) seconds = pending.front().first;
+            return seconds.has_value();
+        });
+        return seconds;
+    }
+    // Lets the next waiting attempt run, as if its delay had passed.
+    void elapse() {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(mutex);
+            work = std::move(pending.front().second);
+            pending.pop_front();
+        }
+        Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::background).async(std::move(work));
+    }
+    bool idle() {
+        std::lock_guard lock(mutex);
+        return pending.empty();
+    }
+};
+
+struct TestManager final : Mivell::InternalMivellManager {
+    std::shared_ptr<RecordingTavlo> recording = std::make_shared<RecordingTavlo>();
+    std::shared_ptr<Mivell::AugurelEnvironment> environment = std::make_shared<Mivell::AugurelEnvironment>(
+        Mivell::AugurelEnvironment{nullptr, {url("https://unset.invalid"), std::nullopt, std::nullopt, ""}});
+    std::shared_ptr<Tavlo::TavloManager> tavlo() const override { return recording; }
+    std::shared_ptr<const Mivell::AugurelEnvironment> augurelEnvironment() const override { return environment; }
+};
+
+struct Dependencies : Vornic::SideEffectDependencyContainer, Mivell::MivellManagerProvider {
+    std::shared_ptr<TestManager> manager;
+    std::shared_ptr<Mivell::MivellManager> mivellManager() const override { return manager; }
+};
+
+using Store = Vornic::Store<AppState, Dependencies>;
+
+// Calls the client's set-up and gives back its error, if any.
+struct CallSetup : Mivell::MivellSideEffect<std::optional<Augurel::Error>> {
+    tl::expected<std::optional<Augurel::Error>, Foundation::Error> sideEffect(
+        const Mivell::MivellSideEffectContext& context) const override {
+        auto client = Mivell::AugurelNetroveImpl::make(context);
+        if (!client) return tl::unexpected(client.error());
+        auto done = client->setup<AppSettings>();
+        return done ? std::nullopt : std::optional<Augurel::Error>(done.error());
+    }
+};
+
+struct TrustingSessions : ::Netrove::SessionFactory {
+    std::filesystem::path caFile;
+    std::shared_ptr<HTTPClient::Session> makeSession() const override {
+        Foundation::URLSessionConfiguration configuration;
+        configuration.additionalTrustedCAFile = caFile;
+        return HTTPClient::Session::make(configuration);
+    }
+};
+
+LocalServices::Services& services() {
+    static std::unique_ptr<LocalServices::Services> shared = [] {
+        LocalServices::Options options;
+        options.kestrinKey = testKey;
+        options.qfxID = "qfx-test";
+        options.maxClockSkew = std::chrono::milliseconds(0);
+        return LocalServices::Services::start(options);
+    }();
+    return *shared;
+}
+
+class AugurelClient : public testing::Test {
+protected:
+    void SetUp() override {
+        services().reset(true);
+        auto& environment = *manager->environment;
+        TrustingSessions sessions;
+        sessions.caFile = services().caFile();
+        environment.netrove = ::Netrove::Netrove::make();
+        environment.netrove->start({std::make_shared<::Netrove::SessionRequestExecutor>(sessions), [] { return Foundation::Date(); }});
+        const auto phone = fakeConfiguration(true, services().baseURL(LocalServices::Service::backend));
+        environment.augurel.productionBackendURL = url(services().baseURL(LocalServices::Service::backend));
+        environment.augurel.kestrinKey = testKey;
+        environment.qfxID = phone.qfxID;
+        environment.varnet = phone.varnet;
+        environment.device = phone.device;
+        environment.adsIdentifierManager = phone.adsIdentifierManager;
+        environment.locale = [locale = phone.locale] { return locale; };
+        environment.identifiers = [] { return Mivell::InstallIdentifiers{"ud-1", keychainID, "kcud-3", "nb-4"}; };
+        environment.now = [this] { return Foundation::Date::timeIntervalSince1970(clock.load()); };
+        environment.monitoring = monitoring.client();
+        environment.retryDelays = retries.provider();
+    }
+
+    std::unique_ptr<Store> makeStore(AppState initial = {}) {
+        auto deps = std::make_shared<Dependencies>();
+        deps->manager = manager;
+        return std::make_unique<Store>(std::vector<Vornic::Interceptor>{}, [initial] { return initial; },
+                                       [deps](Vornic::DispatchFunction, Store::GetState) { return deps; });
+    }
+
+    template <class T>
+    typename Promises::Promise<T>::Result settled(const Promises::Promise<T>& promise) {
+        EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !promise.isPending(); }, 20));
+        return promise.isPending() ? tl::unexpected(Foundation::Error("Test", -1, "still pending")) : *promise.result();
+    }
+
+    std::atomic<double> clock{1780300000.25};
+    std::shared_ptr<TestManager> manager = std::make_shared<TestManager>();
+    RecordingMonitoring monitoring;
+    ManualRetries retries;
+};
+
+AppState heldConfiguration() {
+    AppState state;
+    state.mivell.remoteConfiguration().remoteConfiguration = AppSettings{"https://held.test", false};
+    state.mivell.remoteConfiguration().lastRefreshed = Foundation::Date::timeIntervalSince1970(1700000000);
+    return state;
+}
+
+} // namespace
+
+TEST_F(AugurelClient, ASuccessfulSetupWritesEverySliceInOneChange) {
+    services().setSetting("tavlo_technical_events", R"(["app_did_become_active", "x", "app_did_become_active"])");
+    services().setSetting("tavlo_profiling_only_events", R"(["ad_shown", "ad_shown"])");
+    services().setSetting("soft_trigger_factor", "0");
+    services().setSetting("review_show_native_prompt_chance", "4.5");
+    auto store = makeStore();
+    std::vector<std::pair<bool, bool>> refreshChanges; // (user set before, user set after) of the change that refreshed
+    store->addStateListener([&](const AppState& before, const AppState& after) {
+        if (before.mivell.remoteConfiguration() != after.mivell.remoteConfiguration())
+            refreshChanges.emplace_back(before.mivell.authentication()._user.isPresent(),
+                                        after.mivell.authentication()._user.isPresent());
+    });
+    const double requestStart = clock.load();
+
+    auto result = settled(store->dispatch(CallSetup()));
+    ASSERT_TRUE(result) << result.error().localizedDescription();
+    EXPECT_FALSE(result->has_value()) << (*result)->description();
+
+    const auto& mivell = store->getState()->mivell;
+    ASSERT_EQ(refreshChanges, (std::vector<std::pair<bool, bool>>{{false, true}}));
+    EXPECT_EQ(mivell.remoteConfiguration().remoteConfiguration,
+              (AppSettings{services().baseURL(LocalServices::Service::backend) + "/social", true}));
+    EXPECT_EQ(mivell.remoteConfiguration().lastRefreshed, Foundation::Date::timeIntervalSince1970(requestStart));
+    const auto user = services().userJSON(keychainID);
+    ASSERT_TRUE(user);
+    const auto userObject = Foundation::JSONSerialization::jsonObject(*user);
+    ASSERT_TRUE(userObject && userObject->objectValue());
+    EXPECT_EQ(Foundation::AnyJSON(mivell.authentication().user().backendID.rawValue), userObject->objectValue()->at("unique_id"));
+    EXPECT_TRUE(mivell.authentication().user().isQuillferner);
+    EXPECT_EQ(mivell.authentication().encryption().algorithm, "RSA2048PKCS1");
+    std::map<std::string, Foundation::AnyJSON> segments;
+    for (const auto& experiment : *mivell.experiments()._experiments)
+        segments.emplace(experiment.name, Foundation::AnyJSON(experiment.segment));
+    const auto& assigned = *userObject->objectValue()->at("experiments").objectValue();
+    EXPECT_EQ(segments.size(), 2u);
+    EXPECT_TRUE(std::equal(segments.begin(), segments.end(), assigned.begin(), assigned.end()));
+    EXPECT_FALSE(*mivell.experiments()._isBaselineUser);
+    EXPECT_EQ(mivell.marketing()._skanStrategy, Mivell::MarketingState::SKANStrategy::skan4);
+    const auto& review = *(*mivell.review()._configuration).objectValue();
+    EXPECT_EQ(review.at("softTriggersFactor"), Foundation::AnyJSON(1));
+    EXPECT_EQ(review.at("showNativePromptChance"), Foundation::AnyJSON(1.0));
+    EXPECT_EQ(mivell.forceUpdaterState().minRequiredBuildVersion.description(), "0.0.0");
+
+    std::lock_guard lock(manager->recording->eventListsMutex);
+    EXPECT_EQ(manager->recording->technicalEvents,
+              (std::vector<std::set<std::string>>{{"app_did_become_active", "x"}}));
+    EXPECT_EQ(manager->recording->profilingOnlyEvents, (std::vector<std::set<std::string>>{{"ad_shown"}}));
+}
+
+TEST_F(AugurelClient, AFailedSetupLeavesTheStateAsItWas) {
+    using Kind = LocalServices::Fault::Kind;
+    struct Case {
+        const char* name;
+        LocalServices::Fault fault;
+        std::optional<std::pair<std::string, std::string>> setting;
+        Augurel::Error::Case expected;
+    };
+    const Case cases[] = {
+        {"body that is not JSON", {Kind::malformedBody}, {}, Augurel::Error::Case::decodingFailed},
+        {"setting of the wrong type", {}, std::make_pair("__is_testflight__", "\"yes\""), Augurel::Error::Case::decodingFailed},
+        {"500 with an error body",
+         {Kind::status, 500, R"({"message":"gone","error_code":1006})"},
+         {},
+         Augurel::Error::Case::deviceNotFound},
+        {"503 without a body", {Kind::dropConnection}, {}, Augurel::Error::Case::noData},
+    };
+    for (const auto& c : cases) {
+        services().reset(true);
+        if (c.setting) services().setSetting(c.setting->first, c.setting->second);
+        else services().injectFault(LocalServices::Service::backend, "/v2/users/setup", c.fault);
+        auto store = makeStore(heldConfiguration());
+        const AppState before = *store->getState();
+
+        auto result = settled(store->dispatch(CallSetup()));
+        ASSERT_TRUE(result && result->has_value()) << c.name;
+        EXPECT_EQ((*result)->kind(), c.expected) << c.name << ": " << (*result)->description();
+        EXPECT_TRUE(store->getState()->mivell == before.mivell) << c.name;
+    }
+}
+
+TEST_F(AugurelClient, EndpointsThatCannotBeUsedAreErrorsAndSendNothing) {
+    using Endpoint = Mivell::SecretMenuState::AugurelBackendEndpoint;
+    using Problem = Mivell::AugurelEndpointError::Problem;
+    struct Case {
+        Endpoint endpoint;
+        std::optional<std::string> custom;
+        std::optional<std::string> production;
+        Problem problem;
+    };
+    const std::string plain = "http://127.0.0.1:9";
+    for (const auto& c : std::initializer_list<Case>{
+             {Endpoint::staging, {}, {}, Problem::missingStagingURL},
+             {Endpoint::preProduction, {}, {}, Problem::missingPreProductionURL},
+             {Endpoint::custom, {}, {}, Problem::missingCustomURL},
+             {Endpoint::custom, plain, {}, Problem::notHTTPS},
+             {Endpoint::custom, std::string("HTTPS://127.0.0.1:9"), {}, Problem::notHTTPS},
+             {Endpoint::production, {}, plain, Problem::notHTTPS},
+         }) {
+        services().reset(true);
+        monitoring.tracked->clear();
+        if (c.production) manager->environment->augurel.productionBackendURL = url(*c.production);
+        AppState initial;
+        initial.mivell.secretMenu().augurelBackendEndpoint = c.endpoint;
+        if (c.custom) initial.mivell.secretMenu().customBackendURL = url(*c.custom);
+        auto store = makeStore(initial);
+
+        auto result = settled(store->dispatch(CallSetup()));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().domain(), Mivell::AugurelEndpointError::domain);
+        EXPECT_EQ(result.error().code(), static_cast<long>(c.problem)) << result.error().localizedDescription();
+        ASSERT_EQ(monitoring.tracked->size(), 1u);
+        EXPECT_EQ(monitoring.tracked->front().event.categories, (std::vector<std::string>{"augurel", "endpoint"}));
+        EXPECT_TRUE(services().received(LocalServices::Service::backend).empty());
+        manager->environment->augurel.productionBackendURL = url(services().baseURL(LocalServices::Service::backend));
+    }
+}
+
+TEST_F(AugurelClient, ExtraHeadersReachTheNextRequest) {
+    auto store = makeStore();
+    ASSERT_TRUE(settled(store->dispatch(Augurel::UpdateAdditionalHeader("X-Campaign", "spring"))));
+    ASSERT_TRUE(settled(store->dispatch(CallSetup())));
+    ASSERT_TRUE(settled(store->dispatch(Augurel::RemoveAdditionalHeader("X-Campaign"))));
+    ASSERT_TRUE(settled(store->dispatch(CallSetup())));
+
+    const auto seen = services().received(LocalServices::Service::backend);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].header("X-Campaign"), "spring");
+    EXPECT_EQ(seen[0].status, 200);
+    EXPECT_EQ(seen[1].header("X-Campaign"), "");
+    EXPECT_EQ(seen[1].status, 200);
+}
+
+TEST_F(AugurelClient, BootstrapOfflineWithAHeldConfigurationIsReadyAtOnce) {
+    services().injectFault(LocalServices::Service::backend, "/v2/users/setup", {LocalServices::Fault::Kind::dropConnection});
+    auto store = makeStore(heldConfiguration());
+    auto done = settled(store->dispatch(Mivell::RemoteConfigurationDispatchables::Bootstrap<AppSettings>()));
+    ASSERT_TRUE(done) << done.error().localizedDescription();
+    EXPECT_EQ(store->getState()->mivell.appSetup().mivellStatuses.remoteConfiguration, Status::ready());
+    EXPECT_TRUE(store->getState()->mivell.remoteConfiguration() == heldConfiguration().mivell.remoteConfiguration());
+    EXPECT_TRUE(retries.idle());
+}
+
+TEST_F(AugurelClient, BootstrapOfflineRetriesWithGrowingCappedWaitsUntilTheBackendAnswers) {
+    services().injectFault(LocalServices::Service::backend, "/v2/users/setup",
+                           {LocalServices::Fault::Kind::status, 503, R"({"message":"down","error_code":5003})"});
+    auto store = makeStore();
+    auto bootstrap = store->dispatch(Mivell::RemoteConfigurationDispatchables::Bootstrap<AppSettings>());
+
+    const std::vector<double> expected = {0.5, 1, 2, 4, 8, 16, 30, 30};
+    for (std::size_t attempt = 0; attempt < expected.size(); ++attempt) {
+        ASSERT_EQ(retries.next(), expected[attempt]) << "after attempt " << attempt + 1;
+        const auto status = store->getState()->mivell.appSetup().mivellStatuses.remoteConfiguration;
+        ASSERT_EQ(status.kind(), Status::Case::failed);
+        EXPECT_TRUE(bootstrap.isPending());
+        if (attempt + 1 == expected.size()) services().reset();
+        retries.elapse();
+    }
+    ASSERT_TRUE(settled(bootstrap));
+    EXPECT_EQ(store->getState()->mivell.appSetup().mivellStatuses.remoteConfiguration, Status::ready());
+    EXPECT_TRUE(store->getState()->mivell.remoteConfiguration().remoteConfiguration.has_value());
+    EXPECT_EQ(services().received(LocalServices::Service::backend).size(), 1u) << "the one after the reset";
+    // Every failed attempt was reported with its number.
+    std::size_t reported = 0;
+    for (const auto& tracked : *monitoring.tracked)
+        if (tracked.event.categories == std::vector<std::string>{"augurel", "remote_configuration", "attempt_failed"})
+            EXPECT_EQ(tracked.event.info.at("attempt"), Mornel::JSONValue(static_cast<std::int64_t>(++reported)));
+    EXPECT_EQ(reported, expected.size());
+}
