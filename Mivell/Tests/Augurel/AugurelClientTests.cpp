@@ -8,6 +8,7 @@
 #include "Platform/Vornic/Store.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
+#include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/JSONSerialization.hpp"
 
 #include <gtest/gtest.h>
@@ -348,4 +349,53 @@ TEST_F(AugurelClient, BootstrapOfflineRetriesWithGrowingCappedWaitsUntilTheBacke
         if (tracked.event.categories == std::vector<std::string>{"augurel", "remote_configuration", "attempt_failed"})
             EXPECT_EQ(tracked.event.info.at("attempt"), Mornel::JSONValue(static_cast<std::int64_t>(++reported)));
     EXPECT_EQ(reported, expected.size());
+}
+
+TEST(AugurelRefresh, EffectiveDatesAndNumbersFromTheBackend) {
+    namespace Refresh = Mivell::AugurelRefreshStateDispatchables;
+    const auto past = Foundation::Date::distantPast();
+    struct DateCase { const char* text; Foundation::Date date; };
+    for (const auto& [text, date] : std::initializer_list<DateCase>{
+             {"2021-05-20T08:00:00Z", Foundation::Date::timeIntervalSince1970(1621497600)},
+             {"2021-05-20T10:00:00+02:00", Foundation::Date::timeIntervalSince1970(1621497600)},
+             {"2021-05-20T03:30:00-04:30", Foundation::Date::timeIntervalSince1970(1621497600)},
+             {"2021-05-20", past},
+             {"2021-05-20T08:00:00.123Z", past},
+             {"2021-04-31T08:00:00Z", past},
+             {"2021-05-20T08:00:00", past},
+             {"", past}})
+        EXPECT_EQ(Refresh::effectiveDate(text), date) << text;
+
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(Refresh::clampedTriggerFactor(-3), 1);
+    EXPECT_EQ(Refresh::clampedTriggerFactor(4), 4);
+    struct NumberCase { double in, chance, interval; };
+    for (auto [in, chance, interval] : std::initializer_list<NumberCase>{
+             {-1, 0, 0}, {0.25, 0.25, 0.25}, {7, 1, 7}, {inf, 0, 0}, {-inf, 0, 0}, {nan, 0, 0}}) {
+        EXPECT_EQ(Refresh::clampedChance(in), chance) << in;
+        EXPECT_EQ(Refresh::clampedInterval(in), interval) << in;
+    }
+}
+
+TEST(AugurelRefresh, SkippedTermsSurviveARefreshAndAnUntypedOneKeepsTheConfiguration) {
+    auto response = Foundation::JSONDecoder().decode<Augurel::SetupResponse<AppSettings>>(std::string_view(recordedSetup));
+    ASSERT_TRUE(response);
+    AppState state = heldConfiguration();
+    auto& slice = state.mivell;
+    Mivell::AugurelRefreshStateDispatchables::UpdateAnyState(response->any()).updateState(slice);
+    const auto terms = [&] { return *(*slice.legal()._termsOfService).objectValue(); };
+    EXPECT_EQ(terms().count("lastSkippedVersion"), 0u);
+    EXPECT_EQ(terms().at("shouldNotifyNewVersion"), Foundation::AnyJSON(false));
+    EXPECT_TRUE(slice.remoteConfiguration() == heldConfiguration().mivell.remoteConfiguration());
+
+    auto held = terms();
+    held["lastSkippedVersion"] = "2022-12";
+    slice.legal()._termsOfService = Foundation::AnyJSON(held);
+    const auto at = Foundation::Date::timeIntervalSince1970(1800000000);
+    Mivell::AugurelRefreshStateDispatchables::UpdateState<AppSettings>(*response, at).updateState(slice);
+    EXPECT_EQ(terms().at("lastSkippedVersion"), Foundation::AnyJSON("2022-12"));
+    EXPECT_EQ(slice.remoteConfiguration().lastRefreshed, at);
+    EXPECT_EQ(slice.remoteConfiguration().remoteConfiguration, (AppSettings{"https://instagram.test/zave", true}));
+    EXPECT_TRUE(slice.authentication().user().isQuillferner);
+    EXPECT_FALSE(slice.authentication().user().isTestflight);
 }
