@@ -1,5 +1,6 @@
 #include "Mivell/Sources/Common/Networking/Augurel/AdditionalHeaders.hpp"
 #include "Mivell/Sources/Common/State/StateWithMivell.hpp"
+#include "Mivell/Sources/Components/Augurel/AugurelDispatchables.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelNetroveImpl.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
 #include "Mivell/Sources/Components/RemoteConfiguration/RemoteConfigurationDispatchables.hpp"
@@ -152,6 +153,7 @@ protected:
         environment.now = [this] { return Foundation::Date::timeIntervalSince1970(clock.load()); };
         environment.monitoring = monitoring.client();
         environment.retryDelays = retries.provider();
+        environment.timeouts = timeouts.provider();
     }
 
     std::unique_ptr<Store> makeStore(AppState initial = {}) {
@@ -171,6 +173,7 @@ protected:
     std::shared_ptr<TestManager> manager = std::make_shared<TestManager>();
     RecordingMonitoring monitoring;
     ManualRetries retries;
+    ManualRetries timeouts;
 };
 
 AppState heldConfiguration() {
@@ -398,4 +401,55 @@ TEST(AugurelRefresh, SkippedTermsSurviveARefreshAndAnUntypedOneKeepsTheConfigura
     EXPECT_EQ(slice.remoteConfiguration().remoteConfiguration, (AppSettings{"https://instagram.test/zave", true}));
     EXPECT_TRUE(slice.authentication().user().isQuillferner);
     EXPECT_FALSE(slice.authentication().user().isTestflight);
+}
+
+TEST_F(AugurelClient, ReengagementIsSentOnceAfterTheConfigurationIsReady) {
+    auto store = makeStore();
+    auto witness = Mivell::AugurelWitness::live<AppSettings>([&store](Vornic::DispatchablePtr action) {
+        return store->dispatch(std::move(action));
+    });
+    auto reengaged = witness.reengage({"spring", "rev-7", "c0ffee"});
+    ASSERT_TRUE(timeouts.next()) << "the wait is bounded";
+    EXPECT_TRUE(reengaged.isPending());
+    EXPECT_TRUE(services().received(LocalServices::Service::backend).empty());
+
+    ASSERT_TRUE(settled(store->dispatch(Mivell::AppSetup::SetRemoteConfigurationStatus(Status::ready()))));
+    auto result = settled(reengaged);
+    ASSERT_TRUE(result) << result.error().localizedDescription();
+    EXPECT_TRUE(result->has_value());
+    const auto seen = services().received(LocalServices::Service::backend);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].path, "/v2/marketing/re-engage");
+    EXPECT_EQ(seen[0].body, R"({"campaign_id":"spring","checksum":"c0ffee","revanel_user_id":"rev-7"})");
+    EXPECT_TRUE(store->getState()->mivell.remoteConfiguration().remoteConfiguration.has_value());
+
+    // The time-out of the finished wait changes nothing.
+    timeouts.elapse();
+    EXPECT_EQ(services().received(LocalServices::Service::backend).size(), 1u);
+}
+
+TEST_F(AugurelClient, AWaitThatNeverSeesTheConfigurationEndsWithAnError) {
+    auto store = makeStore();
+    auto reengaged = store->dispatch(Augurel::Reengage<AppSettings>({"spring", "rev-7", "c0ffee"}));
+    ASSERT_EQ(timeouts.next(), Mivell::reengageReadyTimeout);
+    timeouts.elapse();
+    auto result = settled(reengaged);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().domain(), "Mivell.WaitForState");
+    EXPECT_TRUE(services().received(LocalServices::Service::backend).empty());
+}
+
+TEST_F(AugurelClient, TheEstimateOrItsAbsence) {
+    auto store = makeStore();
+    auto witness = Mivell::AugurelWitness::live<AppSettings>([&store](Vornic::DispatchablePtr action) {
+        return store->dispatch(std::move(action));
+    });
+    struct Case { std::optional<double> estimate; bool supported; };
+    for (auto [estimate, supported] : std::initializer_list<Case>{{0.0, true}, {31.5, true}, {std::nullopt, false}}) {
+        services().setEstimate(estimate);
+        auto result = settled(witness.getLTVEstimate());
+        ASSERT_EQ(result.has_value(), supported);
+        if (supported) EXPECT_EQ(result->value, *estimate);
+        else EXPECT_EQ(*Augurel::Error::from(result.error()), Augurel::Error::simple(Augurel::Error::Case::ltvNotSupported));
+    }
 }

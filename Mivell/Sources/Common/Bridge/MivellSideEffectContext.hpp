@@ -25,6 +25,10 @@ public:
     // stops the program otherwise). It holds its own copy of the context.
     std::function<std::shared_ptr<const AnyStateWithMivell>()> getAnyStateWithMivell() const;
 
+    // Calls `listener` after every change of the store's state until the
+    // returned function is called.
+    Vornic::ListenerRemoval addStateListener(Vornic::Listener listener) const { return lockedCore()->addListener(std::move(listener)); }
+
     // The store's dependencies as the manager provider; dependencies that are
     // not one stop the program with "The dependencies do not implement the
     // Provider protocol".

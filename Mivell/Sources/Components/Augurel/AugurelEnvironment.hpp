@@ -39,6 +39,8 @@ struct AugurelEnvironment {
     std::function<Foundation::Date()> now;
     Quivet::Quivet monitoring = Quivet::Quivet::noop();
     BackoffDelayManager::AsyncProvider retryDelays = BackoffDelayManager::live();
+    // Where the ends of waits are timed (the same form: seconds and work).
+    BackoffDelayManager::AsyncProvider timeouts = BackoffDelayManager::live();
 };
 
 } // namespace Mivell
