@@ -3,6 +3,8 @@
 #include "Mivell/Sources/Components/Augurel/AugurelDispatchables.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelNetroveImpl.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Components/Marketing/MarketingDispatchables.hpp"
+#include "Platform/StoreKit/SKAdNetwork.hpp"
 #include "Mivell/Sources/Components/RemoteConfiguration/RemoteConfigurationDispatchables.hpp"
 #include "Mivell/Tests/Augurel/AugurelTestSupport.hpp"
 #include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
@@ -452,4 +454,114 @@ TEST_F(AugurelClient, TheEstimateOrItsAbsence) {
         if (supported) EXPECT_EQ(result->value, *estimate);
         else EXPECT_EQ(*Augurel::Error::from(result.error()), Augurel::Error::simple(Augurel::Error::Case::ltvNotSupported));
     }
+}
+
+namespace {
+using Call = StoreKit::SKAdNetwork::Call;
+using Strategy = Mivell::MarketingState::SKANStrategy;
+
+std::vector<Call> callsSince(std::size_t from) {
+    auto calls = StoreKit::SKAdNetwork::recordedCalls();
+    return std::vector<Call>(calls.begin() + static_cast<long>(from), calls.end());
+}
+} // namespace
+
+TEST(AdNetwork, RegistrationFollowsTheSystemVersion) {
+    for (auto [version, registers] : std::initializer_list<std::pair<Mivell::SystemVersion, bool>>{
+             {{11, 2}, false}, {{11, 3}, true}, {{16, 4}, true}}) {
+        const auto before = StoreKit::SKAdNetwork::recordedCalls().size();
+        Mivell::AdNetwork([version] { return version; }).registerAppForAdNetworkAttribution();
+        EXPECT_EQ(callsSince(before).size(), registers ? 1u : 0u) << version.major << "." << version.minor;
+    }
+}
+
+TEST_F(AugurelClient, FirstOpenReportsWhatTheStrategyAndTheSystemAllow) {
+    const Call conversion{Call::Kind::updateConversionValue, 12, std::nullopt, std::nullopt};
+    const Call postback{Call::Kind::updatePostbackConversionValue, 12, StoreKit::SKAdNetwork::CoarseConversionValue::medium,
+                        false};
+    struct Case {
+        Strategy strategy;
+        Mivell::SystemVersion version;
+        std::vector<Call> calls;
+        bool stored;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {Strategy::old, {16, 1}, {}, true},
+             {Strategy::skan3, {13, 7}, {}, false},
+             {Strategy::skan3, {14, 0}, {conversion}, true},
+             {Strategy::skan3, {16, 1}, {conversion}, true},
+             {Strategy::skan4, {13, 7}, {}, false},
+             {Strategy::skan4, {14, 0}, {conversion}, true},
+             {Strategy::skan4, {16, 1}, {postback}, true},
+         }) {
+        const std::string label = std::string(Mivell::toString(c.strategy)) + " on " + std::to_string(c.version.major) +
+                                  "." + std::to_string(c.version.minor);
+        auto adNetwork = std::make_shared<Mivell::AdNetwork>([version = c.version] { return version; });
+        auto marketing = std::make_shared<Mivell::MarketingManager>();
+        marketing->adNetwork = adNetwork;
+        manager->environment->marketing = marketing;
+        manager->environment->systemVersion = [version = c.version] { return version; };
+        manager->environment->adNetworkFetchAttempts->store(0);
+        AppState initial;
+        initial.mivell.marketing()._skanStrategy = c.strategy;
+        auto store = makeStore(initial);
+        const auto before = StoreKit::SKAdNetwork::recordedCalls().size();
+
+        ASSERT_TRUE(settled(store->dispatch(Mivell::Marketing::Bootstrap()))) << label;
+        if (!c.calls.empty())
+            EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return callsSince(before).size() >= c.calls.size(); })) << label;
+        EXPECT_EQ(callsSince(before), c.calls) << label;
+        const auto& stored = store->getState()->mivell.marketing();
+        EXPECT_EQ(stored.adNetworkFineValue, c.stored ? std::optional<std::int64_t>(12) : std::nullopt) << label;
+        EXPECT_EQ(stored.adNetworkCoarseValue.has_value(), c.stored) << label;
+    }
+}
+
+TEST_F(AugurelClient, TheAdNetworkFetchHasABudgetPerSession) {
+    services().injectFault(LocalServices::Service::backend, "/v2/marketing/skan", {LocalServices::Fault::Kind::dropConnection});
+    auto store = makeStore();
+    auto handled = store->dispatch(Mivell::Marketing::HandleSKANForFirstOpen());
+    for (std::uint64_t attempt = 1; attempt < Mivell::Marketing::adNetworkFetchAttemptsPerSession; ++attempt) {
+        ASSERT_TRUE(retries.next()) << attempt;
+        retries.elapse();
+    }
+    ASSERT_FALSE(settled(handled));
+    EXPECT_EQ(services().received(LocalServices::Service::backend).size(), Mivell::Marketing::adNetworkFetchAttemptsPerSession);
+    // A later first-open handling in the same session sends nothing more.
+    ASSERT_FALSE(settled(store->dispatch(Mivell::Marketing::HandleSKANForFirstOpen())));
+    EXPECT_EQ(services().received(LocalServices::Service::backend).size(), Mivell::Marketing::adNetworkFetchAttemptsPerSession);
+}
+
+TEST_F(AugurelClient, TheSearchAdsTokenAndItsActionRules) {
+    manager->environment->attributionToken = [] { return tl::expected<std::string, Foundation::Error>("tok-1"); };
+    using Trigger = Mivell::ASAAttribution::Trigger;
+    struct Case { Trigger trigger; bool received; bool tracked; };
+    for (auto [trigger, received, tracked] : std::initializer_list<Case>{{Trigger::appStartUp, false, true},
+                                                                       {Trigger::appStartUp, true, false},
+                                                                       {Trigger::afterTrackingAuthorized, true, true}}) {
+        auto recording = manager->recording = std::make_shared<RecordingTavlo>();
+        AppState initial;
+        initial.mivell.marketing().hasReceivedASAAttributionToken = received;
+        auto store = makeStore(initial);
+        ASSERT_TRUE(settled(store->dispatch(Mivell::Marketing::UpdateAndTrackASAAttributionToken(trigger))));
+        std::lock_guard lock(recording->eventListsMutex);
+        ASSERT_EQ(recording->userInfoUpdates.size(), 1u);
+        EXPECT_EQ(recording->userInfoUpdates[0].at("asa_attribution_token").toJSONValue(), Mornel::JSONValue("tok-1"));
+        ASSERT_EQ(recording->userActions.size(), tracked ? 1u : 0u);
+        if (tracked) {
+            EXPECT_EQ(recording->userActions[0].first, "asa_attribution");
+            EXPECT_EQ(recording->userActions[0].second.at("asa_attribution_trigger").toJSONValue(),
+                      Mornel::JSONValue(std::string(Mivell::ASAAttribution::toString(trigger))));
+        }
+        EXPECT_TRUE(store->getState()->mivell.marketing().hasReceivedASAAttributionToken);
+    }
+    // A failed fetch is reported and ends with an error; the flag stays.
+    manager->environment->attributionToken = [] {
+        return tl::expected<std::string, Foundation::Error>(tl::unexpect, Foundation::Error("AAAttributionErrorDomain", 3, "no"));
+    };
+    auto store = makeStore();
+    auto failed = settled(store->dispatch(Mivell::Marketing::UpdateAndTrackASAAttributionToken(Trigger::appStartUp)));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().domain(), Mivell::ASAAttribution::errorDomain);
+    EXPECT_FALSE(store->getState()->mivell.marketing().hasReceivedASAAttributionToken);
 }

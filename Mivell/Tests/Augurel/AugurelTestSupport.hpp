@@ -155,6 +155,8 @@ struct RecordingTavlo final : Tavlo::TavloManager {
     std::mutex eventListsMutex;
     std::vector<std::set<std::string>> technicalEvents;
     std::vector<std::set<std::string>> profilingOnlyEvents;
+    std::vector<Tavlo::TavloDictionary> userInfoUpdates;
+    std::vector<std::pair<std::string, Tavlo::TavloDictionary>> userActions;
 
     void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
                          const std::optional<std::string>& domain, const std::optional<std::string>& code,
@@ -181,8 +183,14 @@ struct RecordingTavlo final : Tavlo::TavloManager {
     void addSessionData(const std::string&, const Tavlo::TavloValue&) override {}
     void updateSessionData(const Tavlo::TavloDictionary&) override {}
     void addUserInfo(const std::string&, const Tavlo::TavloValue&) override {}
-    void updateUserInfo(const Tavlo::TavloDictionary&) override {}
-    void trackUserAction(const std::string&, const Tavlo::TavloDictionary&) override {}
+    void updateUserInfo(const Tavlo::TavloDictionary& info) override {
+        std::lock_guard lock(eventListsMutex);
+        userInfoUpdates.push_back(info);
+    }
+    void trackUserAction(const std::string& name, const Tavlo::TavloDictionary& data) override {
+        std::lock_guard lock(eventListsMutex);
+        userActions.emplace_back(name, data);
+    }
     void trackCustomEvent(const std::string&, const Tavlo::TavloDictionary&) override {}
     void trackLog(const std::string&, Tavlo::Tavlo::Severity, const Tavlo::TavloDictionary&) override {}
     void trackExperimentSegmentsReceived(const std::map<std::string, std::int64_t>&) override {}

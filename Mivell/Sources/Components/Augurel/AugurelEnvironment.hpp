@@ -3,6 +3,8 @@
 #include "Mivell/Sources/Common/Configurations/MivellConfigurations.hpp"
 #include "Mivell/Sources/Common/Networking/Augurel/AugurelRequest.hpp"
 #include "Mivell/Sources/Common/Utilities/BackoffAndRetry.hpp"
+#include "Mivell/Sources/Components/Marketing/MarketingManager.hpp"
+#include "Platform/AdServices/AAAttribution.hpp"
 #include "Quivet/Sources/Manager/Quivet.hpp"
 
 #include <functional>
@@ -41,6 +43,14 @@ struct AugurelEnvironment {
     BackoffDelayManager::AsyncProvider retryDelays = BackoffDelayManager::live();
     // Where the ends of waits are timed (the same form: seconds and work).
     BackoffDelayManager::AsyncProvider timeouts = BackoffDelayManager::live();
+    // Marketing attribution: the manager, the system's version, the search-ads
+    // token and the ad-network fetch attempts made in this app session.
+    std::shared_ptr<MivellMarketingManager> marketing;
+    std::function<SystemVersion()> systemVersion = [] { return SystemVersion{17, 0}; };
+    std::function<tl::expected<std::string, Foundation::Error>()> attributionToken = [] {
+        return AdServices::AAAttribution::attributionToken();
+    };
+    std::shared_ptr<std::atomic<std::uint64_t>> adNetworkFetchAttempts = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 } // namespace Mivell
