@@ -48,6 +48,14 @@ struct AppState : Mivell::StateWithMivell<AppState, AppSettings, Container> {};
 
 const std::string keychainID = "kc-client-test";
 
+LocalServices::Fault fault(LocalServices::Fault::Kind kind, int status = 500, std::string body = {}) {
+    LocalServices::Fault made;
+    made.kind = kind;
+    made.status = status;
+    made.body = std::move(body);
+    return made;
+}
+
 // Retry delays as a manual clock: each scheduled attempt waits here until the
 // test lets it run.
 struct ManualRetries {
@@ -91,7 +99,7 @@ struct ManualRetries {
 struct TestManager final : Mivell::InternalMivellManager {
     std::shared_ptr<RecordingTavlo> recording = std::make_shared<RecordingTavlo>();
     std::shared_ptr<Mivell::AugurelEnvironment> environment = std::make_shared<Mivell::AugurelEnvironment>(
-        Mivell::AugurelEnvironment{nullptr, {url("https://unset.invalid"), std::nullopt, std::nullopt, ""}});
+        Mivell::AugurelConfigurations{url("https://unset.invalid"), std::nullopt, std::nullopt, ""});
     std::shared_ptr<Tavlo::TavloManager> tavlo() const override { return recording; }
     std::shared_ptr<const Mivell::AugurelEnvironment> augurelEnvironment() const override { return environment; }
 };
@@ -245,18 +253,21 @@ TEST_F(AugurelClient, AFailedSetupLeavesTheStateAsItWas) {
         Augurel::Error::Case expected;
     };
     const Case cases[] = {
-        {"body that is not JSON", {Kind::malformedBody}, {}, Augurel::Error::Case::decodingFailed},
-        {"setting of the wrong type", {}, std::make_pair("__is_testflight__", "\"yes\""), Augurel::Error::Case::decodingFailed},
+        {"body that is not JSON", fault(Kind::malformedBody), {}, Augurel::Error::Case::decodingFailed},
+        {"setting of the wrong type", fault(Kind::status), std::make_pair("__is_testflight__", "\"yes\""), Augurel::Error::Case::decodingFailed},
         {"500 with an error body",
-         {Kind::status, 500, R"({"message":"gone","error_code":1006})"},
+         fault(Kind::status, 500, R"({"message":"gone","error_code":1006})"),
          {},
          Augurel::Error::Case::deviceNotFound},
-        {"503 without a body", {Kind::dropConnection}, {}, Augurel::Error::Case::noData},
+        {"no answer at all", fault(Kind::dropConnection), {}, Augurel::Error::Case::noData},
     };
     for (const auto& c : cases) {
         services().reset(true);
-        if (c.setting) services().setSetting(c.setting->first, c.setting->second);
-        else services().injectFault(LocalServices::Service::backend, "/v2/users/setup", c.fault);
+        if (c.setting) {
+            services().setSetting(c.setting->first, c.setting->second);
+        } else {
+            services().injectFault(LocalServices::Service::backend, "/v2/users/setup", c.fault);
+        }
         auto store = makeStore(heldConfiguration());
         const AppState before = *store->getState();
 
@@ -320,7 +331,7 @@ TEST_F(AugurelClient, ExtraHeadersReachTheNextRequest) {
 }
 
 TEST_F(AugurelClient, BootstrapOfflineWithAHeldConfigurationIsReadyAtOnce) {
-    services().injectFault(LocalServices::Service::backend, "/v2/users/setup", {LocalServices::Fault::Kind::dropConnection});
+    services().injectFault(LocalServices::Service::backend, "/v2/users/setup", fault(LocalServices::Fault::Kind::dropConnection));
     auto store = makeStore(heldConfiguration());
     auto done = settled(store->dispatch(Mivell::RemoteConfigurationDispatchables::Bootstrap<AppSettings>()));
     ASSERT_TRUE(done) << done.error().localizedDescription();
@@ -331,7 +342,7 @@ TEST_F(AugurelClient, BootstrapOfflineWithAHeldConfigurationIsReadyAtOnce) {
 
 TEST_F(AugurelClient, BootstrapOfflineRetriesWithGrowingCappedWaitsUntilTheBackendAnswers) {
     services().injectFault(LocalServices::Service::backend, "/v2/users/setup",
-                           {LocalServices::Fault::Kind::status, 503, R"({"message":"down","error_code":5003})"});
+                           fault(LocalServices::Fault::Kind::status, 503, R"({"message":"down","error_code":5003})"));
     auto store = makeStore();
     auto bootstrap = store->dispatch(Mivell::RemoteConfigurationDispatchables::Bootstrap<AppSettings>());
 
@@ -350,9 +361,11 @@ TEST_F(AugurelClient, BootstrapOfflineRetriesWithGrowingCappedWaitsUntilTheBacke
     EXPECT_EQ(services().received(LocalServices::Service::backend).size(), 1u) << "the one after the reset";
     // Every failed attempt was reported with its number.
     std::size_t reported = 0;
-    for (const auto& tracked : *monitoring.tracked)
-        if (tracked.event.categories == std::vector<std::string>{"augurel", "remote_configuration", "attempt_failed"})
+    for (const auto& tracked : *monitoring.tracked) {
+        if (tracked.event.categories == std::vector<std::string>{"augurel", "remote_configuration", "attempt_failed"}) {
             EXPECT_EQ(tracked.event.info.at("attempt"), Mornel::JSONValue(static_cast<std::int64_t>(++reported)));
+        }
+    }
     EXPECT_EQ(reported, expected.size());
 }
 
@@ -451,8 +464,11 @@ TEST_F(AugurelClient, TheEstimateOrItsAbsence) {
         services().setEstimate(estimate);
         auto result = settled(witness.getLTVEstimate());
         ASSERT_EQ(result.has_value(), supported);
-        if (supported) EXPECT_EQ(result->value, *estimate);
-        else EXPECT_EQ(*Augurel::Error::from(result.error()), Augurel::Error::simple(Augurel::Error::Case::ltvNotSupported));
+        if (supported) {
+            EXPECT_EQ(result->value, *estimate);
+        } else {
+            EXPECT_EQ(*Augurel::Error::from(result.error()), Augurel::Error::simple(Augurel::Error::Case::ltvNotSupported));
+        }
     }
 }
 
@@ -508,8 +524,9 @@ TEST_F(AugurelClient, FirstOpenReportsWhatTheStrategyAndTheSystemAllow) {
         const auto before = StoreKit::SKAdNetwork::recordedCalls().size();
 
         ASSERT_TRUE(settled(store->dispatch(Mivell::Marketing::Bootstrap()))) << label;
-        if (!c.calls.empty())
+        if (!c.calls.empty()) {
             EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return callsSince(before).size() >= c.calls.size(); })) << label;
+        }
         EXPECT_EQ(callsSince(before), c.calls) << label;
         const auto& stored = store->getState()->mivell.marketing();
         EXPECT_EQ(stored.adNetworkFineValue, c.stored ? std::optional<std::int64_t>(12) : std::nullopt) << label;
@@ -518,7 +535,7 @@ TEST_F(AugurelClient, FirstOpenReportsWhatTheStrategyAndTheSystemAllow) {
 }
 
 TEST_F(AugurelClient, TheAdNetworkFetchHasABudgetPerSession) {
-    services().injectFault(LocalServices::Service::backend, "/v2/marketing/skan", {LocalServices::Fault::Kind::dropConnection});
+    services().injectFault(LocalServices::Service::backend, "/v2/marketing/skan", fault(LocalServices::Fault::Kind::dropConnection));
     auto store = makeStore();
     auto handled = store->dispatch(Mivell::Marketing::HandleSKANForFirstOpen());
     for (std::uint64_t attempt = 1; attempt < Mivell::Marketing::adNetworkFetchAttemptsPerSession; ++attempt) {

@@ -29,6 +29,8 @@ struct InstallIdentifiers {
 // the HTTP request manager, the app's configurations, the device and its
 // identifiers, the clock, the monitoring client and where retries wait.
 struct AugurelEnvironment {
+    explicit AugurelEnvironment(AugurelConfigurations augurel) : augurel(std::move(augurel)) {}
+
     std::shared_ptr<::Netrove::Netrove> netrove;
     AugurelConfigurations augurel;
     std::string qfxID;
