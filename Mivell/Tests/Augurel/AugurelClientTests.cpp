@@ -233,9 +233,8 @@ TEST_F(AugurelClient, ASuccessfulSetupWritesEverySliceInOneChange) {
     EXPECT_TRUE(std::equal(segments.begin(), segments.end(), assigned.begin(), assigned.end()));
     EXPECT_FALSE(*mivell.experiments()._isBaselineUser);
     EXPECT_EQ(mivell.marketing()._skanStrategy, Mivell::MarketingState::SKANStrategy::skan4);
-    const auto& review = *(*mivell.review()._configuration).objectValue();
-    EXPECT_EQ(review.at("softTriggersFactor"), Foundation::AnyJSON(1));
-    EXPECT_EQ(review.at("showNativePromptChance"), Foundation::AnyJSON(1.0));
+    EXPECT_EQ((*mivell.review()._configuration).softTriggersFactor, 1);
+    EXPECT_EQ((*mivell.review()._configuration).showNativePromptChance, 1.0);
     EXPECT_EQ(mivell.forceUpdaterState().minRequiredBuildVersion.description(), "0.0.0");
 
     std::lock_guard lock(manager->recording->eventListsMutex);

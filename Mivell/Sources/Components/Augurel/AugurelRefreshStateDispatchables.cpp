@@ -38,28 +38,7 @@ bool digits(std::string_view text, std::size_t from, std::size_t count, int& val
     return true;
 }
 
-// The review configuration and the legal records as the review and legal
-// sub-slices keep them.
-struct ReviewConfiguration {
-    std::int64_t softTriggersFactor;
-    std::int64_t hardTriggersFactor;
-    std::int64_t reviewMaxRequestsPerVersion;
-    double reviewMinTimeBetweenRequests;
-    bool shouldSkipSurvey;
-    double showNativePromptChance;
-    static const Foundation::CodingKeys<ReviewConfiguration>& codingKeys() {
-        static const Foundation::CodingKeys<ReviewConfiguration> keys{
-            {"softTriggersFactor", &ReviewConfiguration::softTriggersFactor},
-            {"hardTriggersFactor", &ReviewConfiguration::hardTriggersFactor},
-            {"reviewMaxRequestsPerVersion", &ReviewConfiguration::reviewMaxRequestsPerVersion},
-            {"reviewMinTimeBetweenRequests", &ReviewConfiguration::reviewMinTimeBetweenRequests},
-            {"shouldSkipSurvey", &ReviewConfiguration::shouldSkipSurvey},
-            {"showNativePromptChance", &ReviewConfiguration::showNativePromptChance},
-        };
-        return keys;
-    }
-};
-
+// The legal records as the legal sub-slice keeps them.
 struct TermsOfServiceRecord {
     std::string remoteURL;
     std::string remoteVersion;
@@ -155,10 +134,10 @@ void UpdateAnyState::apply(InternalMivellState& state, const Augurel::AnySetupRe
     const auto& user = response.userModel;
     const auto& notifications = response.legalNotifications;
 
-    state.review()._configuration = asJSON(ReviewConfiguration{
+    state.review()._configuration = ReviewState::Configuration{
         clampedTriggerFactor(settings.softTriggersFactor), clampedTriggerFactor(settings.hardTriggersFactor),
         std::max<std::int64_t>(settings.reviewMaxRequestsPerVersion, 0), clampedInterval(settings.reviewMinTimeBetweenRequests),
-        settings.reviewSkipSurvey, clampedChance(settings.reviewShowNativePromptChance)});
+        settings.reviewSkipSurvey, clampedChance(settings.reviewShowNativePromptChance)};
 
     std::vector<ExperimentsState::Experiment> experiments;
     for (const auto& [name, segment] : settings.experiments) experiments.push_back({name, segment});
