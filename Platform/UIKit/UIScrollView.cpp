@@ -162,7 +162,8 @@ void UIScrollView::panChanged(UIPanGestureRecognizer& pan) {
         target = clamped(target);
         bool willDecelerate = target != contentOffset();
         if (auto d = delegate.lock()) d->scrollViewDidEndDragging(*this, willDecelerate);
-        if (willDecelerate) startMotion(target, 0, true);
+        // A page turn is a short eased move; free scrolling slows down by the rate.
+        if (willDecelerate) startMotion(target, isPagingEnabled ? animationDuration : 0, true);
         break;
     }
     case State::cancelled:
@@ -210,7 +211,7 @@ void UIScrollView::step(double seconds) {
     auto& m = *motion_;
     m.elapsed += seconds;
     double progress;
-    if (m.deceleration) {
+    if (m.duration <= 0) {
         progress = 1 - std::pow(decelerationRate, m.elapsed * 1000);
         double remaining = std::hypot(m.to.x - m.from.x, m.to.y - m.from.y) * (1 - progress);
         if (remaining < restDistance) progress = 1;
