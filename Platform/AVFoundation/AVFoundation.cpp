@@ -1,5 +1,6 @@
 #include "Platform/AVFoundation/AVFoundation.hpp"
 
+#include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 
 #include <algorithm>
@@ -24,7 +25,168 @@ std::vector<std::weak_ptr<AVPlayer>>& players() {
     return list;
 }
 
+// What the engine driver set up, by URL.
+struct Misbehaviour {
+    std::optional<Foundation::Error> failure;
+    double loadDelay = 0;
+    bool stalled = false;
+};
+std::map<std::string, Misbehaviour>& misbehaviours() {
+    static std::map<std::string, Misbehaviour> table;
+    return table;
+}
+Misbehaviour misbehaviourOf(const Foundation::URL& url) {
+    std::lock_guard guard(registryMutex);
+    auto found = misbehaviours().find(url.absoluteString());
+    return found == misbehaviours().end() ? Misbehaviour{} : found->second;
+}
+std::size_t clockObserver = 0;
+
+CMTime finer(std::int64_t (*op)(std::int64_t, std::int64_t), const CMTime& a, const CMTime& b) {
+    if (!a.isValid() || !b.isValid() || a.timescale == 0 || b.timescale == 0) return CMTime::invalid();
+    std::int32_t scale = std::max(a.timescale, b.timescale);
+    auto at = [scale](const CMTime& t) {
+        return static_cast<std::int64_t>(static_cast<__int128>(t.value) * scale / t.timescale);
+    };
+    return CMTime::make(op(at(a), at(b)), scale);
+}
+
 } // namespace
+
+std::strong_ordering operator<=>(const CMTime& a, const CMTime& b) {
+    if (!a.isValid() || !b.isValid()) return a.isValid() <=> b.isValid() == 0 ? std::strong_ordering::equal
+                                                                               : (a.isValid() ? std::strong_ordering::less
+                                                                                              : std::strong_ordering::greater);
+    return static_cast<__int128>(a.value) * b.timescale <=> static_cast<__int128>(b.value) * a.timescale;
+}
+
+CMTime operator+(const CMTime& a, const CMTime& b) {
+    return finer([](std::int64_t x, std::int64_t y) { return x + y; }, a, b);
+}
+
+CMTime operator-(const CMTime& a, const CMTime& b) {
+    return finer([](std::int64_t x, std::int64_t y) { return x - y; }, a, b);
+}
+
+namespace AVEngineDriver {
+
+void failAsset(const Foundation::URL& url, Foundation::Error error) {
+    std::lock_guard guard(registryMutex);
+    misbehaviours()[url.absoluteString()].failure = std::move(error);
+}
+
+void setLoadDelay(const Foundation::URL& url, double seconds) {
+    std::lock_guard guard(registryMutex);
+    misbehaviours()[url.absoluteString()].loadDelay = seconds;
+}
+
+void setStalled(const Foundation::URL& url, bool stalled) {
+    {
+        std::lock_guard guard(registryMutex);
+        misbehaviours()[url.absoluteString()].stalled = stalled;
+    }
+    // Items of the URL that are already playing change their keep-up.
+    std::vector<std::shared_ptr<AVPlayer>> live;
+    {
+        std::lock_guard guard(registryMutex);
+        for (const auto& weak : players())
+            if (auto player = weak.lock()) live.push_back(player);
+    }
+    for (const auto& player : live) {
+        auto queue = std::dynamic_pointer_cast<AVQueuePlayer>(player);
+        auto items = queue ? queue->items() : std::vector<std::shared_ptr<AVPlayerItem>>{player->currentItem()};
+        for (const auto& item : items)
+            if (item && item->asset()->url().absoluteString() == url.absoluteString() &&
+                item->status() == AVPlayerItemStatus::readyToPlay)
+                item->playbackLikelyToKeepUpObservable().set(!stalled);
+    }
+}
+
+void followMainClock(bool follow) {
+    if (follow && !clockObserver)
+        clockObserver = Dispatch::MainClock::addAdvanceObserver([](double seconds) { AVPlayer::advanceClock(seconds); });
+    else if (!follow && clockObserver)
+        Dispatch::MainClock::removeAdvanceObserver(std::exchange(clockObserver, 0));
+}
+
+void reset() {
+    std::lock_guard guard(registryMutex);
+    misbehaviours().clear();
+}
+
+} // namespace AVEngineDriver
+
+void AVURLAsset::loadValuesAsynchronously(const std::vector<std::string>& keys, std::function<void()> completion) {
+    auto behaviour = misbehaviourOf(url_);
+    auto load = load_;
+    {
+        std::lock_guard guard(load->mutex);
+        for (const auto& key : keys) load->statuses[key] = Status::loading;
+    }
+    auto finish = [load, keys, behaviour, completion = std::move(completion)] {
+        {
+            std::lock_guard guard(load->mutex);
+            if (load->cancelled) return;
+            for (const auto& key : keys) load->statuses[key] = behaviour.failure ? Status::failed : Status::loaded;
+            if (behaviour.failure) load->error = behaviour.failure;
+        }
+        if (completion) completion();
+    };
+    auto main = Dispatch::DispatchQueue::main();
+    if (behaviour.loadDelay > 0) main.asyncAfter(Dispatch::DispatchTime::now() + behaviour.loadDelay, finish);
+    else main.async(finish);
+}
+
+AVURLAsset::Status AVURLAsset::statusOfValue(const std::string& key, std::optional<Foundation::Error>* error) const {
+    std::lock_guard guard(load_->mutex);
+    auto found = load_->statuses.find(key);
+    auto status = found == load_->statuses.end() ? Status::unknown : found->second;
+    if (error) *error = status == Status::failed ? load_->error : std::nullopt;
+    return status;
+}
+
+void AVURLAsset::cancelLoading() {
+    std::lock_guard guard(load_->mutex);
+    load_->cancelled = true;
+    for (auto& [key, status] : load_->statuses)
+        if (status == Status::loading) status = Status::cancelled;
+}
+
+bool AVURLAsset::isPlayable() const { return statusOfValue("playable") == Status::loaded; }
+
+AVPlayerItem::AVPlayerItem(std::shared_ptr<AVURLAsset> asset) : asset_(std::move(asset)) {
+    // Items live on the main thread, where the load finishes: the flag says
+    // whether this item is still there.
+    auto alive = alive_;
+    asset_->loadValuesAsynchronously({"duration", "playable"}, [this, alive] {
+        if (*alive) finishLoading();
+    });
+}
+
+AVPlayerItem::~AVPlayerItem() { *alive_ = false; }
+
+std::shared_ptr<AVPlayerItem> AVPlayerItem::copy() const {
+    return std::make_shared<AVPlayerItem>(std::make_shared<AVURLAsset>(asset_->url()));
+}
+
+std::optional<Foundation::Error> AVPlayerItem::error() const {
+    std::lock_guard guard(mutex_);
+    return error_;
+}
+
+void AVPlayerItem::finishLoading() {
+    std::optional<Foundation::Error> error;
+    if (asset_->statusOfValue("playable", &error) == AVURLAsset::Status::failed) {
+        {
+            std::lock_guard guard(mutex_);
+            error_ = error;
+        }
+        status_.set(AVPlayerItemStatus::failed);
+        return;
+    }
+    keepUp_.set(!misbehaviourOf(asset_->url()).stalled);
+    status_.set(AVPlayerItemStatus::readyToPlay);
+}
 
 CMTime CMTime::seconds(double seconds, std::int32_t timescale) {
     return {static_cast<std::int64_t>(std::llround(seconds * timescale)), timescale, validFlag};
@@ -78,7 +240,10 @@ void AVPlayerItem::seek(CMTime time) {
 
 AVPlayer::AVPlayer(std::shared_ptr<AVPlayerItem> item) {
     if (item) items_.push_back(std::move(item));
+    itemsChanged();
 }
+
+void AVPlayer::itemsChanged() { currentItem_.set(currentItem()); }
 
 std::shared_ptr<AVPlayerItem> AVPlayer::currentItem() const {
     std::lock_guard guard(mutex_);
@@ -86,9 +251,12 @@ std::shared_ptr<AVPlayerItem> AVPlayer::currentItem() const {
 }
 
 void AVPlayer::replaceCurrentItem(std::shared_ptr<AVPlayerItem> item) {
-    std::lock_guard guard(mutex_);
-    if (!items_.empty()) items_.erase(items_.begin());
-    if (item) items_.insert(items_.begin(), std::move(item));
+    {
+        std::lock_guard guard(mutex_);
+        if (!items_.empty()) items_.erase(items_.begin());
+        if (item) items_.insert(items_.begin(), std::move(item));
+    }
+    itemsChanged();
 }
 
 float AVPlayer::rate() const {
@@ -99,6 +267,12 @@ float AVPlayer::rate() const {
 void AVPlayer::setRate(float rate) {
     std::lock_guard guard(mutex_);
     rate_ = rate;
+}
+
+std::shared_ptr<AVQueuePlayer> AVQueuePlayer::make(std::vector<std::shared_ptr<AVPlayerItem>> items) {
+    auto player = make(items.empty() ? nullptr : items.front());
+    for (std::size_t i = 1; i < items.size(); ++i) player->insert(items[i], nullptr);
+    return player;
 }
 
 std::shared_ptr<AVQueuePlayer> AVQueuePlayer::make(std::shared_ptr<AVPlayerItem> item) {
@@ -116,12 +290,27 @@ CMTime AVPlayer::currentTime() const {
 }
 
 void AVPlayer::seek(CMTime time, std::function<void(bool)> completion) {
-    if (auto item = currentItem()) item->seek(time);
-    if (completion) completion(true);
+    // Without tolerances the player may land up to a second either side.
+    seek(time, CMTime::seconds(1), CMTime::seconds(1), std::move(completion));
 }
 
-void AVPlayer::seek(CMTime time, CMTime, CMTime, std::function<void(bool)> completion) {
-    seek(time, std::move(completion));
+void AVPlayer::seek(CMTime time, CMTime toleranceBefore, CMTime toleranceAfter, std::function<void(bool)> completion) {
+    auto item = currentItem();
+    if (item && time.isValid()) {
+        // The media has a key frame every whole second: a seek lands on the
+        // nearest one within the tolerances, else exactly where asked.
+        double wanted = time.seconds();
+        double key = std::round(wanted);
+        double before = toleranceBefore.isValid() ? toleranceBefore.seconds() : 0;
+        double after = toleranceAfter.isValid() ? toleranceAfter.seconds() : 0;
+        CMTime landing = key >= wanted - before && key <= wanted + after ? CMTime::seconds(key) : time;
+        CMTime duration = item->duration();
+        if (duration.isValid() && landing > duration) landing = duration;
+        if (landing < CMTime::zero()) landing = CMTime::zero();
+        item->seek(landing);
+        firePeriodic(0, 0, true);
+    }
+    if (completion) completion(item != nullptr);
 }
 
 void AVPlayer::seek(Foundation::Date date, std::function<void(bool)> completion) {
@@ -144,8 +333,129 @@ std::vector<std::shared_ptr<AVPlayerItem>> AVQueuePlayer::items() const {
 }
 
 void AVQueuePlayer::removeAllItems() {
+    {
+        std::lock_guard guard(mutex_);
+        items_.clear();
+    }
+    itemsChanged();
+}
+
+bool AVQueuePlayer::canInsert(const std::shared_ptr<AVPlayerItem>& item,
+                              const std::shared_ptr<AVPlayerItem>& after) const {
     std::lock_guard guard(mutex_);
-    items_.clear();
+    if (!item || std::find(items_.begin(), items_.end(), item) != items_.end()) return false;
+    return !after || std::find(items_.begin(), items_.end(), after) != items_.end();
+}
+
+void AVQueuePlayer::insert(const std::shared_ptr<AVPlayerItem>& item, const std::shared_ptr<AVPlayerItem>& after) {
+    if (!canInsert(item, after)) return;
+    {
+        std::lock_guard guard(mutex_);
+        auto at = after ? std::find(items_.begin(), items_.end(), after) + 1 : items_.end();
+        items_.insert(at, item);
+    }
+    itemsChanged();
+}
+
+void AVQueuePlayer::advanceToNextItem() {
+    {
+        std::lock_guard guard(mutex_);
+        if (!items_.empty()) items_.erase(items_.begin());
+    }
+    itemsChanged();
+}
+
+void AVQueuePlayer::remove(const std::shared_ptr<AVPlayerItem>& item) {
+    {
+        std::lock_guard guard(mutex_);
+        items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
+    }
+    itemsChanged();
+}
+
+std::size_t AVPlayer::addPeriodicTimeObserver(CMTime interval, std::optional<Dispatch::DispatchQueue> queue,
+                                              std::function<void(CMTime)> block) {
+    std::lock_guard guard(mutex_);
+    periodic_.emplace(++lastPeriodic_, PeriodicObserver{interval.seconds(), std::move(queue),
+                                                        std::make_shared<std::function<void(CMTime)>>(std::move(block))});
+    return lastPeriodic_;
+}
+
+void AVPlayer::removeTimeObserver(std::size_t token) {
+    std::lock_guard guard(mutex_);
+    periodic_.erase(token);
+}
+
+void AVPlayer::firePeriodic(double from, double to, bool always) {
+    std::vector<PeriodicObserver> observers;
+    {
+        std::lock_guard guard(mutex_);
+        for (const auto& [token, observer] : periodic_) observers.push_back(observer);
+    }
+    for (const auto& observer : observers) {
+        if (observer.interval <= 0) continue;
+        // Every multiple of the interval in (from, to], or once now.
+        std::vector<CMTime> times;
+        if (always) times.push_back(currentTime());
+        else
+            for (double k = std::floor(from / observer.interval + 1e-9) + 1; k * observer.interval <= to + 1e-9; ++k)
+                times.push_back(CMTime::seconds(k * observer.interval, 1'000'000));
+        auto block = observer.block;
+        for (auto time : times)
+            observer.queue.value_or(Dispatch::DispatchQueue::main()).async([block, time] { (*block)(time); });
+    }
+}
+
+std::unique_ptr<NSKeyValueObservation> AVPlayer::observeCurrentItemStatus(
+    NSKeyValueObservingOptions options, std::function<void(const NSKeyValueObservedChange<AVPlayerItemStatus>&)> callback,
+    std::optional<Dispatch::DispatchQueue> queue) {
+    // Follows the status of whichever item is current, and reports a change
+    // of item as a change of status.
+    struct Follow {
+        std::unique_ptr<NSKeyValueObservation> item;
+        std::optional<AVPlayerItemStatus> last;
+    };
+    auto follow = std::make_shared<Follow>();
+    auto shared = std::make_shared<std::function<void(const NSKeyValueObservedChange<AVPlayerItemStatus>&)>>(std::move(callback));
+    auto watch = [follow, shared, options, queue](const std::shared_ptr<AVPlayerItem>& item) {
+        follow->item.reset();
+        if (!item) return;
+        follow->item = item->observeStatus(
+            NSKeyValueObservingOptions::new_ | NSKeyValueObservingOptions::old,
+            [follow, shared, options](const NSKeyValueObservedChange<AVPlayerItemStatus>& change) {
+                NSKeyValueObservedChange<AVPlayerItemStatus> out;
+                if (contains(options, NSKeyValueObservingOptions::old)) out.oldValue = change.oldValue;
+                if (contains(options, NSKeyValueObservingOptions::new_)) out.newValue = change.newValue;
+                follow->last = change.newValue;
+                (*shared)(out);
+            },
+            queue);
+    };
+    auto current = currentItem();
+    follow->last = current ? std::optional(current->status()) : std::nullopt;
+    if (contains(options, NSKeyValueObservingOptions::initial)) {
+        NSKeyValueObservedChange<AVPlayerItemStatus> change;
+        if (contains(options, NSKeyValueObservingOptions::new_)) change.newValue = follow->last;
+        (*shared)(change);
+    }
+    watch(current);
+    auto outer = currentItem_.observe(
+        NSKeyValueObservingOptions::new_,
+        [follow, shared, options, watch](const NSKeyValueObservedChange<std::shared_ptr<AVPlayerItem>>& change) {
+            auto item = change.newValue.value_or(nullptr);
+            NSKeyValueObservedChange<AVPlayerItemStatus> out;
+            if (contains(options, NSKeyValueObservingOptions::old)) out.oldValue = follow->last;
+            follow->last = item ? std::optional(item->status()) : std::nullopt;
+            if (contains(options, NSKeyValueObservingOptions::new_)) out.newValue = follow->last;
+            watch(item);
+            (*shared)(out);
+        },
+        queue);
+    auto held = std::shared_ptr<NSKeyValueObservation>(std::move(outer));
+    return std::make_unique<NSKeyValueObservation>([held, follow] {
+        held->invalidate();
+        follow->item.reset();
+    });
 }
 
 std::shared_ptr<AVPlayerLooper> AVPlayerLooper::make(const std::shared_ptr<AVQueuePlayer>& player,
@@ -166,26 +476,54 @@ void AVPlayer::advanceClock(double seconds) {
             if (auto player = weak.lock()) live.push_back(player);
     }
     for (const auto& player : live) {
-        auto item = player->currentItem();
-        const float rate = player->rate();
-        if (!item || rate == 0) continue;
-        const CMTime duration = item->duration();
-        double now = item->currentTime().seconds() + seconds * rate;
-        if (duration.isValid() && now >= duration.seconds()) {
+        double left = seconds;
+        // A queue player that advances carries the rest of the step into the next item.
+        for (int guardRounds = 0; left > 0 && guardRounds < 1000; ++guardRounds) {
+            auto item = player->currentItem();
+            const float rate = player->rate();
+            if (!item || rate == 0) break;
+            auto behaviour = misbehaviourOf(item->asset()->url());
+            if (item->status() == AVPlayerItemStatus::failed || behaviour.stalled ||
+                (item->status() == AVPlayerItemStatus::unknown && behaviour.loadDelay > 0))
+                break;
+            const CMTime duration = item->duration();
+            double start = item->currentTime().seconds();
+            double now = start + left * rate;
+            left = 0;
+            if (!duration.isValid() || now < duration.seconds()) {
+                item->seek(CMTime::seconds(now, 1'000'000));
+                player->firePeriodic(start, now, false);
+                break;
+            }
             std::shared_ptr<AVPlayerLooper> looper;
             {
                 std::lock_guard guard(player->mutex_);
                 looper = player->looper_.lock();
             }
-            Foundation::NotificationCenter::defaultCenter().post(AVPlayerItemDidPlayToEndTimeNotification);
-            if (looper && looper->looping_ && duration.seconds() > 0) {
-                ++looper->loopCount_;
-                now = std::fmod(now, duration.seconds());
-            } else {
-                now = duration.seconds();
+            double end = duration.seconds();
+            player->firePeriodic(start, end, false);
+            item->seek(duration);
+            Foundation::NotificationCenter::defaultCenter().post(AVPlayerItemDidPlayToEndTimeNotification, item);
+            if (looper) {
+                // A looper starts the item over; once it stops looping the item stands at its end.
+                if (looper->looping_ && end > 0) {
+                    ++looper->loopCount_;
+                    item->seek(CMTime::seconds(std::fmod(now, end), 1'000'000));
+                }
+                break;
+            }
+            switch (player->actionAtItemEnd) {
+            case ActionAtItemEnd::advance:
+                if (auto queue = std::dynamic_pointer_cast<AVQueuePlayer>(player)) {
+                    queue->advanceToNextItem();
+                    if (auto next = queue->currentItem()) next->seek(CMTime::zero());
+                    left = (now - end) / rate;
+                }
+                break;
+            case ActionAtItemEnd::pause: player->setRate(0); break;
+            case ActionAtItemEnd::none: break;
             }
         }
-        item->seek(CMTime::seconds(now));
     }
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/Date.hpp"
+#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/NSObject.hpp"
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/UIKit/Geometry.hpp"
 
 #include <cstdint>
+#include <compare>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,11 +33,121 @@ struct CMTime {
     static CMTime zero() { return {0, 1, validFlag}; }
     static CMTime invalid() { return {}; }
     static CMTime seconds(double seconds, std::int32_t timescale = 600);
+    static CMTime make(std::int64_t value, std::int32_t timescale) { return {value, timescale, validFlag}; }
 
     bool isValid() const { return (flags & validFlag) != 0; }
     double seconds() const { return isValid() && timescale != 0 ? static_cast<double>(value) / timescale : 0; }
     // Equal times: both invalid, or the same point in time whatever the timescales.
     friend bool operator==(const CMTime& a, const CMTime& b);
+    // Ordered by the moment; an invalid time comes after every valid one.
+    friend std::strong_ordering operator<=>(const CMTime& a, const CMTime& b);
+    // Sums and differences keep the finer timescale (an invalid operand gives invalid).
+    friend CMTime operator+(const CMTime& a, const CMTime& b);
+    friend CMTime operator-(const CMTime& a, const CMTime& b);
+};
+
+// Key-value observation: a registration made by one of the observe() calls
+// below. The callback runs on the registration's queue (the main queue unless
+// told); with `initial` it also runs once at registration, at once. It stops
+// when the observation is invalidated or destroyed.
+enum class NSKeyValueObservingOptions : unsigned { none = 0, new_ = 1, old = 2, initial = 4 };
+constexpr NSKeyValueObservingOptions operator|(NSKeyValueObservingOptions a, NSKeyValueObservingOptions b) {
+    return static_cast<NSKeyValueObservingOptions>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool contains(NSKeyValueObservingOptions set, NSKeyValueObservingOptions option) {
+    return (static_cast<unsigned>(set) & static_cast<unsigned>(option)) != 0;
+}
+
+template <class T> struct NSKeyValueObservedChange {
+    std::optional<T> oldValue;  // with `old`, except at the initial call
+    std::optional<T> newValue;  // with `new_`
+};
+
+class NSKeyValueObservation {
+public:
+    explicit NSKeyValueObservation(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+    ~NSKeyValueObservation() { invalidate(); }
+    NSKeyValueObservation(const NSKeyValueObservation&) = delete;
+    NSKeyValueObservation& operator=(const NSKeyValueObservation&) = delete;
+    void invalidate() {
+        if (cancel_) std::exchange(cancel_, nullptr)();
+    }
+
+private:
+    std::function<void()> cancel_;
+};
+
+// One observable value with its observers. An observation may outlive the
+// value it watches.
+template <class T> class KeyValueObserved {
+public:
+    using Callback = std::function<void(const NSKeyValueObservedChange<T>&)>;
+    explicit KeyValueObserved(T value = T()) : state_(std::make_shared<State>()) { state_->value = std::move(value); }
+    T get() const {
+        std::lock_guard guard(state_->mutex);
+        return state_->value;
+    }
+    // Stores the value and, when it changed, sends the change to each observer's queue.
+    void set(T value) {
+        std::vector<Observer> targets;
+        T old;
+        {
+            std::lock_guard guard(state_->mutex);
+            if (state_->value == value) return;
+            old = std::exchange(state_->value, value);
+            for (const auto& entry : state_->observers) targets.push_back(entry.second);
+        }
+        for (const auto& target : targets) {
+            NSKeyValueObservedChange<T> change;
+            if (contains(target.options, NSKeyValueObservingOptions::old)) change.oldValue = old;
+            if (contains(target.options, NSKeyValueObservingOptions::new_)) change.newValue = value;
+            auto live = target.live;
+            target.queue.value_or(Dispatch::DispatchQueue::main()).async([live, change] {
+                if (auto callback = live->lock()) (*callback)(change);
+            });
+        }
+    }
+    std::unique_ptr<NSKeyValueObservation> observe(NSKeyValueObservingOptions options, Callback callback,
+                                                   std::optional<Dispatch::DispatchQueue> queue = std::nullopt) {
+        auto owned = std::make_shared<Callback>(std::move(callback));
+        Observer observer{options, std::move(queue), std::make_shared<std::weak_ptr<Callback>>(owned)};
+        std::size_t token;
+        T now;
+        {
+            std::lock_guard guard(state_->mutex);
+            token = ++state_->lastToken;
+            state_->observers.emplace(token, observer);
+            now = state_->value;
+        }
+        if (contains(options, NSKeyValueObservingOptions::initial)) {
+            NSKeyValueObservedChange<T> change;
+            if (contains(options, NSKeyValueObservingOptions::new_)) change.newValue = now;
+            (*owned)(change);
+        }
+        std::weak_ptr<State> weak = state_;
+        // Invalidating drops the callback: a change already on its way is not delivered.
+        return std::make_unique<NSKeyValueObservation>([weak, token, owned]() mutable {
+            if (auto state = weak.lock()) {
+                std::lock_guard guard(state->mutex);
+                state->observers.erase(token);
+            }
+            owned.reset();
+        });
+    }
+
+private:
+    struct Observer {
+        NSKeyValueObservingOptions options;
+        std::optional<Dispatch::DispatchQueue> queue;
+        std::shared_ptr<std::weak_ptr<Callback>> live;
+    };
+    struct State {
+        std::mutex mutex;
+        T value;
+        std::size_t lastToken = 0;
+        std::map<std::size_t, Observer> observers;
+    };
+    std::shared_ptr<State> state_;
 };
 
 class AVURLAsset {
@@ -48,16 +163,67 @@ public:
     // Records the date of the first moment of the media at `url`.
     static void setStartDate(const Foundation::URL& url, Foundation::Date date);
 
+    // Loads the values of `keys` ("duration", "playable", ...) and then calls
+    // `completion` on the main queue; loading takes the delay the engine
+    // driver set for the URL (none by default) on the main clock.
+    enum class Status { unknown, loading, loaded, failed, cancelled };
+    void loadValuesAsynchronously(const std::vector<std::string>& keys, std::function<void()> completion);
+    // The state of one key, with the error when it failed.
+    Status statusOfValue(const std::string& key, std::optional<Foundation::Error>* error = nullptr) const;
+    void cancelLoading();
+    bool isPlayable() const;
+
 private:
     Foundation::URL url_;
+    // Shared with loads in flight, which may end after the asset.
+    struct LoadState {
+        std::mutex mutex;
+        std::map<std::string, Status> statuses;
+        std::optional<Foundation::Error> error;
+        bool cancelled = false;
+    };
+    std::shared_ptr<LoadState> load_ = std::make_shared<LoadState>();
 };
+
+// How tests and tools make the engine misbehave for a URL, all on the main
+// clock: an asset that fails to load (with its error), loads only after a
+// delay, or stalls (its items stop keeping up and stand still while playing).
+namespace AVEngineDriver {
+void failAsset(const Foundation::URL& url, Foundation::Error error);
+void setLoadDelay(const Foundation::URL& url, double seconds);
+void setStalled(const Foundation::URL& url, bool stalled);
+// Makes the playback clock follow the main clock's manual advances (or stop following).
+void followMainClock(bool follow = true);
+// Forgets every failure, delay and stall.
+void reset();
+} // namespace AVEngineDriver
 
 inline constexpr const char* AVPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
 
-class AVPlayerItem {
+// An item's status: unknown while its asset loads, then ready or failed.
+enum class AVPlayerItemStatus { unknown, readyToPlay, failed };
+
+// An item loads its asset's "duration" and "playable" keys when made; its
+// status and keep-up are observable.
+class AVPlayerItem : public Foundation::NSObject {
 public:
-    explicit AVPlayerItem(Foundation::URL url) : asset_(std::make_shared<AVURLAsset>(std::move(url))) {}
+    explicit AVPlayerItem(Foundation::URL url) : AVPlayerItem(std::make_shared<AVURLAsset>(std::move(url))) {}
+    explicit AVPlayerItem(std::shared_ptr<AVURLAsset> asset);
+    ~AVPlayerItem() override;
+    // A new item of the same asset.
+    std::shared_ptr<AVPlayerItem> copy() const;
     const std::shared_ptr<AVURLAsset>& asset() const { return asset_; }
+    AVPlayerItemStatus status() const { return status_.get(); }
+    std::optional<Foundation::Error> error() const;
+    bool isPlaybackLikelyToKeepUp() const { return keepUp_.get(); }
+    KeyValueObserved<AVPlayerItemStatus>& statusObservable() { return status_; }
+    KeyValueObserved<bool>& playbackLikelyToKeepUpObservable() { return keepUp_; }
+    // Observes "status" or "playbackLikelyToKeepUp".
+    std::unique_ptr<NSKeyValueObservation> observeStatus(
+        NSKeyValueObservingOptions options, std::function<void(const NSKeyValueObservedChange<AVPlayerItemStatus>&)> callback,
+        std::optional<Dispatch::DispatchQueue> queue = std::nullopt) {
+        return status_.observe(options, std::move(callback), std::move(queue));
+    }
     CMTime duration() const { return asset_->duration(); }
     CMTime currentTime() const;
     void seek(CMTime time);
@@ -65,9 +231,15 @@ public:
     std::optional<Foundation::Date> currentDate() const;
 
 private:
+    friend class AVPlayer;
+    void finishLoading();
     std::shared_ptr<AVURLAsset> asset_;
     mutable std::mutex mutex_;
     CMTime current_ = CMTime::zero();
+    KeyValueObserved<AVPlayerItemStatus> status_{AVPlayerItemStatus::unknown};
+    KeyValueObserved<bool> keepUp_{false};
+    std::optional<Foundation::Error> error_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class AVPlayerLooper;
@@ -95,12 +267,46 @@ public:
     // lies outside it.
     void seek(Foundation::Date date, std::function<void(bool)> completion = nullptr);
 
-    // Moves the current item's time of every playing player by `seconds`
-    // times its rate.
+    // Moves the current item's time of every playing player made with
+    // make() by `seconds` times its rate, when the item is ready and keeps up.
+    // An item that reaches its end posts the end notification (with the item)
+    // and then the player does its action at item end.
     static void advanceClock(double seconds);
+
+    bool isMuted() const { return muted_; }
+    void setMuted(bool muted) { muted_ = muted; }
+    enum class ActionAtItemEnd { advance, pause, none };
+    ActionAtItemEnd actionAtItemEnd = ActionAtItemEnd::pause;
+    bool usesExternalPlaybackWhileExternalScreenIsActive = false;
+
+    // Calls `block` on `queue` (main unless told) with the current time each
+    // time the playing item's time crosses a multiple of `interval`, and after
+    // a seek. Gives a token for removeTimeObserver.
+    std::size_t addPeriodicTimeObserver(CMTime interval, std::optional<Dispatch::DispatchQueue> queue,
+                                        std::function<void(CMTime)> block);
+    void removeTimeObserver(std::size_t token);
+
+    // "currentItem" (new and old values) and "currentItem.status".
+    KeyValueObserved<std::shared_ptr<AVPlayerItem>>& currentItemObservable() { return currentItem_; }
+    std::unique_ptr<NSKeyValueObservation> observeCurrentItemStatus(
+        NSKeyValueObservingOptions options,
+        std::function<void(const NSKeyValueObservedChange<AVPlayerItemStatus>&)> callback,
+        std::optional<Dispatch::DispatchQueue> queue = std::nullopt);
 
 protected:
     friend class AVPlayerLooper;
+    friend class AVQueuePlayer;
+    void itemsChanged();
+    void firePeriodic(double from, double to, bool always);
+    struct PeriodicObserver {
+        double interval;
+        std::optional<Dispatch::DispatchQueue> queue;
+        std::shared_ptr<std::function<void(CMTime)>> block;
+    };
+    std::map<std::size_t, PeriodicObserver> periodic_;
+    std::size_t lastPeriodic_ = 0;
+    bool muted_ = false;
+    KeyValueObserved<std::shared_ptr<AVPlayerItem>> currentItem_;
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<AVPlayerItem>> items_;
     float rate_ = 0;
@@ -112,9 +318,18 @@ class AVQueuePlayer : public AVPlayer {
 public:
     // A player that the playback clock moves while it plays.
     static std::shared_ptr<AVQueuePlayer> make(std::shared_ptr<AVPlayerItem> item);
-    explicit AVQueuePlayer(std::shared_ptr<AVPlayerItem> item) : AVPlayer(std::move(item)) {}
+    static std::shared_ptr<AVQueuePlayer> make(std::vector<std::shared_ptr<AVPlayerItem>> items);
+    explicit AVQueuePlayer(std::shared_ptr<AVPlayerItem> item) : AVPlayer(std::move(item)) {
+        actionAtItemEnd = ActionAtItemEnd::advance;
+    }
     std::vector<std::shared_ptr<AVPlayerItem>> items() const;
     void removeAllItems();
+    // Whether `item` may go after `after` (null: at the end): not when it is already queued.
+    bool canInsert(const std::shared_ptr<AVPlayerItem>& item, const std::shared_ptr<AVPlayerItem>& after) const;
+    // Puts `item` after `after` (null: at the end); an item that cannot go there is ignored.
+    void insert(const std::shared_ptr<AVPlayerItem>& item, const std::shared_ptr<AVPlayerItem>& after);
+    void advanceToNextItem();
+    void remove(const std::shared_ptr<AVPlayerItem>& item);
 };
 
 // Plays copies of a template item one after the other on a queue player.
