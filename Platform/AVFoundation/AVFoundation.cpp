@@ -514,7 +514,8 @@ void AVPlayer::advanceClock(double seconds) {
             }
             switch (player->actionAtItemEnd) {
             case ActionAtItemEnd::advance:
-                if (auto queue = std::dynamic_pointer_cast<AVQueuePlayer>(player)) {
+                // The last item stays, standing at its end.
+                if (auto queue = std::dynamic_pointer_cast<AVQueuePlayer>(player); queue && queue->items().size() > 1) {
                     queue->advanceToNextItem();
                     if (auto next = queue->currentItem()) next->seek(CMTime::zero());
                     left = (now - end) / rate;

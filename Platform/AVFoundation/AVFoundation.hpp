@@ -270,7 +270,8 @@ public:
     // Moves the current item's time of every playing player made with
     // make() by `seconds` times its rate, when the item is ready and keeps up.
     // An item that reaches its end posts the end notification (with the item)
-    // and then the player does its action at item end.
+    // and then the player does its action at item end (a queue player moves
+    // on to its next item; its last item stays, standing at its end).
     static void advanceClock(double seconds);
 
     bool isMuted() const { return muted_; }
