@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <cstdint>
 #include <map>
+#include <numeric>
 
 namespace AVFoundation {
 
@@ -44,9 +47,12 @@ std::size_t clockObserver = 0;
 
 CMTime finer(std::int64_t (*op)(std::int64_t, std::int64_t), const CMTime& a, const CMTime& b) {
     if (!a.isValid() || !b.isValid() || a.timescale == 0 || b.timescale == 0) return CMTime::invalid();
-    std::int32_t scale = std::max(a.timescale, b.timescale);
+    // Both times exactly on their least common timescale when it fits, else
+    // rounded to the finer of the two.
+    std::int64_t common = std::lcm(static_cast<std::int64_t>(a.timescale), static_cast<std::int64_t>(b.timescale));
+    std::int32_t scale = common <= INT32_MAX ? static_cast<std::int32_t>(common) : std::max(a.timescale, b.timescale);
     auto at = [scale](const CMTime& t) {
-        return static_cast<std::int64_t>(static_cast<__int128>(t.value) * scale / t.timescale);
+        return static_cast<std::int64_t>(std::llround(static_cast<long double>(t.value) * scale / t.timescale));
     };
     return CMTime::make(op(at(a), at(b)), scale);
 }
