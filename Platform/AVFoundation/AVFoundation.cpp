@@ -1,5 +1,7 @@
 #include "Platform/AVFoundation/AVFoundation.hpp"
 
+#include "Platform/AVFoundation/AVAudioPlayer.hpp"
+
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 
@@ -110,7 +112,10 @@ void setStalled(const Foundation::URL& url, bool stalled) {
 
 void followMainClock(bool follow) {
     if (follow && !clockObserver)
-        clockObserver = Dispatch::MainClock::addAdvanceObserver([](double seconds) { AVPlayer::advanceClock(seconds); });
+        clockObserver = Dispatch::MainClock::addAdvanceObserver([](double seconds) {
+            AVPlayer::advanceClock(seconds);
+            AVAudioPlayer::advanceClock(seconds);
+        });
     else if (!follow && clockObserver)
         Dispatch::MainClock::removeAdvanceObserver(std::exchange(clockObserver, 0));
 }
