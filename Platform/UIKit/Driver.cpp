@@ -1,5 +1,7 @@
 #include "Platform/UIKit/Driver.hpp"
 
+#include "Platform/UIKit/ImageCodec.hpp"
+
 #include "Platform/UIKit/UIViewRenderer.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
@@ -216,16 +218,16 @@ Driver::Comparison Driver::compareWithReference(const std::filesystem::path& pat
     auto picture = UIViewRenderer::render(*key, scale);
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (auto reference = bytes.empty() ? nullptr : UIViewRenderer::decodePNG(bytes)) {
-        result.difference = UIViewRenderer::difference(*reference, *picture, 8);
+    if (auto reference = ImageCodec::decode(Foundation::Data(std::move(bytes)))) {
+        result.difference = UIViewRenderer::difference(**reference, *picture, 8);
         result.matches = result.difference <= tolerance;
     }
     if (!result.matches) {
         auto written = path;
         written.replace_extension(".new.png");
-        auto png = UIViewRenderer::encodePNG(*picture);
+        auto png = ImageCodec::encodePNG(*picture);
         std::ofstream out(written, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        if (png) out.write(reinterpret_cast<const char*>(png->bytes().data()), static_cast<std::streamsize>(png->bytes().size()));
         result.written = written;
     }
     return result;

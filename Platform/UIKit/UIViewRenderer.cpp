@@ -1,7 +1,10 @@
 #include "Platform/UIKit/UIViewRenderer.hpp"
 
 #include "Platform/UIKit/CAGradientLayer.hpp"
+#include "Platform/UIKit/ImageCodec.hpp"
+#include "Platform/UIKit/TextLayout.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIView.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
@@ -9,22 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <mutex>
 
 namespace UIKit::UIViewRenderer {
 
 namespace {
-
-std::mutex& drawerMutex() {
-    static std::mutex m;
-    return m;
-}
-
-TextDrawer& textDrawer() {
-    static TextDrawer drawer;
-    return drawer;
-}
 
 void setColor(cairo_t* cr, const UIColor& color, double alpha = 1) {
     auto c = color.extendedSRGB();
@@ -66,28 +57,15 @@ cairo_surface_t* surfaceOf(const CGImage& image) {
                                                image.width() * 4);
 }
 
-void drawPlaceholderText(cairo_t* cr, const UIView& view, CGRect bounds) {
-    std::string text = view.displayedText();
-    if (text.empty() || bounds.width() <= 0 || bounds.height() <= 0) return;
-    std::vector<std::size_t> lines;
-    std::size_t start = 0;
-    for (;;) {
-        auto end = text.find('\n', start);
-        lines.push_back((end == std::string::npos ? text.size() : end) - start);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    CGFloat lineHeight = std::min<CGFloat>(20, bounds.height() / static_cast<CGFloat>(lines.size()));
-    CGFloat barHeight = std::max<CGFloat>(2, lineHeight * 0.45);
-    CGFloat top = bounds.midY() - lineHeight * static_cast<CGFloat>(lines.size()) / 2;
-    cairo_set_source_rgba(cr, 0.35, 0.35, 0.35, 0.9);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        CGFloat width = std::min<CGFloat>(bounds.width() - 8, 7.0 * static_cast<CGFloat>(lines[i]));
-        if (width <= 0) continue;
-        CGFloat y = top + lineHeight * static_cast<CGFloat>(i) + (lineHeight - barHeight) / 2;
-        roundedRect(cr, CGRect(bounds.midX() - width / 2, y, width, barHeight), barHeight / 2);
-        cairo_fill(cr);
-    }
+// A view that shows text without drawing it itself: one centred line block.
+void drawPlainText(cairo_t* cr, const UIView& view, CGRect bounds) {
+    NSAttributedString text(view.displayedText());
+    TextLayoutOptions options;
+    options.alignment = NSTextAlignment::center;
+    options.numberOfLines = 0;
+    auto m = TextLayout::measure(text, options, bounds.width());
+    TextLayout::draw(cr, text, options,
+                     CGRect(bounds.minX(), bounds.midY() - m.size.height / 2, bounds.width(), m.size.height));
 }
 
 void drawImage(cairo_t* cr, const UIImageView& view) {
@@ -253,16 +231,10 @@ void drawView(cairo_t* cr, const UIView& view) {
         cairo_clip(cr);
     }
     if (auto* imageView = dynamic_cast<const UIImageView*>(&view)) drawImage(cr, *imageView);
-    if (!view.displayedText().empty()) {
-        cairo_save(cr);
-        TextDrawer drawer;
-        {
-            std::lock_guard lock(drawerMutex());
-            drawer = textDrawer();
-        }
-        if (drawer) drawer(cr, view, bounds);
-        else drawPlaceholderText(cr, view, bounds);
-        cairo_restore(cr);
+    if (auto* label = dynamic_cast<const UILabel*>(&view)) {
+        label->drawText(cr);
+    } else if (!view.displayedText().empty()) {
+        drawPlainText(cr, view, bounds);
     }
     drawSublayers(cr, layer);
     for (auto& sub : view.subviews()) drawView(cr, *sub);
@@ -281,25 +253,6 @@ void drawView(cairo_t* cr, const UIView& view) {
     cairo_restore(cr);
 }
 
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-struct Reader {
-    const std::vector<std::uint8_t>* bytes;
-    std::size_t offset = 0;
-};
-
-cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length) {
-    auto* reader = static_cast<Reader*>(closure);
-    if (reader->offset + length > reader->bytes->size()) return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(data, reader->bytes->data() + reader->offset, length);
-    reader->offset += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
 std::shared_ptr<const CGImage> imageOf(cairo_surface_t* surface) {
     cairo_surface_flush(surface);
     int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
@@ -315,11 +268,6 @@ std::shared_ptr<const CGImage> imageOf(cairo_surface_t* surface) {
 }
 
 } // namespace
-
-void setTextDrawer(TextDrawer drawer) {
-    std::lock_guard lock(drawerMutex());
-    textDrawer() = std::move(drawer);
-}
 
 namespace {
 // The picture of the view as a cairo surface (the caller destroys it).
@@ -356,42 +304,8 @@ std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale) {
 }
 
 std::vector<std::uint8_t> renderPNG(UIView& view, CGFloat scale) {
-    cairo_surface_t* surface = renderSurface(view, scale);
-    std::vector<std::uint8_t> bytes;
-    cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
-    cairo_surface_destroy(surface);
-    return bytes;
-}
-
-std::vector<std::uint8_t> encodePNG(const CGImage& image) {
-    std::vector<std::uint8_t> bytes;
-    cairo_surface_t* surface = surfaceOf(image);
-    cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
-    cairo_surface_destroy(surface);
-    return bytes;
-}
-
-
-std::shared_ptr<const CGImage> decodePNG(const std::vector<std::uint8_t>& png) {
-    Reader reader{&png};
-    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &reader);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    cairo_surface_t* argb = surface;
-    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
-        argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
-                                          cairo_image_surface_get_height(surface));
-        cairo_t* cr = cairo_create(argb);
-        cairo_set_source_surface(cr, surface, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-    auto image = imageOf(argb);
-    cairo_surface_destroy(argb);
-    return image;
+    auto png = ImageCodec::encodePNG(*render(view, scale));
+    return png ? png->bytes() : std::vector<std::uint8_t>();
 }
 
 double difference(const CGImage& a, const CGImage& b, int tolerance) {

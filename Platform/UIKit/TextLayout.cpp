@@ -1,0 +1,331 @@
+#include "Platform/UIKit/TextLayout.hpp"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace UIKit {
+
+namespace {
+
+constexpr const char* kFontDirectory = "/usr/share/fonts/truetype/lato";
+constexpr const char* kFamily = "Lato";
+constexpr CGFloat kDefaultSize = 17;
+
+// Pango objects are not thread-safe: one engine, used under its lock.
+struct Engine {
+    std::mutex mutex;
+    PangoFontMap* fontMap = nullptr;
+    PangoContext* context = nullptr;
+    std::unordered_map<std::string, TextLayout::Metrics> cache;
+
+    Engine() {
+        FcConfig* config = FcConfigCreate();
+        FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(kFontDirectory));
+        fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), config);
+        FcConfigDestroy(config);
+        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap), 72);
+        context = pango_font_map_create_context(fontMap);
+        cairo_font_options_t* fontOptions = cairo_font_options_create();
+        cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(fontOptions, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(fontOptions, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(context, fontOptions);
+        cairo_font_options_destroy(fontOptions);
+        pango_cairo_context_set_resolution(context, 72);
+        pango_context_set_round_glyph_positions(context, FALSE);
+        pango_context_set_language(context, pango_language_from_string("en"));
+        pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
+    }
+};
+
+Engine& engine() {
+    static Engine* e = new Engine(); // lives as long as the process
+    return *e;
+}
+
+UIFontPtr fontOr(const UIFontPtr& font, const TextLayoutOptions& options) {
+    if (font) return font;
+    if (options.font) return options.font;
+    return UIFont::systemFont(kDefaultSize);
+}
+
+PangoFontDescription* describe(const UIFont& font) {
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, kFamily);
+    pango_font_description_set_weight(d, static_cast<PangoWeight>(font.renderedWeight()));
+    pango_font_description_set_absolute_size(d, font.pointSize() * PANGO_SCALE);
+    return d;
+}
+
+guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
+
+void insert(PangoAttrList* list, PangoAttribute* a, std::size_t start, std::size_t end) {
+    a->start_index = static_cast<guint>(start);
+    a->end_index = static_cast<guint>(end);
+    pango_attr_list_insert(list, a);
+}
+
+NSParagraphStyle paragraphOf(const NSAttributedString& text, const TextLayoutOptions& options) {
+    if (auto p = text.paragraphStyle()) return *p;
+    NSParagraphStyle p;
+    p.alignment = options.alignment;
+    p.lineBreakMode = options.lineBreakMode;
+    return p;
+}
+
+bool truncates(NSLineBreakMode mode) {
+    return mode == NSLineBreakMode::byTruncatingHead || mode == NSLineBreakMode::byTruncatingTail ||
+           mode == NSLineBreakMode::byTruncatingMiddle;
+}
+
+// A layout of the text (the caller unrefs it). Called under the engine's lock.
+PangoLayout* makeLayout(const NSAttributedString& text, const TextLayoutOptions& options, CGFloat width) {
+    PangoLayout* layout = pango_layout_new(engine().context);
+    pango_layout_set_text(layout, text.string().data(), static_cast<int>(text.string().size()));
+    PangoFontDescription* base = describe(*fontOr(nullptr, options));
+    pango_layout_set_font_description(layout, base);
+    pango_font_description_free(base);
+
+    PangoAttrList* list = pango_attr_list_new();
+    auto defaultColor = options.color.extendedSRGB();
+    insert(list, pango_attr_foreground_new(channel(defaultColor.red), channel(defaultColor.green), channel(defaultColor.blue)),
+           0, text.length());
+    if (defaultColor.alpha < 1)
+        insert(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(defaultColor.alpha))), 0, text.length());
+    for (const auto& run : text.runs()) {
+        std::size_t a = run.location, b = run.location + run.length;
+        const auto& at = run.attributes;
+        if (at.font) insert(list, pango_attr_font_desc_new(describe(*at.font)), a, b);
+        if (at.foregroundColor) {
+            auto c = at.foregroundColor->extendedSRGB();
+            insert(list, pango_attr_foreground_new(channel(c.red), channel(c.green), channel(c.blue)), a, b);
+            insert(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(c.alpha))), a, b);
+        }
+        if (at.backgroundColor) {
+            auto c = at.backgroundColor->extendedSRGB();
+            insert(list, pango_attr_background_new(channel(c.red), channel(c.green), channel(c.blue)), a, b);
+            insert(list, pango_attr_background_alpha_new(std::max<guint16>(1, channel(c.alpha))), a, b);
+        }
+        if (at.kern) insert(list, pango_attr_letter_spacing_new(static_cast<int>(std::lround(*at.kern * PANGO_SCALE))), a, b);
+        if (at.underlineStyle != NSUnderlineStyle::none)
+            insert(list,
+                   pango_attr_underline_new(at.underlineStyle == NSUnderlineStyle::double_ ? PANGO_UNDERLINE_DOUBLE
+                                                                                           : PANGO_UNDERLINE_SINGLE),
+                   a, b);
+        if (at.baselineOffset != 0)
+            insert(list, pango_attr_rise_new(static_cast<int>(std::lround(at.baselineOffset * PANGO_SCALE))), a, b);
+    }
+    NSParagraphStyle paragraph = paragraphOf(text, options);
+    if (paragraph.lineHeightMultiple > 0)
+        insert(list, pango_attr_line_height_new(paragraph.lineHeightMultiple), 0, text.length());
+    pango_layout_set_attributes(layout, list);
+    pango_attr_list_unref(list);
+
+    pango_layout_set_spacing(layout, static_cast<int>(std::lround(paragraph.lineSpacing * PANGO_SCALE)));
+    pango_layout_set_indent(layout, static_cast<int>(std::lround(paragraph.firstLineHeadIndent * PANGO_SCALE)));
+    switch (paragraph.alignment) {
+    case NSTextAlignment::center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
+    case NSTextAlignment::right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
+    case NSTextAlignment::justified: pango_layout_set_justify(layout, TRUE); break;
+    default: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
+    }
+    if (width > 0) {
+        pango_layout_set_width(layout, static_cast<int>(std::floor(width * PANGO_SCALE)));
+        pango_layout_set_wrap(layout, paragraph.lineBreakMode == NSLineBreakMode::byCharWrapping ? PANGO_WRAP_CHAR
+                                                                                                 : PANGO_WRAP_WORD_CHAR);
+        if (truncates(paragraph.lineBreakMode) && options.numberOfLines > 0) {
+            pango_layout_set_ellipsize(layout, paragraph.lineBreakMode == NSLineBreakMode::byTruncatingHead ? PANGO_ELLIPSIZE_START
+                                               : paragraph.lineBreakMode == NSLineBreakMode::byTruncatingMiddle
+                                                   ? PANGO_ELLIPSIZE_MIDDLE
+                                                   : PANGO_ELLIPSIZE_END);
+            pango_layout_set_height(layout, -options.numberOfLines);
+        }
+    }
+    return layout;
+}
+
+// The metrics of the lines shown (at most numberOfLines when it is set).
+TextLayout::Metrics metricsOf(PangoLayout* layout, const TextLayoutOptions& options) {
+    TextLayout::Metrics m;
+    int total = pango_layout_get_line_count(layout);
+    int shown = options.numberOfLines > 0 ? std::min(total, options.numberOfLines) : total;
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    int bottom = 0, widest = 0;
+    for (int i = 0; i < shown; ++i) {
+        int y0 = 0, y1 = 0;
+        pango_layout_iter_get_line_yrange(it, &y0, &y1);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        bottom = y1;
+        widest = std::max(widest, logical.width);
+        if (!pango_layout_iter_next_line(it)) break;
+    }
+    pango_layout_iter_free(it);
+    m.size = CGSize(static_cast<CGFloat>(widest) / PANGO_SCALE, static_cast<CGFloat>(bottom) / PANGO_SCALE);
+    m.lineCount = shown;
+    m.truncated = shown < total || pango_layout_is_ellipsized(layout);
+    return m;
+}
+
+void appendNumber(std::string& key, double v) {
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+void appendColor(std::string& key, const std::optional<UIColor>& c) {
+    if (!c) {
+        key += 'n';
+        return;
+    }
+    auto x = c->extendedSRGB();
+    appendNumber(key, x.red);
+    appendNumber(key, x.green);
+    appendNumber(key, x.blue);
+    appendNumber(key, x.alpha);
+}
+
+void appendFont(std::string& key, const UIFontPtr& font) {
+    if (!font) {
+        key += 'n';
+        return;
+    }
+    key += font->fontName();
+    key += '\0';
+    appendNumber(key, font->pointSize());
+    appendNumber(key, font->renderedWeight());
+}
+
+void appendParagraph(std::string& key, const std::optional<NSParagraphStyle>& p) {
+    if (!p) {
+        key += 'n';
+        return;
+    }
+    key += static_cast<char>(p->alignment);
+    key += static_cast<char>(p->lineBreakMode);
+    appendNumber(key, p->lineSpacing);
+    appendNumber(key, p->lineHeightMultiple);
+    appendNumber(key, p->paragraphSpacing);
+    appendNumber(key, p->firstLineHeadIndent);
+}
+
+std::string cacheKey(const NSAttributedString& text, const TextLayoutOptions& options, CGFloat width) {
+    std::string key;
+    key.reserve(text.length() + 64);
+    appendNumber(key, width);
+    appendFont(key, options.font);
+    appendColor(key, options.color);
+    key += static_cast<char>(options.alignment);
+    key += static_cast<char>(options.lineBreakMode);
+    appendNumber(key, options.numberOfLines);
+    for (const auto& run : text.runs()) {
+        appendNumber(key, static_cast<double>(run.location));
+        appendNumber(key, static_cast<double>(run.length));
+        const auto& a = run.attributes;
+        appendFont(key, a.font);
+        appendColor(key, a.foregroundColor);
+        appendColor(key, a.backgroundColor);
+        appendNumber(key, a.kern.value_or(-1e9));
+        appendParagraph(key, a.paragraphStyle);
+        key += static_cast<char>(a.underlineStyle);
+        appendNumber(key, a.baselineOffset);
+    }
+    key += '|';
+    key += text.string();
+    return key;
+}
+
+} // namespace
+
+namespace TextLayout {
+
+Metrics measure(const NSAttributedString& text, const TextLayoutOptions& options, CGFloat width) {
+    if (text.string().empty()) return {};
+    std::string key = cacheKey(text, options, width);
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    if (auto found = e.cache.find(key); found != e.cache.end()) return found->second;
+    PangoLayout* layout = makeLayout(text, options, width);
+    Metrics m = metricsOf(layout, options);
+    g_object_unref(layout);
+    if (e.cache.size() > 20000) e.cache.clear();
+    e.cache.emplace(std::move(key), m);
+    return m;
+}
+
+void draw(void* cairoContext, const NSAttributedString& text, const TextLayoutOptions& options, CGRect rect) {
+    if (text.string().empty() || rect.width() <= 0) return;
+    auto* cr = static_cast<cairo_t*>(cairoContext);
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    PangoLayout* layout = makeLayout(text, options, rect.width());
+    Metrics m = metricsOf(layout, options);
+    cairo_save(cr);
+    // Lines past the ones allowed are not drawn.
+    cairo_rectangle(cr, rect.minX() - m.size.width, rect.minY(), rect.width() + 2 * m.size.width, m.size.height);
+    cairo_clip(cr);
+    cairo_move_to(cr, rect.minX(), rect.minY());
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    g_object_unref(layout);
+}
+
+std::optional<std::size_t> characterIndexAt(const NSAttributedString& text, const TextLayoutOptions& options,
+                                            CGFloat width, CGPoint point) {
+    if (text.string().empty()) return std::nullopt;
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    PangoLayout* layout = makeLayout(text, options, width);
+    Metrics m = metricsOf(layout, options);
+    std::optional<std::size_t> result;
+    if (point.y >= 0 && point.y < m.size.height) {
+        int index = 0, trailing = 0;
+        bool inside = pango_layout_xy_to_index(layout, static_cast<int>(point.x * PANGO_SCALE),
+                                               static_cast<int>(point.y * PANGO_SCALE), &index, &trailing);
+        if (inside) result = static_cast<std::size_t>(index);
+    }
+    g_object_unref(layout);
+    return result;
+}
+
+const char* fontDirectory() { return kFontDirectory; }
+
+void clearCache() {
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    e.cache.clear();
+}
+
+} // namespace TextLayout
+
+namespace {
+PangoFontMetrics* metricsFor(const UIFont& font) {
+    PangoFontDescription* d = describe(font);
+    PangoFontMetrics* m = pango_context_get_metrics(engine().context, d, pango_language_from_string("en"));
+    pango_font_description_free(d);
+    return m;
+}
+template <class F>
+CGFloat fontMetric(const UIFont& font, F get) {
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    PangoFontMetrics* m = metricsFor(font);
+    CGFloat v = static_cast<CGFloat>(get(m)) / PANGO_SCALE;
+    pango_font_metrics_unref(m);
+    return v;
+}
+} // namespace
+
+CGFloat UIFont::ascender() const { return fontMetric(*this, pango_font_metrics_get_ascent); }
+CGFloat UIFont::descender() const { return -fontMetric(*this, pango_font_metrics_get_descent); }
+CGFloat UIFont::lineHeight() const { return fontMetric(*this, pango_font_metrics_get_height); }
+
+} // namespace UIKit
