@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace UIKit {
 
@@ -29,7 +31,13 @@ struct Engine {
 
     Engine() {
         FcConfig* config = FcConfigCreate();
-        FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(kFontDirectory));
+        // The faces one by one (a folder would have fontconfig write a cache).
+        std::vector<std::string> files;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(kFontDirectory, error))
+            if (entry.path().extension() == ".ttf") files.push_back(entry.path().string());
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
         fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), config);
         FcConfigDestroy(config);
@@ -326,6 +334,7 @@ CGFloat fontMetric(const UIFont& font, F get) {
 
 CGFloat UIFont::ascender() const { return fontMetric(*this, pango_font_metrics_get_ascent); }
 CGFloat UIFont::descender() const { return -fontMetric(*this, pango_font_metrics_get_descent); }
-CGFloat UIFont::lineHeight() const { return fontMetric(*this, pango_font_metrics_get_height); }
+// One line of text as the layout stacks them: ascent and descent, no extra leading.
+CGFloat UIFont::lineHeight() const { return ascender() - descender(); }
 
 } // namespace UIKit

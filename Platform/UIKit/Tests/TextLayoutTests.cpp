@@ -1,0 +1,215 @@
+#include "Platform/UIKit/TextLayout.hpp"
+#include "Platform/UIKit/UIFont.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace UIKit;
+
+namespace {
+
+TextLayout::Metrics measure(const std::string& text, const char* font, CGFloat size, CGFloat width, int lines = 0,
+                            NSLineBreakMode mode = NSLineBreakMode::byTruncatingTail) {
+    TextLayoutOptions options;
+    options.font = UIFont::named(font, size);
+    options.numberOfLines = lines;
+    options.lineBreakMode = mode;
+    return TextLayout::measure(NSAttributedString(text), options, width);
+}
+
+NSAttributedString withParagraph(const std::string& text, const char* font, CGFloat size, CGFloat multiple,
+                                 CGFloat kern) {
+    NSAttributes attributes;
+    attributes.font = UIFont::named(font, size);
+    NSParagraphStyle paragraph;
+    paragraph.lineHeightMultiple = multiple;
+    attributes.paragraphStyle = paragraph;
+    if (kern != 0) attributes.kern = kern;
+    return NSAttributedString(text, attributes);
+}
+
+TextLayoutOptions unlimitedLines() {
+    TextLayoutOptions options;
+    options.numberOfLines = 0;
+    return options;
+}
+
+NSAttributes fontOnly(UIFontPtr font) {
+    NSAttributes attributes;
+    attributes.font = std::move(font);
+    return attributes;
+}
+
+const std::array<const char*, 5> kProbeTexts{
+    "Breathe in", "Find a comfortable seat and let your shoulders drop", "Ünïcödé ‘quotes’ — and dashes",
+    "14 day streak", "Close your eyes. Notice the breath as it comes and goes."};
+
+// The numbers a process measures for the probe texts, exact (hexadecimal floats).
+std::string probeNumbers() {
+    std::string out;
+    for (const char* text : kProbeTexts)
+        for (CGFloat width : {0.0, 140.0}) {
+            auto m = measure(text, "Muli-SemiBold", 16, width);
+            char line[128];
+            std::snprintf(line, sizeof line, "%a %a %d\n", m.size.width, m.size.height, m.lineCount);
+            out += line;
+        }
+    return out;
+}
+
+// Started again with ZAVE_TEXT_PROBE set, this program prints its numbers and ends.
+const bool probeRun = [] {
+    if (std::getenv("ZAVE_TEXT_PROBE") == nullptr) return false;
+    std::setlocale(LC_ALL, "");
+    std::fputs(probeNumbers().c_str(), stdout);
+    std::fflush(stdout);
+    _exit(0);
+}();
+
+} // namespace
+
+TEST(UIFontNames, StyleSuffixesNameOneFaceAndMissingCutsGiveNone) {
+    struct Case {
+        const char* name;
+        const char* face; // nullptr: no such font
+        int weight;
+    };
+    for (auto c : std::initializer_list<Case>{{"Muli-SemiBold", "Muli-SemiBold", 600},
+                                              {"Muli-Semibold", "Muli-SemiBold", 600},
+                                              {"Muli-semibold", "Muli-SemiBold", 600},
+                                              {"Muli-Regular", "Muli-Regular", 400},
+                                              {"Muli-ExtraLight", "Muli-ExtraLight", 200},
+                                              {"Muli-ExtraBold", "Muli-ExtraBold", 800},
+                                              {"Muli-Light", "Muli-Light", 300},
+                                              {"Muli-Bold", "Muli-Bold", 700},
+                                              {"Muli-Thin", nullptr, 0},
+                                              {"Muli-Medium", nullptr, 0},
+                                              {"Muli-Black", nullptr, 0},
+                                              {"Muli", nullptr, 0},
+                                              {"Other-Regular", nullptr, 0}}) {
+        auto font = UIFont::named(c.name, 14);
+        if (!c.face) {
+            EXPECT_EQ(font, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(font, nullptr) << c.name;
+        EXPECT_EQ(font->fontName(), c.face);
+        EXPECT_EQ(font->renderedWeight(), c.weight) << c.name;
+    }
+    EXPECT_EQ(*UIFont::named("Muli-Semibold", 14), *UIFont::named("Muli-SemiBold", 14));
+    EXPECT_EQ(UIFont::named("Muli-Semibold", 14)->hash(), UIFont::named("Muli-SemiBold", 14)->hash());
+    EXPECT_FALSE(*UIFont::named("Muli-Bold", 14) == *UIFont::named("Muli-Bold", 15));
+    EXPECT_EQ(UIFont::fontNames("Muli").size(), 6u);
+    EXPECT_TRUE(UIFont::fontNames("Montserrat").empty());
+    EXPECT_EQ(UIFont::systemFont(13, UIFont::Weight::semibold)->renderedWeight(), 600);
+    EXPECT_EQ(UIFont::boldSystemFont(32)->weight(), UIFont::Weight::bold);
+}
+
+TEST(UIFontMetrics, ScaleWithTheSizeAndDifferByFace) {
+    auto regular = UIFont::named("Muli-Regular", 16);
+    EXPECT_NEAR(regular->lineHeight(), 16.0, 0.01);
+    EXPECT_NEAR(UIFont::named("Muli-Regular", 32)->lineHeight(), 2 * regular->lineHeight(), 0.01);
+    EXPECT_GT(regular->ascender(), 0);
+    EXPECT_LT(regular->descender(), 0);
+    EXPECT_GT(measure("Heavy words", "Muli-ExtraBold", 16, 0).size.width,
+              measure("Heavy words", "Muli-ExtraLight", 16, 0).size.width);
+}
+
+TEST(TextLayoutMeasure, SingleLineWrappedAndTruncated) {
+    const std::string sentence = "Find a comfortable seat and let your shoulders drop";
+    struct Case {
+        const char* label;
+        CGFloat width;
+        int lines;
+        NSLineBreakMode mode;
+        double expectedWidth;
+        double expectedHeight;
+        int lineCount;
+        bool truncated;
+    };
+    // Exact numbers of the packaged faces; the same on every machine.
+    for (auto c : std::initializer_list<Case>{
+             {"single line", 0, 1, NSLineBreakMode::byTruncatingTail, 360.282, 16, 1, false},
+             {"wrapped", 120, 0, NSLineBreakMode::byWordWrapping, 117.779, 64, 4, false},
+             {"wrapped, two lines allowed, clipped", 120, 2, NSLineBreakMode::byWordWrapping, 117.779, 32, 2, true},
+             {"truncated tail, two lines", 120, 2, NSLineBreakMode::byTruncatingTail, 120, 32, 2, true},
+             {"truncated tail, one line", 120, 1, NSLineBreakMode::byTruncatingTail, 120, 16, 1, true},
+             {"wide enough", 400, 1, NSLineBreakMode::byTruncatingTail, 360.282, 16, 1, false},
+         }) {
+        auto m = measure(sentence, "Muli-Regular", 16, c.width, c.lines, c.mode);
+        EXPECT_NEAR(m.size.width, c.expectedWidth, 0.01) << c.label;
+        EXPECT_NEAR(m.size.height, c.expectedHeight, 0.01) << c.label;
+        EXPECT_EQ(m.lineCount, c.lineCount) << c.label;
+        EXPECT_EQ(m.truncated, c.truncated) << c.label;
+        if (c.width > 0) {
+            EXPECT_LE(m.size.width, c.width) << c.label;
+        }
+    }
+    EXPECT_EQ(measure("", "Muli-Regular", 16, 100).size, CGSize(0, 0));
+    // Explicit line breaks make lines of their own.
+    EXPECT_EQ(measure("one\ntwo\nthree", "Muli-Regular", 16, 0).lineCount, 3);
+}
+
+TEST(TextLayoutMeasure, LineHeightMultipleAndTracking) {
+    const std::string text = "Notice the breath as it comes and goes";
+    auto plain = TextLayout::measure(withParagraph(text, "Muli-Bold", 18, 0, 0), unlimitedLines(), 150);
+    ASSERT_GT(plain.lineCount, 1);
+    struct Case {
+        CGFloat multiple;
+        CGFloat kern;
+    };
+    for (auto c : std::initializer_list<Case>{{1.5, 0}, {2, 0}, {0.8, 0}}) {
+        auto m = TextLayout::measure(withParagraph(text, "Muli-Bold", 18, c.multiple, 0), unlimitedLines(), 150);
+        EXPECT_EQ(m.lineCount, plain.lineCount) << c.multiple;
+        EXPECT_NEAR(m.size.height, plain.size.height * c.multiple, 0.05) << c.multiple;
+    }
+    // Tracking adds its points between the characters of a line.
+    const std::string word = "Breathe";
+    auto narrow = TextLayout::measure(withParagraph(word, "Muli-Bold", 18, 0, 0), {}, 0);
+    for (CGFloat kern : {0.5, 1.0, 2.4}) {
+        auto m = TextLayout::measure(withParagraph(word, "Muli-Bold", 18, 0, kern), {}, 0);
+        EXPECT_NEAR(m.size.width, narrow.size.width + kern * static_cast<CGFloat>(word.size() - 1), 0.01) << kern;
+        EXPECT_EQ(m.size.height, narrow.size.height);
+    }
+}
+
+TEST(TextLayoutMeasure, AttributesOnARangeChangeTheMeasure) {
+    NSAttributedString text("Search for yoga poses", fontOnly(UIFont::named("Muli-Regular", 16)));
+    auto plain = TextLayout::measure(text, {}, 0);
+    text.addAttributes(fontOnly(UIFont::named("Muli-ExtraBold", 16)), 11, 4);
+    auto emphasised = TextLayout::measure(text, {}, 0);
+    EXPECT_GT(emphasised.size.width, plain.size.width);
+    EXPECT_EQ(emphasised.size.height, plain.size.height);
+    EXPECT_EQ(text.runs().size(), 3u);
+    EXPECT_EQ(text.attributesAt(12).font->fontName(), "Muli-ExtraBold");
+    EXPECT_EQ(text.attributesAt(3).font->fontName(), "Muli-Regular");
+}
+
+TEST(TextLayoutMeasure, SameNumbersInAnotherProcessWithAnotherLocaleAndFontSetup) {
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    ASSERT_FALSE(error);
+    // A locale the host lacks, and a font configuration that does not exist:
+    // neither may change the numbers.
+    std::string command = "env ZAVE_TEXT_PROBE=1 LC_ALL=tr_TR.UTF-8 LANG=ja_JP.UTF-8 LANGUAGE=tr "
+                          "FONTCONFIG_FILE=/nonexistent/fonts.conf '" + self.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string child;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) child += buffer;
+    EXPECT_EQ(pclose(pipe), 0);
+    TextLayout::clearCache();
+    EXPECT_EQ(child, probeNumbers());
+    EXPECT_EQ(std::count(child.begin(), child.end(), '\n'), static_cast<long>(2 * kProbeTexts.size()));
+}
