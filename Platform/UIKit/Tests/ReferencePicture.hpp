@@ -10,12 +10,13 @@
 #include <iterator>
 #include <string>
 
-// Compares the picture of `view` with References/<name>.png beside the tests.
+// Compares the picture of `view` with <name>.png in the test binary's
+// ZAVE_REFERENCES_DIR (the References folder beside its tests).
 // A picture that differs beyond the tolerance (or has no reference yet) fails
-// the test and is written as References/<name>.new.png for review.
+// the test and is written beside it as <name>.new.png for review.
 inline void expectMatchesReference(UIKit::UIView& view, const std::string& name, double scale = 2) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::path(ZAVE_UIKIT_TESTS_DIR) / "References";
+    fs::path dir = fs::path(ZAVE_REFERENCES_DIR);
     auto picture = UIKit::UIViewRenderer::render(view, scale);
     std::ifstream in(dir / (name + ".png"), std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
