@@ -151,4 +151,16 @@ std::string Bundle::localizedString(std::string_view key, std::string_view value
     return std::string(value.empty() ? key : value);
 }
 
+std::optional<std::filesystem::path> Bundle::pathForResource(const std::string& name, const std::string& extension,
+                                                             const std::string& subdirectory) const {
+    std::filesystem::path relative = std::filesystem::path(subdirectory) / (extension.empty() ? name : name + "." + extension);
+    if (name.empty() || relative.is_absolute()) return std::nullopt;
+    for (const auto& part : relative)
+        if (part == "..") return std::nullopt;
+    std::filesystem::path full = path_ / relative;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(full, error)) return std::nullopt;
+    return full;
+}
+
 } // namespace Foundation

@@ -57,6 +57,12 @@ public:
 
     // The text under CFBundleIdentifier.
     std::optional<std::string> bundleIdentifier() const;
+    // The path of a resource file in the bundle: `name` with `extension`
+    // (none: `name` is the whole file name), in `subdirectory` when one is
+    // given. None when the file is missing or the name would leave the bundle.
+    std::optional<std::filesystem::path> pathForResource(const std::string& name, const std::string& extension = {},
+                                                         const std::string& subdirectory = {}) const;
+
     // The store receipt's file URL, when the information names one.
     std::optional<URL> appStoreReceiptURL() const;
 

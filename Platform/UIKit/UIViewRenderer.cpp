@@ -94,9 +94,18 @@ void drawImage(cairo_t* cr, const UIImageView& view) {
     cairo_save(cr);
     cairo_translate(cr, dest.minX(), dest.minY());
     cairo_scale(cr, dest.width() / bitmap.width(), dest.height() / bitmap.height());
-    cairo_set_source_surface(cr, source, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
+    if (image->renderingMode() == UIImage::RenderingMode::alwaysTemplate) {
+        // A template image is a shape: its coverage filled with the tint colour.
+        setColor(cr, view.tintColor());
+        cairo_pattern_t* mask = cairo_pattern_create_for_surface(source);
+        cairo_pattern_set_filter(mask, CAIRO_FILTER_GOOD);
+        cairo_mask(cr, mask);
+        cairo_pattern_destroy(mask);
+    } else {
+        cairo_set_source_surface(cr, source, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+    }
     cairo_restore(cr);
     cairo_surface_destroy(source);
 }

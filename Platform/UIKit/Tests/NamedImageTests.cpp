@@ -1,0 +1,68 @@
+#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/UIKit/ImageCodec.hpp"
+#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/UIViewRenderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace UIKit;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writePNG(const fs::path& path, int width, int height, std::uint32_t argb) {
+    fs::create_directories(path.parent_path());
+    auto png = ImageCodec::encodePNG(*CGImage::make(width, height, std::vector<std::uint32_t>(width * height, argb)));
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png->bytes().data()), static_cast<std::streamsize>(png->bytes().size()));
+}
+
+} // namespace
+
+TEST(UIImageNamed, FindsTheHighestScaleStripsPngAndRefusesWhatIsMissing) {
+    fs::path root = fs::path(std::getenv("ZAVE_HOME")) / "Bundle";
+    writePNG(root / "Assets" / "closeAccent@2x.png", 48, 48, 0xFF000000u);
+    writePNG(root / "Assets" / "closeAccent@3x.png", 72, 72, 0xFF000000u);
+    writePNG(root / "Assets" / "fullScreenIconClose@2x.png", 40, 20, 0xFF000000u);
+    writePNG(root / "Assets" / "MeetOndessa" / "headerImage@2x.png", 20, 10, 0xFF000000u);
+    writePNG(root / "secret@2x.png", 2, 2, 0xFF000000u);
+    auto bundle = Foundation::Bundle::withInfoDictionary(root, std::nullopt);
+    struct Case {
+        const char* name;
+        double scale; // 0: none
+        CGSize size;
+    };
+    for (auto c : std::initializer_list<Case>{{"closeAccent", 3, {24, 24}},
+                                              {"fullScreenIconClose.png", 2, {20, 10}},
+                                              {"fullScreenIconClose", 2, {20, 10}},
+                                              {"MeetOndessa/headerImage", 2, {10, 5}},
+                                              {"whiteMask", 0, {}},
+                                              {"../secret", 0, {}},
+                                              {"", 0, {}}}) {
+        auto image = UIImage::named(c.name, bundle);
+        if (c.scale == 0) {
+            EXPECT_EQ(image, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(image, nullptr) << c.name;
+        EXPECT_EQ(image->scale(), c.scale) << c.name;
+        EXPECT_EQ(image->size(), c.size) << c.name;
+    }
+}
+
+TEST(UIImageNamed, TemplateImagesTakeTheTintColour) {
+    auto black = std::make_shared<UIImage>(CGImage::make(4, 4, std::vector<std::uint32_t>(16, 0xFF000000u)), 1,
+                                           UIImage::Orientation::up);
+    auto view = std::make_shared<UIImageView>(nullptr);
+    view->setFrame(CGRect(0, 0, 4, 4));
+    view->setTintColor(UIColor(1, 0, 0, 1));
+    view->setImage(black->withRenderingMode(UIImage::RenderingMode::alwaysTemplate));
+    EXPECT_EQ(UIViewRenderer::render(*view, 1)->premultipliedARGB()[5], 0xFFFF0000u);
+    view->setImage(black->withRenderingMode(UIImage::RenderingMode::alwaysOriginal));
+    EXPECT_EQ(UIViewRenderer::render(*view, 1)->premultipliedARGB()[5], 0xFF000000u);
+}
