@@ -1,6 +1,8 @@
-# Which of the system's libraries each library may link, in one place.
-# The link lines (ZaveTargets.cmake) and the include check (CheckLayering.cmake)
-# both read this table.
+# Who may use whom, in one place. The link lines (ZaveTargets.cmake,
+# App/CMakeLists.txt, Mivell/CMakeLists.txt) and the include check
+# (CheckLayering.cmake) both read these tables.
+
+# The ten libraries and which of them each may link.
 set(ZAVE_LIBRARIES Mornel Oclund Varnet Netrove Stovra Hestora VornicPersistence Ostrel Quivet Tavlo)
 
 set(ZAVE_LINKS_Mornel "")
@@ -14,10 +16,29 @@ set(ZAVE_LINKS_Ostrel Mornel)
 set(ZAVE_LINKS_Quivet Oclund Mornel Stovra)
 set(ZAVE_LINKS_Tavlo Hestora Oclund Mornel Varnet Quivet Stovra)
 
-# The app (App/ and Mivell/) links all ten.
-set(ZAVE_LINKS_App ${ZAVE_LIBRARIES})
+# The framework and the app's rooms, each a static library linked into the
+# executable Zave. Mivell is Mivell/Sources; App<Folder> is App/<Folder>;
+# App/UI/<Family> is AppUI<Family>, and the row AppUI holds for every family.
+# A row lists the rooms (and libraries) whose headers the room may include; a
+# room always includes its own, and every room may use the platform layers.
+# A new folder under App/ needs a row here before it builds.
 set(ZAVE_LINKS_Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppModels Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppBackend AppModels Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppState AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppDependencies AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppMetrics AppState AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppLogic AppState AppDependencies AppMetrics AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppShared AppModels Mivell ${ZAVE_LIBRARIES})
+# Screen families may show one another (never reach into another's Internals/).
+set(ZAVE_LINKS_AppUI AppUI AppShared AppLogic AppState AppDependencies AppMetrics AppModels AppBackend Mivell
+    ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppApplication AppUI AppShared AppLogic AppState AppDependencies AppMetrics AppModels AppBackend
+    Mivell ${ZAVE_LIBRARIES})
+# Tests of the app and of the framework see what they test, not its Internals/.
+set(ZAVE_LINKS_AppTests ${ZAVE_LINKS_AppApplication} AppApplication)
+set(ZAVE_LINKS_MivellTests Mivell ${ZAVE_LIBRARIES})
 
-# Our platform layers, lowest first. A layer may use the layers before it and
-# never one of the system's libraries or the app.
+# Our platform layers, lowest first. A layer may include the layers before it,
+# never a later one, one of the system's libraries or the app.
 set(ZAVE_PLATFORM_LAYERS Runtime Diffing Dispatch Foundation Security Promises Crypto Gzip HTTPClient Placeholder MessageUI UIKit AttributedText LayoutHelper AVFoundation AdSupport AdServices StoreKit UserNotifications MediaPlayer SystemConfiguration AnalyticsKit Vornic Lingrel Sardel Prestal SardelElements)

@@ -1,12 +1,10 @@
 #include "App/Backend/Settings.hpp"
 
-#include "App/Models/ContentCodingSupport.hpp"
 #include "App/Models/RawTextTable.hpp"
 
 #include <utility>
 
 namespace Backend {
-
 
 namespace {
 
@@ -50,31 +48,19 @@ std::optional<Settings::CourseUIName> courseUINameFromString(std::string_view te
 std::string_view toString(Keys key) { return toTable(keyTexts, key); }
 std::optional<Keys> codingKeyFromString(std::string_view text) { return fromTable(keyTexts, text); }
 
-Foundation::Decoded<Settings> Settings::decode(const Foundation::Decoder& decoder) {
-    // Read in coding-key order, so that the first bad key is the one reported.
-    ZAVE_KEYED_CONTAINER(decoder, c);
-    ZAVE_DECODE(c, instagram, Foundation::URL, toString(Keys::instagramURL));
-    ZAVE_DECODE(c, duration, Duration, toString(Keys::recommendedOnboardingDuration));
-    ZAVE_DECODE(c, reminders, bool, toString(Keys::remindersAvailable));
-    ZAVE_DECODE(c, rebrand, bool, toString(Keys::rebrandCoursesToChallenges));
-    ZAVE_DECODE(c, popupEnabled, bool, toString(Keys::userTrackingPopupEnabled));
-    ZAVE_DECODE(c, position, Position, toString(Keys::userTrackingPopupPosition));
-    ZAVE_DECODE(c, consent, bool, toString(Keys::isTrackingConsentEnabled));
-    ZAVE_DECODE(c, alpha, double, toString(Keys::privacyBannerCloseButtonAlpha));
-    return Settings{std::move(*instagram), *reminders, *rebrand, *duration, *alpha, *popupEnabled, *position, *consent};
-}
-
-Foundation::EncodeResult Settings::encode(const Foundation::Encoder& encoder) const {
-    auto c = encoder.container();
-    ZAVE_ENCODE(c, toString(Keys::instagramURL), instagramURL);
-    ZAVE_ENCODE(c, toString(Keys::recommendedOnboardingDuration), recommendedOnboardingDuration);
-    ZAVE_ENCODE(c, toString(Keys::remindersAvailable), remindersAvailable);
-    ZAVE_ENCODE(c, toString(Keys::rebrandCoursesToChallenges), rebrandCoursesToChallenges);
-    ZAVE_ENCODE(c, toString(Keys::userTrackingPopupEnabled), userTrackingPopupEnabled);
-    ZAVE_ENCODE(c, toString(Keys::userTrackingPopupPosition), userTrackingPopupPosition);
-    ZAVE_ENCODE(c, toString(Keys::isTrackingConsentEnabled), isTrackingConsentEnabled);
-    ZAVE_ENCODE(c, toString(Keys::privacyBannerCloseButtonAlpha), privacyBannerCloseButtonAlpha);
-    return {};
+const Foundation::CodingKeys<Settings>& Settings::codingKeys() {
+    // In coding-key order, so that the first bad key is the one reported.
+    static const Foundation::CodingKeys<Settings> keys{
+        {toString(Keys::instagramURL), &Settings::instagramURL},
+        {toString(Keys::recommendedOnboardingDuration), &Settings::recommendedOnboardingDuration},
+        {toString(Keys::remindersAvailable), &Settings::remindersAvailable},
+        {toString(Keys::rebrandCoursesToChallenges), &Settings::rebrandCoursesToChallenges},
+        {toString(Keys::userTrackingPopupEnabled), &Settings::userTrackingPopupEnabled},
+        {toString(Keys::userTrackingPopupPosition), &Settings::userTrackingPopupPosition},
+        {toString(Keys::isTrackingConsentEnabled), &Settings::isTrackingConsentEnabled},
+        {toString(Keys::privacyBannerCloseButtonAlpha), &Settings::privacyBannerCloseButtonAlpha},
+    };
+    return keys;
 }
 
 } // namespace Backend

@@ -48,8 +48,7 @@ struct Settings {
         return rebrandCoursesToChallenges ? CourseUIName::challenge : CourseUIName::course;
     }
 
-    static Foundation::Decoded<Settings> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<Settings>& codingKeys();
 
     // Field by field.
     friend bool operator==(const Settings&, const Settings&) = default;

@@ -1,8 +1,5 @@
 #include "App/Models/Focus.hpp"
 
-#include "App/Models/ContentCodingSupport.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Internals/ContentDocumentImpl.hpp"
-
 namespace Models {
 
 std::optional<Foundation::URL> Focus::coverImage(std::int64_t classNumber) const {
@@ -11,78 +8,41 @@ std::optional<Foundation::URL> Focus::coverImage(std::int64_t classNumber) const
     return images[static_cast<std::size_t>(k % static_cast<std::int64_t>(images.size()))];
 }
 
-Foundation::Decoded<Focus> Focus::decode(const Foundation::Decoder& decoder) {
-    ZAVE_KEYED_CONTAINER(decoder, c);
-    ZAVE_DECODE(c, name, std::string, "name");
-    ZAVE_DECODE(c, shortDescription, std::string, "short_description");
-    ZAVE_DECODE(c, description, std::string, "description");
-    ZAVE_DECODE(c, progressionMultiplier, double, "progression_multiplier");
-    ZAVE_DECODE(c, images, std::vector<Foundation::URL>, "images");
-    ZAVE_DECODE(c, maximumUserLevel, std::int64_t, "maximum_level");
-    ZAVE_DECODE(c, dailyClassWeight, double, "daily_class_weight");
-    ZAVE_DECODE(c, initialCoachMessage, std::string, "initial_coach_message");
-    return Focus{std::move(*name),   std::move(*shortDescription), std::move(*description), *progressionMultiplier,
-                 std::move(*images), *maximumUserLevel,            *dailyClassWeight,       std::move(*initialCoachMessage)};
+const Foundation::CodingKeys<Focus>& Focus::codingKeys() {
+    static const Foundation::CodingKeys<Focus> keys{
+        {"name", &Focus::name},
+        {"short_description", &Focus::shortDescription},
+        {"description", &Focus::description},
+        {"progression_multiplier", &Focus::progressionMultiplier},
+        {"images", &Focus::images},
+        {"maximum_level", &Focus::maximumUserLevel},
+        {"daily_class_weight", &Focus::dailyClassWeight},
+        {"initial_coach_message", &Focus::initialCoachMessage},
+    };
+    return keys;
 }
 
-Foundation::EncodeResult Focus::encode(const Foundation::Encoder& encoder) const {
-    auto c = encoder.container();
-    ZAVE_ENCODE(c, "name", name);
-    ZAVE_ENCODE(c, "short_description", shortDescription);
-    ZAVE_ENCODE(c, "description", description);
-    ZAVE_ENCODE(c, "progression_multiplier", progressionMultiplier);
-    ZAVE_ENCODE(c, "images", images);
-    ZAVE_ENCODE(c, "maximum_level", maximumUserLevel);
-    ZAVE_ENCODE(c, "daily_class_weight", dailyClassWeight);
-    ZAVE_ENCODE(c, "initial_coach_message", initialCoachMessage);
-    return {};
+const Foundation::CodingKeys<DailyClass>& DailyClass::codingKeys() {
+    static const Foundation::CodingKeys<DailyClass> keys{{"name", &DailyClass::name}};
+    return keys;
 }
 
-Foundation::Decoded<DailyClass> DailyClass::decode(const Foundation::Decoder& decoder) {
-    ZAVE_KEYED_CONTAINER(decoder, c);
-    ZAVE_DECODE(c, name, std::string, "name");
-    return DailyClass{std::move(*name)};
+const Foundation::CodingKeys<AmbientSound>& AmbientSound::codingKeys() {
+    static const Foundation::CodingKeys<AmbientSound> keys{
+        {"name", &AmbientSound::name},
+        {"sound", &AmbientSound::sound},
+        {"image", &AmbientSound::image},
+        {"selected_image", &AmbientSound::selectedImage},
+    };
+    return keys;
 }
 
-Foundation::EncodeResult DailyClass::encode(const Foundation::Encoder& encoder) const {
-    return encoder.container().encode("name", name);
-}
-
-Foundation::Decoded<AmbientSound> AmbientSound::decode(const Foundation::Decoder& decoder) {
-    ZAVE_KEYED_CONTAINER(decoder, c);
-    ZAVE_DECODE(c, name, std::string, "name");
-    ZAVE_DECODE(c, sound, Foundation::URL, "sound");
-    ZAVE_DECODE(c, image, Foundation::URL, "image");
-    ZAVE_DECODE(c, selectedImage, Foundation::URL, "selected_image");
-    return AmbientSound{std::move(*name), std::move(*sound), std::move(*image), std::move(*selectedImage)};
-}
-
-Foundation::EncodeResult AmbientSound::encode(const Foundation::Encoder& encoder) const {
-    auto c = encoder.container();
-    ZAVE_ENCODE(c, "name", name);
-    ZAVE_ENCODE(c, "sound", sound);
-    ZAVE_ENCODE(c, "image", image);
-    ZAVE_ENCODE(c, "selected_image", selectedImage);
-    return {};
-}
-
-Foundation::Decoded<Notification> Notification::decode(const Foundation::Decoder& decoder) {
-    ZAVE_KEYED_CONTAINER(decoder, c);
-    ZAVE_DECODE(c, title, std::string, "title");
-    ZAVE_DECODE(c, message, std::string, "message");
-    return Notification{std::move(*title), std::move(*message)};
-}
-
-Foundation::EncodeResult Notification::encode(const Foundation::Encoder& encoder) const {
-    auto c = encoder.container();
-    ZAVE_ENCODE(c, "title", title);
-    ZAVE_ENCODE(c, "message", message);
-    return {};
+const Foundation::CodingKeys<Notification>& Notification::codingKeys() {
+    static const Foundation::CodingKeys<Notification> keys{
+        {"title", &Notification::title},
+        {"message", &Notification::message},
+    };
+    return keys;
 }
 
 } // namespace Models
-
-MIVELL_APP_RESOURCE_READING(::Models::Focus);
-MIVELL_APP_RESOURCE_READING(::Models::DailyClass);
-MIVELL_APP_RESOURCE_READING(::Models::AmbientSound);
-MIVELL_APP_RESOURCE_READING(::Models::Notification);

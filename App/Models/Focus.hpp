@@ -27,8 +27,7 @@ struct Focus {
     // images repeat in order; none when the course has no images.
     std::optional<Foundation::URL> coverImage(std::int64_t classNumber) const;
 
-    static Foundation::Decoded<Focus> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<Focus>& codingKeys();
     friend bool operator==(const Focus&, const Focus&) = default;
 };
 
@@ -39,8 +38,7 @@ struct DailyClass {
 
     std::string name;
 
-    static Foundation::Decoded<DailyClass> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<DailyClass>& codingKeys();
     friend bool operator==(const DailyClass&, const DailyClass&) = default;
 };
 
@@ -54,8 +52,7 @@ struct AmbientSound {
     Foundation::URL image;
     Foundation::URL selectedImage;
 
-    static Foundation::Decoded<AmbientSound> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<AmbientSound>& codingKeys();
     friend bool operator==(const AmbientSound&, const AmbientSound&) = default;
 };
 
@@ -66,8 +63,7 @@ struct Notification {
     std::string title;
     std::string message;
 
-    static Foundation::Decoded<Notification> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<Notification>& codingKeys();
     friend bool operator==(const Notification&, const Notification&) = default;
 };
 

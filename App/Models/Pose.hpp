@@ -27,8 +27,7 @@ struct Pose {
     Foundation::URL smallPreview;
     Foundation::URL playlist;
 
-    static Foundation::Decoded<Pose> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<Pose>& codingKeys();
     friend bool operator==(const Pose&, const Pose&) = default;
 };
 
@@ -39,8 +38,7 @@ struct PosePosition {
 
     std::string name;
 
-    static Foundation::Decoded<PosePosition> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<PosePosition>& codingKeys();
     friend bool operator==(const PosePosition&, const PosePosition&) = default;
 };
 
@@ -51,8 +49,7 @@ struct PoseType {
 
     std::string name;
 
-    static Foundation::Decoded<PoseType> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<PoseType>& codingKeys();
     friend bool operator==(const PoseType&, const PoseType&) = default;
 };
 

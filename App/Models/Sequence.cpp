@@ -1,89 +1,45 @@
 #include "App/Models/Sequence.hpp"
 
-#include "App/Models/ContentCodingSupport.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Internals/ContentDocumentImpl.hpp"
-
 namespace Models {
 
-Foundation::Decoded<Sequence> Sequence::decode(const Foundation::Decoder& decoder) {
-    ZAVE_KEYED_CONTAINER(decoder, c);
-    ZAVE_DECODE(c, type, ContentID, "type");
-    ZAVE_DECODE(c, level, Level, "level");
-    ZAVE_DECODE(c, startPosition, std::string, "start_position");
-    ZAVE_DECODE(c, endPosition, std::string, "end_position");
-    ZAVE_DECODE(c, tags, std::vector<ContentID>, "tags");
-    ZAVE_DECODE(c, playlistURL, Foundation::URL, "playlist");
-    ZAVE_DECODE(c, poses, std::vector<ContentID>, "poses");
-    ZAVE_DECODE(c, duration, float, "duration");
-    return Sequence{std::move(*type),  *level, std::move(*startPosition), std::move(*endPosition),
-                    std::move(*tags),  std::move(*playlistURL), std::move(*poses), *duration};
+const Foundation::CodingKeys<Sequence>& Sequence::codingKeys() {
+    static const Foundation::CodingKeys<Sequence> keys{
+        {"type", &Sequence::type},
+        {"level", &Sequence::level},
+        {"start_position", &Sequence::startPosition},
+        {"end_position", &Sequence::endPosition},
+        {"tags", &Sequence::tags},
+        {"playlist", &Sequence::playlistURL},
+        {"poses", &Sequence::poses},
+        {"duration", &Sequence::duration},
+    };
+    return keys;
 }
 
-Foundation::EncodeResult Sequence::encode(const Foundation::Encoder& encoder) const {
-    auto c = encoder.container();
-    ZAVE_ENCODE(c, "type", type);
-    ZAVE_ENCODE(c, "level", level);
-    ZAVE_ENCODE(c, "start_position", startPosition);
-    ZAVE_ENCODE(c, "end_position", endPosition);
-    ZAVE_ENCODE(c, "tags", tags);
-    ZAVE_ENCODE(c, "playlist", playlistURL);
-    ZAVE_ENCODE(c, "poses", poses);
-    ZAVE_ENCODE(c, "duration", duration);
-    return {};
+const Foundation::CodingKeys<SequenceType>& SequenceType::codingKeys() {
+    static const Foundation::CodingKeys<SequenceType> keys{
+        {"name", &SequenceType::name},
+        {"has_tags", &SequenceType::hasTags},
+        {"is_transition", &SequenceType::isTransition},
+    };
+    return keys;
 }
 
-Foundation::Decoded<SequenceType> SequenceType::decode(const Foundation::Decoder& decoder) {
-    ZAVE_KEYED_CONTAINER(decoder, c);
-    ZAVE_DECODE(c, name, std::string, "name");
-    ZAVE_DECODE(c, hasTags, bool, "has_tags");
-    ZAVE_DECODE(c, isTransition, bool, "is_transition");
-    return SequenceType{std::move(*name), *hasTags, *isTransition};
+const Foundation::CodingKeys<Skeleton>& Skeleton::codingKeys() {
+    static const Foundation::CodingKeys<Skeleton> keys{
+        {"name", &Skeleton::name},
+        {"focus", &Skeleton::focus},
+        {"duration", &Skeleton::duration},
+        {"tag_whitelist", &Skeleton::tagWhitelist},
+        {"sequence_types", &Skeleton::sequenceTypes},
+        {"sequence_consistencies", &Skeleton::sequenceConsistencies},
+    };
+    return keys;
 }
 
-Foundation::EncodeResult SequenceType::encode(const Foundation::Encoder& encoder) const {
-    auto c = encoder.container();
-    ZAVE_ENCODE(c, "name", name);
-    ZAVE_ENCODE(c, "has_tags", hasTags);
-    ZAVE_ENCODE(c, "is_transition", isTransition);
-    return {};
-}
-
-Foundation::Decoded<Skeleton> Skeleton::decode(const Foundation::Decoder& decoder) {
-    ZAVE_KEYED_CONTAINER(decoder, c);
-    ZAVE_DECODE(c, name, std::string, "name");
-    ZAVE_DECODE(c, focus, ContentID, "focus");
-    ZAVE_DECODE(c, duration, ClassDuration, "duration");
-    ZAVE_DECODE(c, tagWhitelist, std::vector<ContentID>, "tag_whitelist");
-    ZAVE_DECODE(c, sequenceTypes, std::vector<ContentID>, "sequence_types");
-    ZAVE_DECODE(c, sequenceConsistencies, std::vector<bool>, "sequence_consistencies");
-    return Skeleton{std::move(*name),          std::move(*focus),         *duration,
-                    std::move(*tagWhitelist), std::move(*sequenceTypes), std::move(*sequenceConsistencies)};
-}
-
-Foundation::EncodeResult Skeleton::encode(const Foundation::Encoder& encoder) const {
-    auto c = encoder.container();
-    ZAVE_ENCODE(c, "name", name);
-    ZAVE_ENCODE(c, "focus", focus);
-    ZAVE_ENCODE(c, "duration", duration);
-    ZAVE_ENCODE(c, "tag_whitelist", tagWhitelist);
-    ZAVE_ENCODE(c, "sequence_types", sequenceTypes);
-    ZAVE_ENCODE(c, "sequence_consistencies", sequenceConsistencies);
-    return {};
-}
-
-Foundation::Decoded<Tag> Tag::decode(const Foundation::Decoder& decoder) {
-    ZAVE_KEYED_CONTAINER(decoder, c);
-    ZAVE_DECODE(c, name, std::string, "name");
-    return Tag{std::move(*name)};
-}
-
-Foundation::EncodeResult Tag::encode(const Foundation::Encoder& encoder) const {
-    return encoder.container().encode("name", name);
+const Foundation::CodingKeys<Tag>& Tag::codingKeys() {
+    static const Foundation::CodingKeys<Tag> keys{{"name", &Tag::name}};
+    return keys;
 }
 
 } // namespace Models
-
-MIVELL_APP_RESOURCE_READING(::Models::Sequence);
-MIVELL_APP_RESOURCE_READING(::Models::SequenceType);
-MIVELL_APP_RESOURCE_READING(::Models::Skeleton);
-MIVELL_APP_RESOURCE_READING(::Models::Tag);

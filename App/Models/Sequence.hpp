@@ -23,8 +23,7 @@ struct Sequence {
     // Seconds.
     float duration;
 
-    static Foundation::Decoded<Sequence> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<Sequence>& codingKeys();
     friend bool operator==(const Sequence&, const Sequence&) = default;
 };
 
@@ -37,8 +36,7 @@ struct SequenceType {
     bool hasTags;
     bool isTransition;
 
-    static Foundation::Decoded<SequenceType> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<SequenceType>& codingKeys();
     friend bool operator==(const SequenceType&, const SequenceType&) = default;
 };
 
@@ -55,8 +53,7 @@ struct Skeleton {
     std::vector<ContentID> sequenceTypes;
     std::vector<bool> sequenceConsistencies;
 
-    static Foundation::Decoded<Skeleton> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<Skeleton>& codingKeys();
     friend bool operator==(const Skeleton&, const Skeleton&) = default;
 };
 
@@ -66,8 +63,7 @@ struct Tag {
 
     std::string name;
 
-    static Foundation::Decoded<Tag> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<Tag>& codingKeys();
     friend bool operator==(const Tag&, const Tag&) = default;
 };
 

@@ -1,7 +1,5 @@
 #include "App/Models/ZaveClass.hpp"
 
-#include "App/Models/ContentCodingSupport.hpp"
-
 namespace Models {
 
 std::optional<Level> ZaveClass::hardestSequenceLevel(const std::unordered_map<ContentID, Sequence>& table) const {
@@ -14,31 +12,18 @@ std::optional<Level> ZaveClass::hardestSequenceLevel(const std::unordered_map<Co
     return hardest;
 }
 
-Foundation::Decoded<ZaveClass> ZaveClass::decode(const Foundation::Decoder& decoder) {
-    ZAVE_KEYED_CONTAINER(decoder, c);
-    ZAVE_DECODE(c, name, std::string, "name");
-    ZAVE_DECODE(c, duration, ClassDuration, "duration");
-    ZAVE_DECODE(c, userLevelModifier, double, "userLevelModifier");
-    ZAVE_DECODE(c, focusId, ContentID, "focusId");
-    ZAVE_DECODE(c, sequences, std::vector<ContentID>, "sequences");
-    ZAVE_DECODE_IF_PRESENT(c, creationDate, Foundation::Date, "creationDate");
-    ZAVE_DECODE_IF_PRESENT(c, coverImageURL, Foundation::URL, "coverImageURL");
-    ZAVE_DECODE(c, skeletonID, ContentID, "skeletonID");
-    return ZaveClass{std::move(*name),      *duration,           *userLevelModifier,        std::move(*focusId),
-                     std::move(*sequences), *creationDate,       std::move(*coverImageURL), std::move(*skeletonID)};
-}
-
-Foundation::EncodeResult ZaveClass::encode(const Foundation::Encoder& encoder) const {
-    auto c = encoder.container();
-    ZAVE_ENCODE(c, "name", name);
-    ZAVE_ENCODE(c, "duration", duration);
-    ZAVE_ENCODE(c, "userLevelModifier", userLevelModifier);
-    ZAVE_ENCODE(c, "focusId", focusId);
-    ZAVE_ENCODE(c, "sequences", sequences);
-    ZAVE_ENCODE_IF_PRESENT(c, "creationDate", creationDate);
-    ZAVE_ENCODE_IF_PRESENT(c, "coverImageURL", coverImageURL);
-    ZAVE_ENCODE(c, "skeletonID", skeletonID);
-    return {};
+const Foundation::CodingKeys<ZaveClass>& ZaveClass::codingKeys() {
+    static const Foundation::CodingKeys<ZaveClass> keys{
+        {"name", &ZaveClass::name},
+        {"duration", &ZaveClass::duration},
+        {"userLevelModifier", &ZaveClass::userLevelModifier},
+        {"focusId", &ZaveClass::focusId},
+        {"sequences", &ZaveClass::sequences},
+        {"creationDate", &ZaveClass::creationDate},
+        {"coverImageURL", &ZaveClass::coverImageURL},
+        {"skeletonID", &ZaveClass::skeletonID},
+    };
+    return keys;
 }
 
 std::optional<DifficultyType> difficultyTypeFromRawValue(long long rawValue) {

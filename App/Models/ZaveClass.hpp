@@ -30,8 +30,7 @@ struct ZaveClass {
     // The highest level among the class's sequences found in `sequences`.
     std::optional<Level> hardestSequenceLevel(const std::unordered_map<ContentID, Sequence>& sequenceTable) const;
 
-    static Foundation::Decoded<ZaveClass> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<ZaveClass>& codingKeys();
     friend bool operator==(const ZaveClass&, const ZaveClass&) = default;
 };
 

@@ -13,6 +13,7 @@
 namespace Foundation {
 
 using detail::Node;
+using detail::handle;
 
 namespace {
 
@@ -267,8 +268,8 @@ std::vector<std::uint8_t> serializeDocumentBytes(const Node& document, bool pret
 // ----------------------------------------------------------------------------
 // Documents.
 
-JSONDocument::JSONDocument() : json_(new Node()) {}
-JSONDocument::~JSONDocument() { delete static_cast<Node*>(json_); }
+JSONDocument::JSONDocument() : json_(handle(*new Node())) {}
+JSONDocument::~JSONDocument() { delete &node(json_); }
 
 DecodeResult JSONDocument::parse(std::string_view bytes) {
     std::string problem;
@@ -281,8 +282,8 @@ DecodeResult JSONDocument::parse(std::string_view bytes) {
     return {};
 }
 
-JSONOutput::JSONOutput() : json_(new Node(Node::value_t::discarded)) {}
-JSONOutput::~JSONOutput() { delete static_cast<Node*>(json_); }
+JSONOutput::JSONOutput() : json_(handle(*new Node(Node::value_t::discarded))) {}
+JSONOutput::~JSONOutput() { delete &node(json_); }
 
 tl::expected<std::string, EncodingError> JSONOutput::serialize(bool prettyPrinted, std::string_view type) const {
     const Node& root = node(json_);
@@ -306,7 +307,7 @@ void memberNotCodable(const std::string& key, const std::string& type, const cha
     Runtime::fatalError("The member \"" + key + "\" of " + type + " cannot be " + direction);
 }
 
-void settleEncodedNode(void* pointer) {
+void settleEncodedNode(JSONNode* pointer) {
     Node& value = node(pointer);
     if (value.is_discarded()) value = Node::object();
 }
@@ -458,12 +459,12 @@ std::vector<std::string_view> KeyedDecodingContainer::allKeys() const {
     return keys;
 }
 
-const void* KeyedDecodingContainer::find(std::string_view key, std::string_view& stored) const {
+const JSONNode* KeyedDecodingContainer::find(std::string_view key, std::string_view& stored) const {
     const auto& object = detail::node(node_).get_ref<const Node::object_t&>();
     auto it = object.find(key);
     if (it == object.end()) return nullptr;
     stored = it->first;
-    return &it->second;
+    return handle(it->second);
 }
 
 bool KeyedDecodingContainer::contains(std::string_view key) const {
@@ -486,14 +487,14 @@ DecodingError KeyedDecodingContainer::dataCorruptedError(std::string description
 
 Decoded<bool> KeyedDecodingContainer::decodeNil(std::string_view key) const {
     std::string_view stored;
-    const void* child = find(key, stored);
+    const JSONNode* child = find(key, stored);
     if (!child) return tl::unexpected(keyNotFound(key));
     return detail::node(child).is_null();
 }
 
 Decoded<KeyedDecodingContainer> KeyedDecodingContainer::nestedContainer(std::string_view key) const {
     std::string_view stored;
-    const void* child = find(key, stored);
+    const JSONNode* child = find(key, stored);
     if (!child) return tl::unexpected(keyNotFound(key));
     auto container = Decoder(child, link_.member(stored), context_).container();
     if (!container) return tl::unexpected(std::move(container.error()));
@@ -502,7 +503,7 @@ Decoded<KeyedDecodingContainer> KeyedDecodingContainer::nestedContainer(std::str
 
 Decoded<UnkeyedDecodingContainer> KeyedDecodingContainer::nestedUnkeyedContainer(std::string_view key) const {
     std::string_view stored;
-    const void* child = find(key, stored);
+    const JSONNode* child = find(key, stored);
     if (!child) return tl::unexpected(keyNotFound(key));
     auto container = Decoder(child, link_.member(stored), context_).unkeyedContainer();
     if (!container) return tl::unexpected(std::move(container.error()));
@@ -514,10 +515,10 @@ Decoded<UnkeyedDecodingContainer> KeyedDecodingContainer::nestedUnkeyedContainer
 
 int UnkeyedDecodingContainer::count() const { return static_cast<int>(detail::node(node_).size()); }
 
-const void* UnkeyedDecodingContainer::current() const {
+const JSONNode* UnkeyedDecodingContainer::current() const {
     const auto& array = detail::node(node_).get_ref<const Node::array_t&>();
     if (currentIndex_ >= static_cast<int>(array.size())) return nullptr;
-    return &array[currentIndex_];
+    return handle(array[currentIndex_]);
 }
 
 DecodingError UnkeyedDecodingContainer::atEnd(std::string type) const {
@@ -529,7 +530,7 @@ DecodingError UnkeyedDecodingContainer::dataCorruptedError(std::string descripti
 }
 
 Decoded<bool> UnkeyedDecodingContainer::decodeNil() {
-    const void* child = current();
+    const JSONNode* child = current();
     if (!child) return tl::unexpected(atEnd("Optional<Any>"));
     if (!detail::node(child).is_null()) return false;
     ++currentIndex_;
@@ -537,7 +538,7 @@ Decoded<bool> UnkeyedDecodingContainer::decodeNil() {
 }
 
 Decoded<KeyedDecodingContainer> UnkeyedDecodingContainer::nestedContainer() {
-    const void* child = current();
+    const JSONNode* child = current();
     if (!child) return tl::unexpected(atEnd("Dictionary<String, Any>"));
     auto container = Decoder(child, link_.element(currentIndex_), context_).container();
     if (!container) return tl::unexpected(std::move(container.error()));
@@ -545,7 +546,7 @@ Decoded<KeyedDecodingContainer> UnkeyedDecodingContainer::nestedContainer() {
 }
 
 Decoded<UnkeyedDecodingContainer> UnkeyedDecodingContainer::nestedUnkeyedContainer() {
-    const void* child = current();
+    const JSONNode* child = current();
     if (!child) return tl::unexpected(atEnd("Array<Any>"));
     auto container = Decoder(child, link_.element(currentIndex_), context_).unkeyedContainer();
     if (!container) return tl::unexpected(std::move(container.error()));
@@ -557,7 +558,7 @@ Decoded<UnkeyedDecodingContainer> UnkeyedDecodingContainer::nestedUnkeyedContain
 
 namespace {
 
-Node& prepare(void* pointer, Node::value_t kind, const char* what) {
+Node& prepare(JSONNode* pointer, Node::value_t kind, const char* what) {
     Node& value = detail::node(pointer);
     if (value.is_discarded() || (value.is_null() && kind != Node::value_t::null)) {
         value = Node(kind);
@@ -567,7 +568,7 @@ Node& prepare(void* pointer, Node::value_t kind, const char* what) {
     return value;
 }
 
-Node& prepareSingle(void* pointer) {
+Node& prepareSingle(JSONNode* pointer) {
     Node& value = detail::node(pointer);
     if (!value.is_discarded() && !value.is_null())
         Runtime::fatalError("Attempt to encode value through single value container when previously value already encoded.");
@@ -645,7 +646,7 @@ EncodeResult Encoder::encodeDouble(double value, std::string_view type) const {
 // ----------------------------------------------------------------------------
 // Keyed and unkeyed encoding.
 
-void* KeyedEncodingContainer::slot(std::string_view key, std::string_view& stored) const {
+JSONNode* KeyedEncodingContainer::slot(std::string_view key, std::string_view& stored) const {
     if (link_.depth + 1 > maximumJSONNestingDepth) return nullptr;
     auto& object = detail::node(node_).get_ref<Node::object_t&>();
     auto it = object.lower_bound(key);
@@ -656,7 +657,7 @@ void* KeyedEncodingContainer::slot(std::string_view key, std::string_view& store
         it->second = Node(Node::value_t::discarded);
     }
     stored = it->first;
-    return &it->second;
+    return handle(it->second);
 }
 
 EncodingError KeyedEncodingContainer::tooDeep(std::string_view key) const {
@@ -666,7 +667,7 @@ EncodingError KeyedEncodingContainer::tooDeep(std::string_view key) const {
 
 EncodeResult KeyedEncodingContainer::encodeNil(std::string_view key) const {
     std::string_view stored;
-    void* child = slot(key, stored);
+    JSONNode* child = slot(key, stored);
     if (!child) return tl::unexpected(tooDeep(key));
     detail::node(child) = nullptr;
     return {};
@@ -674,7 +675,7 @@ EncodeResult KeyedEncodingContainer::encodeNil(std::string_view key) const {
 
 KeyedEncodingContainer KeyedEncodingContainer::nestedContainer(std::string_view key) const {
     std::string_view stored;
-    void* child = slot(key, stored);
+    JSONNode* child = slot(key, stored);
     if (!child) Runtime::fatalError("Nesting is deeper than the JSON coding allows.");
     detail::node(child) = Node::object();
     return KeyedEncodingContainer(child, link_.member(stored), context_);
@@ -682,7 +683,7 @@ KeyedEncodingContainer KeyedEncodingContainer::nestedContainer(std::string_view 
 
 UnkeyedEncodingContainer KeyedEncodingContainer::nestedUnkeyedContainer(std::string_view key) const {
     std::string_view stored;
-    void* child = slot(key, stored);
+    JSONNode* child = slot(key, stored);
     if (!child) Runtime::fatalError("Nesting is deeper than the JSON coding allows.");
     detail::node(child) = Node::array();
     return UnkeyedEncodingContainer(child, link_.member(stored), context_);
@@ -695,12 +696,12 @@ void UnkeyedEncodingContainer::reserve(std::size_t count) const {
     array.reserve(array.size() + count);
 }
 
-void* UnkeyedEncodingContainer::append(int& position) const {
+JSONNode* UnkeyedEncodingContainer::append(int& position) const {
     if (link_.depth + 1 > maximumJSONNestingDepth) return nullptr;
     auto& array = detail::node(node_).get_ref<Node::array_t&>();
     position = static_cast<int>(array.size());
     array.emplace_back(Node::value_t::discarded);
-    return &array.back();
+    return handle(array.back());
 }
 
 EncodingError UnkeyedEncodingContainer::tooDeep() const {
@@ -710,7 +711,7 @@ EncodingError UnkeyedEncodingContainer::tooDeep() const {
 
 EncodeResult UnkeyedEncodingContainer::encodeNil() const {
     int position = 0;
-    void* child = append(position);
+    JSONNode* child = append(position);
     if (!child) return tl::unexpected(tooDeep());
     detail::node(child) = nullptr;
     return {};

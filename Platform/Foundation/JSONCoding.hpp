@@ -93,6 +93,10 @@ struct RawRepresentable;  // specialise: RawValue, rawValue(const T&), fromRawVa
 template <class T>
 class CodingKeys;
 
+// One value of a JSON document tree. Only the coding sources know the tree;
+// everywhere else a node is a handle that the containers pass along.
+class JSONNode;
+
 class Decoder;
 class Encoder;
 class KeyedDecodingContainer;
@@ -180,7 +184,7 @@ Decoded<T> decodeValue(const Decoder& decoder);
 // A view of one value of the input, with its place in the document.
 class Decoder {
 public:
-    Decoder(const void* node, detail::PathLink link, const detail::CodingContext* context)
+    Decoder(const JSONNode* node, detail::PathLink link, const detail::CodingContext* context)
         : node_(node), link_(link), context_(context) {}
 
     CodingPath codingPath() const { return link_.path(); }
@@ -206,14 +210,14 @@ public:
     DecodingError dataCorrupted(std::string description) const;
 
     // Implementation details for the containers.
-    const void* node() const { return node_; }
+    const JSONNode* node() const { return node_; }
     const detail::PathLink& link() const { return link_; }
     const detail::CodingContext* context() const { return context_; }
 
 private:
     DecodingError mismatch(std::string_view type) const;
 
-    const void* node_;
+    const JSONNode* node_;
     detail::PathLink link_;
     const detail::CodingContext* context_;
 };
@@ -240,7 +244,7 @@ private:
 
 class KeyedDecodingContainer {
 public:
-    KeyedDecodingContainer(const void* node, detail::PathLink link, const detail::CodingContext* context)
+    KeyedDecodingContainer(const JSONNode* node, detail::PathLink link, const detail::CodingContext* context)
         : node_(node), link_(link), context_(context) {}
 
     CodingPath codingPath() const { return link_.path(); }
@@ -252,7 +256,7 @@ public:
     template <Decodable T>
     Decoded<T> decode(std::string_view key) const {
         std::string_view stored;
-        const void* child = find(key, stored);
+        const JSONNode* child = find(key, stored);
         if (!child) return tl::unexpected(keyNotFound(key));
         return decodeValue<T>(Decoder(child, link_.member(stored), context_));
     }
@@ -261,7 +265,7 @@ public:
     template <Decodable T>
     Decoded<std::optional<T>> decodeIfPresent(std::string_view key) const {
         std::string_view stored;
-        const void* child = find(key, stored);
+        const JSONNode* child = find(key, stored);
         if (!child) return std::optional<T>();
         Decoder decoder(child, link_.member(stored), context_);
         if (decoder.isNull()) return std::optional<T>();
@@ -282,16 +286,16 @@ public:
     DecodingError dataCorruptedError(std::string description) const;
 
 private:
-    const void* find(std::string_view key, std::string_view& stored) const;
+    const JSONNode* find(std::string_view key, std::string_view& stored) const;
 
-    const void* node_;
+    const JSONNode* node_;
     detail::PathLink link_;
     const detail::CodingContext* context_;
 };
 
 class UnkeyedDecodingContainer {
 public:
-    UnkeyedDecodingContainer(const void* node, detail::PathLink link, const detail::CodingContext* context)
+    UnkeyedDecodingContainer(const JSONNode* node, detail::PathLink link, const detail::CodingContext* context)
         : node_(node), link_(link), context_(context) {}
 
     CodingPath codingPath() const { return link_.path(); }
@@ -302,7 +306,7 @@ public:
     // The element at the current index; the index moves on only on success.
     template <Decodable T>
     Decoded<T> decode() {
-        const void* child = current();
+        const JSONNode* child = current();
         if (!child) return tl::unexpected(atEnd(typeName<T>()));
         auto value = decodeValue<T>(Decoder(child, link_.element(currentIndex_), context_));
         if (value) ++currentIndex_;
@@ -312,7 +316,7 @@ public:
     // Absent for null (and the index moves on).
     template <Decodable T>
     Decoded<std::optional<T>> decodeIfPresent() {
-        const void* child = current();
+        const JSONNode* child = current();
         if (!child) return tl::unexpected(atEnd(typeName<T>()));
         Decoder decoder(child, link_.element(currentIndex_), context_);
         if (decoder.isNull()) {
@@ -333,10 +337,10 @@ public:
     DecodingError dataCorruptedError(std::string description) const;
 
 private:
-    const void* current() const;
+    const JSONNode* current() const;
     DecodingError atEnd(std::string type) const;
 
-    const void* node_;
+    const JSONNode* node_;
     detail::PathLink link_;
     const detail::CodingContext* context_;
     int currentIndex_ = 0;
@@ -348,7 +352,7 @@ private:
 // A place in the output document that one value is written into.
 class Encoder {
 public:
-    Encoder(void* node, detail::PathLink link, const detail::CodingContext* context)
+    Encoder(JSONNode* node, detail::PathLink link, const detail::CodingContext* context)
         : node_(node), link_(link), context_(context) {}
 
     CodingPath codingPath() const { return link_.path(); }
@@ -368,19 +372,19 @@ public:
 
     EncodingError invalidValue(std::string type, std::string description) const;
 
-    void* node() const { return node_; }
+    JSONNode* node() const { return node_; }
     const detail::PathLink& link() const { return link_; }
     const detail::CodingContext* context() const { return context_; }
 
 private:
-    void* node_;
+    JSONNode* node_;
     detail::PathLink link_;
     const detail::CodingContext* context_;
 };
 
 namespace detail {
 // After a nested value was written: a value that wrote nothing becomes {}.
-void settleEncodedNode(void* node);
+void settleEncodedNode(JSONNode* node);
 // Stops the program: a listed member whose type can only be coded one way was
 // asked to be coded the other way.
 [[noreturn]] void memberNotCodable(const std::string& key, const std::string& type, const char* direction);
@@ -403,7 +407,7 @@ private:
 
 class KeyedEncodingContainer {
 public:
-    KeyedEncodingContainer(void* node, detail::PathLink link, const detail::CodingContext* context)
+    KeyedEncodingContainer(JSONNode* node, detail::PathLink link, const detail::CodingContext* context)
         : node_(node), link_(link), context_(context) {}
 
     CodingPath codingPath() const { return link_.path(); }
@@ -412,7 +416,7 @@ public:
     template <Encodable T>
     EncodeResult encode(std::string_view key, const T& value) const {
         std::string_view stored;
-        void* child = slot(key, stored);
+        JSONNode* child = slot(key, stored);
         if (!child) return tl::unexpected(tooDeep(key));
         auto result = encodeValue(Encoder(child, link_.member(stored), context_), value);
         if (result) detail::settleEncodedNode(child);
@@ -431,17 +435,17 @@ public:
     UnkeyedEncodingContainer nestedUnkeyedContainer(std::string_view key) const;
 
 private:
-    void* slot(std::string_view key, std::string_view& stored) const;
+    JSONNode* slot(std::string_view key, std::string_view& stored) const;
     EncodingError tooDeep(std::string_view key) const;
 
-    void* node_;
+    JSONNode* node_;
     detail::PathLink link_;
     const detail::CodingContext* context_;
 };
 
 class UnkeyedEncodingContainer {
 public:
-    UnkeyedEncodingContainer(void* node, detail::PathLink link, const detail::CodingContext* context)
+    UnkeyedEncodingContainer(JSONNode* node, detail::PathLink link, const detail::CodingContext* context)
         : node_(node), link_(link), context_(context) {}
 
     CodingPath codingPath() const { return link_.path(); }
@@ -450,7 +454,7 @@ public:
     template <Encodable T>
     EncodeResult encode(const T& value) const {
         int position = 0;
-        void* child = append(position);
+        JSONNode* child = append(position);
         if (!child) return tl::unexpected(tooDeep());
         auto result = encodeValue(Encoder(child, link_.element(position), context_), value);
         if (result) detail::settleEncodedNode(child);
@@ -462,10 +466,10 @@ public:
     void reserve(std::size_t count) const;
 
 private:
-    void* append(int& position) const;
+    JSONNode* append(int& position) const;
     EncodingError tooDeep() const;
 
-    void* node_;
+    JSONNode* node_;
     detail::PathLink link_;
     const detail::CodingContext* context_;
 };

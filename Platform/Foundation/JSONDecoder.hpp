@@ -20,11 +20,11 @@ public:
     // data-corrupted error at the root whose underlying error says where.
     DecodeResult parse(std::string_view bytes);
 
-    const void* root() const { return json_; }
-    void* root() { return json_; }
+    const JSONNode* root() const { return json_; }
+    JSONNode* root() { return json_; }
 
 private:
-    void* json_;
+    JSONNode* json_;
 };
 
 } // namespace detail

@@ -14,7 +14,7 @@ public:
     JSONOutput(const JSONOutput&) = delete;
     JSONOutput& operator=(const JSONOutput&) = delete;
 
-    void* root() { return json_; }
+    JSONNode* root() { return json_; }
 
     // The text of the document; a root that wrote nothing is an error naming `type`.
     tl::expected<std::string, EncodingError> serialize(bool prettyPrinted, std::string_view type) const;
@@ -24,7 +24,7 @@ public:
     std::size_t* estimate() { return &estimate_; }
 
 private:
-    void* json_;
+    JSONNode* json_;
     std::size_t estimate_ = 0;
 };
 

@@ -3,6 +3,8 @@
 // Internal to the JSON coding sources: the document tree they work on. Never
 // include this from a public header.
 
+#include "Platform/Foundation/JSONCoding.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -16,8 +18,12 @@ namespace Foundation::detail {
 
 using Node = nlohmann::json;
 
-inline const Node& node(const void* pointer) { return *static_cast<const Node*>(pointer); }
-inline Node& node(void* pointer) { return *static_cast<Node*>(pointer); }
+// A JSONNode is never defined: its pointers are the tree's own nodes, seen
+// outside the coding sources as handles.
+inline const Node& node(const JSONNode* handle) { return *reinterpret_cast<const Node*>(handle); }
+inline Node& node(JSONNode* handle) { return *reinterpret_cast<Node*>(handle); }
+inline const JSONNode* handle(const Node& value) { return reinterpret_cast<const JSONNode*>(&value); }
+inline JSONNode* handle(Node& value) { return reinterpret_cast<JSONNode*>(&value); }
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // code points above U+10FFFF).

@@ -81,6 +81,10 @@ private:
         bool present = false;
     };
 
+    // A record that lists its keys (CodingKeys) starts blank and has every
+    // member decoded into it; no blank URL is seen anywhere else.
+    template <class T>
+    friend class CodingKeys;
     URL() = default;
     static std::optional<URL> parse(std::string text);
     std::string_view slice(const Range& range) const;

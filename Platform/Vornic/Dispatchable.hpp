@@ -8,6 +8,7 @@
 #include <tl/expected.hpp>
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -40,6 +41,12 @@ using DispatchablePtr = std::shared_ptr<const Dispatchable>;
 // What one dispatch came to: the side effect's result (empty for actions that
 // yield nothing) or the error it failed with.
 using DispatchOutcome = tl::expected<std::any, Foundation::Error>;
+
+// What an asynchronous side effect's body gives back at once: its work, still
+// going. `whenSettled` calls its argument once with what the work came to.
+struct PendingOutcome {
+    std::function<void(std::function<void(DispatchOutcome)>)> whenSettled;
+};
 
 // An action that turns the current state into the next one.
 struct AnyStateUpdater : virtual Dispatchable {

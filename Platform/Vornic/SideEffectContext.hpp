@@ -4,6 +4,7 @@
 #include "Platform/Promises/Promise.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
+#include "Platform/Vornic/Dispatched.hpp"
 #include "Platform/Vornic/StoreCore.hpp"
 
 #include <any>
@@ -20,68 +21,49 @@ struct SideEffectDependencyContainer {
     virtual ~SideEffectDependencyContainer() = default;
 };
 
-// Dispatches an action and gives a promise of what it came to.
-using DispatchFunction = std::function<Promises::Promise<std::any>(DispatchablePtr)>;
+// Dispatches an action and gives a handle on what it comes to.
+using DispatchFunction = std::function<Dispatched<std::any>(DispatchablePtr)>;
 
 namespace detail {
 
 // The error a dispatch to a store that no longer exists is rejected with.
 Foundation::Error storeGoneError();
 
-// A run that settles a promise of R with the outcome.
-template <class R>
-struct PromisingRun : DispatchRun {
-    Promises::Promise<R> promise;
-
-    void complete(DispatchOutcome outcome) override {
-        if (!outcome) {
-            promise.reject(std::move(outcome).error());
-        } else if constexpr (std::is_void_v<R>) {
-            promise.fulfill();
-        } else if constexpr (std::is_same_v<R, std::any>) {
-            promise.fulfill(std::move(*outcome));
-        } else {
-            promise.fulfill(std::any_cast<R>(std::move(*outcome)));
-        }
-    }
-};
-
 // The run of an action that is already shared.
 template <class R>
-struct SharedActionRun : PromisingRun<R> {
+struct SharedActionRun : AwaitableRun<R> {
     explicit SharedActionRun(DispatchablePtr a) : owned(std::move(a)) { this->action = owned.get(); }
     DispatchablePtr owned;
 };
 
 // The run of an action value, held in the run itself.
 template <class R, class A>
-struct OwnedActionRun : PromisingRun<R> {
+struct OwnedActionRun : AwaitableRun<R> {
     template <class V>
     explicit OwnedActionRun(V&& v) : value(std::forward<V>(v)) { this->action = &value; }
     const A value;
 };
 
 template <class R>
-Promises::Promise<R> dispatchRun(const std::shared_ptr<StoreCore>& core, std::shared_ptr<PromisingRun<R>> run) {
-    Promises::Promise<R> promise = run->promise;
+Dispatched<R> dispatchRun(const std::shared_ptr<StoreCore>& core, std::shared_ptr<AwaitableRun<R>> run) {
+    Dispatched<R> dispatched(run);
     if (!core) {
-        promise.reject(storeGoneError());
-        return promise;
+        run->complete(tl::unexpected(storeGoneError()), true);
+    } else {
+        core->dispatch(std::move(run));
     }
-    core->dispatch(std::move(run));
-    return promise;
+    return dispatched;
 }
 
 // Dispatches a shared action through `core`.
 template <class R>
-Promises::Promise<R> dispatchTyped(const std::shared_ptr<StoreCore>& core, DispatchablePtr action) {
+Dispatched<R> dispatchTyped(const std::shared_ptr<StoreCore>& core, DispatchablePtr action) {
     return dispatchRun<R>(core, std::make_shared<SharedActionRun<R>>(std::move(action)));
 }
 
 // Dispatches an action value through `core`, in one allocation with its run.
 template <class A>
-Promises::Promise<typename ReturnValueOf<std::decay_t<A>>::type> dispatchValue(const std::shared_ptr<StoreCore>& core,
-                                                                              A&& action) {
+Dispatched<typename ReturnValueOf<std::decay_t<A>>::type> dispatchValue(const std::shared_ptr<StoreCore>& core, A&& action) {
     using R = typename ReturnValueOf<std::decay_t<A>>::type;
     return dispatchRun<R>(core, std::make_shared<OwnedActionRun<R, std::decay_t<A>>>(std::forward<A>(action)));
 }
@@ -105,16 +87,16 @@ public:
     // The current snapshot of the state.
     AnyState getAnyState() const { return pinned_ ? pinned_->state() : lockedCore()->state(); }
 
-    // Dispatches an action; the promise settles once a state updater has been
+    // Dispatches an action; its outcome settles once a state updater has been
     // applied, or with a side effect's result or error.
-    Promises::Promise<std::any> dispatch(DispatchablePtr action) const {
+    Dispatched<std::any> dispatch(DispatchablePtr action) const {
         return detail::dispatchTyped<std::any>(core_.lock(), std::move(action));
     }
 
-    // The same for an action value: a promise of the action's ReturnValue
+    // The same for an action value: its outcome is the action's ReturnValue
     // (nothing for state updaters and side effects without one).
     template <class A, class = std::enable_if_t<std::is_base_of_v<Dispatchable, std::decay_t<A>>>>
-    Promises::Promise<typename ReturnValueOf<std::decay_t<A>>::type> dispatch(A&& action) const {
+    Dispatched<typename ReturnValueOf<std::decay_t<A>>::type> dispatch(A&& action) const {
         return detail::dispatchValue(core_.lock(), std::forward<A>(action));
     }
 
@@ -162,6 +144,37 @@ struct SideEffect : ReturningSideEffect<R> {
 
     tl::expected<R, Foundation::Error> sideEffect(const AnySideEffectContext& context) const final {
         return sideEffect(SideEffectContext<S, D>(context));
+    }
+};
+
+// How a side effect waits for other work (a dispatch it makes, a request, a
+// timer): it does not block its pool thread for the wait. It is an
+// AsyncSideEffect, whose body starts the work and returns the work's promise at
+// once, chaining what comes after with then/recover on a queue; the dispatch
+// completes when that promise settles, and the pool thread is free as soon as
+// the body returns. Interceptors see the work still pending as the outcome of
+// the chain (a PendingOutcome). A body that blocks with wait() holds its thread
+// for the whole wait (the pool grows to make up for it): keep that for the rare
+// body that has no promise to follow.
+template <class S, class D, class R = void>
+struct AsyncSideEffect : AnySideEffect {
+    using ReturnValue = R;
+
+    virtual Promises::Promise<R> sideEffect(const SideEffectContext<S, D>& context) const = 0;
+
+    DispatchOutcome anySideEffect(const AnySideEffectContext& context) const final {
+        Promises::Promise<R> work = sideEffect(SideEffectContext<S, D>(context));
+        return std::any(PendingOutcome{[work](std::function<void(DispatchOutcome)> done) {
+            work.forwardResult([done = std::move(done)](typename Promises::Promise<R>::Result result) {
+                if (!result) {
+                    done(tl::unexpected(std::move(result.error())));
+                } else if constexpr (std::is_void_v<R>) {
+                    done(std::any());
+                } else {
+                    done(std::any(std::move(*result)));
+                }
+            });
+        }});
     }
 };
 

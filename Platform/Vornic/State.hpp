@@ -38,4 +38,14 @@ std::shared_ptr<const S> stateAs(const AnyState& state) {
     }
 }
 
+// The same without a new reference to the snapshot.
+template <class S>
+const S& stateRef(const State& state) {
+    if constexpr (requires(const State* base) { static_cast<const S*>(base); }) {
+        return static_cast<const S&>(state);
+    } else {
+        return dynamic_cast<const S&>(state);
+    }
+}
+
 } // namespace Vornic

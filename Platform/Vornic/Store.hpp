@@ -9,6 +9,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -25,11 +26,13 @@ public:
     // The current snapshot of the state; cheap, from any thread.
     AnyState getAnyState() const { return core_->state(); }
 
-    Promises::Promise<std::any> dispatch(DispatchablePtr action) const {
+    // Dispatches an action. The handle gives its outcome on request (a promise
+    // is made only then).
+    Dispatched<std::any> dispatch(DispatchablePtr action) const {
         return detail::dispatchTyped<std::any>(core_, std::move(action));
     }
     template <class A, class = std::enable_if_t<std::is_base_of_v<Dispatchable, std::decay_t<A>>>>
-    Promises::Promise<typename ReturnValueOf<std::decay_t<A>>::type> dispatch(A&& action) const {
+    Dispatched<typename ReturnValueOf<std::decay_t<A>>::type> dispatch(A&& action) const {
         return detail::dispatchValue(core_, std::forward<A>(action));
     }
 
@@ -93,6 +96,30 @@ public:
 
     // The current snapshot of the state.
     std::shared_ptr<const S> getState() const { return stateAs<S>(core_->state()); }
+
+    // Calls `listener` with the value `selector` derives from the state each
+    // time that value changes (compared with ==), on the listener executor,
+    // until the returned function is called. The selector runs once per change
+    // of the state for each connection; the last value is kept to compare with.
+    template <class Select, class V = std::decay_t<std::invoke_result_t<Select&, const S&>>>
+    ListenerRemoval select(Select selector, std::function<void(const V&)> listener) const {
+        struct Selection {
+            Select select;
+            std::function<void(const V&)> listener;
+            std::optional<V> last;
+        };
+        auto selection = std::make_shared<Selection>(Selection{std::move(selector), std::move(listener), std::nullopt});
+        return core_->addListener(
+            [selection](const AnyState& oldState, const AnyState& newState) {
+                if (oldState == newState) return;
+                if (!selection->last) selection->last.emplace(selection->select(stateRef<S>(*oldState)));
+                V next = selection->select(stateRef<S>(*newState));
+                if (next == *selection->last) return;
+                *selection->last = std::move(next);
+                selection->listener(*selection->last);
+            },
+            [selection](const AnyState& current) { selection->last.emplace(selection->select(stateRef<S>(*current))); });
+    }
 
     std::shared_ptr<D> dependencies() const { return std::dynamic_pointer_cast<D>(core_->dependencies()); }
 

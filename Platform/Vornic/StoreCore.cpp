@@ -86,7 +86,13 @@ void StoreCore::schedule(std::shared_ptr<DispatchRun> run) {
     auto block = [run = std::move(run)]() mutable {
         auto store = std::move(run->store);
         DispatchOutcome outcome = store->chain_(DispatchablePtr(run, run->action));
-        run->complete(std::move(outcome));
+        if (outcome && outcome->type() == typeid(PendingOutcome)) {
+            // The side effect's work goes on without this thread.
+            auto whenSettled = std::move(std::any_cast<PendingOutcome&>(*outcome).whenSettled);
+            whenSettled([run](DispatchOutcome settled) { run->complete(std::move(settled), run.use_count() > 1); });
+            return;
+        }
+        run->complete(std::move(outcome), run.use_count() > 1);
     };
     if (isSideEffect) {
         configuration_.sideEffectExecutor->execute(std::move(block));
@@ -119,11 +125,14 @@ DispatchOutcome StoreCore::apply(const DispatchablePtr& action) {
     return std::any();
 }
 
-ListenerRemoval StoreCore::addListener(Listener listener) {
+ListenerRemoval StoreCore::addListener(Listener listener, const std::function<void(const AnyState&)>& prime) {
     Runtime::precondition(static_cast<bool>(listener), "Added an empty store listener");
     auto entry = std::make_shared<ListenerEntry>(std::move(listener));
     {
         std::lock_guard lock(listenersMutex_);
+        // A change whose listeners are taken after this lock reaches the new
+        // listener; one taken before it is in the state `prime` sees.
+        if (prime && hasState()) prime(state());
         auto next = std::make_shared<ListenerList>(*listeners_);
         next->push_back(entry);
         listeners_ = std::move(next);

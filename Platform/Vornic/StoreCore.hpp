@@ -53,8 +53,10 @@ class StoreCore;
 // outcome. Made in one allocation with the action it carries.
 struct DispatchRun {
     virtual ~DispatchRun() = default;
-    // Called once, on the thread that ran the action, with what it came to.
-    virtual void complete(DispatchOutcome outcome) = 0;
+    // Called once with what the action came to: on the thread that ran it, or
+    // that settled its pending work. `observed`: someone other than the store
+    // may still hold the run (and ask for its outcome).
+    virtual void complete(DispatchOutcome outcome, bool observed) = 0;
 
     const Dispatchable* action = nullptr;
     std::shared_ptr<StoreCore> store;  // set while the run is queued
@@ -89,7 +91,10 @@ public:
     // has failed).
     void dispatch(std::shared_ptr<DispatchRun> run);
 
-    ListenerRemoval addListener(Listener listener);
+    // `prime`, when given, is called with the current state (when the store
+    // has one) in step with the changes: every change after that state reaches
+    // the new listener.
+    ListenerRemoval addListener(Listener listener, const std::function<void(const AnyState&)>& prime = {});
 
 private:
     struct ListenerEntry {

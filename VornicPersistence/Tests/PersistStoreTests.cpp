@@ -47,8 +47,9 @@ struct Fixture {
     std::optional<RawBackup> stored() const { return RawBackup::open(*storage->get("storage_persistence"), testKey); }
 };
 
-template <class T>
-void settle(const Promises::Promise<T>& promise) {
+// A promise, or the handle a dispatch gives.
+template <class P>
+void settle(const P& promise) {
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !promise.isPending(); }));
 }
 

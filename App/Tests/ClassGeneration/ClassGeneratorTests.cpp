@@ -1,6 +1,6 @@
 #include "App/Dependencies/ClassGenerator/ClassGenerator.hpp"
 #include "App/Tests/ClassGeneration/ContentBuilder.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Internals/DayDate.hpp"
+#include "Platform/Foundation/DateFormatter.hpp"
 #include "Tools/SampleContent/SampleContent.hpp"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,8 @@ std::unique_ptr<ClassGenerator> generator(std::uint64_t seed, const AppResourceC
 const AppResourceContainer& sampleContent() {
     static const AppResourceContainer content = [] {
         auto document = Mivell::ContentDocument::parse(SampleContent::deploymentJSON(SampleContent::standard()));
-        auto read = AppResourceContainer::read(*document, Mivell::Internals::dayDate(SampleContent::deploymentDay)->timeIntervalSince1970());
+        const Foundation::DateFormatter days("yyyy-MM-dd", Foundation::TimeZone::current(), Foundation::Locale::posix());
+        auto read = AppResourceContainer::read(*document, days.date(SampleContent::deploymentDay)->timeIntervalSince1970());
         return *read;
     }();
     return content;

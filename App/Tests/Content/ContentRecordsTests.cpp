@@ -1,7 +1,7 @@
 #include "App/Backend/Settings.hpp"
 #include "App/Models/AppResourceContainer.hpp"
 #include "App/Models/ZaveClass.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Internals/DayDate.hpp"
+#include "Platform/Foundation/DateFormatter.hpp"
 #include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/JSONEncoder.hpp"
 #include "Tools/SampleContent/SampleContent.hpp"
@@ -44,7 +44,10 @@ const std::string& smallSampleText() {
     return text;
 }
 
-double deploymentInstant() { return Mivell::Internals::dayDate(SampleContent::deploymentDay)->timeIntervalSince1970(); }
+double deploymentInstant() {
+    const Foundation::DateFormatter days("yyyy-MM-dd", Foundation::TimeZone::current(), Foundation::Locale::posix());
+    return days.date(SampleContent::deploymentDay)->timeIntervalSince1970();
+}
 
 tl::expected<AppResourceContainer, Mivell::RemoteContents::Error> readText(const std::string& text) {
     auto document = Mivell::ContentDocument::parse(text);

@@ -1,7 +1,5 @@
 #include "Mivell/Tests/RemoteContents/RemoteContentsTestRecord.hpp"
 
-#include "Mivell/Sources/Components/RemoteContents/Internals/ContentDocumentImpl.hpp"
-
 Foundation::Decoded<Note> Note::decode(const Foundation::Decoder& decoder) {
     // "_language" is read by the record too: the record sees the whole object.
     auto container = decoder.container();
@@ -28,7 +26,3 @@ Foundation::Decoded<DailyGoal> DailyGoal::decode(const Foundation::Decoder& deco
 Foundation::EncodeResult DailyGoal::encode(const Foundation::Encoder& encoder) const {
     return encoder.container().encode("minutes", minutes);
 }
-
-MIVELL_APP_RESOURCE_READING(::Note);
-MIVELL_APP_RESOURCE_READING(::DailyGoal);
-MIVELL_APP_RESOURCE_READING(::NoteAgain);

@@ -77,5 +77,9 @@ template <class T>
 bool settles(const Promises::Promise<T>& promise, double seconds = 10) {
     return TestSupport::pumpMainQueueUntil([&] { return !promise.isPending(); }, seconds);
 }
+template <class T>
+bool settles(const Vornic::Dispatched<T>& dispatched, double seconds = 10) {
+    return settles(dispatched.promise(), seconds);
+}
 
 } // namespace VornicTests

@@ -1,10 +1,12 @@
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentReading.hpp"
 
-#include "Mivell/Sources/Components/RemoteContents/Internals/ContentDocumentImpl.hpp"
 #include "Mivell/Sources/Components/RemoteContents/Internals/DayDate.hpp"
+#include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Foundation/JSONDocument.hpp"
 #include "Platform/Foundation/JSONText.hpp"
 #include "Platform/Runtime/Log.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <unordered_set>
 
@@ -78,6 +80,12 @@ void reportDuplicateIdentifier(std::string_view resourceType, const Models::Remo
 
 } // namespace Internals
 
+struct ContentDocument::Impl {
+    Foundation::JSONDocument document;
+    // Member names that the text gives more than once.
+    std::vector<std::string> duplicatedKeys;
+};
+
 ContentDocument::ContentDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ContentDocument::ContentDocument(ContentDocument&&) noexcept = default;
 ContentDocument& ContentDocument::operator=(ContentDocument&&) noexcept = default;
@@ -85,96 +93,95 @@ ContentDocument::~ContentDocument() = default;
 
 namespace {
 
-// Builds the tree like the plain parse and notes the names of the outer
-// object's members that come more than once (a second one would silently
-// replace the first).
-class ContentTreeBuilder {
-public:
-    using Json = Internals::Json;
-    ContentTreeBuilder(Json& root, std::vector<std::string>& duplicatedKeys)
-        : builder_(root, false), duplicatedKeys_(duplicatedKeys) {}
-
-    bool null() { return builder_.null(); }
-    bool boolean(bool value) { return builder_.boolean(value); }
-    bool number_integer(Json::number_integer_t value) { return builder_.number_integer(value); }
-    bool number_unsigned(Json::number_unsigned_t value) { return builder_.number_unsigned(value); }
-    bool number_float(Json::number_float_t value, const Json::string_t& text) { return builder_.number_float(value, text); }
-    bool string(Json::string_t& value) { return builder_.string(value); }
-    bool binary(Json::binary_t& value) { return builder_.binary(value); }
-    bool start_object(std::size_t count) {
-        ++depth_;
-        return builder_.start_object(count);
+// The names of the root object's members in the text of a well-formed JSON
+// object, in order and with repeats (the parsed tree keeps one of each).
+std::vector<std::string> rootMemberNames(std::string_view text) {
+    std::vector<std::string> names;
+    int depth = 0;
+    bool expectName = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            std::size_t end = i + 1;
+            bool escaped = false;
+            while (end < text.size() && (text[end] != '"' || escaped)) {
+                escaped = !escaped && text[end] == '\\';
+                ++end;
+            }
+            if (depth == 1 && expectName) {
+                const std::string_view quoted = text.substr(i, end - i + 1);
+                if (quoted.find('\\') == std::string_view::npos) {
+                    names.emplace_back(quoted.substr(1, quoted.size() - 2));
+                } else if (auto name = Foundation::JSONDecoder().decode<std::string>(quoted)) {
+                    names.push_back(std::move(*name));
+                }
+                expectName = false;
+            }
+            i = end;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+            expectName = depth == 1;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            expectName = true;
+        }
     }
-    bool key(Json::string_t& name) {
-        if (depth_ == 1 && !seen_.insert(name).second) duplicatedKeys_.push_back(name);
-        return builder_.key(name);
-    }
-    bool end_object() {
-        --depth_;
-        return builder_.end_object();
-    }
-    bool start_array(std::size_t count) {
-        ++depth_;
-        return builder_.start_array(count);
-    }
-    bool end_array() {
-        --depth_;
-        return builder_.end_array();
-    }
-    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
-        failed_ = true;
-        return builder_.parse_error(position, token, error);
-    }
-    bool failed() const { return failed_ || builder_.is_errored(); }
-
-private:
-    nlohmann::detail::json_sax_dom_parser<Json> builder_;
-    std::vector<std::string>& duplicatedKeys_;
-    std::unordered_set<std::string> seen_;
-    int depth_ = 0;
-    bool failed_ = false;
-};
+    return names;
+}
 
 } // namespace
 
 tl::expected<ContentDocument, Models::RemoteContents::LoadingError> ContentDocument::parse(std::string_view text) {
     // Too deep a text, or one with a NUL byte (anything after it would pass unread).
     if (Foundation::jsonTextProblem(text)) return tl::unexpected(Models::RemoteContents::LoadingError::failedToReadContent);
-    auto impl = std::make_unique<Impl>();
-    ContentTreeBuilder builder(impl->root, impl->duplicatedKeys);
-    const bool parsed = Internals::Json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true);
-    if (!parsed || builder.failed() || !impl->root.is_object())
+    auto document = Foundation::JSONDocument::parse(text);
+    if (!document || !document->decoder().container())
         return tl::unexpected(Models::RemoteContents::LoadingError::failedToReadContent);
+    auto impl = std::make_unique<Impl>(Impl{std::move(*document), {}});
+    std::unordered_set<std::string> seen;
+    for (auto& name : rootMemberNames(text))
+        if (!seen.insert(name).second) impl->duplicatedKeys.push_back(std::move(name));
     return ContentDocument(std::move(impl));
 }
 
-bool ContentDocument::isEmpty() const { return impl_->root.empty(); }
+bool ContentDocument::isEmpty() const { return keys().empty(); }
 
 std::vector<std::string> ContentDocument::keys() const {
     std::vector<std::string> keys;
-    for (const auto& item : impl_->root.items()) keys.push_back(item.key());
+    if (auto root = impl_->document.decoder().container())
+        for (std::string_view key : root->allKeys()) keys.emplace_back(key);
     return keys;
+}
+
+std::optional<Foundation::Decoder> ContentDocument::resourceArray(std::string_view resourceType) const {
+    auto member = impl_->document.member(resourceType);
+    if (!member || member->kind() != Foundation::JSONKind::array) return std::nullopt;
+    return member;
+}
+
+bool ContentDocument::repeats(std::string_view resourceType) const {
+    const auto& duplicated = impl_->duplicatedKeys;
+    return std::find(duplicated.begin(), duplicated.end(), resourceType) != duplicated.end();
 }
 
 tl::expected<std::shared_ptr<const AnyResourceContainer>, RemoteContents::Error>
 RemoteContentReading::readResourceContainer(const RegisteredResource& type, const ContentDocument& content,
                                             double referenceTimestamp) {
-    const auto& root = content.impl().root;
-    const auto member = root.find(type.resourceType);
-    if (member == root.end() || !member->is_array()) {
+    const auto array = content.resourceArray(type.resourceType);
+    if (!array) {
         Runtime::Log::write(Runtime::Log::Level::notice, "Mivell", "remoteContent",
                             "[MERCANTA] \u26A0\uFE0F There is no resource " + type.resourceType +
                                 " associated to the resource type " + type.typeName);
         return tl::unexpected(RemoteContents::Error::missingResource(type.resourceType));
     }
-    const auto& duplicated = content.impl().duplicatedKeys;
-    if (std::find(duplicated.begin(), duplicated.end(), type.resourceType) != duplicated.end())
+    if (content.repeats(type.resourceType))
         return tl::unexpected(RemoteContents::Error::decodingError(
             type.resourceType,
             Foundation::DecodingError::dataCorrupted({Foundation::CodingKey::key(type.resourceType)},
                                                      "The content holds more than one list of " + type.resourceType)
                 .asError()));
-    auto container = type.read(Internals::ContentArray{*member}, referenceTimestamp);
+    auto container = type.read(*array, referenceTimestamp);
     if (!container) return tl::unexpected(RemoteContents::Error::decodingError(type.resourceType, container.error()));
     return std::move(*container);
 }

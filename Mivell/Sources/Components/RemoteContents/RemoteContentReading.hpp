@@ -5,6 +5,7 @@
 #include <tl/expected.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,13 +13,28 @@
 namespace Mivell {
 
 namespace Internals {
-struct ContentArray;
-// Reads every element of one kind's array as a resource of T (defined with the
-// record's own coding).
+// Warns about resources that repeat an identifier (the first one is kept).
+void reportDuplicateIdentifier(std::string_view resourceType, const Models::RemoteContents::ID& id);
+} // namespace Internals
+
+// Reads every element of one kind's array as a resource of T, with the record's
+// own coding.
 template <class T>
 tl::expected<std::shared_ptr<const AnyResourceContainer>, Foundation::Error>
-readResourceArray(const ContentArray& array, double referenceTimestamp);
-} // namespace Internals
+readResourceArray(const Foundation::Decoder& array, double referenceTimestamp) {
+    auto elements = array.unkeyedContainer();
+    if (!elements) return tl::unexpected(elements.error().asError());
+    ResourceTable<T> table;
+    table.reserve(static_cast<std::size_t>(elements->count()));
+    while (!elements->isAtEnd()) {
+        auto resource = elements->template decode<Resource<T>>();
+        if (!resource) return tl::unexpected(resource.error().asError());
+        Models::RemoteContents::ID id = resource->id;
+        if (!table.try_emplace(std::move(id), std::move(*resource)).second)
+            Internals::reportDuplicateIdentifier(resourceType<T>(), resource->id);
+    }
+    return std::make_shared<const ResourceContainer<T>>(std::move(table), referenceTimestamp);
+}
 
 // The content JSON of a deployment: one object whose members, named by
 // resource-type names, are arrays of resource objects.
@@ -35,10 +51,14 @@ public:
     // The member names, in the order the text gives them.
     std::vector<std::string> keys() const;
 
-    struct Impl;
-    const Impl& impl() const { return *impl_; }
+    // The array of resources under `resourceType`; nothing when the document
+    // has no array under that name.
+    std::optional<Foundation::Decoder> resourceArray(std::string_view resourceType) const;
+    // Whether the document gives more than one member named `resourceType`.
+    bool repeats(std::string_view resourceType) const;
 
 private:
+    struct Impl;
     explicit ContentDocument(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
@@ -46,7 +66,7 @@ private:
 // A record type that the app registers as content.
 struct RegisteredResource {
     using Reader = tl::expected<std::shared_ptr<const AnyResourceContainer>, Foundation::Error> (*)(
-        const Internals::ContentArray&, double);
+        const Foundation::Decoder&, double);
 
     std::string resourceType;
     std::string typeName;
@@ -54,7 +74,7 @@ struct RegisteredResource {
 
     template <AppResource T>
     static RegisteredResource of() {
-        return {Mivell::resourceType<T>(), std::string(T::typeName), &Internals::readResourceArray<T>};
+        return {Mivell::resourceType<T>(), std::string(T::typeName), &readResourceArray<T>};
     }
 };
 
