@@ -101,11 +101,13 @@ public:
     // time that value changes (compared with ==), on the listener executor,
     // until the returned function is called. The selector runs once per change
     // of the state for each connection; the last value is kept to compare with.
-    template <class Select, class V = std::decay_t<std::invoke_result_t<Select&, const S&>>>
-    ListenerRemoval select(Select selector, std::function<void(const V&)> listener) const {
+    template <class Select, class Listen>
+    ListenerRemoval select(Select selector, Listen listener) const {
+        using V = std::decay_t<std::invoke_result_t<Select&, const S&>>;
+        static_assert(std::is_invocable_v<Listen&, const V&>, "a selection's listener takes the selected value");
         struct Selection {
             Select select;
-            std::function<void(const V&)> listener;
+            Listen listener;
             std::optional<V> last;
         };
         auto selection = std::make_shared<Selection>(Selection{std::move(selector), std::move(listener), std::nullopt});

@@ -194,6 +194,12 @@ TEST(SampleDeployment, MalformedRecordsFailTheirKind) {
     auto duplicated = readText(twice);
     ASSERT_FALSE(duplicated);
     EXPECT_EQ(duplicated.error(), Mivell::RemoteContents::Error::decodingError("tag", {}));
+    // The same, the second name written with an escape.
+    std::string escaped = smallSampleText();
+    escaped.insert(escaped.size() - 1, R"(,"t\u0061g":[])");
+    auto duplicatedEscaped = readText(escaped);
+    ASSERT_FALSE(duplicatedEscaped);
+    EXPECT_EQ(duplicatedEscaped.error(), Mivell::RemoteContents::Error::decodingError("tag", {}));
     // A kind missing from the document.
     Json withoutSkeletons = Json::parse(smallSampleText());
     withoutSkeletons.erase("skeleton");

@@ -29,16 +29,14 @@ struct CheckedAppend : Vornic::StateUpdater<Counter> {
     }
 };
 
-// Dispatches an Append, waits for it, and returns the log it then reads.
-struct AppendAndRead : Vornic::SideEffect<Counter, Dependencies, std::vector<int>> {
+// Dispatches an Append and, once it is applied, gives the log it then reads.
+struct AppendAndRead : Vornic::AsyncSideEffect<Counter, Dependencies, std::vector<int>> {
     explicit AppendAndRead(int v) : value(v) {}
     int value;
-    tl::expected<std::vector<int>, Foundation::Error> sideEffect(
-        const Vornic::SideEffectContext<Counter, Dependencies>& context) const override {
-        if (Dispatch::Thread::isMainThread()) return tl::unexpected(Foundation::Error("Test", 1, "ran on the main thread"));
-        auto applied = context.dispatch(Append(value)).wait();
-        if (!applied) return tl::unexpected(applied.error());
-        return context.getState()->log;
+    Promises::Promise<std::vector<int>> sideEffect(const Vornic::SideEffectContext<Counter, Dependencies>& context) const override {
+        if (Dispatch::Thread::isMainThread())
+            return Promises::Promise<std::vector<int>>::rejected(Foundation::Error("Test", 1, "ran on the main thread"));
+        return context.dispatch(Append(value)).then([context] { return context.getState()->log; });
     }
 };
 
