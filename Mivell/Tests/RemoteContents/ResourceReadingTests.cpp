@@ -1,4 +1,4 @@
-#include "Mivell/Sources/Components/RemoteContents/Internals/DayDate.hpp"
+#include "Mivell/Sources/Common/Utilities/DayDate.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentReading.hpp"
 #include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/JSONEncoder.hpp"
@@ -112,10 +112,10 @@ TEST(ResourceEnvelope, DayDatesAreTheStartOfTheDayOnTheDeviceClock) {
              {"UTC", "2024-02-29", 1709164800},
          }) {
         TimeZoneScope scope(zone);
-        auto date = Internals::dayDate(day);
+        auto date = dayDate(day);
         ASSERT_TRUE(date) << zone << " " << day;
         EXPECT_DOUBLE_EQ(date->timeIntervalSince1970(), seconds) << zone << " " << day;
-        EXPECT_EQ(Internals::dayDateText(*date), day);
+        EXPECT_EQ(dayDateText(*date), day);
     }
 }
 
@@ -126,13 +126,13 @@ TEST(ResourceEnvelope, DayDatesIgnoreTheDeviceLocale) {
     setenv("LC_ALL", "th_TH.UTF-8", 1);
     std::setlocale(LC_ALL, "");
     TimeZoneScope scope("UTC");
-    auto date = Internals::dayDate("2026-06-01");
+    auto date = dayDate("2026-06-01");
     if (previous) setenv("LC_ALL", saved.c_str(), 1); else unsetenv("LC_ALL");
     std::setlocale(LC_ALL, "C");
     ASSERT_TRUE(date);
     EXPECT_DOUBLE_EQ(date->timeIntervalSince1970(), 1780272000);
     for (const char* bad : {"2026-6-1", "26-06-01", "2026-13-01", "2026-00-10", "2026-06-31", "2026-06-01T00:00", "२०२६-०६-०१"})
-        EXPECT_FALSE(Internals::dayDate(bad)) << bad;
+        EXPECT_FALSE(dayDate(bad)) << bad;
 }
 
 TEST(ResourceEnvelope, EncodingWritesDatesAsReferenceSecondsOrNull) {

@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentReading.hpp"
 
-#include "Mivell/Sources/Components/RemoteContents/Internals/DayDate.hpp"
+#include "Mivell/Sources/Common/Utilities/DayDate.hpp"
 #include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Foundation/JSONDocument.hpp"
 #include "Platform/Foundation/JSONText.hpp"

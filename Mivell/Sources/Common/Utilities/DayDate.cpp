@@ -1,10 +1,10 @@
-#include "Mivell/Sources/Components/RemoteContents/Internals/DayDate.hpp"
+#include "Mivell/Sources/Common/Utilities/DayDate.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
-namespace Mivell::Internals {
+namespace Mivell {
 
 std::optional<Foundation::Date> dayDate(std::string_view text) {
     // Exactly four digits, "-", two digits, "-", two digits, naming a real day.
@@ -42,4 +42,4 @@ std::string dayDateText(const Foundation::Date& date) {
     return text;
 }
 
-} // namespace Mivell::Internals
+} // namespace Mivell
