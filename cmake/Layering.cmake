@@ -36,8 +36,10 @@ set(ZAVE_LINKS_AppUI AppUI AppShared AppLogic AppState AppDependencies AppMetric
 set(ZAVE_LINKS_AppApplication AppUI AppShared AppLogic AppState AppDependencies AppMetrics AppModels AppBackend
     Mivell ${ZAVE_LIBRARIES})
 # Tests of the app and of the framework see what they test, not its Internals/.
+# The framework's tests may use the app's settings record as the concrete
+# settings type of a set-up answer.
 set(ZAVE_LINKS_AppTests ${ZAVE_LINKS_AppApplication} AppApplication)
-set(ZAVE_LINKS_MivellTests Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellTests Mivell AppBackend AppModels ${ZAVE_LIBRARIES})
 
 # Our platform layers, lowest first. A layer may include the layers before it,
 # never a later one, one of the system's libraries or the app.
