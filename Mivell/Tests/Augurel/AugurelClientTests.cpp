@@ -178,6 +178,10 @@ protected:
         EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !promise.isPending(); }, 20));
         return promise.isPending() ? tl::unexpected(Foundation::Error("Test", -1, "still pending")) : *promise.result();
     }
+    template <class T>
+    typename Promises::Promise<T>::Result settled(Vornic::Dispatched<T> dispatched) {
+        return settled(dispatched.promise());
+    }
 
     std::atomic<double> clock{1780300000.25};
     std::shared_ptr<TestManager> manager = std::make_shared<TestManager>();

@@ -69,7 +69,7 @@ struct SardelScreens : ::testing::Test {
     bool settle(const Promises::Promise<T>& promise) {
         return waitFor([&] { return !promise.isPending(); });
     }
-    void change(const std::string& item) { ASSERT_TRUE(settle(app->store->dispatch(AddItem(item)))); }
+    void change(const std::string& item) { ASSERT_TRUE(settle(app->store->dispatch(AddItem(item)).promise())); }
     // Dispatches `action` from a side effect (off the main thread) and waits
     // until it is under way; gives the side effect's promise.
     Promises::Promise<void> fromSideEffect(Vornic::DispatchablePtr action) {
