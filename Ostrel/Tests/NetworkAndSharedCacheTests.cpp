@@ -5,6 +5,7 @@
 #include "Ostrel/Sources/Core/Ostrel.hpp"
 #include "Ostrel/Tests/TestCaches.hpp"
 #include "Platform/Foundation/OperationQueue.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
 #include "Tools/LoopbackServer/LoopbackServer.hpp"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,56 @@ TEST_F(NetworkCacheTest, CustomURLProtocolsAnswerTheRequestsTheyTakeBeforeTheNet
     EXPECT_EQ(failing->loads, 1);
     EXPECT_EQ(server->requestCount(), 1u);
     configureSharedCache({}, NetworkCache::maxConcurrentNetworkOperations);
+}
+
+namespace {
+
+// Holds each request until the test answers it.
+struct HeldProtocol final : Foundation::URLProtocol {
+    std::promise<Completion> started;
+    bool canInit(const Foundation::URLRequest&) const override { return true; }
+    void startLoading(const Foundation::URLRequest&, Completion completion) override {
+        started.set_value(std::move(completion));
+    }
+};
+
+} // namespace
+
+TEST(NetworkCacheBackgroundTask, LastsUntilTheCallbacksHaveRunOrTimeRunsOut) {
+    auto& app = UIKit::UIApplication::shared();
+    for (bool expires : {false, true}) {
+        SCOPED_TRACE(expires ? "expired" : "delivered");
+        auto held = std::make_shared<HeldProtocol>();
+        auto cache = std::make_shared<NetworkCache>(NetworkCache::maxConcurrentNetworkOperations, std::nullopt,
+                                                    std::vector<std::shared_ptr<Foundation::URLProtocol>>{held});
+        const auto before = app.runningBackgroundTasks();
+        std::promise<std::pair<std::optional<std::string>, std::size_t>> answered;
+        cache->get<std::string>("https://media.example/a.txt", nullptr, "t", false,
+                                [&](std::optional<std::string> value, auto, auto) {
+                                    answered.set_value({value, app.runningBackgroundTasks()});
+                                });
+        auto started = held->started.get_future();
+        ASSERT_EQ(started.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        auto complete = started.get();
+        auto operation = cache->operation("https://media.example/a.txt");
+        ASSERT_TRUE(operation);
+        EXPECT_NE(operation->taskID(), UIKit::UIApplication::invalidBackgroundTask);
+        EXPECT_EQ(app.runningBackgroundTasks(), before + 1);
+        if (expires) {
+            app.expireBackgroundTasks();
+            EXPECT_EQ(operation->taskID(), UIKit::UIApplication::invalidBackgroundTask);
+            EXPECT_EQ(app.runningBackgroundTasks(), before);
+        }
+        // Running out of time does not cancel the download.
+        complete(Foundation::Data::fromString("body"), std::nullopt, std::nullopt);
+        auto answer = answered.get_future();
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        auto [value, runningInCallback] = answer.get();
+        EXPECT_EQ(value, "body");
+        EXPECT_EQ(runningInCallback, expires ? before : before + 1);
+        EXPECT_EQ(app.runningBackgroundTasks(), before);
+        EXPECT_EQ(operation->taskID(), UIKit::UIApplication::invalidBackgroundTask);
+    }
 }
 
 TEST_F(NetworkCacheTest, ErrorsAndBodiesThatMakeNoValue) {

@@ -120,16 +120,43 @@ UIApplication::BackgroundTaskIdentifier UIApplication::beginBackgroundTask(std::
 
 UIApplication::BackgroundTaskIdentifier UIApplication::beginBackgroundTask(const std::string&,
                                                                             std::function<void()> handler) {
+    std::lock_guard guard(tasksMutex_);
     tasks_.emplace(++lastTask_, std::move(handler));
     return lastTask_;
 }
 
-void UIApplication::endBackgroundTask(BackgroundTaskIdentifier identifier) { tasks_.erase(identifier); }
+void UIApplication::endBackgroundTask(BackgroundTaskIdentifier identifier) {
+    std::function<void()> handler;
+    {
+        std::lock_guard guard(tasksMutex_);
+        auto found = tasks_.find(identifier);
+        if (found == tasks_.end()) return;
+        handler = std::move(found->second);
+        tasks_.erase(found);
+    }
+    // What the handler holds is let go without the lock held.
+}
+
+std::size_t UIApplication::runningBackgroundTasks() const {
+    std::lock_guard guard(tasksMutex_);
+    return tasks_.size();
+}
 
 void UIApplication::expireBackgroundTasks() {
-    auto tasks = tasks_;
-    for (auto& [id, handler] : tasks)
-        if (handler && tasks_.count(id)) handler();
+    std::map<BackgroundTaskIdentifier, std::function<void()>> tasks;
+    {
+        std::lock_guard guard(tasksMutex_);
+        tasks = tasks_;
+    }
+    // The handlers end their tasks, so they run without the lock held.
+    for (auto& [id, handler] : tasks) {
+        bool running = false;
+        {
+            std::lock_guard guard(tasksMutex_);
+            running = tasks_.count(id) != 0;
+        }
+        if (handler && running) handler();
+    }
 }
 
 bool UIApplication::sendAction(std::string_view action, const std::shared_ptr<Foundation::NSObject>& target,
@@ -169,8 +196,11 @@ void UIApplication::reset() {
     opened_.clear();
     registrations_ = 0;
     tokenSource_ = nullptr;
-    tasks_.clear();
-    lastTask_ = 0;
+    {
+        std::lock_guard guard(tasksMutex_);
+        tasks_.clear();
+        lastTask_ = 0;
+    }
     keyboardShown_ = false;
     isIdleTimerDisabled = false;
 }

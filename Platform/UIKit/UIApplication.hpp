@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,10 +132,11 @@ public:
     }
 
     // Background tasks: identifiers from 1; ending an unknown one does nothing.
+    // These may be called from any thread.
     BackgroundTaskIdentifier beginBackgroundTask(std::function<void()> expirationHandler);
     BackgroundTaskIdentifier beginBackgroundTask(const std::string& name, std::function<void()> expirationHandler);
     void endBackgroundTask(BackgroundTaskIdentifier identifier);
-    std::size_t runningBackgroundTasks() const { return tasks_.size(); }
+    std::size_t runningBackgroundTasks() const;
     // What the system does when background time runs out: every running
     // task's expiration handler runs (the tasks stay until ended).
     void expireBackgroundTasks();
@@ -166,6 +168,7 @@ private:
     std::vector<std::string> opened_;
     int registrations_ = 0;
     std::function<std::optional<Foundation::Data>()> tokenSource_;
+    mutable std::mutex tasksMutex_;
     std::map<BackgroundTaskIdentifier, std::function<void()>> tasks_;
     BackgroundTaskIdentifier lastTask_ = 0;
     bool keyboardShown_ = false;

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/Foundation/URLRequest.hpp"
 #include "Platform/Foundation/URLSession.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
 
 #include <vector>
 
@@ -26,7 +27,8 @@ std::shared_ptr<NetworkCacheOperation> NetworkCacheOperation::make(std::shared_p
 
 NetworkCacheOperation::NetworkCacheOperation(std::shared_ptr<NetworkCache> networkCache, std::string key,
                                              CachableKind kind, std::shared_ptr<Foundation::URLSession> session)
-    : networkCache_(std::move(networkCache)), key_(std::move(key)), kind_(kind), session_(std::move(session)) {}
+    : networkCache_(std::move(networkCache)), key_(std::move(key)), kind_(kind), session_(std::move(session)),
+      taskID_(UIKit::UIApplication::invalidBackgroundTask) {}
 
 void NetworkCacheOperation::addCallbacks(const std::string& token, ProgressCallback progress, AnyCompletion completion) {
     callbacks_.insert_or_assign(token, std::move(completion));
@@ -56,6 +58,10 @@ void NetworkCacheOperation::main() {
         return;
     }
     std::weak_ptr<NetworkCacheOperation> weakSelf = self_;
+    // Running out of background time ends the task but leaves the download
+    // going. The handler keeps the operation until its task has ended.
+    taskID_ = UIKit::UIApplication::shared().beginBackgroundTask(
+        [self = self_.lock()] { self->endBackgroundTask(); });
     Foundation::URLRequest request(*url);
     // A custom protocol that takes the request answers it instead of the network.
     for (const auto& protocol : networkCache_->customURLProtocols()) {
@@ -123,6 +129,12 @@ void NetworkCacheOperation::triggerCompletionCallback(std::optional<AnyCachable>
     networkCache_->lock_->unlock();
     for (const auto& completion : completions)
         if (completion) completion(value, error, metadata);
+    endBackgroundTask();
+}
+
+void NetworkCacheOperation::endBackgroundTask() {
+    auto task = taskID_.exchange(UIKit::UIApplication::invalidBackgroundTask);
+    if (task != UIKit::UIApplication::invalidBackgroundTask) UIKit::UIApplication::shared().endBackgroundTask(task);
 }
 
 } // namespace Ostrel

@@ -5,6 +5,8 @@
 #include "Platform/Foundation/Data.hpp"
 #include "Platform/Foundation/Error.hpp"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +40,13 @@ public:
 
     void main() override;
 
+    // The background task that keeps the app running while the download
+    // lasts; invalid when none.
+    std::uint64_t taskID() const { return taskID_.load(); }
+    // Ends the background task once, however often it is called (expiry,
+    // then delivery).
+    void endBackgroundTask();
+
     // Public for the construction through make(); use make().
     NetworkCacheOperation(std::shared_ptr<NetworkCache> networkCache, std::string key, CachableKind kind,
                           std::shared_ptr<Foundation::URLSession> session);
@@ -59,6 +68,7 @@ private:
     const CachableKind kind_;
     const std::shared_ptr<Foundation::URLSession> session_;
     bool delivering_ = false;
+    std::atomic<std::uint64_t> taskID_;
 };
 
 } // namespace Ostrel
