@@ -68,7 +68,8 @@ TEST(DiskCache, NamesAndOddFiles) {
     EXPECT_EQ(cache->get<std::string>(key, 0), std::nullopt);
     // A metadata file that is not an object of strings gives empty metadata.
     auto& files = Foundation::FileManager::defaultManager();
-    for (const char* meta : {"[1]", "{\"a\":1}", "not json"}) {
+    using namespace std::string_literals;
+    for (const auto& meta : {"[1]"s, "{\"a\":1}"s, "not json"s, "{\"a\":\"b\"}\0{\"c\":\"d\"}"s}) {
         files.createFile(*cache->localPath(key) + "_meta", Foundation::Data::fromString(meta));
         EXPECT_EQ(cache->get<Foundation::Data>(key, 0)->metadata, Metadata{}) << meta;
     }

@@ -1,6 +1,7 @@
 #include "Platform/Security/Keychain.hpp"
 
 #include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/JSONText.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 
@@ -79,6 +80,9 @@ public:
         auto bytes = Foundation::FileManager::defaultManager().contents(path_.string());
         if (!bytes) {
             problem = bytes.error().localizedDescription();
+        } else if (auto textProblem = Foundation::jsonTextProblem(std::string_view(
+                       reinterpret_cast<const char*>(bytes->data()), bytes->count()))) {
+            problem = "it is not a keychain file: " + *textProblem;
         } else {
             json document = json::parse(bytes->begin(), bytes->end(), nullptr, false);
             if (decode(document, store)) return errSecSuccess;

@@ -5,6 +5,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/JSONText.hpp"
 #include "Platform/Foundation/URL.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 
@@ -23,6 +24,8 @@ struct DiskCache::State {
 namespace {
 
 std::optional<Metadata> decodeMetadata(const Foundation::Data& data) {
+    if (Foundation::jsonTextProblem(std::string_view(reinterpret_cast<const char*>(data.data()), data.count())))
+        return std::nullopt;
     auto json = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
     if (json.is_discarded() || !json.is_object()) return std::nullopt;
     Metadata metadata;

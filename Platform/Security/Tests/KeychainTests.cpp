@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace Security;
+using namespace std::string_view_literals;
 using Foundation::Data;
 
 namespace {
@@ -146,6 +147,12 @@ TEST(Keychain, AnUnreadableFileIsSetAsideWithItsPathLoggedAndTheKeychainGoesOnEm
     const std::vector<Case> cases{
         {"not JSON", [&] { std::ofstream(path) << "garbage"; }, "it is not a keychain file"},
         {"JSON of another shape", [&] { std::ofstream(path) << R"({"version":1,"items":[{"account":3}],"nextReference":1})"; },
+         "it is not a keychain file"},
+        {"a keychain followed by a NUL and more text",
+         [&] {
+             std::ofstream(path, std::ios::binary)
+                 << "{\"version\":1,\"items\":[],\"nextReference\":1}\0{}"sv;
+         },
          "it is not a keychain file"},
         {"a folder in its place", [&] { fs::create_directory(path); }, "Cannot read"},
     };
