@@ -150,9 +150,14 @@ TEST_F(VideoPlayerTest, LoadingPictureFrames) {
         VideoPlayer::VideoLoadingImagePosition position;
         UIKit::CGRect frame;
     };
+    view->layoutIfNeeded();
+    const auto before = view->videoLoadingImageView()->frame();
     view->setVideoLoadingImageMargin({1, 2, 3, 4});
-    EXPECT_EQ(view->videoLoadingImageView()->frame(), (UIKit::CGRect{276, 137, 40, 40}));  // laid out again
+    EXPECT_EQ(view->videoLoadingImageView()->frame(), before);  // laid out in the next pass, not at once
+    view->layoutIfNeeded();
+    EXPECT_EQ(view->videoLoadingImageView()->frame(), (UIKit::CGRect{276, 137, 40, 40}));
     view->setVideoLoadingImageSize({20, 10});
+    view->layoutIfNeeded();
     EXPECT_EQ(view->videoLoadingImageView()->frame(), (UIKit::CGRect{296, 167, 20, 10}));
     view->setVideoLoadingImageSize({40, 40});
     for (auto [position, frame] : std::initializer_list<Case>{
@@ -162,6 +167,7 @@ TEST_F(VideoPlayerTest, LoadingPictureFrames) {
              {VideoPlayer::VideoLoadingImagePosition::topRight, {276, 1, 40, 40}},
              {VideoPlayer::VideoLoadingImagePosition::bottomLeft, {2, 137, 40, 40}}}) {
         view->setVideoLoadingImagePosition(position);
+        view->layoutIfNeeded();
         EXPECT_EQ(view->videoLoadingImageView()->frame(), frame);
     }
     EXPECT_EQ(view->playerLayer().frame(), (UIKit::CGRect{0, 0, 320, 180}));

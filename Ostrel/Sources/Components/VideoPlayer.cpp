@@ -164,21 +164,18 @@ void VideoPlayer::setVideoLoadingImage(std::shared_ptr<UIKit::UIImage> image) {
 
 void VideoPlayer::setVideoLoadingImageSize(UIKit::CGSize size) {
     videoLoadingImageSize_ = size;
-    requestLayout();
+    setNeedsLayout();
 }
 
 void VideoPlayer::setVideoLoadingImagePosition(VideoLoadingImagePosition position) {
     videoLoadingImagePosition_ = position;
-    requestLayout();
+    setNeedsLayout();
 }
 
 void VideoPlayer::setVideoLoadingImageMargin(UIKit::UIEdgeInsets margin) {
     videoLoadingImageMargin_ = margin;
-    requestLayout();
+    setNeedsLayout();
 }
-
-// The view tree has no deferred layout pass: the view is laid out at once.
-void VideoPlayer::requestLayout() { layoutSubviews(); }
 
 void VideoPlayer::setVideoLoadingImageAlpha(UIKit::CGFloat alpha) {
     videoLoadingImageAlpha_ = alpha;

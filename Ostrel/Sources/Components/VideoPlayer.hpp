@@ -97,8 +97,6 @@ private:
     std::string loadVideoFromURL(const Foundation::URL& url);
     void startVideoWithLocalURL(const Foundation::URL& url);
     void tearDownPlayer();
-    // Asks for a new layout of the subviews.
-    void requestLayout();
 
     mutable std::mutex mutex_;  // state, player objects
     std::optional<std::string> cacheToken_;
