@@ -4,10 +4,14 @@
 #include "Mornel/Sources/UIKit/UIWindowExtensions.hpp"
 #include "Mornel/Sources/UIKit/WeakReference.hpp"
 
+#include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UIFeedbackGenerator.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace UIKit;
 using Mornel::FloatingPointRoundingRule;
@@ -21,41 +25,76 @@ std::shared_ptr<UIViewController> controller(const std::string& title) {
 } // namespace
 
 TEST(TopViewController, FollowsPresentationAndNavigationStacks) {
+    UIKit::Runner runner;  // drives the main clock of animated dismissals
     auto window = std::make_shared<UIWindow>();
-    EXPECT_EQ(Mornel::topViewController(*window), nullptr);
-
-    auto root = controller("root");
-    window->setRootViewController(root);
-    EXPECT_EQ(Mornel::topViewController(*window), root);
-
-    auto first = controller("first");
-    auto second = controller("second");
-    auto navigation = UINavigationController::rootViewController(first);
-    navigation->pushViewController(second, false);
-    root->present(navigation, false);
-    EXPECT_EQ(Mornel::topViewController(*window), second);
-
-    auto modal = controller("modal");
-    second->present(modal, false);
-    EXPECT_EQ(Mornel::topViewController(*window), modal);
-    second->dismiss(false);
-
-    // A controller presented by the navigation controller itself wins over its stack.
-    auto sheet = controller("sheet");
-    navigation->present(sheet, false);
-    EXPECT_EQ(Mornel::topViewController(*window), sheet);
-    navigation->dismiss(false);
-
-    // An empty navigation controller is itself the top.
-    auto empty = std::make_shared<UINavigationController>();
-    window->setRootViewController(empty);
-    EXPECT_EQ(Mornel::topViewController(*window), empty);
-
-    // Other containers are not looked into.
-    auto container = controller("container");
-    container->addChild(controller("child"));
-    window->setRootViewController(container);
-    EXPECT_EQ(Mornel::topViewController(*window), container);
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<UIViewController>()> arrange;  // sets up the window, gives the expected top
+    };
+    const std::vector<Case> cases{
+        {"no root", [&]() -> std::shared_ptr<UIViewController> { return nullptr; }},
+        {"a lone root",
+         [&] {
+             auto root = controller("root");
+             window->setRootViewController(root);
+             return root;
+         }},
+        {"a presented navigation stack",
+         [&] {
+             auto root = controller("root");
+             window->setRootViewController(root);
+             auto second = controller("second");
+             auto navigation = UINavigationController::rootViewController(controller("first"));
+             navigation->pushViewController(second, false);
+             root->present(navigation, false);
+             return second;
+         }},
+        {"a controller presented over a stack's top",
+         [&] {
+             auto navigation = UINavigationController::rootViewController(controller("first"));
+             window->setRootViewController(navigation);
+             auto modal = controller("modal");
+             navigation->topViewController()->present(modal, false);
+             return modal;
+         }},
+        {"a controller presented by the navigation controller itself wins over its stack",
+         [&] {
+             auto navigation = UINavigationController::rootViewController(controller("first"));
+             window->setRootViewController(navigation);
+             auto sheet = controller("sheet");
+             navigation->present(sheet, false);
+             return sheet;
+         }},
+        {"a controller being dismissed is still followed",
+         [&] {
+             auto root = controller("root");
+             window->setRootViewController(root);
+             auto sheet = controller("sheet");
+             root->present(sheet, false);
+             root->dismiss(true);
+             EXPECT_TRUE(sheet->isBeingDismissed());
+             return sheet;
+         }},
+        {"an empty navigation controller is itself the top",
+         [&] {
+             auto empty = std::make_shared<UINavigationController>();
+             window->setRootViewController(empty);
+             return empty;
+         }},
+        {"other containers are not looked into",
+         [&] {
+             auto container = controller("container");
+             container->addChild(controller("child"));
+             window->setRootViewController(container);
+             return container;
+         }},
+    };
+    for (const auto& c : cases) {
+        window->setRootViewController(nullptr);
+        auto expected = c.arrange();
+        EXPECT_EQ(Mornel::topViewController(*window), expected) << c.name;
+        runner.advance(UIViewController::transitionDuration);
+    }
 }
 
 TEST(ScreenGeometry, RoundsToTheMainScreensPixels) {
