@@ -201,7 +201,10 @@ tl::expected<void, Error> FileManager::writeAtomically(std::string_view path, st
     const fs::path target{std::string(path)};
     fs::path directory = target.parent_path();
     if (directory.empty()) directory = ".";
-    std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string temporaryName = ".";
+    temporaryName += target.filename().string();
+    temporaryName += ".XXXXXX";
+    std::string temporary = (directory / temporaryName).string();
 
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return tl::unexpected(systemError(errno, "Cannot create a temporary file for", path));

@@ -295,7 +295,8 @@ URL URL::appendingPathExtension(std::string_view pathExtension) const {
     bool directory = path.size() > 1 && path.back() == '/';
     if (directory) path.pop_back();
     if (path.empty() || path.back() == '/' || pathExtension.empty()) return *this;
-    path += "." + percentEncoded(pathExtension, "!$&'()*+,:;=@");
+    path += '.';
+    path += percentEncoded(pathExtension, "!$&'()*+,:;=@");
     if (directory) path.push_back('/');
     return withPercentEncodedPath(path);
 }

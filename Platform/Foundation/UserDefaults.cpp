@@ -113,7 +113,9 @@ UserDefaults::~UserDefaults() { flush(); }
 void UserDefaults::load() {
     std::error_code ec;
     // Temporary files of writes that a crash interrupted: never the settings themselves.
-    const std::string temporaryPrefix = "." + path_.filename().string() + ".";
+    std::string temporaryPrefix = ".";
+    temporaryPrefix += path_.filename().string();
+    temporaryPrefix += '.';
     for (fs::directory_iterator it(path_.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() == temporaryPrefix.size() + 6 && name.rfind(temporaryPrefix, 0) == 0) {

@@ -61,7 +61,8 @@ std::optional<std::int64_t> parseBuildNumber(std::string_view text) {
     for (char c : digits)
         if (c < '0' || c > '9') return std::nullopt;
     // Read with the sign so that the most negative value fits.
-    std::string signedText = negative ? "-" + std::string(digits) : std::string(digits);
+    std::string signedText = negative ? "-" : "";
+    signedText += digits;
     std::int64_t value = 0;
     auto [end, error] = std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
     if (error != std::errc() || end != signedText.data() + signedText.size()) return std::nullopt;
