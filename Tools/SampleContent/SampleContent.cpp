@@ -312,13 +312,13 @@ std::string deploymentJSON(const Options& options) {
                 skeleton["name"] = capitalized(inventedWord(draws, 2)) + " " + duration + "-minute plan";
                 skeleton["focus"] = focusId;
                 skeleton["duration"] = duration;
-                Json whitelist = Json::array();
+                std::vector<std::string> whitelist;
                 if (variant % 2 == 1 && !tagIds.empty())
                     for (int k = draws.between(3, 6); k > 0; --k) {
                         const std::string& tag = draws.pick(tagIds);
                         if (std::find(whitelist.begin(), whitelist.end(), tag) == whitelist.end()) whitelist.push_back(tag);
                     }
-                skeleton["tag_whitelist"] = std::move(whitelist);
+                skeleton["tag_whitelist"] = whitelist;
                 Json slotTypeIds = Json::array(), consistencies = Json::array();
                 for (int slot = 0; slot < slots; ++slot) {
                     const SequenceTypeSpec* type = slot == 0 ? slotTypes.front()
