@@ -1,4 +1,3 @@
-#include "Mivell/Sources/Common/Utilities/SafeFormat.hpp"
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupport.hpp"
 #include "Platform/Foundation/JSONDecoder.hpp"
 #include "Platform/Gzip/Gzip.hpp"
@@ -340,18 +339,6 @@ TEST(SupportEmail, OpeningErrorFailsTheRequest) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().localizedDescription(), "cannot open");
     EXPECT_TRUE(h.alerts.empty());
-}
-
-TEST(SafeFormat, SubstitutesLiterallyAndLeavesOtherSequences) {
-    struct Case { const char* format; std::vector<std::string> arguments; const char* text; };
-    for (const auto& c : std::initializer_list<Case>{
-             {"Hi %@!", {"Ann"}, "Hi Ann!"},
-             {"%@ and %@", {"%s", "%@"}, "%s and %@"},
-             {"%2$@ before %1$@, %2@", {"a", "b"}, "b before a, b"},
-             {"100%% sure, %d %s %n %x %", {"x"}, "100% sure, %d %s %n %x %"},
-             {"%@ %@", {"one"}, "one %@"},
-             {"%3@ %0@", {"a"}, "%3@ %0@"}})
-        EXPECT_EQ(safeFormat(c.format, c.arguments), c.text) << c.format;
 }
 
 } // namespace

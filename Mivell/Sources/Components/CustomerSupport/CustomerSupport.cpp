@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupport.hpp"
 
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
-#include "Mivell/Sources/Common/Utilities/SafeFormat.hpp"
+#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Crypto/Crypto.hpp"
 #include "Platform/Gzip/Gzip.hpp"
 
@@ -86,7 +86,7 @@ Models::CustomerSupport::PrivacyPayload privacyPayload(const std::string& intent
 
 FallbackAlert alertModel(const Models::CustomerSupport::CustomerSupportAlertDialogModel& model, const std::string& email,
                          const std::function<void(const std::string&)>& copyToPasteboard) {
-    return {model.title, safeFormat(model.message, {email}), model.copyEmailButton, model.okButton,
+    return {model.title, Lingrel::format(model.message, {email}), model.copyEmailButton, model.okButton,
             [copyToPasteboard, email] { copyToPasteboard(email); }};
 }
 
