@@ -8,8 +8,9 @@ namespace Runtime::Log {
 
 // The system log: lines with time, subsystem and category, appended to
 // Library/Logs/zave.log of the sandbox and, at or above the level named by
-// ZAVE_LOG_LEVEL (debug, info, default, error, fault; default "error"), to
-// standard error.
+// ZAVE_LOG_LEVEL (debug, info, notice or default, error, fault; default
+// "error"), to standard error. Another value is reported once, as an error
+// line, and read as "error".
 enum class Level { debug, info, notice, error, fault };
 
 std::string_view toString(Level level);

@@ -93,6 +93,54 @@ std::filesystem::perms permissionsOf(const std::filesystem::path& path) {
 }
 } // namespace
 
+TEST(Log, AWrongLevelSettingIsReportedOnceAndReadAsError) {
+    struct Case {
+        const char* setting;
+        bool wrong;
+        bool noticeShown;
+        bool errorShown = true;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"debug", false, true},
+             {"notice", false, true},
+             {"default", false, true},
+             {"error", false, false},
+             {"fault", false, false, false},
+             {"loud", true, false},
+             {"Debug", true, false},
+             {"", true, false},
+         }) {
+        ScopedEnv level("ZAVE_LOG_LEVEL", c.setting);
+        testing::internal::CaptureStderr();
+        Runtime::Log::write(Runtime::Log::Level::notice, "Zave", "test", "a notice");
+        Runtime::Log::write(Runtime::Log::Level::error, "Zave", "test", "an error");
+        Runtime::Log::write(Runtime::Log::Level::error, "Zave", "test", "another error");
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string report =
+            std::string("[error] Zave/Log: ZAVE_LOG_LEVEL is \"") + c.setting + "\", which is none of";
+        const auto first = err.find(report);
+        EXPECT_EQ(first != std::string::npos, c.wrong) << c.setting << "\n" << err;
+        if (c.wrong) {
+            EXPECT_NE(err.find("error is used", first), std::string::npos) << err;
+            EXPECT_EQ(err.find(report, first + 1), std::string::npos) << "reported once: " << err;
+        }
+        EXPECT_EQ(err.find("a notice") != std::string::npos, c.noticeShown) << c.setting << "\n" << err;
+        EXPECT_EQ(err.find("another error") != std::string::npos, c.errorShown) << c.setting;
+    }
+    // Through a capturing sink the report comes first, as a line of its own.
+    ScopedEnv level("ZAVE_LOG_LEVEL", "verbose");
+    std::vector<Runtime::Log::Entry> seen;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& e) { seen.push_back(e); });
+    Runtime::Log::write(Runtime::Log::Level::info, "Zave", "test", "captured");
+    Runtime::Log::write(Runtime::Log::Level::info, "Zave", "test", "again");
+    Runtime::Log::resetSink();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].level, Runtime::Log::Level::error);
+    EXPECT_EQ(seen[0].message,
+              "ZAVE_LOG_LEVEL is \"verbose\", which is none of debug, info, notice, default, error, fault; error is used");
+    EXPECT_EQ(seen[1].message, "captured");
+}
+
 TEST(Sandbox, FoldersAndTheLogAreTheUsersAloneWhateverTheUmask) {
     using std::filesystem::perms;
     const auto root = TestSupport::sandboxRoot() / "fresh" / "root";
