@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/ThreadPool.hpp"
 #include "Platform/MessageUI/MFMailComposeViewController.hpp"
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,11 +27,6 @@ void log(Runtime::Log::Level level, const std::string& message) {
     Runtime::Log::write(level, "MessageUI", "mail", message);
 }
 
-bool opensOnDesktop() {
-    const char* setting = std::getenv("ZAVE_OPEN_URLS");
-    return setting && std::string(setting) == "desktop";
-}
-
 void finish(const std::function<void(bool)>& completion, bool opened) {
     if (completion) Dispatch::DispatchQueue::main().async([completion, opened] { completion(opened); });
 }
@@ -46,7 +42,7 @@ void deliver(const MailMessage& message, std::function<void(bool)> completion) {
     for (const auto& address : message.toRecipients) recipients += (recipients.empty() ? "" : ", ") + address;
     log(Runtime::Log::Level::notice, "Mail to " + recipients + ", subject \"" + message.subject + "\", " +
                                          std::to_string(message.body.size()) + " bytes of body");
-    if (!opensOnDesktop()) return finish(completion, false);
+    if (!Runtime::Settings::opensURLsOnDesktop()) return finish(completion, false);
 
     // The URL goes to the opener as one argument, never through a shell.
     std::string url = message.mailtoURL().absoluteString();

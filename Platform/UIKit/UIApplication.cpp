@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/Settings.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
@@ -18,11 +19,6 @@ extern char** environ;
 namespace UIKit {
 
 namespace {
-
-bool desktopOpening() {
-    const char* value = std::getenv("ZAVE_OPEN_URLS");
-    return value != nullptr && std::string_view(value) == "desktop";
-}
 
 // Only links a desktop handles as links go out; anything else (files,
 // custom schemes) could start programs.
@@ -81,7 +77,7 @@ void UIApplication::open(const Foundation::URL& url, const UIApplicationDelegate
     bool opened = false;
     if (open_) {
         opened = open_(url);
-    } else if (desktopOpening() && desktopScheme(url)) {
+    } else if (Runtime::Settings::opensURLsOnDesktop() && desktopScheme(url)) {
         opened = openOnDesktop(url);
     }
     Runtime::Log::write(Runtime::Log::Level::info, "UIKit", "UIApplication",
@@ -92,7 +88,7 @@ void UIApplication::open(const Foundation::URL& url, const UIApplicationDelegate
 
 bool UIApplication::canOpenURL(const Foundation::URL& url) const {
     if (canOpen_) return canOpen_(url);
-    return desktopOpening() && desktopScheme(url);
+    return Runtime::Settings::opensURLsOnDesktop() && desktopScheme(url);
 }
 
 void UIApplication::setURLAnswers(URLAnswer canOpen, URLAnswer open) {

@@ -1,6 +1,7 @@
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
+#include "Platform/Runtime/Settings.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <ctime>
@@ -139,6 +140,47 @@ TEST(Log, AWrongLevelSettingIsReportedOnceAndReadAsError) {
     EXPECT_EQ(seen[0].message,
               "ZAVE_LOG_LEVEL is \"verbose\", which is none of debug, info, notice, default, error, fault; error is used");
     EXPECT_EQ(seen[1].message, "captured");
+}
+
+namespace {
+// Runs `read` with a capturing sink and gives back the error lines it logged.
+template <typename Read>
+std::vector<std::string> errorsLoggedBy(Read read) {
+    std::vector<std::string> errors;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& e) {
+        if (e.level == Runtime::Log::Level::error) errors.push_back(e.message);
+    });
+    read();
+    Runtime::Log::resetSink();
+    return errors;
+}
+} // namespace
+
+TEST(Settings, OpeningURLsOnTheDesktopTakesDesktopOrNothingAndReportsTheRest) {
+    struct Case {
+        const char* setting;
+        bool desktop;
+        bool wrong;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {nullptr, false, false},
+             {"", false, false},
+             {"desktop", true, false},
+             {"Desktop", false, true},
+             {"none", false, true},
+             {"desktop ", false, true},
+         }) {
+        ScopedEnv urls("ZAVE_OPEN_URLS", c.setting);
+        bool desktop = !c.desktop;
+        auto errors = errorsLoggedBy([&] { desktop = Runtime::Settings::opensURLsOnDesktop(); });
+        const std::string shown = c.setting ? c.setting : "unset";
+        EXPECT_EQ(desktop, c.desktop) << shown;
+        ASSERT_EQ(errors.size(), c.wrong ? 1u : 0u) << shown;
+        if (c.wrong) {
+            EXPECT_EQ(errors.front(), "ZAVE_OPEN_URLS in the environment is \"" + shown +
+                                          "\", which is none of desktop or empty; links and mail stay in the app");
+        }
+    }
 }
 
 TEST(Sandbox, FoldersAndTheLogAreTheUsersAloneWhateverTheUmask) {

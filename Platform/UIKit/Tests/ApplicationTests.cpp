@@ -1,4 +1,5 @@
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/Driver.hpp"
 #include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
@@ -130,8 +131,20 @@ TEST(Application, OpeningURLsIsRecordedAndScriptable) {
     EXPECT_FALSE(app.canOpenURL(url("file:///etc/passwd")));
     app.open(url("file:///etc/passwd"), {}, [&](bool opened) { results.push_back(opened); });
     runner.settle();
-    unsetenv("ZAVE_OPEN_URLS");
     EXPECT_EQ(results.back(), false);
+
+    // Another value keeps links in the app and is reported.
+    setenv("ZAVE_OPEN_URLS", "browser", 1);
+    std::vector<std::string> errors;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& e) {
+        if (e.level == Runtime::Log::Level::error) errors.push_back(e.message);
+    });
+    const bool canOpen = app.canOpenURL(url("https://example.org/"));
+    Runtime::Log::resetSink();
+    unsetenv("ZAVE_OPEN_URLS");
+    EXPECT_FALSE(canOpen);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors.front().find("ZAVE_OPEN_URLS in the environment is \"browser\""), std::string::npos) << errors.front();
 }
 
 TEST(Application, BackgroundTasksExpireUntilEnded) {

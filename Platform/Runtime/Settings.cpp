@@ -1,0 +1,27 @@
+#include "Platform/Runtime/Settings.hpp"
+
+#include "Platform/Runtime/Log.hpp"
+
+#include <cstdlib>
+#include <string>
+
+namespace Runtime::Settings {
+
+void reportWrongValue(std::string_view setting, std::string_view source, std::string_view value,
+                      std::string_view allowed, std::string_view used) {
+    std::string message(setting);
+    message.append(" in ").append(source).append(" is \"").append(value).append("\", which is none of ");
+    message.append(allowed).append("; ").append(used);
+    Log::write(Log::Level::error, "Zave", "Settings", message);
+}
+
+bool opensURLsOnDesktop() {
+    const char* value = std::getenv("ZAVE_OPEN_URLS");
+    if (!value || !*value) return false;
+    if (std::string_view(value) == "desktop") return true;
+    reportWrongValue("ZAVE_OPEN_URLS", "the environment", value, "desktop or empty",
+                     "links and mail stay in the app");
+    return false;
+}
+
+} // namespace Runtime::Settings

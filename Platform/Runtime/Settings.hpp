@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+// Reading the settings the app takes from its environment. A value that is
+// none of those allowed is never passed over in silence: it is logged as an
+// error naming the setting, the value and what is used instead.
+namespace Runtime::Settings {
+
+// Logs `<setting> in <source> is "<value>", which is none of <allowed>; <used>`.
+void reportWrongValue(std::string_view setting, std::string_view source, std::string_view value,
+                      std::string_view allowed, std::string_view used);
+
+// ZAVE_OPEN_URLS: "desktop" hands links and mail to the desktop's opener;
+// unset or empty keeps them in the app. Another value is reported and read
+// as unset.
+bool opensURLsOnDesktop();
+
+} // namespace Runtime::Settings
