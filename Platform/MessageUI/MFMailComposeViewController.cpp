@@ -2,15 +2,21 @@
 
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/MessageUI/MailComposer.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace MessageUI {
 
 bool MFMailComposeViewController::canSendMail() {
     if (const char* setting = std::getenv("ZAVE_CAN_SEND_MAIL"); setting && *setting) {
-        std::string value = setting;
-        return value == "1" || value == "true" || value == "yes";
+        const std::string_view value = setting;
+        if (value == "1" || value == "true" || value == "yes") return true;
+        if (value != "0" && value != "false" && value != "no")
+            Runtime::Settings::reportWrongValue("ZAVE_CAN_SEND_MAIL", "the environment", value,
+                                                "1, true, yes, 0, false, no", "mail cannot be sent");
+        return false;
     }
     auto info = Foundation::Bundle::main()->objectForInfoDictionaryKey("ZaveCanSendMail");
     return info && info->boolean() && *info->boolean();

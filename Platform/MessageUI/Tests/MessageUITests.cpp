@@ -1,5 +1,6 @@
 #include "Platform/MessageUI/MFMailComposeViewController.hpp"
 #include "Platform/MessageUI/MailComposer.hpp"
+#include "Platform/Runtime/Log.hpp"
 
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -37,11 +38,36 @@ struct Finish : MFMailComposeViewController::Delegate {
     }
 };
 
-TEST(MailComposer, CanSendMailIsASetting) {
-    for (auto [value, expected] : std::initializer_list<std::pair<const char*, bool>>{
-             {nullptr, false}, {"1", true}, {"true", true}, {"yes", true}, {"0", false}, {"no", false}}) {
-        ScopedVariable setting("ZAVE_CAN_SEND_MAIL", value);
-        EXPECT_EQ(MFMailComposeViewController::canSendMail(), expected) << (value ? value : "unset");
+TEST(MailComposer, CanSendMailIsASettingAndAWrongValueIsReported) {
+    struct Case {
+        const char* value;
+        bool expected;
+        bool wrong;
+    };
+    for (const auto& c : std::initializer_list<Case>{{nullptr, false, false},
+                                                     {"1", true, false},
+                                                     {"true", true, false},
+                                                     {"yes", true, false},
+                                                     {"0", false, false},
+                                                     {"false", false, false},
+                                                     {"no", false, false},
+                                                     {"on", false, true},
+                                                     {"TRUE", false, true},
+                                                     {"2", false, true}}) {
+        ScopedVariable setting("ZAVE_CAN_SEND_MAIL", c.value);
+        std::vector<std::string> errors;
+        Runtime::Log::setSink([&](const Runtime::Log::Entry& e) {
+            if (e.level == Runtime::Log::Level::error) errors.push_back(e.message);
+        });
+        const bool canSend = MFMailComposeViewController::canSendMail();
+        Runtime::Log::resetSink();
+        const std::string shown = c.value ? c.value : "unset";
+        EXPECT_EQ(canSend, c.expected) << shown;
+        ASSERT_EQ(errors.size(), c.wrong ? 1u : 0u) << shown;
+        if (c.wrong) {
+            EXPECT_EQ(errors.front(), "ZAVE_CAN_SEND_MAIL in the environment is \"" + shown +
+                                          "\", which is none of 1, true, yes, 0, false, no; mail cannot be sent");
+        }
     }
 }
 
