@@ -1,23 +1,42 @@
 #include "Platform/AVFoundation/AVAudioSession.hpp"
 
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 
 namespace AVFoundation {
 namespace {
 
-// Whether ZAVE_AUDIO_SESSION_FAILURE names `call`.
+// Whether ZAVE_AUDIO_SESSION_FAILURE names `call`. Items that name no call
+// are reported, once for each value of the setting.
 bool failureSet(const std::string& call) {
     const char* value = std::getenv("ZAVE_AUDIO_SESSION_FAILURE");
     if (!value) return false;
+    static std::mutex reportMutex;
+    static std::optional<std::string> reported;
+    bool report = false;
+    {
+        std::lock_guard lock(reportMutex);
+        if (reported != value) {
+            reported = value;
+            report = true;
+        }
+    }
     std::stringstream list(value);
     std::string item;
-    while (std::getline(list, item, ','))
-        if (item == call) return true;
-    return false;
+    bool named = false;
+    while (std::getline(list, item, ',')) {
+        if (item == call) named = true;
+        else if (report && !item.empty() && item != "category" && item != "activation")
+            Runtime::Settings::reportWrongValue("ZAVE_AUDIO_SESSION_FAILURE", "the environment", item,
+                                                "category, activation", "the item is ignored");
+    }
+    return named;
 }
 
 Foundation::Error refused(const std::string& what) {

@@ -1,8 +1,12 @@
 #include "Platform/AVFoundation/AVAudioSession.hpp"
 
+#include "Platform/Runtime/Log.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -13,13 +17,16 @@ TEST(AVAudioSession, TheFailureSettingRefusesTheCallsItNames) {
         const char* setting;
         bool categorySet;
         bool activated;
+        std::vector<std::string> wrongItems = {};
     };
     for (const auto& c : std::initializer_list<Case>{
              {nullptr, true, true},
              {"category", false, true},
              {"activation", true, false},
              {"category,activation", false, false},
-             {"activations", true, true},
+             {"activations", true, true, {"activations"}},
+             {"category,Activation,route", false, true, {"Activation", "route"}},
+             {"activation,", true, false},
          }) {
         SCOPED_TRACE(c.setting ? c.setting : "no setting");
         if (c.setting)
@@ -27,8 +34,19 @@ TEST(AVAudioSession, TheFailureSettingRefusesTheCallsItNames) {
         else
             unsetenv("ZAVE_AUDIO_SESSION_FAILURE");
         AVAudioSession session;
+        std::vector<std::string> errors;
+        Runtime::Log::setSink([&](const Runtime::Log::Entry& e) {
+            if (e.level == Runtime::Log::Level::error && e.message.find("refused") == std::string::npos)
+                errors.push_back(e.message);
+        });
         auto category = session.setCategory(AVAudioSession::Category::playback);
         auto activation = session.setActive(true);
+        Runtime::Log::resetSink();
+        std::vector<std::string> expectedErrors;
+        for (const auto& item : c.wrongItems)
+            expectedErrors.push_back("ZAVE_AUDIO_SESSION_FAILURE in the environment is \"" + item +
+                                     "\", which is none of category, activation; the item is ignored");
+        EXPECT_EQ(errors, expectedErrors) << "each wrong item is reported once";
         EXPECT_EQ(category.has_value(), c.categorySet);
         EXPECT_EQ(activation.has_value(), c.activated);
         EXPECT_EQ(session.category(),
