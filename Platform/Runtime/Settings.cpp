@@ -7,10 +7,13 @@
 
 namespace Runtime::Settings {
 
-void reportWrongValue(std::string_view setting, std::string_view source, std::string_view value,
+void reportWrongValue(std::string_view setting, std::string_view source, std::optional<std::string_view> value,
                       std::string_view allowed, std::string_view used) {
     std::string message(setting);
-    message.append(" in ").append(source).append(" is \"").append(value).append("\", which is none of ");
+    message.append(" in ").append(source).append(" is ");
+    if (value) message.append("\"").append(*value).append("\"");
+    else message.append("not a text");
+    message.append(", which is none of ");
     message.append(allowed).append("; ").append(used);
     Log::write(Log::Level::error, "Zave", "Settings", message);
 }

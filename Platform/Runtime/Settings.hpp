@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 // Reading the settings the app takes from its environment. A value that is
@@ -7,8 +8,9 @@
 // error naming the setting, the value and what is used instead.
 namespace Runtime::Settings {
 
-// Logs `<setting> in <source> is "<value>", which is none of <allowed>; <used>`.
-void reportWrongValue(std::string_view setting, std::string_view source, std::string_view value,
+// Logs `<setting> in <source> is "<value>", which is none of <allowed>; <used>`
+// (no value: `is not a text`).
+void reportWrongValue(std::string_view setting, std::string_view source, std::optional<std::string_view> value,
                       std::string_view allowed, std::string_view used);
 
 // ZAVE_OPEN_URLS: "desktop" hands links and mail to the desktop's opener;

@@ -1,4 +1,6 @@
+#include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Runtime/Log.hpp"
 #include "Quivet/Sources/Manager/Networking/QuivetNetrove.hpp"
 #include "Quivet/Sources/Manager/Quivet.hpp"
 #include "Quivet/Tests/QuivetTestSupport.hpp"
@@ -199,6 +201,45 @@ TEST(QuivetNetrove, EnvironmentsAndPaths) {
                                                         {"https://h.example/api", "https://h.example/api/v2/public/apps/Zave/events"},
                                                         {"https://h.example/api/", "https://h.example/api/v2/public/apps/Zave/events"}})
         EXPECT_EQ(QuivetNetrove::ingestionURL(*Foundation::URL::string(base), "Zave").absoluteString(), url) << base;
+}
+
+TEST(QuivetNetrove, ConfiguredAddressesMustBeHTTPSAndAWrongOneIsReported) {
+    struct Case {
+        const char* key;
+        std::optional<Foundation::PropertyListValue> value;
+        const char* used;
+        std::optional<std::string> error;
+    };
+    const std::string https = "which is none of the https URLs; ";
+    for (const auto& c : std::initializer_list<Case>{
+             {"ZaveMonitoringURL", std::nullopt, "https://monitoring.zave.app", std::nullopt},
+             {"ZaveMonitoringURL", "https://own.example/m", "https://own.example/m", std::nullopt},
+             {"ZaveMonitoringStagingURL", "https://staging.example", "https://staging.example", std::nullopt},
+             {"ZaveMonitoringURL", "http://own.example", "https://monitoring.zave.app",
+              "ZaveMonitoringURL in Info.json is \"http://own.example\", " + https + "https://monitoring.zave.app is used"},
+             {"ZaveMonitoringStagingURL", "not a url", "https://monitoring-staging.zave.app",
+              "ZaveMonitoringStagingURL in Info.json is \"not a url\", " + https +
+                  "https://monitoring-staging.zave.app is used"},
+             {"ZaveMonitoringURL", "", "https://monitoring.zave.app",
+              "ZaveMonitoringURL in Info.json is \"\", " + https + "https://monitoring.zave.app is used"},
+             {"ZaveMonitoringURL", Foundation::PropertyListValue(443), "https://monitoring.zave.app",
+              "ZaveMonitoringURL in Info.json is not a text, " + https + "https://monitoring.zave.app is used"},
+         }) {
+        Foundation::PropertyListDictionary info{{"CFBundleIdentifier", "app.zave"}};
+        if (c.value) info[c.key] = *c.value;
+        const auto previous = Foundation::Bundle::main();
+        Foundation::Bundle::setMain(Foundation::Bundle::withInfoDictionary("/nowhere", info));
+        std::vector<std::string> errors;
+        Runtime::Log::setSink([&](const Runtime::Log::Entry& e) {
+            if (e.level == Runtime::Log::Level::error) errors.push_back(e.message);
+        });
+        const bool staging = std::string_view(c.key) == "ZaveMonitoringStagingURL";
+        const auto url = (staging ? Environment::staging() : Environment::production()).backendURL();
+        Runtime::Log::resetSink();
+        Foundation::Bundle::setMain(previous);
+        EXPECT_EQ(url.absoluteString(), c.used) << c.key << " " << c.used;
+        EXPECT_EQ(errors, c.error ? std::vector<std::string>{*c.error} : std::vector<std::string>{}) << c.used;
+    }
 }
 
 } // namespace

@@ -1,17 +1,28 @@
 #include "Quivet/Sources/Manager/Networking/QuivetNetrove.hpp"
 
 #include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Runtime/Settings.hpp"
 #include "Quivet/Sources/Shared/QuivetLog.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace Quivet {
 namespace {
 
+// The address under `key` of Info.json; one that is not an https URL is
+// reported and the default used.
 Foundation::URL configuredURL(const char* key, const char* fallback) {
     if (auto bundle = Foundation::Bundle::main()) {
         if (auto value = bundle->objectForInfoDictionaryKey(key)) {
-            if (const auto* text = value->string()) {
+            const auto* text = value->string();
+            if (text) {
                 if (auto url = Foundation::URL::string(*text); url && url->scheme() == "https") return *url;
             }
+            Runtime::Settings::reportWrongValue(key, "Info.json",
+                                                text ? std::optional<std::string_view>(*text) : std::nullopt,
+                                                "the https URLs", std::string(fallback) + " is used");
         }
     }
     return *Foundation::URL::string(fallback);
