@@ -1,10 +1,10 @@
 #include "Platform/Foundation/Bundle.hpp"
 #include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Runtime/Log.hpp"
 #include "Quivet/Sources/Manager/Networking/QuivetNetrove.hpp"
 #include "Quivet/Sources/Manager/Quivet.hpp"
 #include "Quivet/Tests/QuivetTestSupport.hpp"
 #include "Tools/LoopbackServer/LoopbackServer.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -229,15 +229,12 @@ TEST(QuivetNetrove, ConfiguredAddressesMustBeHTTPSAndAWrongOneIsReported) {
         if (c.value) info[c.key] = *c.value;
         const auto previous = Foundation::Bundle::main();
         Foundation::Bundle::setMain(Foundation::Bundle::withInfoDictionary("/nowhere", info));
-        std::vector<std::string> errors;
-        Runtime::Log::setSink([&](const Runtime::Log::Entry& e) {
-            if (e.level == Runtime::Log::Level::error) errors.push_back(e.message);
-        });
         const bool staging = std::string_view(c.key) == "ZaveMonitoringStagingURL";
-        const auto url = (staging ? Environment::staging() : Environment::production()).backendURL();
-        Runtime::Log::resetSink();
+        std::string url;
+        auto errors = TestSupport::errorsLoggedBy(
+            [&] { url = (staging ? Environment::staging() : Environment::production()).backendURL().absoluteString(); });
         Foundation::Bundle::setMain(previous);
-        EXPECT_EQ(url.absoluteString(), c.used) << c.key << " " << c.used;
+        EXPECT_EQ(url, c.used) << c.key << " " << c.used;
         EXPECT_EQ(errors, c.error ? std::vector<std::string>{*c.error} : std::vector<std::string>{}) << c.used;
     }
 }

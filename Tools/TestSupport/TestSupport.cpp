@@ -1,5 +1,7 @@
 #include "Tools/TestSupport/TestSupport.hpp"
 
+#include "Platform/Runtime/Log.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -9,6 +11,16 @@ namespace TestSupport {
 std::filesystem::path sandboxRoot() {
     const char* home = std::getenv("ZAVE_HOME");
     return home ? std::filesystem::path(home) : std::filesystem::path();
+}
+
+std::vector<std::string> errorsLoggedBy(const std::function<void()>& run) {
+    std::vector<std::string> errors;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) {
+        if (entry.level == Runtime::Log::Level::error) errors.push_back(entry.message);
+    });
+    run();
+    Runtime::Log::resetSink();
+    return errors;
 }
 
 std::string escapeRegex(std::string_view text) {

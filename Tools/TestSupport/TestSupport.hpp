@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace TestSupport {
 
@@ -18,6 +19,10 @@ std::string fatalPattern(std::string_view message);
 
 // Escapes a literal text for gtest's POSIX extended regular expressions.
 std::string escapeRegex(std::string_view text);
+
+// The messages of the error lines the system log took while `run` ran (a
+// capturing sink is installed for that time).
+std::vector<std::string> errorsLoggedBy(const std::function<void()>& run);
 
 // A fresh temporary folder made the sandbox root (ZAVE_HOME) for as long as it
 // lives; `beforeRemoval` runs first when it goes (to drop what still points

@@ -1,6 +1,6 @@
 #include "Platform/AVFoundation/AVAudioSession.hpp"
 
-#include "Platform/Runtime/Log.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +34,13 @@ TEST(AVAudioSession, TheFailureSettingRefusesTheCallsItNames) {
         else
             unsetenv("ZAVE_AUDIO_SESSION_FAILURE");
         AVAudioSession session;
-        std::vector<std::string> errors;
-        Runtime::Log::setSink([&](const Runtime::Log::Entry& e) {
-            if (e.level == Runtime::Log::Level::error && e.message.find("refused") == std::string::npos)
-                errors.push_back(e.message);
+        tl::expected<void, Foundation::Error> category, activation;
+        auto errors = TestSupport::errorsLoggedBy([&] {
+            category = session.setCategory(AVAudioSession::Category::playback);
+            activation = session.setActive(true);
         });
-        auto category = session.setCategory(AVAudioSession::Category::playback);
-        auto activation = session.setActive(true);
-        Runtime::Log::resetSink();
+        // Refused calls are logged too; only the reports of the setting count here.
+        std::erase_if(errors, [](const std::string& e) { return e.find("refused") != std::string::npos; });
         std::vector<std::string> expectedErrors;
         for (const auto& item : c.wrongItems)
             expectedErrors.push_back("ZAVE_AUDIO_SESSION_FAILURE in the environment is \"" + item +

@@ -1,6 +1,5 @@
 #include "Platform/MessageUI/MFMailComposeViewController.hpp"
 #include "Platform/MessageUI/MailComposer.hpp"
-#include "Platform/Runtime/Log.hpp"
 
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -55,12 +54,8 @@ TEST(MailComposer, CanSendMailIsASettingAndAWrongValueIsReported) {
                                                      {"TRUE", false, true},
                                                      {"2", false, true}}) {
         ScopedVariable setting("ZAVE_CAN_SEND_MAIL", c.value);
-        std::vector<std::string> errors;
-        Runtime::Log::setSink([&](const Runtime::Log::Entry& e) {
-            if (e.level == Runtime::Log::Level::error) errors.push_back(e.message);
-        });
-        const bool canSend = MFMailComposeViewController::canSendMail();
-        Runtime::Log::resetSink();
+        bool canSend = false;
+        auto errors = TestSupport::errorsLoggedBy([&] { canSend = MFMailComposeViewController::canSendMail(); });
         const std::string shown = c.value ? c.value : "unset";
         EXPECT_EQ(canSend, c.expected) << shown;
         ASSERT_EQ(errors.size(), c.wrong ? 1u : 0u) << shown;

@@ -142,20 +142,6 @@ TEST(Log, AWrongLevelSettingIsReportedOnceAndReadAsError) {
     EXPECT_EQ(seen[1].message, "captured");
 }
 
-namespace {
-// Runs `read` with a capturing sink and gives back the error lines it logged.
-template <typename Read>
-std::vector<std::string> errorsLoggedBy(Read read) {
-    std::vector<std::string> errors;
-    Runtime::Log::setSink([&](const Runtime::Log::Entry& e) {
-        if (e.level == Runtime::Log::Level::error) errors.push_back(e.message);
-    });
-    read();
-    Runtime::Log::resetSink();
-    return errors;
-}
-} // namespace
-
 TEST(Settings, OpeningURLsOnTheDesktopTakesDesktopOrNothingAndReportsTheRest) {
     struct Case {
         const char* setting;
@@ -172,7 +158,7 @@ TEST(Settings, OpeningURLsOnTheDesktopTakesDesktopOrNothingAndReportsTheRest) {
          }) {
         ScopedEnv urls("ZAVE_OPEN_URLS", c.setting);
         bool desktop = !c.desktop;
-        auto errors = errorsLoggedBy([&] { desktop = Runtime::Settings::opensURLsOnDesktop(); });
+        auto errors = TestSupport::errorsLoggedBy([&] { desktop = Runtime::Settings::opensURLsOnDesktop(); });
         const std::string shown = c.setting ? c.setting : "unset";
         EXPECT_EQ(desktop, c.desktop) << shown;
         ASSERT_EQ(errors.size(), c.wrong ? 1u : 0u) << shown;

@@ -1,10 +1,10 @@
 #include "Platform/Foundation/NotificationCenter.hpp"
-#include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/Driver.hpp"
 #include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -135,12 +135,8 @@ TEST(Application, OpeningURLsIsRecordedAndScriptable) {
 
     // Another value keeps links in the app and is reported.
     setenv("ZAVE_OPEN_URLS", "browser", 1);
-    std::vector<std::string> errors;
-    Runtime::Log::setSink([&](const Runtime::Log::Entry& e) {
-        if (e.level == Runtime::Log::Level::error) errors.push_back(e.message);
-    });
-    const bool canOpen = app.canOpenURL(url("https://example.org/"));
-    Runtime::Log::resetSink();
+    bool canOpen = true;
+    auto errors = TestSupport::errorsLoggedBy([&] { canOpen = app.canOpenURL(url("https://example.org/")); });
     unsetenv("ZAVE_OPEN_URLS");
     EXPECT_FALSE(canOpen);
     ASSERT_EQ(errors.size(), 1u);
