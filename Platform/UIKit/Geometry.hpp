@@ -12,6 +12,9 @@ struct CGPoint {
     CGFloat x = 0;
     CGFloat y = 0;
 
+    constexpr CGPoint() = default;
+    constexpr CGPoint(CGFloat x, CGFloat y) : x(x), y(y) {}
+
     static constexpr CGPoint zero() { return {}; }
     friend bool operator==(const CGPoint&, const CGPoint&) = default;
 };
@@ -19,6 +22,9 @@ struct CGPoint {
 struct CGSize {
     CGFloat width = 0;
     CGFloat height = 0;
+
+    constexpr CGSize() = default;
+    constexpr CGSize(CGFloat width, CGFloat height) : width(width), height(height) {}
 
     static constexpr CGSize zero() { return {}; }
     friend bool operator==(const CGSize&, const CGSize&) = default;

@@ -489,7 +489,7 @@ TEST(AdNetwork, RegistrationFollowsTheSystemVersion) {
     for (auto [version, registers] : std::initializer_list<std::pair<Mivell::SystemVersion, bool>>{
              {{11, 2}, false}, {{11, 3}, true}, {{16, 4}, true}}) {
         const auto before = StoreKit::SKAdNetwork::recordedCalls().size();
-        Mivell::AdNetwork([version] { return version; }).registerAppForAdNetworkAttribution();
+        Mivell::AdNetwork([version = version] { return version; }).registerAppForAdNetworkAttribution();
         EXPECT_EQ(callsSince(before).size(), registers ? 1u : 0u) << version.major << "." << version.minor;
     }
 }

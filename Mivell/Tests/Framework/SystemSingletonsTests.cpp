@@ -23,7 +23,9 @@ TEST(SystemSingletons, OneSharedShakeWindowForEveryReader) {
     EXPECT_FALSE(shaking->onShake);
     int shakes = 0;
     shaking->onShake = [&] { ++shakes; };
-    shaking->motionEnded();
+    shaking->motionEnded(UIKit::UIEvent::EventSubtype::none, nullptr);
+    EXPECT_EQ(shakes, 0);
+    shaking->motionEnded(UIKit::UIEvent::EventSubtype::motionShake, nullptr);
     EXPECT_EQ(shakes, 1);
 }
 

@@ -37,7 +37,7 @@ protected:
         env.writeState = [this](const UserNotificationState& s) { state = s; ++stateWrites; };
         env.authorizationOptions = std::move(configured);
         env.presentationOptions = {PresentationOptions::sound, PresentationOptions::badge, PresentationOptions::alert};
-        env.loggerPresentationOptions = [this](const NotificationRequest& request) {
+        env.loggerPresentationOptions = [](const NotificationRequest& request) {
             return request.content.threadIdentifier == std::optional<std::string>("logger")
                        ? std::vector<PresentationOptions>{PresentationOptions::alert}
                        : std::vector<PresentationOptions>{};

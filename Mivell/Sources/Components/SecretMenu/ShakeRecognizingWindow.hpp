@@ -14,9 +14,14 @@ public:
 
     std::function<void()> onShake;
 
-    // Called by the platform when a motion of the device ends.
-    void motionEnded() {
-        if (onShake) onShake();
+    // Called by the platform when a motion of the device ends: a shake goes
+    // to `onShake`, other motions up the responder chain.
+    void motionEnded(UIKit::UIEvent::EventSubtype motion, const UIKit::UIEvent* event) override {
+        if (motion == UIKit::UIEvent::EventSubtype::motionShake && onShake) {
+            onShake();
+            return;
+        }
+        UIKit::UIWindow::motionEnded(motion, event);
     }
 };
 
