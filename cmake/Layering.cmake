@@ -25,10 +25,10 @@ set(ZAVE_LINKS_Tavlo Hestora Oclund Mornel Varnet Quivet Stovra)
 set(ZAVE_LINKS_Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppModels Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppBackend AppModels Mivell ${ZAVE_LIBRARIES})
-set(ZAVE_LINKS_AppState AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppState AppShared AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppDependencies AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
-set(ZAVE_LINKS_AppMetrics AppState AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
-set(ZAVE_LINKS_AppLogic AppState AppDependencies AppMetrics AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppMetrics AppState AppShared AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppLogic AppState AppDependencies AppMetrics AppShared AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppShared AppModels Mivell ${ZAVE_LIBRARIES})
 # Screen families may show one another (never reach into another's Internals/).
 set(ZAVE_LINKS_AppUI AppUI AppShared AppLogic AppState AppDependencies AppMetrics AppModels AppBackend Mivell
