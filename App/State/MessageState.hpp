@@ -1,28 +1,38 @@
 #pragma once
 
-// The coach-message bookkeeping as the user data stores it. The coach's
-// messages are not modelled here: the current message event and the message
-// types are kept as they were read, so that a stored state round-trips whole,
-// until the coach-message logic brings its own types.
-
 #include "App/Models/Level.hpp"
+#include "App/State/MessageStateMessage.hpp"
+#include "App/State/MessageStateText.hpp"
+#include "Platform/Foundation/Calendar.hpp"
 #include "Platform/Foundation/Date.hpp"
 #include "Platform/Foundation/JSONCoding.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
 
 #include <optional>
-#include <string>
 
 namespace Models {
 
+// The coach's current message and the bookkeeping around it, kept in the
+// user data. Only the coach-message updaters change it.
 struct MessageState {
-    // Which of three wordings the next class-completed message uses.
-    enum class MessageCounter { first = 0, second = 1, third = 2 };
+    using MessageType = Models::MessageType;
+    using MessageCounter = Models::MessageCounter;
 
-    std::optional<Foundation::AnyJSON> currentMessageEvent;
-    std::optional<std::string> previousMessageEventType;
+    // A message with the time of the event that produced it.
+    struct MessageEvent {
+        Message message;
+        Foundation::Date triggerTimestamp;
+
+        // {"triggerTimestamp": date, "message": {"type": kind, "values": payload}}
+        Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+        static Foundation::Decoded<MessageEvent> decode(const Foundation::Decoder& decoder);
+        // Equal trigger times and equal messages (fields filled when reading excepted).
+        friend bool operator==(const MessageEvent&, const MessageEvent&) = default;
+    };
+
+    std::optional<MessageEvent> currentMessageEvent;
+    std::optional<MessageType> previousMessageEventType;
     std::optional<Foundation::Date> previousMessageEventTimestamp;
-    std::optional<std::string> previousPositiveMessageEventType;
+    std::optional<MessageType> previousPositiveMessageEventType;
     std::optional<Foundation::Date> previousPositiveMessageEventTimestamp;
     std::optional<ClassType> previousPositiveMessageClassType;
     MessageCounter classCompletedMorningCounter = MessageCounter::first;
@@ -31,19 +41,24 @@ struct MessageState {
     MessageCounter classCompletedNightCounter = MessageCounter::first;
     std::optional<ClassType> classTypeToRecommend;
 
-    static const Foundation::CodingKeys<MessageState>& codingKeys();
+    // The current message as it is shown: an app-setup message carries this
+    // state's previous-message dates and recommendation, a class-completed one
+    // this state's counters, both the time of day of the trigger time in
+    // `calendar`. None when no message is current.
+    std::optional<Message> currentMessage(const Foundation::Calendar& calendar = Foundation::Calendar::current()) const;
+
+    // The counter of one time of day.
+    MessageCounter& counter(Components::TimeOfDay timeOfDay);
+
+    // Every present field under its name; the counters always.
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    // Reads what it can and never fails on a field: a current message that
+    // cannot be read (an unknown kind, a damaged payload) is no message, an
+    // unreadable optional field is absent, a missing or unknown counter is
+    // the first, and a value that is not an object is a new state.
+    static Foundation::Decoded<MessageState> decode(const Foundation::Decoder& decoder);
+
     friend bool operator==(const MessageState&, const MessageState&) = default;
 };
 
-std::optional<MessageState::MessageCounter> messageCounterFromRawValue(long long rawValue);
-
 } // namespace Models
-
-template <>
-struct Foundation::RawRepresentable<Models::MessageState::MessageCounter> {
-    using RawValue = std::int64_t;
-    static std::int64_t rawValue(Models::MessageState::MessageCounter value) { return static_cast<std::int64_t>(value); }
-    static std::optional<Models::MessageState::MessageCounter> fromRawValue(std::int64_t raw) {
-        return Models::messageCounterFromRawValue(raw);
-    }
-};

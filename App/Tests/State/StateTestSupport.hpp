@@ -98,11 +98,12 @@ inline AppState filledState() {
     courses.freeClassCoverImage = Foundation::URL::string("https://content.example/free.jpg");
     user.profile.mutate().zaveSessions = {{Foundation::Date::timeIntervalSinceReferenceDate(800000000.125), 1800},
                                           {Foundation::Date::timeIntervalSinceReferenceDate(800086400), 900}};
-    user.messageState.previousMessageEventType = "classCompleted";
+    user.messageState.previousMessageEventType = Models::MessageType::classCompleted;
     user.messageState.previousMessageEventTimestamp = Foundation::Date::timeIntervalSinceReferenceDate(800000000);
     user.messageState.classCompletedNightCounter = Models::MessageState::MessageCounter::third;
-    user.messageState.currentMessageEvent =
-        Foundation::AnyJSON(Foundation::AnyJSON::Object{{"triggerTimestamp", Foundation::AnyJSON(800000000.5)}});
+    user.messageState.currentMessageEvent = Models::MessageState::MessageEvent{
+        Models::ClassQuitMessage{Models::ClassType::daily, Models::ContentID("calm"), true},
+        Foundation::Date::timeIntervalSinceReferenceDate(800000000.5)};
     user.userLevel = 2.375;
     user.lastClassFeedback = Models::ClassFeedback::hard;
     user.cumulativeMultiplier = 1.44;

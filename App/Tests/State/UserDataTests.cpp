@@ -105,10 +105,10 @@ TEST(UserDataCoding, RequiredAndOptionalKeysOfEachRecord) {
         {"reminders with an odd scheduled list",
          bool(decoded<Models::ReminderPreferences>(R"({"remindersEnabled":true,"reminderHours":8,"reminderMinutes":0,"reminderWeekDays":[],"scheduledNotificationsForNext30Days":[1.5]})")),
          false},
-        {"message state without a counter", bool(decoded<Models::MessageState>(R"({"classCompletedMorningCounter":0})")), false},
-        {"message state with counter 3",
+        {"message state without a counter (read as the first)", bool(decoded<Models::MessageState>(R"({"classCompletedMorningCounter":0})")), true},
+        {"message state with counter 3 (read as the first)",
          bool(decoded<Models::MessageState>(R"({"classCompletedMorningCounter":3,"classCompletedAfternoonCounter":0,"classCompletedEveningCounter":0,"classCompletedNightCounter":0})")),
-         false},
+         true},
     };
     for (const auto& c : cases) EXPECT_EQ(c.decodes, c.expected) << c.what;
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
+#include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
+#include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/TrackingService.hpp"
+#include "Oclund/Sources/DateProvider/TimeProvider.hpp"
+#include "Platform/Vornic/Dispatchable.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// Listens to the app's analytics for the events the coach answers and hands
+// each one to the store as a CoachMessageLogic::TriggerEvent. Keeps no state.
+class CoachMessagesTrackingService final : public Mivell::TrackingService {
+public:
+    // Dispatches an action into the store; the outcome is not awaited.
+    using Dispatch = std::function<void(Vornic::DispatchablePtr)>;
+
+    CoachMessagesTrackingService(Dispatch dispatch, Oclund::TimeProvider clock = Oclund::TimeProvider::live(),
+                                 std::optional<Mivell::DebugEventsManager> debugEvents = std::nullopt)
+        : dispatch(std::move(dispatch)), clock(std::move(clock)), debugEvents(std::move(debugEvents)) {}
+
+    // One of the coach's events becomes a trigger with the present time. An
+    // event whose parameters do not read as event data is dropped and
+    // reported as a debug event.
+    void trackUserAction(const std::string& name, const Tavlo::TavloDictionary& data) override;
+    void trackLog(const std::string&, Tavlo::Tavlo::Severity, const Tavlo::TavloDictionary&) override {}
+    void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
+                         const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
+                         const std::string&, std::uint64_t) override {}
+    void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
+                         const std::optional<std::string>&, const std::optional<std::string>&,
+                         const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
+                         const std::string&, std::uint64_t) override {}
+    void updateSessionData(const Tavlo::TavloDictionary&) override {}
+    void updateUserInfo(const Tavlo::TavloDictionary&) override {}
+
+    // The event data an event's parameters hold; the decoding error otherwise.
+    static tl::expected<CoachMessageLogic::EventData, Foundation::Error> eventData(const Tavlo::TavloDictionary& data);
+
+    Dispatch dispatch;
+    Oclund::TimeProvider clock;
+    std::optional<Mivell::DebugEventsManager> debugEvents;
+};
