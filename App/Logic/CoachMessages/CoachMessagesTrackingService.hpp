@@ -2,7 +2,7 @@
 
 #include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
 #include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
-#include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/TrackingService.hpp"
+#include "Mivell/Sources/Components/Analytics/CustomTrackingService.hpp"
 #include "Oclund/Sources/DateProvider/TimeProvider.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 
