@@ -240,7 +240,7 @@ TEST(CoachMessageLogic, ACourseChangeThatChangesNothingClearsTheMessage) {
     coach.track(ObservedEventName::courseChanged,
                 courseChange("calm", "calm", Models::ClassDuration::m15, Models::ClassDuration::m30), at(10, 6));
     EXPECT_EQ(coach.text(), MessageText::courseLengthChanged("short"));
-    // A quit class (not positive) updates only the plain bookkeeping.
+    // The positive bookkeeping still names the started course.
     EXPECT_EQ(coach.messages().previousPositiveMessageEventTimestamp, at(10));
 }
 
@@ -370,6 +370,23 @@ TEST(CoachMessageLogic, TwoTriggersCloseTogetherStayConsistent) {
                   now == MessageType::courseStarted ? MessageType::courseCompleted : MessageType::courseStarted)
             << round;
     }
+}
+
+TEST(CoachMessageLogic, AStaleDismissalLeavesANewerMessage) {
+    CoachStore coach;
+    coach.track(ObservedEventName::courseStarted, courseStarted(2), at(10));
+    const auto seen = *coach.messages().currentMessageEvent;
+    coach.track(ObservedEventName::classQuit, courseClass(ClassFeedback::hard, 2), at(10, 1));
+    // A dismissal decided on the message seen before the new one came.
+    coach.run(CoachMessageLogic::UpdateMessageStateAfterDismissal(seen));
+    ASSERT_TRUE(coach.messages().currentMessageEvent);
+    EXPECT_EQ(coach.messages().currentMessageEvent->message.type(), MessageType::classQuit);
+    EXPECT_EQ(coach.messages().previousMessageEventType, MessageType::courseStarted);
+    // Without a seen event it records and clears whatever is current.
+    coach.run(CoachMessageLogic::UpdateMessageStateAfterDismissal());
+    EXPECT_FALSE(coach.messages().currentMessageEvent);
+    EXPECT_EQ(coach.messages().previousMessageEventType, MessageType::classQuit);
+    EXPECT_EQ(coach.messages().previousPositiveMessageEventType, MessageType::courseStarted);
 }
 
 TEST(CoachMessagesTrackingService, ReadsTheCoachsEventsBack) {
