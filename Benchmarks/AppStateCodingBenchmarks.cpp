@@ -2,8 +2,8 @@
 // nlohmann dump and parse of the same JSON text, alternated in one run: the
 // "ratio" counter is the state's round trip over the plain one.
 #include "App/State/AppState.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

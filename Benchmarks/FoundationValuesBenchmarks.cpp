@@ -1,11 +1,11 @@
 // Costs of the Foundation values that the JSON layer, storage and requests lean
 // on: date texts through one shared formatter (serialised) against one
 // formatter per thread, URL reading, base64 both ways and UUID texts.
-#include "Platform/Foundation/Data.hpp"
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/DateFormatter.hpp"
-#include "Platform/Foundation/URL.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Values/DateFormatter.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // its subject (decode or encode) in one loop and reports the ratio of their
 // thread CPU times ("ratio"), so that load on the machine weighs on both alike.
 
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -10,7 +10,7 @@
 //   NetroveVsURLSession   the URL session against the request manager
 // and a request that fails over across three base URLs of which the first two refuse.
 #include "Platform/Dispatch/DispatchGroup.hpp"
-#include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
 #include "Platform/HTTPClient/Session.hpp"
 #include "Tools/LoopbackServer/LoopbackServer.hpp"
 

@@ -15,8 +15,8 @@
 #include "Oclund/Sources/Queue/OperationQueueQueue.hpp"
 #include "Oclund/Sources/Scheduler/DispatchQueueScheduler.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Foundation/OperationQueue.hpp"
-#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Foundation/Operations/OperationQueue.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Quivet/Sources/Manager/EventsManager.hpp"
 

@@ -1,7 +1,7 @@
 // User defaults: the cost of one set while the suite holds a large value, and
 // how many file writes a burst of sets causes.
 #include "Tools/TestSupport/TestSupport.hpp"
-#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
 
 #include <benchmark/benchmark.h>
 

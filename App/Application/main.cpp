@@ -3,7 +3,7 @@
 // answers --help and --version, reports its version and the sandbox it would
 // use, and exits.
 #include "App/Application/LaunchArguments.hpp"
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 

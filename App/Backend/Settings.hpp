@@ -1,9 +1,9 @@
 #pragma once
 
 #include "App/Models/Level.hpp"
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 
 #include <tl/expected.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "App/Models/Level.hpp"
 #include "Mivell/Sources/Components/RemoteContents/Resource.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Models/Sequence.hpp"
-#include "Platform/Foundation/Date.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
 
 #include <optional>
 #include <string>

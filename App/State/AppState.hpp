@@ -7,7 +7,7 @@
 #include "App/State/UIState.hpp"
 #include "App/State/UserData.hpp"
 #include "Mivell/Sources/Common/State/StateWithMivell.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 
 #include <array>

@@ -2,9 +2,9 @@
 
 #include "App/Models/ZaveClass.hpp"
 #include "Mornel/Sources/Core/RawKeyedCodableDictionary.hpp"
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 
 #include <cstdint>
 #include <optional>

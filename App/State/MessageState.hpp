@@ -3,9 +3,9 @@
 #include "App/Models/Level.hpp"
 #include "App/State/MessageStateMessage.hpp"
 #include "App/State/MessageStateText.hpp"
-#include "Platform/Foundation/Calendar.hpp"
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Values/Calendar.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <optional>
 

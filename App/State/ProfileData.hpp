@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <cstdint>
 #include <optional>

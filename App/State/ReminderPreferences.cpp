@@ -1,6 +1,6 @@
 #include "App/State/ReminderPreferences.hpp"
 
-#include "Platform/Foundation/DateFormatter.hpp"
+#include "Platform/Foundation/Values/DateFormatter.hpp"
 
 #include <limits>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "App/Models/Pose.hpp"
-#include "Platform/Foundation/Calendar.hpp"
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Values/Calendar.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <cstdint>
 #include <map>

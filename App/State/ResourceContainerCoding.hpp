@@ -6,7 +6,7 @@
 // the stored value holds.
 
 #include "App/Models/AppResourceContainer.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 template <>
 struct Foundation::Coding<AppResourceContainer> {

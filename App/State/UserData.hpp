@@ -7,7 +7,7 @@
 #include "App/State/OnboardingData.hpp"
 #include "App/State/ProfileData.hpp"
 #include "App/State/ReminderPreferences.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 #include "Platform/Vornic/CopyOnWrite.hpp"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Hestora/Sources/HestoraManager.hpp"
 
-#include "Platform/Foundation/KeyedArchive.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Coding/KeyedArchive.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 
 #include <array>

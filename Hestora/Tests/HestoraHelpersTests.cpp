@@ -143,8 +143,8 @@ TEST(IDFATransparencyManager, RecordsAnswerAndUnstartedUseStops) {
 }
 
 #include "Hestora/Sources/Helpers/HestoraCoding.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 
 TEST(HestoraCoding, EnumerationsAreCodedAsTheirRawValues) {
     const Foundation::JSONEncoder encoder;

@@ -1,7 +1,7 @@
 #include "Hestora/Sources/HestoraManager.hpp"
 #include "Hestora/Sources/HestoraWitness.hpp"
 
-#include "Platform/Foundation/KeyedArchive.hpp"
+#include "Platform/Foundation/Coding/KeyedArchive.hpp"
 #include "Platform/Security/Keychain.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 

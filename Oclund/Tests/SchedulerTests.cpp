@@ -5,7 +5,7 @@
 #include "Oclund/Sources/Scheduler/UnimplementedScheduler.hpp"
 #include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Foundation/BlockOperation.hpp"
+#include "Platform/Foundation/Operations/BlockOperation.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Oclund/Sources/Queue/TestQueue.hpp"
-#include "Platform/Foundation/BlockOperation.hpp"
+#include "Platform/Foundation/Operations/BlockOperation.hpp"
 
 #include <gtest/gtest.h>
 

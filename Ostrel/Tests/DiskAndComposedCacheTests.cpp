@@ -4,8 +4,8 @@
 #include "Ostrel/Sources/Core/Ostrel.hpp"
 #include "Ostrel/Tests/TestCaches.hpp"
 #include "Platform/Dispatch/DispatchGroup.hpp"
-#include "Platform/Foundation/FileManager.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 
 #include <gtest/gtest.h>
 

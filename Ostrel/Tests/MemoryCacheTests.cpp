@@ -1,7 +1,7 @@
 #include "Ostrel/Sources/Core/MemoryCache.hpp"
 #include "Ostrel/Sources/Core/Ostrel.hpp"
 #include "Ostrel/Tests/TestCaches.hpp"
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Ostrel/Sources/Core/NetworkCache/NetworkCacheOperation.hpp"
 #include "Ostrel/Sources/Core/Ostrel.hpp"
 #include "Ostrel/Tests/TestCaches.hpp"
-#include "Platform/Foundation/OperationQueue.hpp"
+#include "Platform/Foundation/Operations/OperationQueue.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Tools/LoopbackServer/LoopbackServer.hpp"
 

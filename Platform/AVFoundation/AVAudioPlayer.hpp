@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/AVFoundation/AVFoundation.hpp"
-#include "Platform/Foundation/Data.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
 
 #include <tl/expected.hpp>
 

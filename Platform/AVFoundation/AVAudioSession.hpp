@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/NSObject.hpp"
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/System/NSObject.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 
 #include <tl/expected.hpp>
 

@@ -3,7 +3,7 @@
 #include "Platform/AVFoundation/AVAudioPlayer.hpp"
 
 #include "Platform/Dispatch/MainClock.hpp"
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/NSObject.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/System/NSObject.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/UIKit/Geometry.hpp"
 
 #include <cstdint>

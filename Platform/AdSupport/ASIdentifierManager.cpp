@@ -1,7 +1,7 @@
 #include "Platform/AdSupport/ASIdentifierManager.hpp"
 
 #include "Platform/AdSupport/ATTrackingManager.hpp"
-#include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 

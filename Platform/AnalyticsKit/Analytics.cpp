@@ -1,9 +1,9 @@
 #include "Platform/AnalyticsKit/Analytics.hpp"
 
-#include "Platform/Foundation/Bundle.hpp"
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/FileManager.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 
 #include <filesystem>
 #include <map>

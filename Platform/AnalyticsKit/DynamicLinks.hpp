@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 
 #include <functional>
 #include <optional>

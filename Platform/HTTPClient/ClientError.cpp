@@ -1,6 +1,6 @@
 #include "Platform/HTTPClient/ClientError.hpp"
 
-#include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
 
 namespace HTTPClient {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 // Decoding a JSON body into a model type through the platform's JSON decoder.
 
-#include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/HTTPClient/ClientError.hpp"
 #include "Platform/HTTPClient/ResponseSerializer.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/URLRequest.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Networking/URLRequest.hpp"
 #include "Platform/HTTPClient/HTTPTypes.hpp"
 
 #include <tl/expected.hpp>

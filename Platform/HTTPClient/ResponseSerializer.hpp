@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/Foundation/Data.hpp"
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/URLRequest.hpp"
-#include "Platform/Foundation/URLResponse.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Networking/URLRequest.hpp"
+#include "Platform/Foundation/Networking/URLResponse.hpp"
 #include "Platform/HTTPClient/HTTPTypes.hpp"
 
 #include <tl/expected.hpp>

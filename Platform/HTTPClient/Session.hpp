@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/URLRequest.hpp"
-#include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Networking/URLRequest.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
 #include "Platform/HTTPClient/ResponseSerializer.hpp"
 
 #include <tl/expected.hpp>

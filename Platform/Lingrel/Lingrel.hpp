@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/Bundle.hpp"
-#include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/Values/Locale.hpp"
 
 #include <memory>
 #include <optional>

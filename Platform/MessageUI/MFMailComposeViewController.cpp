@@ -1,6 +1,6 @@
 #include "Platform/MessageUI/MFMailComposeViewController.hpp"
 
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/MessageUI/MailComposer.hpp"
 #include "Platform/Runtime/Settings.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchTime.hpp"
-#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
 
 #include <functional>
 #include <memory>

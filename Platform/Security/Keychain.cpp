@@ -1,7 +1,7 @@
 #include "Platform/Security/Keychain.hpp"
 
-#include "Platform/Foundation/FileManager.hpp"
-#include "Platform/Foundation/JSONText.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
+#include "Platform/Foundation/Coding/JSONText.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 

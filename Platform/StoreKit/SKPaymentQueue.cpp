@@ -1,6 +1,6 @@
 #include "Platform/StoreKit/SKPaymentQueue.hpp"
 
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Runtime/Log.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Platform/StoreKit/SKStoreReviewController.hpp"
 
-#include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/Data.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
 #include "Platform/UIKit/CGImage.hpp"
 
 #include <tl/expected.hpp>

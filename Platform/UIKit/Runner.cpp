@@ -2,7 +2,7 @@
 
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UIScreen.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/UIKit/Geometry.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIDevice.hpp"

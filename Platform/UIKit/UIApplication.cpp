@@ -1,7 +1,7 @@
 #include "Platform/UIKit/UIApplication.hpp"
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Settings.hpp"
 #include "Platform/UIKit/UIDevice.hpp"

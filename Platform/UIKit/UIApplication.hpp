@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Foundation/Data.hpp"
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/UIKit/UIResponder.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 

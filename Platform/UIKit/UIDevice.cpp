@@ -1,7 +1,7 @@
 #include "Platform/UIKit/UIDevice.hpp"
 
-#include "Platform/Foundation/FileManager.hpp"
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 

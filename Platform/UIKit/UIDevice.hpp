@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 
 #include <memory>
 #include <optional>

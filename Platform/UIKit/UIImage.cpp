@@ -1,6 +1,6 @@
 #include "Platform/UIKit/UIImage.hpp"
 
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
 
 #include <fstream>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/PropertyList.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Coding/PropertyList.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 
 #include <cstdint>
 #include <optional>

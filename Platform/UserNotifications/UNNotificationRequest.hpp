@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/Date.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
 #include "Platform/UserNotifications/UNNotificationContent.hpp"
 #include "Platform/UserNotifications/UNNotificationTrigger.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/Calendar.hpp"
-#include "Platform/Foundation/Date.hpp"
+#include "Platform/Foundation/Values/Calendar.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
 
 #include <memory>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Foundation/Bundle.hpp"
-#include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Platform/UserNotifications/NotificationClock.hpp"

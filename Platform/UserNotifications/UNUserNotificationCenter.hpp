@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/NSObject.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/System/NSObject.hpp"
 #include "Platform/UserNotifications/UNNotificationRequest.hpp"
 #include "Platform/UserNotifications/UNNotificationSettings.hpp"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Values/TypeName.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Vornic/State.hpp"
-#include "Platform/Vornic/TypeName.hpp"
 
 #include <tl/expected.hpp>
 
@@ -15,6 +15,8 @@
 #include <utility>
 
 namespace Vornic {
+
+using Foundation::fullTypeName;
 
 class AnySideEffectContext;
 struct AnyStateUpdater;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Vornic/DispatchableType.hpp"
 #include "Platform/Vornic/StoreCore.hpp"
 

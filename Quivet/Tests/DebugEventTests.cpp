@@ -1,5 +1,5 @@
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Quivet/Sources/Models/Categories.hpp"
 #include "Quivet/Sources/Models/DebugEventWithMetadata.hpp"
 #include "Quivet/Tests/QuivetTestSupport.hpp"

@@ -1,5 +1,5 @@
-#include "Platform/Foundation/Bundle.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Quivet/Sources/Manager/Networking/QuivetNetrove.hpp"
 #include "Quivet/Sources/Manager/Quivet.hpp"
 #include "Quivet/Tests/QuivetTestSupport.hpp"

@@ -1,6 +1,6 @@
 #include "Oclund/Sources/Queue/TestQueue.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Quivet/Sources/Manager/EventsManager.hpp"
 #include "Quivet/Sources/Manager/Quivet.hpp"

@@ -4,7 +4,7 @@
 
 #include "Oclund/Sources/Queue/TestQueue.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
 
 #include <atomic>
 #include <limits>

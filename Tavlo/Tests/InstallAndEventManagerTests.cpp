@@ -6,7 +6,7 @@
 
 #include "Oclund/Sources/Queue/TestQueue.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
-#include "Platform/Foundation/KeyedArchive.hpp"
+#include "Platform/Foundation/Coding/KeyedArchive.hpp"
 #include "Stovra/Sources/KVStorage/KVStorageJSON.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorageJSON.hpp"
 

@@ -5,8 +5,8 @@
 #include "Tavlo/Tests/TavloTestSupport.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 
 using Mornel::JSONValue;
 using namespace Tavlo::Tavlo;

@@ -2,7 +2,7 @@
 // Small fakes shared by the tracking library's test binaries.
 
 #include "Hestora/Sources/HestoraManager.hpp"
-#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Stovra/Sources/KVStorage/KVStorage.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorage.hpp"
 #include "Tavlo/Sources/Core/EventManager/EventManager.hpp"

@@ -3,7 +3,7 @@
 #include "Tavlo/Tests/TavloTestSupport.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
-#include "Platform/Foundation/KeyedArchive.hpp"
+#include "Platform/Foundation/Coding/KeyedArchive.hpp"
 #include "Stovra/Sources/KVStorage/KVStorageJSON.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorageJSON.hpp"
 

@@ -2,9 +2,9 @@
 // input must give a value or an error (never a crash, a leak or undefined
 // behaviour), and whatever is read must write back and read again unchanged.
 
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include "Tools/LocalServices/LocalServices.hpp"
 
 #include "Platform/Crypto/Crypto.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 #include "Platform/Gzip/Gzip.hpp"
 #include "Tavlo/Sources/Core/Netrove/KestrinSigning.hpp"
 #include "Tavlo/Sources/Core/Netrove/TavloNetrove.hpp"

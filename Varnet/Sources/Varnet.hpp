@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/Bundle.hpp"
-#include "Platform/Foundation/PropertyList.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/Coding/PropertyList.hpp"
 
 #include <memory>
 #include <mutex>

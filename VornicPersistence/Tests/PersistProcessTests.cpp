@@ -1,7 +1,7 @@
 // A save in one process is restored by another through the real user-defaults
 // file. The second process is this test binary again, running
 // PersistChild.DISABLED_Launch with the parent's sandbox root.
-#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 #include "VornicPersistence/Sources/PersistStore/PersistStore.hpp"

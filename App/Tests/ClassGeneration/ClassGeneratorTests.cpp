@@ -1,6 +1,6 @@
 #include "App/Dependencies/ClassGenerator/ClassGenerator.hpp"
 #include "App/Tests/ClassGeneration/ContentBuilder.hpp"
-#include "Platform/Foundation/DateFormatter.hpp"
+#include "Platform/Foundation/Values/DateFormatter.hpp"
 #include "Tools/SampleContent/SampleContent.hpp"
 
 #include <gtest/gtest.h>

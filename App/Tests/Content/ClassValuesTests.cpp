@@ -1,8 +1,8 @@
 #include "App/Backend/Settings.hpp"
 #include "App/Models/Level.hpp"
 #include "App/Models/ZaveClass.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

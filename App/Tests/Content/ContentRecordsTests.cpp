@@ -1,9 +1,9 @@
 #include "App/Backend/Settings.hpp"
 #include "App/Models/AppResourceContainer.hpp"
 #include "App/Models/ZaveClass.hpp"
-#include "Platform/Foundation/DateFormatter.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Values/DateFormatter.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Tools/SampleContent/SampleContent.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // user defaults, restored by a second process, a damaged backup kept aside,
 // and a state that cannot be encoded never stopping later saves.
 #include "App/Tests/State/StateTestSupport.hpp"
-#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "App/State/AppState.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 
 #include <gtest/gtest.h>
 

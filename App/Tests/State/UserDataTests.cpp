@@ -2,7 +2,7 @@
 // dates, the class a details flow designates, and the small state values.
 #include "App/State/AppState.hpp"
 #include "App/Tests/State/StateTestSupport.hpp"
-#include "Platform/Foundation/DateFormatter.hpp"
+#include "Platform/Foundation/Values/DateFormatter.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The user level: the starting level from the onboarding, the change after a
 // class's feedback and the shift of the course settings.
 #include "App/Logic/UserLevelLogic.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/Foundation/Data.hpp"
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/FileManager.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 
 #include <tl/expected.hpp>
 

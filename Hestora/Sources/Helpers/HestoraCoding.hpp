@@ -3,7 +3,7 @@
 // JSON coding of the library's enumerations: each is coded as its raw value.
 #include "Hestora/Sources/AppTransparencyTracking/IDFATransparencyManager.hpp"
 #include "Hestora/Sources/Helpers/HestoraId.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 template <>
 struct Foundation::RawRepresentable<Hestora::Hestora::Id::CreationType> {

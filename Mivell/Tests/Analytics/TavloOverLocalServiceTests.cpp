@@ -4,8 +4,8 @@
 
 #include "Oclund/Sources/Queue/OperationQueueQueue.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
-#include "Platform/Foundation/OperationQueue.hpp"
-#include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/Operations/OperationQueue.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
 #include "Tavlo/Sources/Core/TavloManagerImpl.hpp"
 #include "Tavlo/Tests/TavloTestSupport.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"

@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/TrackingService.hpp"
 
 #include "Platform/UserNotifications/UNNotificationRequest.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "Platform/Vornic/Store.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 
 #include <gtest/gtest.h>
 

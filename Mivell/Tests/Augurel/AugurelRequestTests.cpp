@@ -3,8 +3,8 @@
 #include "Mivell/Sources/Common/Networking/Augurel/RequestFactory.hpp"
 #include "Mivell/Sources/Common/State/MivellState.hpp"
 #include "Mivell/Tests/Augurel/AugurelTestSupport.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 
 #include <gtest/gtest.h>
 

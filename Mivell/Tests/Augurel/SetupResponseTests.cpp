@@ -2,9 +2,9 @@
 #include "Mivell/Sources/Common/Networking/Augurel/AugurelResponses.hpp"
 #include "Mivell/Sources/Common/Networking/Augurel/SetupResponse.hpp"
 #include "Mivell/Tests/Augurel/AugurelTestSupport.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "Platform/Runtime/Log.hpp"
 
 #include <gtest/gtest.h>

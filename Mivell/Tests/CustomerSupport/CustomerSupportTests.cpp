@@ -1,5 +1,5 @@
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupport.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Gzip/Gzip.hpp"
 
 #include <gtest/gtest.h>

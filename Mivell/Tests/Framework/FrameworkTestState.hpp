@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/State/StateWithMivell.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 #include "Platform/Vornic/Store.hpp"
 
 #include <memory>

@@ -2,8 +2,8 @@
 #include "Mivell/Sources/Components/Migration/LogMigrationError.hpp"
 #include "Mivell/Tests/Framework/FrameworkTestState.hpp"
 #include "Mivell/Tests/Framework/RecordingTavlo.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 

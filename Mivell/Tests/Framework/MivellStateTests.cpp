@@ -1,7 +1,7 @@
 #include "Mivell/Tests/Framework/FrameworkTestState.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <set>

@@ -1,9 +1,9 @@
 #include "Mivell/Sources/Common/Utilities/DecodableDefault.hpp"
 #include "Mivell/Sources/Common/Utilities/SemanticVersion.hpp"
 #include "Mivell/Sources/Common/Utilities/StringCodableDate.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
-#include "Platform/Foundation/TimeZone.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Values/TimeZone.hpp"
 
 #include <gtest/gtest.h>
 

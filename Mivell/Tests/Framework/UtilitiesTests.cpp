@@ -5,7 +5,7 @@
 #include "Mivell/Sources/Common/Utilities/ServiceSecurity.hpp"
 #include "Mivell/Sources/Common/Utilities/SingleUseObserver.hpp"
 #include "Mivell/Sources/Components/AppSetup/AppSetupModels.hpp"
-#include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 

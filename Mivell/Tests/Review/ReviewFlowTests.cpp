@@ -3,8 +3,8 @@
 #include "Mivell/Sources/Common/Networking/Augurel/SetupResponse.hpp"
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupportsInternalModels.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/NSLocking.hpp"
+#include "Platform/Foundation/Operations/NSLocking.hpp"
 
 #include <memory>
 

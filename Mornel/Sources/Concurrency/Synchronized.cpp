@@ -1,6 +1,6 @@
 #include "Mornel/Sources/Concurrency/Synchronized.hpp"
 
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 
 namespace Mornel::detail {

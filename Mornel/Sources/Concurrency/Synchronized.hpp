@@ -2,7 +2,7 @@
 
 #include "Platform/Dispatch/DispatchQoS.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Foundation/TypeName.hpp"
+#include "Platform/Foundation/Values/TypeName.hpp"
 
 #include <string>
 #include <type_traits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/JSONCoding.hpp"
-#include "Platform/Foundation/TypeName.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
+#include "Platform/Foundation/Values/TypeName.hpp"
 
 #include <map>
 #include <string>

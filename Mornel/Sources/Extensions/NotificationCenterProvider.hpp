@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 
 namespace Mornel {
 

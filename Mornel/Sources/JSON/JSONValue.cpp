@@ -1,8 +1,8 @@
 #include "Mornel/Sources/JSON/JSONValue.hpp"
 
 #include "Mornel/Sources/Core/RawKeyedCodableDictionary.hpp"
-#include "Platform/Foundation/Locale.hpp"
-#include "Platform/Foundation/TimeZone.hpp"
+#include "Platform/Foundation/Values/Locale.hpp"
+#include "Platform/Foundation/Values/TimeZone.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

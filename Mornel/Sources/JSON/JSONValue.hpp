@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/DateFormatter.hpp"
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Values/DateFormatter.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 
 #include <tl/expected.hpp>
 

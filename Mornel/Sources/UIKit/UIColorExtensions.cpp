@@ -1,6 +1,6 @@
 #include "Mornel/Sources/UIKit/UIColorExtensions.hpp"
 
-#include "Platform/Foundation/Text.hpp"
+#include "Platform/Foundation/Values/Text.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Mornel/Sources/Concurrency/AsyncBlockOperation.hpp"
 #include "Mornel/Sources/Concurrency/MornelAsyncOperation.hpp"
 
-#include "Platform/Foundation/OperationQueue.hpp"
+#include "Platform/Foundation/Operations/OperationQueue.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "Mornel/Sources/Core/Either.hpp"
 #include "Mornel/Sources/Core/RawKeyedCodableDictionary.hpp"
 
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "Mornel/Sources/Core/LateInit.hpp"
 
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>

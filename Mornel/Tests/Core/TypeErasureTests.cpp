@@ -3,7 +3,7 @@
 #include "Mornel/Sources/Core/Buildable.hpp"
 #include "Mornel/Sources/Core/CustomEquatable.hpp"
 
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Mornel/Sources/Extensions/ResultExtensions.hpp"
 #include "Mornel/Sources/Extensions/SetExtensions.hpp"
 #include "Mornel/Sources/Extensions/SignedNumericExtensions.hpp"
-#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>

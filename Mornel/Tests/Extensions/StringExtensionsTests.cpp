@@ -1,5 +1,5 @@
 #include "Mornel/Sources/Extensions/StringExtensions.hpp"
-#include "Platform/Foundation/Text.hpp"
+#include "Platform/Foundation/Values/Text.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // Request descriptions.
 
 #include "Netrove/Sources/Core/Service.hpp"
-#include "Platform/Foundation/Data.hpp"
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/URLRequest.hpp"
-#include "Platform/Foundation/URLResponse.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Networking/URLRequest.hpp"
+#include "Platform/Foundation/Networking/URLResponse.hpp"
 #include "Platform/HTTPClient/HTTPTypes.hpp"
 #include "Platform/HTTPClient/ParameterEncoding.hpp"
 #include "Platform/HTTPClient/ResponseSerializer.hpp"

@@ -5,8 +5,8 @@
 // (its CodingKeys or its own coding) for either direction.
 
 #include "Netrove/Sources/Core/HTTPRequest.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "Platform/HTTPClient/DecodableResponseSerializer.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 

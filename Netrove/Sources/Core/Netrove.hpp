@@ -2,7 +2,7 @@
 
 #include "Netrove/Sources/Core/RedundantRequest.hpp"
 #include "Netrove/Sources/Core/RequestExecutor.hpp"
-#include "Platform/Foundation/Date.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Oclund/Sources/Queue/Queue.hpp"
-#include "Platform/Foundation/OperationQueue.hpp"
+#include "Platform/Foundation/Operations/OperationQueue.hpp"
 
 #include <memory>
 

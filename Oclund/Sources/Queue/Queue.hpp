@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Oclund/Sources/Scheduler/Scheduler.hpp"
-#include "Platform/Foundation/Operation.hpp"
+#include "Platform/Foundation/Operations/Operation.hpp"
 
 #include <memory>
 

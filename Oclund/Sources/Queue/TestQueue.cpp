@@ -1,6 +1,6 @@
 #include "Oclund/Sources/Queue/TestQueue.hpp"
 
-#include "Platform/Foundation/BlockOperation.hpp"
+#include "Platform/Foundation/Operations/BlockOperation.hpp"
 
 #include <algorithm>
 #include <utility>

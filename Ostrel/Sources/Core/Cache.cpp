@@ -1,7 +1,7 @@
 #include "Ostrel/Sources/Core/Cache.hpp"
 
 #include "Ostrel/Sources/Core/ComposedCache.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 
 namespace Ostrel {
 

@@ -3,10 +3,10 @@
 #include "Mornel/Sources/Concurrency/OSCompatibleLock.hpp"
 #include "Platform/Crypto/Crypto.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Foundation/Bundle.hpp"
-#include "Platform/Foundation/FileManager.hpp"
-#include "Platform/Foundation/JSONText.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
+#include "Platform/Foundation/Coding/JSONText.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 
 #include <nlohmann/json.hpp>

@@ -2,7 +2,7 @@
 
 #include "Mornel/Sources/Concurrency/OSCompatibleLock.hpp"
 #include "Ostrel/Sources/Core/Ostrel.hpp"
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 
 #include <algorithm>
 #include <map>

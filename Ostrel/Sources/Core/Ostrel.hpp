@@ -2,7 +2,7 @@
 
 #include "Ostrel/Sources/Core/BlacklistElement.hpp"
 #include "Ostrel/Sources/Core/Cache.hpp"
-#include "Platform/Foundation/URLProtocol.hpp"
+#include "Platform/Foundation/Networking/URLProtocol.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Platform/AdSupport/ASIdentifierManager.hpp"
 #include "Platform/AdSupport/ATTrackingManager.hpp"
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Runtime/Log.hpp"
 
 #include "Tools/TestSupport/TestSupport.hpp"

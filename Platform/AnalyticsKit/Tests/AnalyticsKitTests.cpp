@@ -1,7 +1,7 @@
 #include "Platform/AnalyticsKit/Analytics.hpp"
 #include "Platform/AnalyticsKit/DynamicLinks.hpp"
 
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 

@@ -1,4 +1,4 @@
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 
 #include "Platform/Runtime/Log.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"

@@ -1,4 +1,4 @@
-#include "Platform/Foundation/Calendar.hpp"
+#include "Platform/Foundation/Values/Calendar.hpp"
 
 #include "Platform/Foundation/Tests/ScopedEnvironment.hpp"
 

@@ -1,4 +1,4 @@
-#include "Platform/Foundation/Data.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
 
 #include "Tools/TestSupport/TestSupport.hpp"
 

@@ -1,4 +1,4 @@
-#include "Platform/Foundation/DateFormatter.hpp"
+#include "Platform/Foundation/Values/DateFormatter.hpp"
 
 #include "Platform/Foundation/Tests/ScopedEnvironment.hpp"
 

@@ -1,4 +1,4 @@
-#include "Platform/Foundation/Date.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
 
 #include <gtest/gtest.h>
 

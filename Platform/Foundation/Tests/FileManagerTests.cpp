@@ -1,4 +1,4 @@
-#include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
 
 #include "Tools/TestSupport/TestSupport.hpp"
 

@@ -1,4 +1,4 @@
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/Foundation/KeyedArchive.hpp"
+#include "Platform/Foundation/Coding/KeyedArchive.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/Foundation/NSObject.hpp"
+#include "Platform/Foundation/System/NSObject.hpp"
 
 #include <gtest/gtest.h>
 

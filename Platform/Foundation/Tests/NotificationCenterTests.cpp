@@ -1,7 +1,7 @@
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 
 #include "Platform/Dispatch/Thread.hpp"
-#include "Platform/Foundation/OperationQueue.hpp"
+#include "Platform/Foundation/Operations/OperationQueue.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 
 #include <gtest/gtest.h>

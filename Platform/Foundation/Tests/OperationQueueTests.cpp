@@ -1,8 +1,8 @@
 #include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/Thread.hpp"
-#include "Platform/Foundation/BlockOperation.hpp"
-#include "Platform/Foundation/OperationQueue.hpp"
+#include "Platform/Foundation/Operations/BlockOperation.hpp"
+#include "Platform/Foundation/Operations/OperationQueue.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 

@@ -1,6 +1,6 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Foundation/BlockOperation.hpp"
-#include "Platform/Foundation/Operation.hpp"
+#include "Platform/Foundation/Operations/BlockOperation.hpp"
+#include "Platform/Foundation/Operations/Operation.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>

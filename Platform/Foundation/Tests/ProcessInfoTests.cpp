@@ -1,4 +1,4 @@
-#include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/Foundation/System/ProcessInfo.hpp"
 
 #include "Platform/Foundation/Tests/ScopedEnvironment.hpp"
 

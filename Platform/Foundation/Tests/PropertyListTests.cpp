@@ -1,4 +1,4 @@
-#include "Platform/Foundation/PropertyList.hpp"
+#include "Platform/Foundation/Coding/PropertyList.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/Foundation/Text.hpp"
+#include "Platform/Foundation/Values/Text.hpp"
 
 #include <gtest/gtest.h>
 

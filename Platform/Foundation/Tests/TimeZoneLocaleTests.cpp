@@ -1,5 +1,5 @@
-#include "Platform/Foundation/Locale.hpp"
-#include "Platform/Foundation/TimeZone.hpp"
+#include "Platform/Foundation/Values/Locale.hpp"
+#include "Platform/Foundation/Values/TimeZone.hpp"
 
 #include "Platform/Foundation/Tests/ScopedEnvironment.hpp"
 

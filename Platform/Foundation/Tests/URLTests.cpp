@@ -1,4 +1,4 @@
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 
 #include "Tools/TestSupport/TestSupport.hpp"
 

@@ -1,4 +1,4 @@
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // The writer is this test binary started again with a filter that runs only
 // UserDefaultsChild.DISABLED_Writer, told what to do through the environment.
 
-#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
 
 #include "Tools/TestSupport/TestSupport.hpp"
 

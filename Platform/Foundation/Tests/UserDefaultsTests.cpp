@@ -1,4 +1,4 @@
-#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
 
 #include "Platform/Runtime/Log.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"

@@ -1,4 +1,4 @@
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/UIKit/Driver.hpp"
 #include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"

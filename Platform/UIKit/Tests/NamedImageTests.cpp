@@ -1,4 +1,4 @@
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIImageView.hpp"

@@ -1,4 +1,4 @@
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 
 #include "Tools/TestSupport/TestSupport.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/Operation.hpp"
+#include "Platform/Foundation/Operations/Operation.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Quivet/Sources/Manager/Defaults.hpp"
 
-#include "Platform/Foundation/FileManager.hpp"
-#include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
+#include "Platform/Foundation/Values/Locale.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 
 #include <charconv>

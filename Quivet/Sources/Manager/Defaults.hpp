@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Mornel/Sources/Extensions/UIDevicePlatform.hpp"
-#include "Platform/Foundation/Bundle.hpp"
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 
 #include <tl/expected.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
 #include "Quivet/Sources/Models/DebugEvent.hpp"
 #include "Quivet/Sources/Shared/CallSite.hpp"
 #include "Quivet/Sources/Shared/TimingCache.hpp"

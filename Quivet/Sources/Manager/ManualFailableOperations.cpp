@@ -1,7 +1,7 @@
 #include "Quivet/Sources/Manager/ManualFailableOperations.hpp"
 
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Quivet/Sources/Shared/ErrorCode.hpp"
 
 namespace Quivet {

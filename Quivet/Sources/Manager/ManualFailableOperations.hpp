@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Oclund/Sources/DateProvider/TimeProvider.hpp"
-#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
 #include "Quivet/Sources/Manager/FailableOperations.hpp"
 
 #include <tl/expected.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
 #include "Quivet/Sources/Manager/Networking/RequestExecutor.hpp"
 #include "Quivet/Sources/Manager/ThrowingOperation.hpp"
 #include "Quivet/Sources/Models/Categories.hpp"

@@ -3,7 +3,7 @@
 #include "Oclund/Sources/DateProvider/TimeProvider.hpp"
 #include "Oclund/Sources/Queue/Queue.hpp"
 #include "Oclund/Sources/Scheduler/Scheduler.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 #include "Quivet/Sources/Manager/Defaults.hpp"
 #include "Quivet/Sources/Manager/FailableOperations.hpp"
 #include "Quivet/Sources/Manager/ManualFailableOperations.hpp"

@@ -1,7 +1,7 @@
 #include "Oclund/Sources/Queue/OperationQueueQueue.hpp"
 #include "Oclund/Sources/Scheduler/DispatchQueueScheduler.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Foundation/OperationQueue.hpp"
+#include "Platform/Foundation/Operations/OperationQueue.hpp"
 #include "Quivet/Sources/Manager/EventsManager.hpp"
 #include "Quivet/Sources/Manager/MetaEvents.hpp"
 #include "Quivet/Sources/Manager/Quivet.hpp"

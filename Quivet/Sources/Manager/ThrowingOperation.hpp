@@ -3,9 +3,9 @@
 #include "Oclund/Sources/DateProvider/TimeProvider.hpp"
 #include "Oclund/Sources/Queue/Queue.hpp"
 #include "Oclund/Sources/Scheduler/Scheduler.hpp"
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/Operation.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Operations/Operation.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 #include "Quivet/Sources/Manager/Networking/QuivetNetrove.hpp"
 #include "Quivet/Sources/Models/DebugEventWithMetadata.hpp"
 

@@ -1,6 +1,6 @@
 #include "Quivet/Sources/Models/DebugEvent.hpp"
 
-#include "Platform/Foundation/Text.hpp"
+#include "Platform/Foundation/Values/Text.hpp"
 #include "Quivet/Sources/Shared/ErrorCode.hpp"
 #include "Quivet/Sources/Shared/QuivetLog.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mornel/Sources/JSON/JSONValue.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <concepts>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 #include "Quivet/Sources/Models/DebugEvent.hpp"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Quivet/Sources/Shared/LockedFile.hpp"
 
-#include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/Foundation/Data.hpp"
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/PropertyList.hpp"
-#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Coding/PropertyList.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Stovra/Sources/KVStorage/KVStorageKey.hpp"
 
 #include <concepts>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Stovra/Sources/KVStorage/KVStorage.hpp"
 
 namespace Stovra {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/Data.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
 #include "Platform/Security/Keychain.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorageKey.hpp"
 #include "Varnet/Sources/Varnet.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/Data.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
 #include "Stovra/Sources/KVStorage/KVStorageKey.hpp"
 
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
 
 #include <memory>
 #include <string>

@@ -13,10 +13,10 @@
 #include "Tavlo/Sources/Core/DependencyWrappers/TavloURLSession.hpp"
 #include "Tavlo/Sources/Core/Helpers/Storefront.hpp"
 #include "Varnet/Sources/Varnet.hpp"
-#include "Platform/Foundation/Locale.hpp"
-#include "Platform/Foundation/TimeZone.hpp"
-#include "Platform/Foundation/URL.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/Locale.hpp"
+#include "Platform/Foundation/Values/TimeZone.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 
 #include <functional>
 #include <map>

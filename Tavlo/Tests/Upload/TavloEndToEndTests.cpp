@@ -4,9 +4,9 @@
 
 #include "Oclund/Sources/Queue/OperationQueueQueue.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/OperationQueue.hpp"
-#include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Operations/OperationQueue.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include "Platform/Crypto/Crypto.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
 #include "Platform/Gzip/Gzip.hpp"
 #include "Platform/Runtime/Log.hpp"
 

@@ -1,6 +1,6 @@
 #include "Tools/LocalServices/Tests/ServicesTestSupport.hpp"
 
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 
 #include <csignal>
 #include <cstdio>

@@ -4,8 +4,8 @@
 
 #include "Tools/LocalServices/LocalServices.hpp"
 
-#include "Platform/Foundation/URLSession.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 #include "Tavlo/Sources/Core/Netrove/KestrinSigning.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "Tools/LocalServices/Tests/ServicesTestSupport.hpp"
 
 #include "Platform/Crypto/Crypto.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Gzip/Gzip.hpp"
 #include "Quivet/Sources/Manager/Networking/QuivetNetrove.hpp"
 #include "Stovra/Sources/KVStorage/KVStorage.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/Dispatch/DispatchGroup.hpp"
-#include "Platform/Foundation/Operation.hpp"
-#include "Platform/Foundation/OperationQueue.hpp"
+#include "Platform/Foundation/Operations/Operation.hpp"
+#include "Platform/Foundation/Operations/OperationQueue.hpp"
 #include "VornicPersistence/Sources/PersistStore/PersistStoreMiddlewareStorage.hpp"
 #include "VornicPersistence/Sources/PersistStore/RawBackup.hpp"
 

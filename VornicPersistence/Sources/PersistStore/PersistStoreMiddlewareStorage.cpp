@@ -1,6 +1,6 @@
 #include "VornicPersistence/Sources/PersistStore/PersistStoreMiddlewareStorage.hpp"
 
-#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
 
 #include <charconv>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "VornicPersistence/Sources/PersistStore/RawBackup.hpp"
 
 #include "Platform/Crypto/Crypto.hpp"
-#include "Platform/Foundation/Data.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
 
 #include <cstdint>
 #include <utility>

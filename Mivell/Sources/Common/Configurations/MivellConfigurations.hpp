@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Components/AppSetup/AppSetupModels.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentReading.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/Vornic/DispatchableType.hpp"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include "Mivell/Sources/Common/State/SubSliceRecovery.hpp"
 #include "Mivell/Sources/Common/Utilities/DecodableDefault.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
-#include "Platform/Foundation/TypeName.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
+#include "Platform/Foundation/Values/TypeName.hpp"
 #include "Platform/Vornic/CopyOnWrite.hpp"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/JSONCodingError.hpp"
+#include "Platform/Foundation/Coding/JSONCodingError.hpp"
 
 #include <functional>
 #include <string_view>

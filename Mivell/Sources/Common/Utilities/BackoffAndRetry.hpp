@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
-#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
 #include "Platform/Promises/Promise.hpp"
 
 #include <atomic>

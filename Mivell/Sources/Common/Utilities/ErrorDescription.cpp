@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Common/Utilities/ErrorDescription.hpp"
 
-#include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
 
 namespace Mivell {
 namespace {

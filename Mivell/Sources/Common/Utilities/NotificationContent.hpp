@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/PropertyList.hpp"
+#include "Platform/Foundation/Coding/PropertyList.hpp"
 #include "Platform/UserNotifications/UNNotificationContent.hpp"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/NotificationCenter.hpp"
-#include "Platform/Foundation/OperationQueue.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
+#include "Platform/Foundation/Operations/OperationQueue.hpp"
 
 #include <functional>
 #include <memory>

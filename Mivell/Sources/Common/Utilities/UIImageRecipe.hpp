@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/Promises/Promise.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 

@@ -2,8 +2,8 @@
 
 #include "Hestora/Sources/AppTransparencyTracking/IDFATransparencyManager.hpp"
 #include "Mivell/Sources/Components/AppSetup/AppSetupModels.hpp"
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <map>
 #include <string>

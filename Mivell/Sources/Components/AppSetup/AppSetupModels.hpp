@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 
 #include <functional>

@@ -2,8 +2,8 @@
 
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 
 #include <algorithm>

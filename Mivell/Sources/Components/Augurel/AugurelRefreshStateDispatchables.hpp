@@ -3,7 +3,7 @@
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
 #include "Mivell/Sources/Common/Networking/Augurel/SetupResponse.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
-#include "Platform/Foundation/Date.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
 
 #include <memory>
 #include <optional>

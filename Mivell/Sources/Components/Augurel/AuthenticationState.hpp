@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Common/Utilities/DecodableDefault.hpp"
 #include "Mornel/Sources/Core/LateInit.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mornel/Sources/Core/LateInit.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <cstdint>
 #include <string>

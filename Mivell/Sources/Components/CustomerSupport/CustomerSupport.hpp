@@ -2,10 +2,10 @@
 
 #include "Mivell/Sources/Common/Configurations/MivellConfigurations.hpp"
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupportsInternalModels.hpp"
-#include "Platform/Foundation/Data.hpp"
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 #include "Hestora/Sources/Helpers/HestoraId.hpp"
 
 #include <tl/expected.hpp>

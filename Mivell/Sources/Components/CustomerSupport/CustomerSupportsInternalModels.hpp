@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/JSONCoding.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 
 #include <map>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mornel/Sources/Core/LateInit.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 
 #include <vector>
 

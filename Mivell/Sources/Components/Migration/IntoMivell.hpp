@@ -2,9 +2,9 @@
 
 #include "Mivell/Sources/Common/State/MivellState.hpp"
 #include "Mivell/Sources/Components/Migration/MigrationModels.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "VornicPersistence/Sources/Migrations/Migration.hpp"
 
 #include <memory>

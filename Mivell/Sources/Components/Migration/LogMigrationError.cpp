@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Components/Migration/LogMigrationError.hpp"
 
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 
 namespace Mivell::Migration {

@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Components/Migration/MigrationModels.hpp"
 
 #include "Mivell/Sources/Common/Utilities/RawTextTable.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 
 template <>
 struct Foundation::RawRepresentable<Mivell::Migration::UserAppPreference>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Mivell/Sources/Components/Review/ReviewState.hpp"
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 #include "VornicPersistence/Sources/PersistStore/RawBackup.hpp"
 
 #include <cstddef>

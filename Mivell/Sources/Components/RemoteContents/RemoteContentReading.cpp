@@ -1,9 +1,9 @@
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentReading.hpp"
 
 #include "Mivell/Sources/Common/Utilities/DayDate.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONDocument.hpp"
-#include "Platform/Foundation/JSONText.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONDocument.hpp"
+#include "Platform/Foundation/Coding/JSONText.hpp"
 #include "Platform/Runtime/Log.hpp"
 
 #include <algorithm>

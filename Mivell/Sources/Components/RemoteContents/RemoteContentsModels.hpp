@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 
 #include <tl/expected.hpp>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsModels.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 
 #include <memory>
 #include <optional>

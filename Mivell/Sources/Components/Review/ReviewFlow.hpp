@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Components/Review/ReviewPolicy.hpp"
 #include "Oclund/Sources/Scheduler/Scheduler.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Components/Review/ReviewState.hpp"
-#include "Platform/Foundation/Date.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
 
 #include <optional>
 #include <string>

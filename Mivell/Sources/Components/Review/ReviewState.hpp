@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Mornel/Sources/Core/LateInit.hpp"
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <cstdint>
 #include <optional>

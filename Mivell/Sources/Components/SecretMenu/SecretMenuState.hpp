@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/JSONCoding.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 
 #include <optional>
 #include <string>

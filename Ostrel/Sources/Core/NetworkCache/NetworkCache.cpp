@@ -2,7 +2,7 @@
 
 #include "Mornel/Sources/Concurrency/OSCompatibleLock.hpp"
 #include "Ostrel/Sources/Core/NetworkCache/NetworkCacheOperation.hpp"
-#include "Platform/Foundation/OperationQueue.hpp"
+#include "Platform/Foundation/Operations/OperationQueue.hpp"
 
 #include <vector>
 

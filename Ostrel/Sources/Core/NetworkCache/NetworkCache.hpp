@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Ostrel/Sources/Core/Cache.hpp"
-#include "Platform/Foundation/URLProtocol.hpp"
-#include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/Networking/URLProtocol.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
 
 #include <map>
 #include <memory>

@@ -3,10 +3,10 @@
 #include "Mornel/Sources/Concurrency/OSCompatibleLock.hpp"
 #include "Ostrel/Sources/Core/NetworkCache/NetworkCache.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Foundation/FileManager.hpp"
-#include "Platform/Foundation/URL.hpp"
-#include "Platform/Foundation/URLRequest.hpp"
-#include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
+#include "Platform/Foundation/Networking/URLRequest.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "Mornel/Sources/Concurrency/MornelAsyncOperation.hpp"
 #include "Ostrel/Sources/Core/Cache.hpp"
-#include "Platform/Foundation/Data.hpp"
-#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
 
 #include "Platform/Runtime/Log.hpp"
 #include "Tools/LoopbackServer/LoopbackServer.hpp"

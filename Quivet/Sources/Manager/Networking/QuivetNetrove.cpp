@@ -1,6 +1,6 @@
 #include "Quivet/Sources/Manager/Networking/QuivetNetrove.hpp"
 
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Runtime/Settings.hpp"
 #include "Quivet/Sources/Shared/QuivetLog.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Oclund/Sources/DateProvider/TimeProvider.hpp"
-#include "Platform/Foundation/URL.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 #include "Quivet/Sources/Manager/Networking/RequestExecutor.hpp"
 #include "Quivet/Sources/Models/DebugEventWithMetadata.hpp"
 

@@ -1,8 +1,8 @@
 #include "Quivet/Sources/Manager/Networking/RequestExecutor.hpp"
 
-#include "Platform/Foundation/Text.hpp"
-#include "Platform/Foundation/URLRequest.hpp"
-#include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/Values/Text.hpp"
+#include "Platform/Foundation/Networking/URLRequest.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
 
 #include <condition_variable>
 #include <memory>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Mornel/Sources/Core/AnyEncodable.hpp"
-#include "Platform/Foundation/Data.hpp"
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
-#include "Platform/Foundation/URL.hpp"
-#include "Platform/Foundation/URLResponse.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
+#include "Platform/Foundation/Networking/URLResponse.hpp"
 
 #include <tl/expected.hpp>
 

@@ -1,6 +1,6 @@
 #include "Tavlo/Sources/Core/DependencyWrappers/SessionListener.hpp"
 
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 
 #include <map>
 #include <memory>

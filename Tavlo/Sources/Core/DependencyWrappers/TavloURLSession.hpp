@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/URLRequest.hpp"
-#include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/Networking/URLRequest.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
 
 #include <functional>
 #include <memory>

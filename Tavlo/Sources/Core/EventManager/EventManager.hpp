@@ -7,8 +7,8 @@
 #include "Tavlo/Sources/Core/Helpers/Storefront.hpp"
 #include "Tavlo/Sources/Core/SessionManager/Session.hpp"
 #include "Tavlo/Sources/Core/SyncManager/EventStorage.hpp"
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 
 #include <atomic>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "Hestora/Sources/Helpers/HestoraId.hpp"
 #include "Tavlo/Sources/Core/EventManager/StoredEvent.hpp"
 #include "Tavlo/Sources/Core/Helpers/Storefront.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 
 #include <optional>
 #include <string>

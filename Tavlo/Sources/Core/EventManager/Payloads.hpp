@@ -2,7 +2,7 @@
 
 #include "Tavlo/Sources/Core/EventManager/StoredEvent.hpp"
 #include "Tavlo/Sources/Core/Helpers/Severity.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Mornel/Sources/JSON/JSONValue.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
-#include "Platform/Foundation/JSONCodingError.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONCodingError.hpp"
 #include "Tavlo/Sources/Core/DependencyWrappers/MonitoringClient.hpp"
 
 #include <map>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Mornel/Sources/JSON/JSONValue.hpp"
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 #include "Tavlo/Sources/Core/InstallManager/InstallManager.hpp"
 
-#include "Platform/Foundation/FileManager.hpp"
-#include "Platform/Foundation/KeyedArchive.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
+#include "Platform/Foundation/Coding/KeyedArchive.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Stovra/Sources/KVStorage/KVStorageJSON.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorageJSON.hpp"

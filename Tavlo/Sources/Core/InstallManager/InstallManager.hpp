@@ -4,7 +4,7 @@
 #include "Stovra/Sources/KVStorage/KVStorage.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorage.hpp"
 #include "Tavlo/Sources/Core/EventManager/EventManager.hpp"
-#include "Platform/Foundation/Date.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Foundation/Data.hpp"
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 
 #include <map>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "Tavlo/Sources/Core/Netrove/TavloNetrove.hpp"
 
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Platform/Gzip/Gzip.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Tavlo/Sources/Core/Helpers/Console.hpp"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Platform/Foundation/Data.hpp"
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/URL.hpp"
-#include "Platform/Foundation/URLRequest.hpp"
-#include "Platform/Foundation/URLResponse.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
+#include "Platform/Foundation/Networking/URLRequest.hpp"
+#include "Platform/Foundation/Networking/URLResponse.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 #include "Stovra/Sources/KVStorage/KVStorage.hpp"
 #include "Tavlo/Sources/Core/DependencyWrappers/MonitoringClient.hpp"
 #include "Tavlo/Sources/Core/DependencyWrappers/TavloURLSession.hpp"

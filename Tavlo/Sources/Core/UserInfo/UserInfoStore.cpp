@@ -1,6 +1,6 @@
 #include "Tavlo/Sources/Core/UserInfo/UserInfoStore.hpp"
 
-#include "Platform/Foundation/KeyedArchive.hpp"
+#include "Platform/Foundation/Coding/KeyedArchive.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorageJSON.hpp"
 
 #include <charconv>

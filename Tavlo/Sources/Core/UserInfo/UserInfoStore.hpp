@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Mornel/Sources/JSON/JSONValue.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
-#include "Platform/Foundation/KeyedArchive.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/KeyedArchive.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorage.hpp"
 
 #include <mutex>

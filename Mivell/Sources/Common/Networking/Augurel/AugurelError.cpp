@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Common/Networking/Augurel/AugurelError.hpp"
 
 #include "Mivell/Sources/Common/Utilities/ErrorDescription.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 
 #include <utility>

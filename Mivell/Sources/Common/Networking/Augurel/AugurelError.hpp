@@ -2,9 +2,9 @@
 
 #include "Mornel/Sources/JSON/JSONValue.hpp"
 #include "Netrove/Sources/Core/Netrove.hpp"
-#include "Platform/Foundation/Data.hpp"
-#include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <cstdint>
 #include <optional>

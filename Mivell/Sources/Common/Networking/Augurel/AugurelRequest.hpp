@@ -3,8 +3,8 @@
 #include "Mivell/Sources/Common/Networking/Augurel/KestrinSigning.hpp"
 #include "Netrove/Sources/Core/HTTPRequest.hpp"
 #include "Netrove/Sources/Core/Service.hpp"
-#include "Platform/Foundation/Locale.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/Locale.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 #include "Platform/HTTPClient/DecodableResponseSerializer.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 

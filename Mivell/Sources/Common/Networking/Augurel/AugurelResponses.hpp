@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Components/Marketing/MarketingState.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include "Mivell/Sources/Common/Networking/Augurel/AugurelError.hpp"
 #include "Platform/Crypto/Crypto.hpp"
-#include "Platform/Foundation/Text.hpp"
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/Text.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 #include "Tavlo/Sources/Core/Netrove/KestrinSigning.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 

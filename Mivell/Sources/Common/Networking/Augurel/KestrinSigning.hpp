@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Netrove/Sources/Core/HTTPRequest.hpp"
-#include "Platform/Foundation/Data.hpp"
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/URLRequest.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Networking/URLRequest.hpp"
 #include "Quivet/Sources/Manager/Quivet.hpp"
 #include "Quivet/Sources/Models/DebugEvent.hpp"
 

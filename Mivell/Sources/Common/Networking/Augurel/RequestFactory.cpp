@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Common/Networking/Augurel/RequestFactory.hpp"
 
 #include "Netrove/Sources/Core/JSONRequest.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 
 namespace Mivell {
 

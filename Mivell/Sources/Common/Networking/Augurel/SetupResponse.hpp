@@ -2,8 +2,8 @@
 
 #include "Mivell/Sources/Common/Utilities/SemanticVersion.hpp"
 #include "Mivell/Sources/Components/Marketing/MarketingState.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 
 #include <cstdint>
 #include <map>

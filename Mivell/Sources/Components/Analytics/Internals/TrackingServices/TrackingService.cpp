@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/TrackingService.hpp"
 
-#include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 #include "Platform/UserNotifications/UNNotificationRequest.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 

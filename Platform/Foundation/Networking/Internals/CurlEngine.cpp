@@ -1,0 +1,645 @@
+#include "Platform/Foundation/Networking/Internals/CurlEngine.hpp"
+
+#include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/Sandbox.hpp"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace Foundation {
+
+namespace {
+
+URLError::Code codeFor(CURLcode code, bool downloading) {
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return URLError::Code::timedOut;
+    case CURLE_COULDNT_RESOLVE_HOST: return URLError::Code::cannotFindHost;
+    case CURLE_COULDNT_CONNECT: return URLError::Code::cannotConnectToHost;
+    case CURLE_PEER_FAILED_VERIFICATION: return URLError::Code::serverCertificateUntrusted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_USE_SSL_FAILED: return URLError::Code::secureConnectionFailed;
+    case CURLE_UNSUPPORTED_PROTOCOL: return URLError::Code::unsupportedURL;
+    case CURLE_URL_MALFORMAT: return URLError::Code::badURL;
+    case CURLE_TOO_MANY_REDIRECTS: return URLError::Code::httpTooManyRedirects;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return URLError::Code::networkConnectionLost;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING: return URLError::Code::badServerResponse;
+    case CURLE_WRITE_ERROR: return downloading ? URLError::Code::cannotWriteToFile : URLError::Code::unknown;
+    case CURLE_ABORTED_BY_CALLBACK: return URLError::Code::cancelled;
+    default: return URLError::Code::unknown;
+    }
+}
+
+void initializeCurlOnce() {
+    static const bool done = [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) Runtime::fatalError("libcurl could not be initialised");
+        return true;
+    }();
+    (void)done;
+}
+
+void log(Runtime::Log::Level level, std::string_view message) {
+    Runtime::Log::write(level, "Foundation", "URLSession", message);
+}
+
+} // namespace
+
+// ---- The transfer engine: one libcurl multi handle, driven by its sockets ----
+
+struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
+    using Clock = std::chrono::steady_clock;
+
+    // The certificates of one extra CA file, read again when the file changes.
+    struct Authorities {
+        std::filesystem::file_time_type modified;
+        std::vector<X509*> certificates;
+        ~Authorities() {
+            for (X509* certificate : certificates) X509_free(certificate);
+        }
+    };
+
+    struct Transfer {
+        std::shared_ptr<URLSessionTask::State> task;
+        CURL* easy = nullptr;
+        curl_slist* headerList = nullptr;
+        std::vector<std::uint8_t> body;
+        std::FILE* file = nullptr;
+        std::filesystem::path filePath;
+        bool writeFailed = false;
+        bool tooLarge = false;
+        std::shared_ptr<const Authorities> extra; // kept while the transfer may connect
+        std::int64_t bodyLimit = 0; // none when 0 or less
+        int status = 0;
+        HTTPHeaderFields headers;
+        bool headersDone = false;
+        Clock::duration idleLimit{};
+        Clock::time_point lastActivity;
+        curl_off_t lastDown = 0, lastUp = 0;
+        std::int64_t written = 0;
+        std::int64_t expected = -1;
+        char errorText[CURL_ERROR_SIZE] = {};
+        Engine* engine = nullptr;
+    };
+
+    URLSessionConfiguration configuration;
+    CURLM* multi = nullptr;
+
+    // The multi handle and everything below are used under this lock, by the
+    // engine thread when a socket or a deadline wakes it, and by the threads
+    // that start or cancel tasks: a new request goes out from the thread that
+    // resumed it, with no hand-off to the engine thread.
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const Authorities>> authorities;
+    std::vector<std::uint64_t> cancelledEarly; // cancelled before they started
+    bool invalidated = false;
+    bool stopping = false;
+    std::optional<Clock::time_point> curlDeadline; // when libcurl wants to be called again
+    std::optional<Clock::time_point> armedFor;     // what the timer is set to
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> running;
+    std::vector<CURL*> idleHandles; // finished easy handles kept for reuse
+
+    // The engine thread waits on the transfers' sockets, a timer (libcurl's
+    // deadline and the tasks' idle deadlines) and a wake-up for stopping.
+    int epollFd = -1;
+    int timerFd = -1;
+    int wakeFd = -1;
+    std::thread thread;
+    std::atomic<std::uint64_t> nextIdentifier{1};
+
+    explicit Engine(URLSessionConfiguration config) : configuration(std::move(config)) {
+        initializeCurlOnce();
+        multi = curl_multi_init();
+        epollFd = epoll_create1(EPOLL_CLOEXEC);
+        timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (!multi || epollFd < 0 || timerFd < 0 || wakeFd < 0)
+            Runtime::fatalError("libcurl could not create a transfer handle");
+        for (int fd : {timerFd, wakeFd}) {
+            epoll_event event{};
+            event.events = EPOLLIN;
+            event.data.fd = fd;
+            epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event);
+        }
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(configuration.httpMaximumConnectionsPerHost));
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Engine::onSocket);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Engine::onTimer);
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    }
+
+    ~Engine() {
+        for (auto& [easy, transfer] : running) release(*transfer);
+        for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
+        for (int fd : {epollFd, timerFd, wakeFd})
+            if (fd >= 0) ::close(fd);
+    }
+
+    // The certificates of an extra CA file, read once and again whenever the
+    // file changed; nothing when it cannot be read or holds none (logged).
+    std::shared_ptr<const Authorities> extraAuthorities(const std::optional<std::filesystem::path>& path) {
+        if (!path) return nullptr;
+        std::error_code ec;
+        const auto modified = std::filesystem::last_write_time(*path, ec);
+        if (auto known = authorities.find(path->string()); known != authorities.end() && !ec && known->second->modified == modified)
+            return known->second->certificates.empty() ? nullptr : known->second;
+        authorities.erase(path->string());
+        std::FILE* file = ec ? nullptr : std::fopen(path->c_str(), "r");
+        if (!file) {
+            log(Runtime::Log::Level::error, "The extra CA file cannot be read: " + path->string());
+            return nullptr;
+        }
+        auto loaded = std::make_shared<Authorities>();
+        loaded->modified = modified;
+        while (X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr)) loaded->certificates.push_back(certificate);
+        ERR_clear_error();
+        std::fclose(file);
+        authorities.emplace(path->string(), loaded);
+        if (loaded->certificates.empty()) {
+            log(Runtime::Log::Level::error, "The extra CA file holds no certificate: " + path->string());
+            return nullptr;
+        }
+        return loaded;
+    }
+
+    // Adds a task's extra authorities to the store that verifies the server;
+    // the verification itself stays as libcurl and OpenSSL do it.
+    static CURLcode sslContext(CURL*, void* sslCtx, void* user) {
+        const auto* extra = static_cast<const Authorities*>(user);
+        X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
+        for (X509* certificate : extra->certificates) X509_STORE_add_cert(store, certificate);
+        return CURLE_OK;
+    }
+
+    void start() {
+        thread = std::thread([self = shared_from_this()] { self->run(); });
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        const std::uint64_t one = 1;
+        (void)!::write(wakeFd, &one, sizeof one);
+        if (thread.joinable()) {
+            if (thread.get_id() == std::this_thread::get_id()) thread.detach();
+            else thread.join();
+        }
+    }
+
+    void submit(std::shared_ptr<URLSessionTask::State> task) {
+        std::unique_lock lock(mutex);
+        if (stopping || invalidated) {
+            lock.unlock();
+            task->complete(std::nullopt, std::nullopt, std::nullopt,
+                           makeURLError(URLError::Code::cancelled, task->request.url, "the session was invalidated"));
+            return;
+        }
+        begin(std::move(task));
+        drive();
+    }
+
+    void cancel(std::uint64_t identifier) {
+        std::lock_guard lock(mutex);
+        cancelRunning(identifier);
+        drive();
+    }
+
+    void invalidate() {
+        std::lock_guard lock(mutex);
+        invalidated = true;
+        cancelEverything();
+        drive();
+    }
+
+    // -- libcurl's calls, made under the lock --
+
+    static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*) {
+        auto* engine = static_cast<Engine*>(user);
+        if (what == CURL_POLL_REMOVE) {
+            epoll_ctl(engine->epollFd, EPOLL_CTL_DEL, socket, nullptr);
+            return 0;
+        }
+        epoll_event event{};
+        event.data.fd = socket;
+        if (what & CURL_POLL_IN) event.events |= EPOLLIN;
+        if (what & CURL_POLL_OUT) event.events |= EPOLLOUT;
+        if (epoll_ctl(engine->epollFd, EPOLL_CTL_MOD, socket, &event) != 0 && errno == ENOENT)
+            epoll_ctl(engine->epollFd, EPOLL_CTL_ADD, socket, &event);
+        return 0;
+    }
+
+    static int onTimer(CURLM*, long milliseconds, void* user) {
+        auto* engine = static_cast<Engine*>(user);
+        if (milliseconds < 0) engine->curlDeadline.reset();
+        else engine->curlDeadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+        return 0;
+    }
+
+    // Lets libcurl do what is due now, hands out what finished, fails what
+    // idled too long, and sets the timer for the next deadline.
+    void drive() {
+        for (int round = 0; round < 16 && curlDeadline && *curlDeadline <= Clock::now(); ++round) {
+            curlDeadline.reset();
+            int stillRunning = 0;
+            curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &stillRunning);
+        }
+        collectFinished();
+        expireIdle();
+        arm();
+    }
+
+    // Sets the timer for the earliest deadline. A timer set for earlier than
+    // needed stays (idle deadlines only move later as data arrives): when it
+    // fires, the deadlines are looked at again and it is set anew.
+    void arm() {
+        std::optional<Clock::time_point> next = curlDeadline;
+        for (const auto& [easy, transfer] : running) {
+            const auto deadline = transfer->lastActivity + transfer->idleLimit;
+            if (!next || deadline < *next) next = deadline;
+        }
+        if (!next || (armedFor && *armedFor <= *next)) return;
+        armedFor = next;
+        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(next->time_since_epoch()).count();
+        itimerspec when{};
+        when.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+        when.it_value.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+        // Zero would disarm the timer: a deadline already past fires at once.
+        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
+        timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &when, nullptr);
+    }
+
+    // -- on the engine thread --
+
+    void run() {
+        epoll_event events[32];
+        while (true) {
+            const int count = epoll_wait(epollFd, events, 32, -1);
+            if (count < 0 && errno != EINTR) Runtime::fatalError("the transfer engine cannot wait for its sockets");
+            std::lock_guard lock(mutex);
+            if (stopping) {
+                cancelEverything();
+                return;
+            }
+            for (int i = 0; i < std::max(count, 0); ++i) {
+                const int fd = events[i].data.fd;
+                if (fd == wakeFd || fd == timerFd) {
+                    std::uint64_t ignored = 0;
+                    (void)!::read(fd, &ignored, sizeof ignored);
+                    if (fd == timerFd) armedFor.reset();
+                    continue;
+                }
+                int mask = 0;
+                if (events[i].events & EPOLLIN) mask |= CURL_CSELECT_IN;
+                if (events[i].events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
+                if (events[i].events & (EPOLLERR | EPOLLHUP)) mask |= CURL_CSELECT_ERR;
+                int stillRunning = 0;
+                curl_multi_socket_action(multi, fd, mask, &stillRunning);
+            }
+            drive();
+        }
+    }
+
+    void expireIdle() {
+        const auto now = Clock::now();
+        std::vector<CURL*> expired;
+        for (const auto& [easy, transfer] : running)
+            if (now - transfer->lastActivity >= transfer->idleLimit) expired.push_back(easy);
+        for (CURL* easy : expired)
+            fail(easy, makeURLError(URLError::Code::timedOut, running[easy]->task->request.url, "no progress within the timeout"));
+    }
+
+    void cancelRunning(std::uint64_t identifier) {
+        for (const auto& [easy, transfer] : running)
+            if (transfer->task->identifier == identifier) {
+                fail(easy, makeURLError(URLError::Code::cancelled, transfer->task->request.url, "cancelled"));
+                return;
+            }
+        cancelledEarly.push_back(identifier);
+    }
+
+    void cancelEverything() {
+        std::vector<CURL*> all;
+        for (const auto& [easy, transfer] : running) all.push_back(easy);
+        for (CURL* easy : all) fail(easy, makeURLError(URLError::Code::cancelled, running[easy]->task->request.url, "cancelled"));
+    }
+
+    void fail(CURL* easy, Error error) {
+        auto node = running.extract(easy);
+        if (node.empty()) return;
+        Transfer& transfer = *node.mapped();
+        curl_multi_remove_handle(multi, easy);
+        closeFile(transfer, true);
+        auto task = transfer.task;
+        std::optional<HTTPURLResponse> response;
+        if (transfer.headersDone) response = makeResponse(transfer);
+        recycle(transfer);
+        task->complete(std::nullopt, std::nullopt, std::move(response), std::move(error));
+    }
+
+    void collectFinished() {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            CURL* easy = message->easy_handle;
+            const CURLcode code = message->data.result;
+            auto it = running.find(easy);
+            if (it == running.end()) continue;
+            if (code != CURLE_OK) {
+                Transfer& transfer = *it->second;
+                if (transfer.tooLarge) {
+                    fail(easy, makeURLError(URLError::Code::dataLengthExceedsMaximum, transfer.task->request.url,
+                                            "the body is larger than " + std::to_string(transfer.bodyLimit) + " bytes"));
+                    continue;
+                }
+                const bool aborted = transfer.writeFailed;
+                std::string detail = transfer.errorText[0] ? transfer.errorText : curl_easy_strerror(code);
+                fail(easy, makeURLError(aborted ? URLError::Code::cannotWriteToFile : codeFor(code, transfer.task->download),
+                                        transfer.task->request.url, detail));
+                continue;
+            }
+            auto node = running.extract(it);
+            Transfer& transfer = *node.mapped();
+            curl_multi_remove_handle(multi, easy);
+            HTTPURLResponse response = makeResponse(transfer);
+            auto task = transfer.task;
+            if (task->download) {
+                closeFile(transfer, false);
+                auto path = transfer.filePath;
+                recycle(transfer);
+                task->complete(std::nullopt, path, std::move(response), std::nullopt);
+            } else {
+                Data data(std::move(transfer.body));
+                recycle(transfer);
+                task->complete(std::move(data), std::nullopt, std::move(response), std::nullopt);
+            }
+        }
+    }
+
+    HTTPURLResponse makeResponse(const Transfer& transfer) const {
+        char* effective = nullptr;
+        curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &effective);
+        long status = transfer.status;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        std::optional<URL> url = effective ? URL::string(effective) : std::nullopt;
+        return HTTPURLResponse(url.value_or(transfer.task->request.url), static_cast<int>(status), transfer.headers);
+    }
+
+    void closeFile(Transfer& transfer, bool remove) {
+        if (transfer.file) {
+            if (std::fclose(transfer.file) != 0) transfer.writeFailed = true;
+            transfer.file = nullptr;
+        }
+        if (remove && !transfer.filePath.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(transfer.filePath, ignored);
+        }
+    }
+
+    void release(Transfer& transfer) {
+        if (transfer.headerList) curl_slist_free_all(transfer.headerList);
+        transfer.headerList = nullptr;
+        if (transfer.file) std::fclose(transfer.file);
+        transfer.file = nullptr;
+        if (transfer.easy) curl_easy_cleanup(transfer.easy);
+        transfer.easy = nullptr;
+    }
+
+    // Keeps the easy handle for the next transfer: curl_easy_reset keeps its
+    // caches (DNS, TLS sessions), and the multi handle keeps the connections.
+    void recycle(Transfer& transfer) {
+        if (transfer.headerList) curl_slist_free_all(transfer.headerList);
+        transfer.headerList = nullptr;
+        if (idleHandles.size() < 16) {
+            curl_easy_reset(transfer.easy);
+            idleHandles.push_back(transfer.easy);
+        } else {
+            curl_easy_cleanup(transfer.easy);
+        }
+        transfer.easy = nullptr;
+    }
+
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        const std::size_t length = size * count;
+        transfer->lastActivity = Clock::now();
+        if (transfer->file) {
+            if (std::fwrite(data, 1, length, transfer->file) != length) {
+                transfer->writeFailed = true;
+                return 0;
+            }
+            transfer->written += static_cast<std::int64_t>(length);
+            if (transfer->task->progress)
+                transfer->task->queue.async([progress = transfer->task->progress, written = transfer->written,
+                                             expected = transfer->expected] { progress(written, expected); });
+        } else {
+            // Counted as it arrives, after decompression: a small compressed
+            // answer may expand without bound.
+            if (transfer->bodyLimit > 0 &&
+                static_cast<std::int64_t>(transfer->body.size() + length) > transfer->bodyLimit) {
+                transfer->tooLarge = true;
+                return 0;
+            }
+            transfer->body.insert(transfer->body.end(), data, data + length);
+        }
+        return length;
+    }
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        const std::size_t length = size * count;
+        transfer->lastActivity = Clock::now();
+        std::string_view line(data, length);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.starts_with("HTTP/")) {
+            // A new response (after a redirect or an interim 1xx answer) starts over.
+            transfer->headers = HTTPHeaderFields();
+            transfer->headersDone = false;
+            auto space = line.find(' ');
+            transfer->status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+        } else if (line.empty()) {
+            transfer->headersDone = transfer->status >= 200;
+            if (transfer->headersDone) {
+                auto length = HTTPURLResponse(transfer->task->request.url, transfer->status, transfer->headers).expectedContentLength();
+                transfer->expected = length;
+            }
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            auto value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+            transfer->headers.addValue(std::string(value), line.substr(0, colon));
+        }
+        return length;
+    }
+
+    static int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+        auto* transfer = static_cast<Transfer*>(user);
+        if (downloaded != transfer->lastDown || uploaded != transfer->lastUp) {
+            transfer->lastDown = downloaded;
+            transfer->lastUp = uploaded;
+            transfer->lastActivity = Clock::now();
+        }
+        return 0;
+    }
+
+    void begin(std::shared_ptr<URLSessionTask::State> task) {
+        const URLRequest& request = task->request;
+        const auto fault = [&](URLError::Code code, std::string detail) {
+            task->complete(std::nullopt, std::nullopt, std::nullopt, makeURLError(code, request.url, std::move(detail)));
+        };
+        if (auto early = std::find(cancelledEarly.begin(), cancelledEarly.end(), task->identifier);
+            early != cancelledEarly.end()) {
+            cancelledEarly.erase(early);
+            return fault(URLError::Code::cancelled, "cancelled");
+        }
+        const auto scheme = request.url.scheme();
+        const bool https = scheme && caseInsensitiveEqual(*scheme, "https");
+        if (!scheme || !(https || caseInsensitiveEqual(*scheme, "http")) || !request.url.host())
+            return fault(URLError::Code::unsupportedURL, "only http and https URLs with a host are loaded");
+        if (request.cachePolicy == URLRequestCachePolicy::returnCacheDataDontLoad)
+            return fault(URLError::Code::resourceUnavailable, "no cached answer and loading is not allowed");
+
+        auto transfer = std::make_unique<Transfer>();
+        transfer->task = task;
+        transfer->engine = this;
+        transfer->bodyLimit = configuration.maximumResponseBodySize;
+        if (!idleHandles.empty()) {
+            transfer->easy = idleHandles.back();
+            idleHandles.pop_back();
+        } else {
+            transfer->easy = curl_easy_init();
+        }
+        if (!transfer->easy) return fault(URLError::Code::unknown, "no transfer handle");
+        CURL* easy = transfer->easy;
+
+        if (task->download) {
+            std::error_code ec;
+            const auto folder = Runtime::Sandbox::root() / "tmp";
+            std::filesystem::create_directories(folder, ec);
+            static std::atomic<std::uint64_t> counter{0};
+            transfer->filePath = folder / ("download-" + std::to_string(task->identifier) + "-" +
+                                           std::to_string(std::random_device()()) + "-" + std::to_string(counter++) + ".tmp");
+            transfer->file = std::fopen(transfer->filePath.c_str(), "wb");
+            if (!transfer->file) {
+                idleHandles.push_back(easy);
+                return fault(URLError::Code::cannotCreateFile, transfer->filePath.string());
+            }
+        }
+
+        curl_easy_setopt(easy, CURLOPT_URL, request.url.absoluteString().c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        // Redirects are followed, never from https down to http.
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        transfer->extra = extraAuthorities(task->trustedCAFile);
+        if (transfer->extra) {
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Engine::sslContext);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, transfer->extra.get());
+            // A store of the system's authorities kept between connections
+            // would gather the extra ones of every task; each connection gets
+            // its own.
+            curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        }
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::onBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Engine::onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+
+        const double idle = request.timeoutInterval > 0 ? request.timeoutInterval : 60.0;
+        transfer->idleLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(idle));
+        transfer->lastActivity = Clock::now();
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1.0, idle * 1000)));
+        if (configuration.timeoutIntervalForResource > 0)
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                             static_cast<long>(std::min(configuration.timeoutIntervalForResource * 1000, 2e9)));
+
+        const std::string& method = request.httpMethod;
+        if (method == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else if (method == "GET" && !request.httpBody) {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+        if (request.httpBody) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.httpBody->count()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.httpBody->isEmpty() ? "" : reinterpret_cast<const char*>(request.httpBody->data()));
+        }
+
+        HTTPHeaderFields headers = request.allHTTPHeaderFields;
+        for (const auto& [name, value] : configuration.httpAdditionalHeaders.fields())
+            if (!headers.value(name)) headers.setValue(value, name);
+        curl_slist* list = curl_slist_append(nullptr, "Expect:");
+        for (const auto& [name, value] : headers.fields()) {
+            std::string line = value.empty() ? name + ";" : name + ": " + value;
+            list = curl_slist_append(list, line.c_str());
+        }
+        transfer->headerList = list;
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+
+        {
+            std::lock_guard lock(task->mutex);
+            task->state = URLSessionTaskState::running;
+        }
+        curl_multi_add_handle(multi, easy);
+        running.emplace(easy, std::move(transfer));
+    }
+};
+
+std::shared_ptr<URLSession::Engine> startCurlEngine(URLSessionConfiguration configuration) {
+    auto engine = std::make_shared<URLSession::Engine>(std::move(configuration));
+    engine->start();
+    return engine;
+}
+
+void stopCurlEngine(URLSession::Engine& engine) { engine.stop(); }
+std::uint64_t nextTaskIdentifier(URLSession::Engine& engine) { return engine.nextIdentifier++; }
+void submitTask(URLSession::Engine& engine, std::shared_ptr<URLSessionTask::State> task) { engine.submit(std::move(task)); }
+void cancelTask(URLSession::Engine& engine, std::uint64_t identifier) { engine.cancel(identifier); }
+void invalidateCurlEngine(URLSession::Engine& engine) { engine.invalidate(); }
+
+} // namespace Foundation

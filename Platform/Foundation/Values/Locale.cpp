@@ -1,0 +1,45 @@
+#include "Platform/Foundation/Values/Locale.hpp"
+
+#include <unicode/locid.h>
+
+#include <cstdlib>
+
+namespace Foundation {
+
+Locale::Locale(std::string_view identifier) : identifier_(identifier) {
+    for (char& c : identifier_)
+        if (c == '-') c = '_';
+}
+
+Locale Locale::current() {
+    const char* value = nullptr;
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* candidate = std::getenv(name);
+        if (candidate != nullptr && *candidate != '\0') {
+            value = candidate;
+            break;
+        }
+    }
+    std::string text = value != nullptr ? value : "";
+    text = text.substr(0, text.find_first_of(".@"));
+    if (text.empty() || text == "C" || text == "POSIX") return posix();
+    return Locale(text);
+}
+
+Locale Locale::posix() { return Locale("en_US_POSIX"); }
+
+std::optional<std::string> Locale::languageCode() const {
+    icu::Locale locale(identifier_.c_str());
+    std::string language = locale.getLanguage();
+    if (language.empty()) return std::nullopt;
+    return language;
+}
+
+std::optional<std::string> Locale::regionCode() const {
+    icu::Locale locale(identifier_.c_str());
+    std::string region = locale.getCountry();
+    if (region.empty()) return std::nullopt;
+    return region;
+}
+
+} // namespace Foundation
