@@ -6,8 +6,8 @@
 #include "App/Shared/Components/TimeOfDay.hpp"
 #include "App/State/MessageStateText.hpp"
 #include "Oclund/Sources/DateProvider/TimeProvider.hpp"
-#include "Platform/Foundation/Date.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Values/Date.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <array>
 #include <cstdint>

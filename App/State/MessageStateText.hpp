@@ -2,7 +2,7 @@
 
 #include "App/Models/Level.hpp"
 #include "App/Shared/Components/TimeOfDay.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <cstdint>
 #include <optional>

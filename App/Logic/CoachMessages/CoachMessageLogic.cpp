@@ -1,6 +1,6 @@
 #include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
 
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/State/AppState.hpp"
-#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 
 #include <functional>

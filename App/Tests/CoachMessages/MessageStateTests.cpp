@@ -2,8 +2,8 @@
 // the current message, and reading damaged stored states.
 #include "App/State/UserData.hpp"
 #include "App/Tests/CoachMessages/CoachTestSupport.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The time of day of an hour or a moment, and whether two moments share it.
 #include "App/Shared/Components/TimeOfDay.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 
 #include <gtest/gtest.h>
 
