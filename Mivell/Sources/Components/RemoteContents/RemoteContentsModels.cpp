@@ -15,6 +15,7 @@ std::string_view description(LoadingError error) {
     case LoadingError::failedToReadContent: return "Failed to read the content";
     case LoadingError::cannotCreateContentDirectory: return "Cannot create content directory";
     case LoadingError::downloadedContentIsNotCompatible: return "Downloaded content is not compatible";
+    case LoadingError::contentURLIsNotHTTPS: return "The content URL is not an https address";
     }
     return {};
 }

@@ -66,6 +66,8 @@ enum class LoadingError {
     failedToReadContent,
     cannotCreateContentDirectory,
     downloadedContentIsNotCompatible,
+    // The metadata names a content file that is not at an https address.
+    contentURLIsNotHTTPS,
 };
 
 std::string_view description(LoadingError error);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Mivell/Sources/Components/RemoteContents/MultipleCacheResult.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsModels.hpp"
 #include "Platform/Foundation/Coding/JSONCoding.hpp"
-#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 
 #include <memory>
 #include <optional>
@@ -14,20 +14,33 @@ class AnyRemoteContents {
 public:
     virtual ~AnyRemoteContents() = default;
     virtual const std::optional<Models::RemoteContents::Metadata>& anyMetadata() const = 0;
+    virtual void setAnyMetadata(std::optional<Models::RemoteContents::Metadata> metadata) = 0;
+    virtual const std::optional<MultipleCacheResult>& anyHighPriorityURLResult() const = 0;
+    virtual void setAnyHighPriorityURLResult(std::optional<MultipleCacheResult> result) = 0;
     virtual std::unique_ptr<AnyRemoteContents> clone() const = 0;
 };
 
-// The loaded content: the app's typed container, the result of the
-// high-priority downloads (kept as its JSON until the remote-contents component
-// gives it its own type) and the deployment's metadata. Keys "resources",
-// "highPriorityURLResult" and "metadata", the last two left out while absent.
+// The loaded content: the app's typed container, the outcome of the last
+// high-priority prefetch and the metadata of the deployment on the device.
+// Only the metadata is persisted, as {"metadata": ...} (the empty object when
+// there is none); the container is read again from the content file at every
+// launch. A stored metadata that cannot be read is dropped, never fatal.
 template <class Container>
 struct RemoteContentsState final : AnyRemoteContents {
     Container resources{};
-    std::optional<Foundation::AnyJSON> highPriorityURLResult;
+    std::optional<MultipleCacheResult> highPriorityURLResult;
     std::optional<Models::RemoteContents::Metadata> metadata;
 
+    RemoteContentsState() = default;
+    explicit RemoteContentsState(std::optional<Models::RemoteContents::Metadata> metadata)
+        : metadata(std::move(metadata)) {}
+
     const std::optional<Models::RemoteContents::Metadata>& anyMetadata() const override { return metadata; }
+    void setAnyMetadata(std::optional<Models::RemoteContents::Metadata> value) override { metadata = std::move(value); }
+    const std::optional<MultipleCacheResult>& anyHighPriorityURLResult() const override { return highPriorityURLResult; }
+    void setAnyHighPriorityURLResult(std::optional<MultipleCacheResult> value) override {
+        highPriorityURLResult = std::move(value);
+    }
     std::unique_ptr<AnyRemoteContents> clone() const override { return std::make_unique<RemoteContentsState>(*this); }
 
     friend bool operator==(const RemoteContentsState& a, const RemoteContentsState& b) {
@@ -36,25 +49,19 @@ struct RemoteContentsState final : AnyRemoteContents {
 
     Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const {
         auto container = encoder.container();
-        if (auto r = container.encode("resources", resources); !r) return r;
-        if (auto r = container.encodeIfPresent("highPriorityURLResult", highPriorityURLResult); !r) return r;
         return container.encodeIfPresent("metadata", metadata);
     }
     static Foundation::Decoded<RemoteContentsState> decode(const Foundation::Decoder& decoder) {
         auto container = decoder.container();
         if (!container) return tl::unexpected(std::move(container.error()));
-        RemoteContentsState state;
-        auto resources = container->template decode<Container>("resources");
-        if (!resources) return tl::unexpected(std::move(resources.error()));
-        state.resources = std::move(*resources);
-        auto result = container->template decodeIfPresent<Foundation::AnyJSON>("highPriorityURLResult");
-        if (!result) return tl::unexpected(std::move(result.error()));
-        state.highPriorityURLResult = std::move(*result);
         auto metadata = container->template decodeIfPresent<Models::RemoteContents::Metadata>("metadata");
-        if (!metadata) return tl::unexpected(std::move(metadata.error()));
-        state.metadata = std::move(*metadata);
-        return state;
+        return RemoteContentsState(metadata ? std::move(*metadata) : std::nullopt);
     }
 };
+
+// Whether the prefetch outcome differs between two slices.
+inline bool highPriorityURLResultChanged(const AnyRemoteContents& before, const AnyRemoteContents& after) {
+    return before.anyHighPriorityURLResult() != after.anyHighPriorityURLResult();
+}
 
 } // namespace Mivell

@@ -80,3 +80,18 @@ struct Resource {
 };
 
 } // namespace Mivell
+
+// Hashes what equality compares: identifier, language, dates, and the
+// record when it can be hashed, so that equal resources hash equally.
+template <class T>
+struct std::hash<Mivell::Resource<T>> {
+    std::size_t operator()(const Mivell::Resource<T>& resource) const noexcept {
+        std::size_t seed = std::hash<Mivell::Models::RemoteContents::ID>{}(resource.id);
+        auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+        mix(std::hash<std::string>{}(resource.language));
+        for (const auto& date : {resource.releaseDate, resource.expireDate})
+            mix(date ? std::hash<double>{}(date->timeIntervalSince1970()) : 0x5bd1e995u);
+        if constexpr (requires(const T& value) { std::hash<T>{}(value); }) mix(std::hash<T>{}(resource.appDefined));
+        return seed;
+    }
+};

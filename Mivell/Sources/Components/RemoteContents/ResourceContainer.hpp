@@ -2,6 +2,7 @@
 
 #include "Mivell/Sources/Components/RemoteContents/Resource.hpp"
 
+#include <any>
 #include <string>
 #include <unordered_map>
 
@@ -20,10 +21,28 @@ using ValueTable = std::unordered_map<Models::RemoteContents::ID, T>;
 bool isListed(Models::RemoteContents::ExpirationType type, std::optional<double> release, std::optional<double> expire,
               double referenceTimestamp);
 
+// A table of resources whose values are the Resource<T> of some T.
+using AnyResourceTable = std::unordered_map<Models::RemoteContents::ID, std::any>;
+
 // The resources of one registered type, seen without their payload type.
 class AnyResourceContainer {
 public:
     virtual ~AnyResourceContainer() = default;
+    // The four lists, each value a Resource<T> in a std::any.
+    virtual AnyResourceTable allResources() const = 0;
+    virtual AnyResourceTable availableResources() const = 0;
+    virtual AnyResourceTable expiredResources() const = 0;
+    virtual AnyResourceTable futureResources() const = 0;
+    // The list an expiration type selects.
+    AnyResourceTable resources(Models::RemoteContents::ExpirationType type) const {
+        switch (type) {
+        case Models::RemoteContents::ExpirationType::expired: return expiredResources();
+        case Models::RemoteContents::ExpirationType::available: return availableResources();
+        case Models::RemoteContents::ExpirationType::future: return futureResources();
+        case Models::RemoteContents::ExpirationType::all: break;
+        }
+        return allResources();
+    }
     // The unqualified name of the payload type.
     virtual std::string_view payloadTypeName() const = 0;
     virtual std::size_t count(Models::RemoteContents::ExpirationType type) const = 0;
@@ -68,6 +87,11 @@ public:
         return isListed(type, seconds(resource.releaseDate), seconds(resource.expireDate), referenceTimestamp_);
     }
 
+    AnyResourceTable allResources() const override { return erased(Expiration::all); }
+    AnyResourceTable availableResources() const override { return erased(Expiration::available); }
+    AnyResourceTable expiredResources() const override { return erased(Expiration::expired); }
+    AnyResourceTable futureResources() const override { return erased(Expiration::future); }
+
     std::string_view payloadTypeName() const override { return T::typeName; }
     std::size_t count(Models::RemoteContents::ExpirationType type) const override {
         if (type == Expiration::all) return all_.size();
@@ -78,6 +102,12 @@ public:
 
 private:
     using Expiration = Models::RemoteContents::ExpirationType;
+    AnyResourceTable erased(Expiration type) const {
+        AnyResourceTable table;
+        for (const auto& [id, resource] : all_)
+            if (contains(type, resource)) table.emplace(id, std::any(resource));
+        return table;
+    }
     static std::optional<double> seconds(const std::optional<Foundation::Date>& date) {
         if (!date) return std::nullopt;
         return date->timeIntervalSince1970();

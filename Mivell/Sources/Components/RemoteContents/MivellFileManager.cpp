@@ -1,0 +1,51 @@
+#include "Mivell/Sources/Components/RemoteContents/MivellFileManager.hpp"
+
+#include "Platform/Foundation/FileManager.hpp"
+
+namespace Mivell {
+
+namespace {
+
+class PlatformFileManager final : public MivellFileManager {
+public:
+    static Foundation::FileManager& files() { return Foundation::FileManager::defaultManager(); }
+
+    bool fileExists(const std::string& path) const override { return files().fileExists(path); }
+    tl::expected<void, Foundation::Error> removeItem(const std::string& path) const override {
+        return files().removeItem(path);
+    }
+    tl::expected<void, Foundation::Error> createDirectory(const std::string& path,
+                                                          bool withIntermediateDirectories) const override {
+        return files().createDirectory(path, withIntermediateDirectories);
+    }
+    bool directoryExists(const std::string& path) const override {
+        bool isDirectory = false;
+        return files().fileExists(path, isDirectory) && isDirectory;
+    }
+    tl::expected<void, Foundation::Error> excludeFromBackup(const std::string& path) const override {
+        return files().setExcludedFromBackup(path, true);
+    }
+    std::optional<Foundation::Data> contents(const std::string& path) const override {
+        auto bytes = files().contents(path);
+        if (!bytes) return std::nullopt;
+        return std::move(*bytes);
+    }
+    tl::expected<void, Foundation::Error> replaceFile(const std::string& path,
+                                                      const Foundation::Data& bytes) const override {
+        return Foundation::FileManager::writeAtomically(path, bytes.bytes());
+    }
+    std::string documentsDirectory() const override {
+        auto urls = files().urls(Foundation::SearchPathDirectory::documentDirectory,
+                                 Foundation::SearchPathDomainMask::userDomainMask);
+        return urls.empty() ? std::string() : urls.front().path();
+    }
+};
+
+} // namespace
+
+std::shared_ptr<MivellFileManager> MivellFileManager::platform() {
+    static const auto shared = std::make_shared<PlatformFileManager>();
+    return shared;
+}
+
+} // namespace Mivell
