@@ -113,6 +113,13 @@ using Store = Vornic::Store<AppState, Dependencies>;
 // The content service's stand-in, shared by the tests of this binary.
 LocalServices::Services& services();
 
+// How many requests the content service received for `path`.
+inline std::size_t requestsTo(const std::string& path) {
+    std::size_t count = 0;
+    for (const auto& received : services().received(LocalServices::Service::content)) count += received.path == path;
+    return count;
+}
+
 // Asks for the given URLs to be warmed first.
 struct FixedDelegate : Mivell::RemoteContentsDelegate {
     std::vector<Foundation::URL> urls;

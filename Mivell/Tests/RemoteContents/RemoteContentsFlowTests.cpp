@@ -35,12 +35,6 @@ std::string failureText(const Status& status) {
     return status.error() ? status.error()->errorDescription() : std::string("<none>");
 }
 
-std::size_t requestsTo(const std::string& path) {
-    std::size_t count = 0;
-    for (const auto& received : services().received(Service::content)) count += received.path == path ? 1 : 0;
-    return count;
-}
-
 } // namespace
 
 TEST_F(RemoteContentsFlow, FirstLaunchOnlineDownloadsStoresAndPublishes) {
