@@ -89,7 +89,16 @@ TEST(MivellState, ReadsBackEqualAndStartsTheUnpersistedFieldsAfresh) {
     TestMivellState original = filledSlice();
     auto decoded = decode(jsonObject(encode(original)));
     ASSERT_TRUE(decoded) << decoded.error().description();
-    EXPECT_EQ(*decoded, original);
+    // The content container is read again from its file at each launch: only
+    // the deployment's metadata is stored.
+    TestMivellState expected = original;
+    expected.remoteContents().resources = {};
+    EXPECT_EQ(*decoded, expected);
+    const AnyJSON storedContents = jsonObject(encode(original))["remoteContents"];
+    ASSERT_TRUE(storedContents.objectValue());
+    std::set<std::string> contentKeys;
+    for (const auto& [key, value] : *storedContents.objectValue()) contentKeys.insert(key);
+    EXPECT_EQ(contentKeys, std::set<std::string>{"metadata"});
 
     // The set-up time line belongs to one launch: it is not stored.
     TestMivellState withMetrics = original;
@@ -125,7 +134,7 @@ TEST(MivellState, MissingNullOrDamagedSubSlicesFallBackOneByOne) {
         if (key == "legal") return a.legal() == b.legal();
         if (key == "secretMenu") return a.secretMenu() == b.secretMenu();
         if (key == "remoteConfiguration") return a.remoteConfiguration() == b.remoteConfiguration();
-        if (key == "remoteContents") return a.remoteContents() == b.remoteContents();
+        if (key == "remoteContents") return a.remoteContents().metadata == b.remoteContents().metadata;
         if (key == "review") return a.review() == b.review();
         if (key == "userNotification") return a.userNotification() == b.userNotification();
         if (key == "augurelRequestsState") return a.augurelRequestsState() == b.augurelRequestsState();
