@@ -7,18 +7,6 @@ namespace RC = Mivell::RemoteContents;
 using LocalServices::Fault;
 using LocalServices::Service;
 
-namespace {
-
-Fault fault(Fault::Kind kind, int status = 500, std::string body = {}) {
-    Fault made;
-    made.kind = kind;
-    made.status = status;
-    made.body = std::move(body);
-    return made;
-}
-
-} // namespace
-
 // Fault mended: an error page, a server error or a cut-off body used to be
 // copied over the content file. Now the old file stays byte for byte, and so
 // does the stored metadata.

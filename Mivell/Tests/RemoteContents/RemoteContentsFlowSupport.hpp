@@ -113,6 +113,15 @@ using Store = Vornic::Store<AppState, Dependencies>;
 // The content service's stand-in, shared by the tests of this binary.
 LocalServices::Services& services();
 
+// A scripted misbehaviour of the content service.
+inline LocalServices::Fault fault(LocalServices::Fault::Kind kind, int status = 500, std::string body = {}) {
+    LocalServices::Fault made;
+    made.kind = kind;
+    made.status = status;
+    made.body = std::move(body);
+    return made;
+}
+
 // How many requests the content service received for `path`.
 inline std::size_t requestsTo(const std::string& path) {
     std::size_t count = 0;

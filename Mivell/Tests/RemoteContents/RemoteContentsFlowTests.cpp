@@ -12,14 +12,6 @@ using LocalServices::Service;
 
 namespace {
 
-Fault fault(Fault::Kind kind, int status = 500, std::string body = {}) {
-    Fault made;
-    made.kind = kind;
-    made.status = status;
-    made.body = std::move(body);
-    return made;
-}
-
 const Status& contentStatus(const Store& store) { return store.getState()->mivell.appSetup().mivellStatuses.remoteContent; }
 const Mivell::RemoteContentsState<AppResourceContainer>& slice(const Store& store) {
     return store.getState()->mivell.remoteContents();
