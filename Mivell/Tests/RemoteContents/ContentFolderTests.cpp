@@ -30,8 +30,8 @@ TEST_F(RemoteContentsFlow, TheFolderNameIsADigestOfTheBundleIdentifier) {
     anonymous.dependencies = Mivell::Models::RemoteContents::Dependencies{
         manager->environment->fileManager,
         std::make_shared<Varnet::Varnet>(Foundation::Bundle::withInfoDictionary("/nonexistent", Foundation::PropertyListDictionary{}))};
-    if (!anonymous.dependencies->varnet->bundleIdentifier())
-        EXPECT_EQ(anonymous.contentFolderPath(), expected("NO_BUNDLE"));
+    ASSERT_EQ(anonymous.dependencies->varnet->bundleIdentifier(), std::nullopt);
+    EXPECT_EQ(anonymous.contentFolderPath(), expected("NO_BUNDLE"));
 }
 
 TEST_F(RemoteContentsFlow, CleanUpsRemoveOnlyWhatIsThere) {
