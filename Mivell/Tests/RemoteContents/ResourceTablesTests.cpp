@@ -27,7 +27,9 @@ std::set<std::string> idsOf(const AnyResourceTable& table) {
     for (const auto& [id, value] : table) {
         const auto* resource = std::any_cast<Resource<Note>>(&value);
         EXPECT_NE(resource, nullptr) << id.rawValue;
-        if (resource) EXPECT_EQ(resource->id, id);
+        if (resource) {
+            EXPECT_EQ(resource->id, id);
+        }
         ids.insert(id.rawValue);
     }
     return ids;
