@@ -1,6 +1,6 @@
 #include "Mivell/Tests/RemoteContents/RemoteContentsFlowSupport.hpp"
 #include "Platform/Crypto/Crypto.hpp"
-#include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
 
 #include <filesystem>
 

@@ -8,7 +8,7 @@
 #include "Netrove/Sources/Core/Netrove.hpp"
 #include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
 #include "Ostrel/Sources/Core/Ostrel.hpp"
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"

@@ -1,8 +1,8 @@
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsState.hpp"
 #include "Mivell/Sources/Components/RemoteContents/ResourceContainer.hpp"
 #include "Mivell/Tests/RemoteContents/RemoteContentsTestRecord.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 
 #include <gtest/gtest.h>
 

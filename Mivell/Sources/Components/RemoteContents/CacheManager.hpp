@@ -4,7 +4,7 @@
 #include "Mivell/Sources/Components/RemoteContents/MultipleCacheResult.hpp"
 #include "Mornel/Sources/Core/LateInit.hpp"
 #include "Ostrel/Sources/Core/Cache.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/Promises/Promise.hpp"
 
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Components/RemoteContents/MivellFileManager.hpp"
 #include "Mornel/Sources/Core/LateInit.hpp"
-#include "Platform/Foundation/URLSession.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Components/RemoteContents/MivellFileManager.hpp"
 
-#include "Platform/Foundation/FileManager.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
 
 namespace Mivell {
 

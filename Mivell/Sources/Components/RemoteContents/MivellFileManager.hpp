@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/Data.hpp"
-#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
 
 #include <tl/expected.hpp>
 

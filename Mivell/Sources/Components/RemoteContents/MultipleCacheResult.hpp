@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Ostrel/Sources/Core/CacheError.hpp"
-#include "Platform/Foundation/Data.hpp"
+#include "Platform/Foundation/Values/Data.hpp"
 
 #include <map>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsEnvironment.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsState.hpp"
 #include "Mivell/Sources/Components/RemoteContents/SetRemoteContentStatus.hpp"
-#include "Platform/Foundation/TypeName.hpp"
+#include "Platform/Foundation/Values/TypeName.hpp"
 
 #include <any>
 #include <concepts>

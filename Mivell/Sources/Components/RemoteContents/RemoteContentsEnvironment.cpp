@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffectContext.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 
 #include <mutex>

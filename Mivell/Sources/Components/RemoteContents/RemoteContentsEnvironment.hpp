@@ -5,7 +5,7 @@
 #include "Mivell/Sources/Components/RemoteContents/CacheManager.hpp"
 #include "Mivell/Sources/Components/RemoteContents/Downloader.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsManager.hpp"
-#include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/Values/Locale.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 #include "Quivet/Sources/Manager/Quivet.hpp"
 

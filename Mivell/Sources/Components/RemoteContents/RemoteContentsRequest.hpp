@@ -3,7 +3,7 @@
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsModels.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuState.hpp"
 #include "Netrove/Sources/Core/JSONRequest.hpp"
-#include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/Values/Locale.hpp"
 
 #include <array>
 #include <cstdint>
