@@ -404,17 +404,17 @@ TEST(AugurelRefresh, SkippedTermsSurviveARefreshAndAnUntypedOneKeepsTheConfigura
     AppState state = heldConfiguration();
     auto& slice = state.mivell;
     Mivell::AugurelRefreshStateDispatchables::UpdateAnyState(response->any()).updateState(slice);
-    const auto terms = [&] { return *(*slice.legal()._termsOfService).objectValue(); };
-    EXPECT_EQ(terms().count("lastSkippedVersion"), 0u);
-    EXPECT_EQ(terms().at("shouldNotifyNewVersion"), Foundation::AnyJSON(false));
+    const auto terms = [&] { return *slice.legal().termsOfService; };
+    EXPECT_EQ(terms().lastSkippedVersion, std::nullopt);
+    EXPECT_FALSE(terms().shouldNotifyNewVersion);
     EXPECT_TRUE(slice.remoteConfiguration() == heldConfiguration().mivell.remoteConfiguration());
 
     auto held = terms();
-    held["lastSkippedVersion"] = "2022-12";
-    slice.legal()._termsOfService = Foundation::AnyJSON(held);
+    held.lastSkippedVersion = "2022-12";
+    slice.legal().termsOfService = held;
     const auto at = Foundation::Date::timeIntervalSince1970(1800000000);
     Mivell::AugurelRefreshStateDispatchables::UpdateState<AppSettings>(*response, at).updateState(slice);
-    EXPECT_EQ(terms().at("lastSkippedVersion"), Foundation::AnyJSON("2022-12"));
+    EXPECT_EQ(terms().lastSkippedVersion, "2022-12");
     EXPECT_EQ(slice.remoteConfiguration().lastRefreshed, at);
     EXPECT_EQ(slice.remoteConfiguration().remoteConfiguration, (AppSettings{"https://instagram.test/zave", true}));
     EXPECT_TRUE(slice.authentication().user().isQuillferner);

@@ -37,8 +37,9 @@ TestMivellState filledSlice() {
         Mivell::Models::Authentication::Encryption{"RSA2048PKCS1", "key-1", "public"});
     s.experiments()._experiments = std::vector<Mivell::ExperimentsState::Experiment>{{"paywall", 2}};
     s.experiments()._isBaselineUser = true;
-    s.legal()._termsOfService = AnyJSON(AnyJSON::Object{{"version", 3}});
-    s.legal().trackingConsent.trackers.push_back(AnyJSON("ads"));
+    s.legal().termsOfService = Mivell::Models::Legal::TermsOfService{
+        *Foundation::URL::string("https://legal.example.test/terms"), "3", Foundation::Date::timeIntervalSince1970(1700000000),
+        "2", true, std::nullopt};
     s.secretMenu().isFABPinned = true;
     s.secretMenu().augurelBackendEndpoint = Mivell::SecretMenuState::AugurelBackendEndpoint::custom;
     s.secretMenu().customBackendURL = Foundation::URL::string("https://backend.example.test");

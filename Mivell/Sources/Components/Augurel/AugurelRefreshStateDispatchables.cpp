@@ -2,8 +2,6 @@
 
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
-#include "Platform/Foundation/Coding/JSONEncoder.hpp"
-#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 
 #include <algorithm>
@@ -37,55 +35,6 @@ bool digits(std::string_view text, std::size_t from, std::size_t count, int& val
     }
     return true;
 }
-
-// The legal records as the legal sub-slice keeps them.
-struct TermsOfServiceRecord {
-    std::string remoteURL;
-    std::string remoteVersion;
-    Foundation::Date remoteEffectiveDate;
-    std::optional<std::string> lastAcceptedVersion;
-    bool shouldNotifyNewVersion;
-    std::optional<std::string> lastSkippedVersion;
-    static const Foundation::CodingKeys<TermsOfServiceRecord>& codingKeys() {
-        static const Foundation::CodingKeys<TermsOfServiceRecord> keys{
-            {"remoteURL", &TermsOfServiceRecord::remoteURL},
-            {"remoteVersion", &TermsOfServiceRecord::remoteVersion},
-            {"remoteEffectiveDate", &TermsOfServiceRecord::remoteEffectiveDate},
-            {"lastAcceptedVersion", &TermsOfServiceRecord::lastAcceptedVersion},
-            {"shouldNotifyNewVersion", &TermsOfServiceRecord::shouldNotifyNewVersion},
-            {"lastSkippedVersion", &TermsOfServiceRecord::lastSkippedVersion},
-        };
-        return keys;
-    }
-};
-
-struct PrivacyNoticeRecord {
-    std::string remoteURL;
-    std::string remoteVersion;
-    std::optional<std::string> lastAcknowledgedVersion;
-    bool shouldNotifyNewVersion;
-    static const Foundation::CodingKeys<PrivacyNoticeRecord>& codingKeys() {
-        static const Foundation::CodingKeys<PrivacyNoticeRecord> keys{
-            {"remoteURL", &PrivacyNoticeRecord::remoteURL},
-            {"remoteVersion", &PrivacyNoticeRecord::remoteVersion},
-            {"lastAcknowledgedVersion", &PrivacyNoticeRecord::lastAcknowledgedVersion},
-            {"shouldNotifyNewVersion", &PrivacyNoticeRecord::shouldNotifyNewVersion},
-        };
-        return keys;
-    }
-};
-
-template <class Record>
-Foundation::AnyJSON asJSON(const Record& record) {
-    auto data = Foundation::JSONEncoder().encode(record);
-    if (!data) Logger::fatal("A refreshed record could not be encoded", Logger::MivellCategory::augurel);
-    auto json = Foundation::JSONSerialization::jsonObject(*data);
-    if (!json) Logger::fatal("A refreshed record could not be read back", Logger::MivellCategory::augurel);
-    return *json;
-}
-
-// The address text of a legal link: only an https address is kept.
-std::string linkText(const std::optional<Foundation::URL>& url) { return url ? url->absoluteString() : std::string(); }
 
 } // namespace
 
@@ -149,18 +98,16 @@ void UpdateAnyState::apply(InternalMivellState& state, const Augurel::AnySetupRe
         Mornel::LateInit<Models::Authentication::Encryption>(Models::Authentication::Encryption{
             settings.encryptionAlgorithm, settings.encryptionKeyID, settings.encryptionPublicKey});
 
+    // A refresh replaces both documents; only the skipped terms version is
+    // this device's own and survives it.
     std::optional<std::string> lastSkipped;
-    const auto& heldTerms = state.legal()._termsOfService;
-    if (heldTerms.isPresent())
-        if (const auto* object = (*heldTerms).objectValue())
-            if (auto it = object->find("lastSkippedVersion"); it != object->end())
-                if (const auto* text = it->second.stringValue()) lastSkipped = *text;
-    state.legal()._termsOfService = asJSON(TermsOfServiceRecord{
-        linkText(settings.termsOfServiceLink()), settings.tosVersion, effectiveDate(settings.tosEffectiveDateString),
-        user.termsOfService.lastAcceptedVersion, notifications.shouldNotifyTermsOfService, lastSkipped});
-    state.legal()._privacyNotice =
-        asJSON(PrivacyNoticeRecord{linkText(settings.privacyNoticeLink()), settings.pnVersion,
-                                   user.privacyNotice.lastAcknowledgedVersion, notifications.shouldNotifyPrivacyPolicy});
+    if (state.legal().termsOfService.isPresent()) lastSkipped = state.legal().termsOfService->lastSkippedVersion;
+    state.legal().termsOfService = Models::Legal::TermsOfService{
+        settings.tosURL, settings.tosVersion, effectiveDate(settings.tosEffectiveDateString),
+        user.termsOfService.lastAcceptedVersion, notifications.shouldNotifyTermsOfService, lastSkipped};
+    state.legal().privacyNotice = Models::Legal::PrivacyNotice{settings.pnURL, settings.pnVersion,
+                                                               user.privacyNotice.lastAcknowledgedVersion,
+                                                               notifications.shouldNotifyPrivacyPolicy};
 
     state.marketing()._skanStrategy = settings.skanStrategy;
     state.forceUpdaterState().minRequiredBuildVersion = settings.minRequiredBuildVersion;

@@ -1,0 +1,22 @@
+#include "Mivell/Sources/Components/Legal/Internals/LegalServices.hpp"
+
+#include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
+#include "Mivell/Sources/Components/Augurel/AugurelRefreshStateDispatchables.hpp"
+#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+
+namespace Mivell::Legal::Internals {
+
+std::shared_ptr<Tavlo::TavloManager> tavlo(const MivellSideEffectContext& context) {
+    return internalManager(context)->tavlo();
+}
+
+LegalReporting LegalReporting::of(const MivellSideEffectContext& context) {
+    auto manager = internalManager(context);
+    return {DebugEventsManager::live(manager->tavlo()), manager->augurelEnvironment()->monitoring};
+}
+
+const LegalState& legalState(const std::shared_ptr<const AnyStateWithMivell>& state) {
+    return state->internalMivellState().legal();
+}
+
+} // namespace Mivell::Legal::Internals
