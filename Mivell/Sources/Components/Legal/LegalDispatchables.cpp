@@ -4,6 +4,9 @@
 #include "Mivell/Sources/Components/Augurel/AugurelNetroveImpl.hpp"
 #include "Mivell/Sources/Components/Legal/Internals/LegalServices.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentDispatchables.hpp"
+#include "Platform/Dispatch/ThreadPool.hpp"
+
+#include <mutex>
 
 namespace Mivell {
 
@@ -51,6 +54,15 @@ using Models::Legal::TermsOfServiceError;
 
 // One send: the acknowledgement flag, the documents, the attempt, the call
 // and, on failure, the error events. `Failure` is the document's error type.
+// Each answer of the backend carries both documents and replaces both in the
+// state. Two sends in flight at once could have their answers applied in the
+// other order than the backend made them, the older answer then undoing the
+// newer one; so one send at a time goes out and applies its answer.
+std::mutex& sendsInFlight() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 template <class Failure>
 tl::expected<void, Foundation::Error> send(
     const MivellSideEffectContext& context, UpdateKind kind,
@@ -58,6 +70,11 @@ tl::expected<void, Foundation::Error> send(
     const std::function<tl::expected<void, Augurel::Error>(const AugurelNetroveImpl&, const LegalState&)>& call,
     const std::function<Failure(Foundation::Error)>& failure) {
     if (auto shown = context.dispatch(TrackingConsent::UI::HasShownPPAck()).wait(); !shown) return shown;
+    std::unique_lock<std::mutex> oneAtATime(sendsInFlight(), std::defer_lock);
+    {
+        Dispatch::BlockingScope waiting;
+        oneAtATime.lock();
+    }
     const auto state = context.getAnyStateWithMivell()();
     const LegalState& legal = Internals::legalState(state);
     if (!documentsLoaded(legal)) return tl::unexpected(Failure::documentsNotLoaded().asError());

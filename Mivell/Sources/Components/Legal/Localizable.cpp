@@ -33,8 +33,7 @@ std::optional<std::shared_ptr<Foundation::Bundle>> openBundle(const std::filesys
 
 std::shared_ptr<Foundation::Bundle> resourceBundle() {
     const auto code = codeBundle();
-    if (auto path = code->pathForResource("MivellResources", "bundle"))
-        if (auto bundle = openBundle(*path)) return *bundle;
+    if (auto bundle = openBundle(code->bundlePath() / "MivellResources.bundle")) return *bundle;
     const auto main = Foundation::Bundle::main();
     const std::filesystem::path candidates[] = {main->bundlePath(), code->bundlePath(), main->bundlePath()};
     for (const auto& folder : candidates) {
