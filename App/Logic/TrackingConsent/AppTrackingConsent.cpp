@@ -66,3 +66,13 @@ std::vector<Mivell::Legal::TrackingConsent::TrackerToRegister> AppTrackingConsen
     return {{Info::inHouseProfiling(appName), [tavlo](bool enabled) { tavlo->setProfilingTrackingConsent(enabled); }},
             {Info::firebaseAnalytics(), [](bool enabled) { AnalyticsKit::Analytics::setAnalyticsCollectionEnabled(enabled); }}};
 }
+
+LegalStep legalStepAtLoad(const Mivell::AnyStateWithTrackingConsent& state) {
+    const Mivell::LegalState& legal = state.anyMivell().legal();
+    const bool needsConsent = Mivell::needsTrackingConsent(state);
+    const bool forced = needsConsent && Mivell::shouldShowPrivacyPolicyUpdate(state);
+    const bool notice = legal.shouldShowPrivacyNoticeUpdate(), terms = legal.shouldShowTermsOfServiceUpdate();
+    if (notice || terms || forced) return {LegalStep::Kind::legalUpdate, forced || notice, terms};
+    if (needsConsent) return {LegalStep::Kind::privacyBanner, false, false};
+    return {};
+}

@@ -14,6 +14,19 @@ namespace Tavlo {
 class TavloManager;
 }
 
+// What the app shows at load about the legal documents and the consent: the
+// legal-update screen (for the notice, the terms or both), the consent banner,
+// or nothing. A consent still to be asked while the privacy-policy update has
+// not been acknowledged in this process forces the notice's update screen.
+struct LegalStep {
+    enum class Kind { legalUpdate, privacyBanner, nothing };
+    Kind kind = Kind::nothing;
+    bool isPnUpdate = false;
+    bool isTosUpdate = false;
+    friend bool operator==(const LegalStep&, const LegalStep&) = default;
+};
+LegalStep legalStepAtLoad(const Mivell::AnyStateWithTrackingConsent& state);
+
 // The app state's answers to the framework's consent feature: the consent
 // screens in the app's colours, fonts and banner image, and the remote switch.
 // Both are built from the remote settings held in the state at every call.
