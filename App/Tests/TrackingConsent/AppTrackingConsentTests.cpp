@@ -1,7 +1,7 @@
 #include "App/Logic/TrackingConsent/AppTrackingConsent.hpp"
 #include "Mornel/Sources/UIKit/UIColorExtensions.hpp"
 #include "Platform/AnalyticsKit/Analytics.hpp"
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "Mivell/Sources/Components/Legal/TrackingConsentConfig.hpp"
 #include "Mivell/Tests/Legal/LegalTestSupport.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 
 #include <gtest/gtest.h>
 

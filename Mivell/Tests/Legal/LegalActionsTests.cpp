@@ -3,7 +3,7 @@
 #include "Mivell/Tests/Augurel/AugurelTestSupport.hpp"
 #include "Mivell/Tests/Legal/LegalTestSupport.hpp"
 #include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
 
 #include <algorithm>

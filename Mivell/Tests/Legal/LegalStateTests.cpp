@@ -1,9 +1,9 @@
 #include "Mivell/Sources/Common/Networking/Augurel/AugurelError.hpp"
 #include "Mivell/Sources/Components/Legal/LegalState.hpp"
 #include "Mivell/Tests/Legal/LegalTestSupport.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
-#include "Platform/Foundation/JSONEncoder.hpp"
-#include "Platform/Foundation/JSONSerialization.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "Platform/HTTPClient/ClientError.hpp"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "Mivell/Sources/Common/State/StateWithMivell.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
-#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Stovra/Sources/KVStorage/KVStorage.hpp"

@@ -2,7 +2,7 @@
 #include "Mivell/Sources/Components/Legal/TrackingConsentDispatchables.hpp"
 #include "Mivell/Tests/Legal/LegalTestSupport.hpp"
 #include "Platform/AnalyticsKit/Analytics.hpp"
-#include "Platform/Foundation/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>

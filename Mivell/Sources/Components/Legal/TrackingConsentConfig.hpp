@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Common/State/AnyMivellState.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentStyle.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <optional>
 #include <string_view>

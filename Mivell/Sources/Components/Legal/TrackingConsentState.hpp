@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <cstddef>
 #include <cstdint>
