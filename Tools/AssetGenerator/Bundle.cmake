@@ -1,0 +1,27 @@
+# The app bundle's resources, made at build time into the folder of bin/Zave:
+#   Strings/<language>/Localizable.json  copied from App/Resources/Strings
+#   Assets/<name>@2x.png, @3x.png        drawn by ZaveAssetGenerator
+#   Animations/<name>.json               the spinner animations, ours
+#   landing.mp4, classIntro.mov, introAudio.mp3   silent media stubs
+# Included from App/CMakeLists.txt, so that the app builds them whether or not
+# tests are built.
+if(NOT TARGET ZaveAssetGenerator)
+  add_executable(ZaveAssetGenerator ${CMAKE_SOURCE_DIR}/Tools/AssetGenerator/AssetGenerator.cpp
+                                    ${CMAKE_SOURCE_DIR}/Tools/AssetGenerator/AssetList.cpp)
+  target_include_directories(ZaveAssetGenerator PRIVATE "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(ZaveAssetGenerator PRIVATE PkgConfig::CAIRO)
+  set_target_properties(ZaveAssetGenerator PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
+endif()
+
+set(ZAVE_BUNDLE_STAMP "${CMAKE_BINARY_DIR}/bundle-resources.stamp")
+file(GLOB_RECURSE zave_string_tables CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/App/Resources/Strings/*.json")
+add_custom_command(
+  OUTPUT "${ZAVE_BUNDLE_STAMP}"
+  COMMAND $<TARGET_FILE:ZaveAssetGenerator> "${ZAVE_BIN_DIR}"
+  COMMAND ${CMAKE_COMMAND} -E rm -rf "${ZAVE_BIN_DIR}/Strings"
+  COMMAND ${CMAKE_COMMAND} -E copy_directory "${CMAKE_SOURCE_DIR}/App/Resources/Strings" "${ZAVE_BIN_DIR}/Strings"
+  COMMAND ${CMAKE_COMMAND} -E touch "${ZAVE_BUNDLE_STAMP}"
+  DEPENDS ZaveAssetGenerator ${zave_string_tables}
+  COMMENT "Drawing the app's assets and copying its text tables into the bundle"
+  VERBATIM)
+add_custom_target(ZaveBundleResources DEPENDS "${ZAVE_BUNDLE_STAMP}")
