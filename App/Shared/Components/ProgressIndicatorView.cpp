@@ -8,8 +8,9 @@ constexpr UIKit::CGFloat kLineWidth = 1.25;
 }
 
 ProgressIndicatorView::ProgressIndicatorView(UIKit::CGRect frame)
-    : UIKit::UIView(frame), ring_(std::make_shared<UIKit::CAShapeLayer>()),
+    : ring_(std::make_shared<UIKit::CAShapeLayer>()),
       slice_(std::make_shared<UIKit::CAShapeLayer>()) {
+    setFrame(frame);
     setBackgroundColor(UIKit::UIColor::clear());
     ring_->fillColor.reset();
     ring_->strokeColor = UIKit::UIColor::white();

@@ -1,0 +1,6 @@
+#include "App/Shared/Components/VeveZoderidiv.hpp"
+
+std::shared_ptr<Foundation::Bundle> VeveZoderidiv::bundle() {
+    static const std::shared_ptr<Foundation::Bundle> resolved = Foundation::Bundle::main();
+    return resolved;
+}
