@@ -24,7 +24,6 @@ struct PopupVM {
         if (!state) return std::nullopt;
         return PopupVM{local.shouldUIBeVisible, state->count};
     }
-    friend bool operator==(const PopupVM&, const PopupVM&) = default;
 };
 
 struct PopupView : Sardel::ModellableView<PopupVM> {
