@@ -143,7 +143,7 @@ void glyphPath(cairo_t* cr, const std::string& shape, bool highlighted) {
     else if (shape == "shield") { cairo_move_to(cr, 0.5, 0.2); cairo_line_to(cr, 0.75, 0.3); cairo_curve_to(cr, 0.75, 0.55, 0.65, 0.72, 0.5, 0.8); cairo_curve_to(cr, 0.35, 0.72, 0.25, 0.55, 0.25, 0.3); cairo_close_path(cr); }
     else if (shape == "bell") { cairo_move_to(cr, 0.3, 0.68); cairo_curve_to(cr, 0.35, 0.6, 0.3, 0.25, 0.5, 0.25); cairo_curve_to(cr, 0.7, 0.25, 0.65, 0.6, 0.7, 0.68); cairo_close_path(cr); circle(0.5, 0.76, 0.05); }
     else if (shape == "heart") { cairo_move_to(cr, 0.5, 0.78); cairo_curve_to(cr, 0.1, 0.5, 0.3, 0.15, 0.5, 0.35); cairo_curve_to(cr, 0.7, 0.15, 0.9, 0.5, 0.5, 0.78); cairo_close_path(cr); }
-    else if (shape == "ring") { circle(0.5, 0.5, 0.3); if (highlighted) { circle(0.5, 0.5, 0.15); fillNow(); } }
+    else if (shape == "ring") { circle(0.5, 0.5, 0.3); if (highlighted) { cairo_stroke(cr); circle(0.5, 0.5, 0.15); fillNow(); } }
     else if (shape == "smile" || shape == "frown" || shape == "flat") {
         circle(0.38, 0.4, 0.04); circle(0.62, 0.4, 0.04); fillNow();
         if (shape == "flat") line(0.35, 0.64, 0.65, 0.64);
