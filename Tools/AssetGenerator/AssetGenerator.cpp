@@ -217,7 +217,14 @@ bool writeImage(const fs::path& folder, const Asset& asset, int scale) {
     cairo_scale(cr, scale, scale);
     draw(cr, asset);
     cairo_destroy(cr);
-    const fs::path file = folder / (asset.name + (scale == 1 ? "" : "@" + std::to_string(scale) + "x") + ".png");
+    std::string fileName = asset.name;
+    if (scale != 1) {
+        fileName += '@';
+        fileName += std::to_string(scale);
+        fileName += 'x';
+    }
+    fileName += ".png";
+    const fs::path file = folder / fileName;
     fs::create_directories(file.parent_path());
     const bool ok = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);

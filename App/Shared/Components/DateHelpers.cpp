@@ -80,9 +80,14 @@ std::string minutesSecondsText(double seconds, bool padMinutes) {
     if (!(seconds > 0)) return "0:00";
     const auto minutes = static_cast<std::int64_t>(seconds / 60);
     const auto rest = static_cast<std::int64_t>(std::fmod(seconds, 60.0));
-    std::string text = padMinutes && minutes <= 9 ? "0" + std::to_string(minutes) : std::to_string(minutes);
+    // Built by appending (a leading text plus a number is flagged as an
+    // overlapping copy by the optimiser).
+    std::string text;
+    if (padMinutes && minutes <= 9) text += '0';
+    text += std::to_string(minutes);
     text += ':';
-    text += rest > 9 ? std::to_string(rest) : "0" + std::to_string(rest);
+    if (rest <= 9) text += '0';
+    text += std::to_string(rest);
     return text;
 }
 
