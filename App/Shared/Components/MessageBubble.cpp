@@ -97,7 +97,8 @@ Palette palette(bool coach) {
 
 MessageBubble::MessageBubble(UIKit::CGRect frame)
     : container_(std::make_shared<UIKit::UIView>()), gradient_(std::make_shared<SardelElements::GradientView>()),
-      label_(std::make_shared<UIKit::UILabel>()), actionButton_(std::make_shared<UIKit::UIButton>()) {
+      label_(std::make_shared<UIKit::UILabel>()), actionButton_(std::make_shared<UIKit::UIButton>()),
+      titleGlyph_(std::make_shared<UIKit::UIImageView>()) {
     setFrame(frame);
 }
 
@@ -106,6 +107,8 @@ void MessageBubble::setup() {
     container_->addSubview(gradient_);
     container_->addSubview(label_);
     container_->addSubview(actionButton_);
+    actionButton_->addSubview(titleGlyph_);
+    titleGlyph_->setHidden(true);
     std::weak_ptr<MessageBubble> weak = shared<MessageBubble>();
     Mornel::on<UIKit::UIButton>(actionButton_, UIKit::UIControl::Event::touchUpInside(),
                                 [weak](std::shared_ptr<UIKit::UIButton>) {
@@ -144,6 +147,9 @@ void MessageBubble::update(const std::optional<MessageBubbleVM>& oldModel) {
     gradient_->setGradient(SardelElements::Gradient::make({colors.first, colors.second}, colors.start, colors.end));
 
     actionButton_->setAlpha(vm.buttonAction ? 1 : 0);
+    const bool glyph = vm.buttonAction == MessageBubbleAction::followOnInstagram;
+    if (glyph && !titleGlyph_->image()) titleGlyph_->setImage(UIKit::UIImage::named("homeFollowOnInstagramGlyph"));
+    titleGlyph_->setHidden(!glyph);
     setNeedsLayout();
 }
 
@@ -174,6 +180,7 @@ void MessageBubble::layoutSubviews() {
     label_->setFrame(labelFrame);
     actionButton_->setFrame(buttonFrame);
     gradient_->setFrame({0, 0, containerFrame.size.width, containerFrame.size.height});
+    placeTitleGlyph();
 
     container_->setClipsToBounds(true);
     container_->layer().cornerRadius = 4;
@@ -187,6 +194,22 @@ void MessageBubble::layoutSubviews() {
     container_->layer().mask = mask;
 
     StyleUtilities::applyShadow(layer(), palette(vm.isCoachMessage).shadow, 0.4, 0, 20, 21, -16, containerFrame);
+}
+
+// The glyph follows the title's text (separator included) on its first line,
+// its bottom 5 points below the text's baseline.
+void MessageBubble::placeTitleGlyph() {
+    if (titleGlyph_->isHidden() || !titleGlyph_->image()) return;
+    actionButton_->layoutIfNeeded();
+    const auto title = actionButton_->attributedTitle(UIKit::UIControlState::normal());
+    if (!title) return;
+    const auto label = actionButton_->titleLabel()->frame();
+    const auto glyph = titleGlyph_->image()->size();
+    const CGFloat textWidth = AttributedText::sizeThatFits(*title, kUnbounded, 1).width;
+    const CGFloat x = label.origin.x + std::min(textWidth, std::max<CGFloat>(0, label.size.width - glyph.width));
+    const auto font = titleStyle().font;
+    const CGFloat baseline = label.origin.y + font->ascender();
+    titleGlyph_->setFrame({x, baseline + 5 - glyph.height, glyph.width, glyph.height});
 }
 
 UIKit::CGSize MessageBubble::sizeThatFits(UIKit::CGSize size) const {

@@ -4,6 +4,7 @@
 #include "Platform/SardelElements/GradientView.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 
 #include <functional>
@@ -48,13 +49,18 @@ public:
     const std::shared_ptr<SardelElements::GradientView>& gradient() const { return gradient_; }
     const std::shared_ptr<UIKit::UILabel>& label() const { return label_; }
     const std::shared_ptr<UIKit::UIButton>& actionButton() const { return actionButton_; }
+    // The glyph after the Instagram title (the platform's titles take no
+    // images, so it sits on the button where the text ends).
+    const std::shared_ptr<UIKit::UIImageView>& titleGlyph() const { return titleGlyph_; }
 
 private:
     const std::shared_ptr<UIKit::UIImage>& backgroundImage();
+    void placeTitleGlyph();
 
     std::shared_ptr<UIKit::UIView> container_;
     std::shared_ptr<SardelElements::GradientView> gradient_;
     std::shared_ptr<UIKit::UILabel> label_;
     std::shared_ptr<UIKit::UIButton> actionButton_;
     std::shared_ptr<UIKit::UIImage> backgroundImage_;
+    std::shared_ptr<UIKit::UIImageView> titleGlyph_;
 };

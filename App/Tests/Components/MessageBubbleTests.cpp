@@ -114,6 +114,23 @@ TEST(MessageBubble, AnEqualModelDoesNoWorkAndTheButtonReportsTaps) {
     EXPECT_TRUE(view->label()->attributedText());
 }
 
+TEST(MessageBubble, TheInstagramTitleEndsWithItsGlyph) {
+    auto view = bubble({kShort, MessageBubbleAction::followOnInstagram, true, false}, 375);
+    const auto& glyph = *view->titleGlyph();
+    ASSERT_FALSE(glyph.isHidden());
+    ASSERT_TRUE(glyph.image());
+    const auto title = view->actionButton()->attributedTitle(UIKit::UIControlState::normal());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->string(), "Follow us on Instagram ");
+    EXPECT_EQ(title->runs().front().attributes.paragraphStyle->lineBreakMode, UIKit::NSLineBreakMode::byClipping);
+    const auto label = view->actionButton()->titleLabel()->frame();
+    EXPECT_GT(glyph.frame().origin.x, label.origin.x + 100) << "after the text";
+    EXPECT_LE(glyph.frame().origin.x + glyph.frame().size.width, view->actionButton()->bounds().size.width);
+
+    view->setModel(MessageBubbleVM{kShort, MessageBubbleAction::resumeClass, true, false});
+    EXPECT_TRUE(view->titleGlyph()->isHidden());
+}
+
 TEST(MessageBubble, MatchesItsReferencePictures) {
     for (double width : {320.0, 375.0, 414.0}) {
         auto host = std::make_shared<UIKit::UIView>(UIKit::CGRect{0, 0, width, 10});
@@ -132,4 +149,13 @@ TEST(MessageBubble, MatchesItsReferencePictures) {
         host->setFrame({0, 0, width, y});
         expectMatchesReference(*host, "message-bubbles-" + std::to_string(static_cast<int>(width)));
     }
+    auto instagram = Sardel::makeView<MessageBubble>(UIKit::CGRect{0, 20, 375, 200});
+    MessageBubbleVM vm{"Hey Anna, did you know that we share tips on Instagram?", MessageBubbleAction::followOnInstagram,
+                       true, false};
+    instagram->setFrame({0, 20, 375, MessageBubble::height(vm.message, vm.buttonAction, 375)});
+    instagram->setModel(vm);
+    auto host = std::make_shared<UIKit::UIView>(UIKit::CGRect{0, 0, 375, instagram->frame().size.height + 50});
+    host->setBackgroundColor(UIKit::UIColor::white(0.96, 1));
+    host->addSubview(instagram);
+    expectMatchesReference(*host, "message-bubble-instagram");
 }
