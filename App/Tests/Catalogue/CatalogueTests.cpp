@@ -209,6 +209,20 @@ TEST(LocalizedCallCheck, FindsCallsWithAMissingKeyADifferentTextOrNoLiterals) {
                         }));
 }
 
+TEST(LocalizedCallCheck, ReadsTheTableOfCodeThatLooksItsTextsUp) {
+    std::ifstream in(kFixture / "TableSource.cpp.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    auto calls = localizedCalls(text.str(), "Table.cpp");
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_TRUE(calls[0].keyIsItsOwnText) << "Localized(w, w)";
+    EXPECT_EQ(catalogueProblems(calls, englishMap()),
+              (std::vector<std::string>{
+                  "Table.cpp:4: \"home.section_title\" is \"Home\" in the catalogue, not \"Start\"",
+                  "Table.cpp:5: the catalogue has no key \"no.such.key\"",
+              }));
+}
+
 TEST(LocalizedCallCheck, EveryCallOfTheAppAgreesWithTheCatalogue) {
     auto table = englishMap();
     std::vector<LocalizedCall> calls;

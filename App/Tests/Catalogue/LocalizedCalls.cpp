@@ -1,5 +1,6 @@
 #include "LocalizedCalls.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -102,6 +103,42 @@ private:
 
 bool identifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
+bool looksLikeKey(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!identifierChar(c) && c != '.') return false;
+    return true;
+}
+
+std::string trimmed(std::string text) {
+    auto begin = text.find_first_not_of(" \t\n");
+    auto end = text.find_last_not_of(" \t\n");
+    return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
+}
+
+// The pairs of literals in braces written like a key and its text.
+std::vector<LocalizedCall> keyTable(const std::string& source, const std::string& file) {
+    std::vector<LocalizedCall> pairs;
+    Reader reader(source);
+    while (!reader.atEnd()) {
+        if (reader.peek() != '{') {
+            reader.step();
+            continue;
+        }
+        const std::size_t at = reader.position();
+        reader.seek(at + 1);
+        auto key = reader.literals();
+        reader.skipSpace();
+        if (!key || reader.peek() != ',') continue;
+        reader.seek(reader.position() + 1);
+        auto english = reader.literals();
+        reader.skipSpace();
+        if (english && reader.peek() == '}' && looksLikeKey(*key))
+            pairs.push_back({file, reader.lineAt(at), key, english, false});
+    }
+    return pairs;
+}
+
 } // namespace
 
 std::vector<LocalizedCall> localizedCalls(const std::string& source, const std::string& file) {
@@ -133,13 +170,29 @@ std::vector<LocalizedCall> localizedCalls(const std::string& source, const std::
                 call.english = english;
             }
         }
-        // A declaration names its parameters, not a key: not a call.
         if (!call.key) {
-            auto close = source.find(')', at);
-            auto inside = source.substr(at, close == std::string::npos ? 0 : close - at);
+            auto open = source.find('(', at);
+            auto close = source.find(')', open);
+            auto inside = close == std::string::npos ? std::string() : source.substr(open + 1, close - open - 1);
+            // A declaration names its parameters, not a key: not a call.
             if (inside.find("std::string_view") != std::string::npos) continue;
+            auto comma = inside.find(',');
+            if (comma != std::string::npos && inside.find(',', comma + 1) == std::string::npos &&
+                inside.find('(') == std::string::npos)
+                call.keyIsItsOwnText = trimmed(inside.substr(0, comma)) == trimmed(inside.substr(comma + 1));
         }
         calls.push_back(std::move(call));
+    }
+    const bool readsATable = std::any_of(calls.begin(), calls.end(), [](const LocalizedCall& call) {
+        return !call.key && !call.keyIsItsOwnText;
+    });
+    if (readsATable) {
+        auto pairs = keyTable(source, file);
+        if (!pairs.empty()) {
+            // The table stands for the calls that read it.
+            std::erase_if(calls, [](const LocalizedCall& call) { return !call.key && !call.keyIsItsOwnText; });
+            calls.insert(calls.end(), pairs.begin(), pairs.end());
+        }
     }
     return calls;
 }
@@ -153,7 +206,8 @@ std::vector<LocalizedCall> localizedCallsUnder(const std::filesystem::path& fold
         std::ifstream in(path);
         std::stringstream text;
         text << in.rdbuf();
-        auto found = localizedCalls(text.str(), std::filesystem::relative(path, folder.parent_path()).string());
+        const auto name = std::filesystem::relative(path, folder.parent_path()).string();
+        auto found = localizedCalls(text.str(), name);
         calls.insert(calls.end(), found.begin(), found.end());
     }
     return calls;
@@ -164,6 +218,7 @@ std::vector<std::string> catalogueProblems(const std::vector<LocalizedCall>& cal
     std::vector<std::string> problems;
     for (const auto& call : calls) {
         const std::string where = call.file + ":" + std::to_string(call.line) + ": ";
+        if (call.keyIsItsOwnText) continue;
         if (!call.key || !call.english) {
             problems.push_back(where + "Localized is called without a literal key and English text");
             continue;
