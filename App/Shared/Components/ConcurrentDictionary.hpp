@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+namespace Components {
+
 // A dictionary for many threads: reads run together, synchronously, on the
 // dictionary's concurrent queue; writes are asynchronous barriers on it, so a
 // read issued after a write on the same thread sees the write. Never read
@@ -43,3 +45,5 @@ private:
     std::shared_ptr<std::map<Key, Value>> inner_;
     mutable Dispatch::DispatchQueue queue_;
 };
+
+} // namespace Components

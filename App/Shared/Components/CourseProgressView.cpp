@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace Components {
+
 using Type = CircleCellViewModel::CircleType;
 
 CircleCell::CircleCell(UIKit::CGRect frame) : UIKit::UICollectionViewCell(frame) { setClipsToBounds(false); }
@@ -116,3 +118,5 @@ std::shared_ptr<UIKit::UICollectionViewCell> CourseProgressView::cellForItemAt(U
     cell->setModel(CircleCellViewModel{type});
     return cell;
 }
+
+} // namespace Components

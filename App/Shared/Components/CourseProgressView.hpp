@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+namespace Components {
+
 struct CircleCellViewModel {
     enum class CircleType { empty, filled, focused };
     CircleType type = CircleType::empty;
@@ -62,3 +64,5 @@ public:
 private:
     std::shared_ptr<UIKit::UICollectionView> circles_;
 };
+
+} // namespace Components

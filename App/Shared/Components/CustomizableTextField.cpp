@@ -1,5 +1,7 @@
 #include "App/Shared/Components/CustomizableTextField.hpp"
 
+namespace Components {
+
 UIKit::CGRect CustomizableTextField::textRect(UIKit::CGRect bounds) const {
     const auto insets = textInsets.value_or(UIKit::UIEdgeInsets{});
     return {bounds.origin.x + insets.left, bounds.origin.y + insets.top,
@@ -18,3 +20,5 @@ UIKit::CGRect CustomizableTextField::clearButtonRect(UIKit::CGRect bounds) const
     return {bounds.origin.x + bounds.size.width - 5 - side, bounds.origin.y + (bounds.size.height - side) / 2, side,
             side};
 }
+
+} // namespace Components

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace Components {
+
 // A text field whose text and editing areas can be inset (absent insets count
 // as none). While editing, the clear button and 10 points take the place of
 // the right inset.
@@ -21,3 +23,5 @@ public:
     // of its own to ask).
     UIKit::CGRect clearButtonRect(UIKit::CGRect bounds) const;
 };
+
+} // namespace Components

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace DateHelpers {
+namespace Components {
 
 namespace {
 
@@ -99,4 +99,4 @@ void observeEndOfCurrentItem(const AVFoundation::AVPlayer& player, const std::sh
         observer, std::move(handler), std::string(AVFoundation::AVPlayerItemDidPlayToEndTimeNotification), item.get());
 }
 
-} // namespace DateHelpers
+} // namespace Components

@@ -11,7 +11,7 @@
 #include <vector>
 
 // Calendar and text helpers of the app's texts and controls.
-namespace DateHelpers {
+namespace Components {
 
 // The two halves of a twelve-hour clock.
 enum class DayPeriod { am, pm };
@@ -42,4 +42,4 @@ std::string minutesSecondsText(double seconds, bool padMinutes);
 void observeEndOfCurrentItem(const AVFoundation::AVPlayer& player, const std::shared_ptr<Foundation::NSObject>& observer,
                              Foundation::NotificationCenter::Handler handler);
 
-} // namespace DateHelpers
+} // namespace Components

@@ -7,6 +7,8 @@
 
 #include <limits>
 
+namespace Components {
+
 namespace {
 const UIKit::UIColor kCircleColor = UIKit::UIColor::displayP3(0.46, 0.35, 1.0, 1);
 }
@@ -30,12 +32,12 @@ void WeekDayCell::setModel(std::optional<WeekDayCellVM> model) {
 void WeekDayCell::update() {
     ensureSubviews();
     if (!model_) return;
-    const auto symbols = DateHelpers::veryShortWeekdaySymbols();
+    const auto symbols = Components::veryShortWeekdaySymbols();
     const int index = model_->weekDay - 1;
     // A number outside 1...7 has no symbol and shows none.
     const std::string symbol = index >= 0 && index < static_cast<int>(symbols.size()) ? symbols[index] : "";
     AttributedText::Style style;
-    style.font = StyleUtilities::muliBold(14);
+    style.font = Components::muliBold(14);
     style.color = UIKit::UIColor::displayP3(0.68, 0.67, 0.75, 1);
     style.alignment = UIKit::NSTextAlignment::center;
     style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
@@ -123,3 +125,5 @@ void DayPickerView::didSelectItemAt(UIKit::UICollectionView&, const UIKit::Index
     if (!model() || !didChangeWeekDaySelection) return;
     didChangeWeekDaySelection(model()->selectableWeekDays[static_cast<std::size_t>(path.item)]);
 }
+
+} // namespace Components

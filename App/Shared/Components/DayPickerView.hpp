@@ -12,6 +12,8 @@
 #include <set>
 #include <vector>
 
+namespace Components {
+
 struct DayPickerVM {
     std::vector<int> selectableWeekDays; // weekday numbers 1...7 (1 = Sunday), in display order
     std::set<int> selectedWeekDays;
@@ -77,3 +79,5 @@ public:
 private:
     std::shared_ptr<UIKit::UICollectionView> weekDaysCollection_;
 };
+
+} // namespace Components

@@ -5,6 +5,8 @@
 #include <array>
 #include <initializer_list>
 
+namespace Components {
+
 namespace {
 
 using Mornel::PlatformName;
@@ -89,3 +91,5 @@ const DeviceTraits& DeviceTraits::current() {
     }();
     return traits;
 }
+
+} // namespace Components

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace Components {
+
 // Device facts by which screens pick sizes, computed once per process.
 struct DeviceTraits {
     bool isIPhoneX = false;
@@ -30,3 +32,5 @@ struct DeviceTraits {
 
     friend bool operator==(const DeviceTraits&, const DeviceTraits&) = default;
 };
+
+} // namespace Components

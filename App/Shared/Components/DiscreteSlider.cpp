@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace Components {
+
 UIKit::CGFloat CustomSlider::thumbWidth() const {
     const auto b = bounds();
     return UIKit::UISlider::thumbRect(b, UIKit::UISlider::trackRect(b), value()).size.width;
@@ -153,3 +155,5 @@ void DiscreteSlider::layoutSubviews() {
         sliderSteps_[i]->layer().cornerRadius = stepsCornerRadius;
     }
 }
+
+} // namespace Components

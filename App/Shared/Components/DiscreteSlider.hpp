@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace Components {
+
 // A slider whose track is shortened by half a thumb at each end, so that the
 // thumb's centre runs from one end of the track to the other.
 class CustomSlider : public UIKit::UISlider {
@@ -82,3 +84,5 @@ private:
     std::shared_ptr<UIKit::UITapGestureRecognizer> tapRecognizer_;
     std::shared_ptr<Foundation::NSObject> actions_;
 };
+
+} // namespace Components

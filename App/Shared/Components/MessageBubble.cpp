@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace Components {
+
 namespace {
 
 using UIKit::CGFloat;
@@ -33,7 +35,7 @@ CGFloat textWidth(CGFloat width) { return std::min(kMaximumTextWidth, width - kC
 
 AttributedText::Style messageStyle(bool coach) {
     AttributedText::Style style;
-    style.font = StyleUtilities::muliSemibold(14);
+    style.font = Components::muliSemibold(14);
     style.color = UIKit::UIColor::displayP3(1, 1, 1, 1);
     style.alignment = coach ? UIKit::NSTextAlignment::left : UIKit::NSTextAlignment::right;
     style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
@@ -45,13 +47,13 @@ AttributedText::Style messageStyle(bool coach) {
 UIKit::NSAttributedString messageText(const std::string& message, bool coach) {
     auto style = messageStyle(coach);
     auto bold = style;
-    bold.font = StyleUtilities::muliHeavy(14);
+    bold.font = Components::muliHeavy(14);
     return AttributedText::styled(message, style, {AttributedText::TagRule{"bold", bold, {}}});
 }
 
 AttributedText::Style titleStyle() {
     AttributedText::Style style;
-    style.font = StyleUtilities::fontNamed("Muli-Bold", 14);
+    style.font = Components::fontNamed("Muli-Bold", 14);
     style.color = UIKit::UIColor(0.57, 0.54, 0.68, 1);
     style.alignment = UIKit::NSTextAlignment::left;
     style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
@@ -87,10 +89,10 @@ struct Palette {
 
 Palette palette(bool coach) {
     if (coach)
-        return {StyleUtilities::styleColor("7659ff"), StyleUtilities::styleColor("9b59ff"),
-                StyleUtilities::styleColor("a859ff"), {0, 1}, {1, 0}};
+        return {Components::styleColor("7659ff"), Components::styleColor("9b59ff"),
+                Components::styleColor("a859ff"), {0, 1}, {1, 0}};
     return {UIKit::UIColor::displayP3(0.39, 0.58, 0.99, 1), UIKit::UIColor::displayP3(0.37, 0.73, 0.99, 1),
-            StyleUtilities::styleColor("5998ff"), {1, 1}, {0, 0}};
+            Components::styleColor("5998ff"), {1, 1}, {0, 0}};
 }
 
 } // namespace
@@ -193,7 +195,7 @@ void MessageBubble::layoutSubviews() {
     mask->path = UIKit::UIBezierPath::roundedRect(container_->bounds(), rounded, {radius, radius});
     container_->layer().mask = mask;
 
-    StyleUtilities::applyShadow(layer(), palette(vm.isCoachMessage).shadow, 0.4, 0, 20, 21, -16, containerFrame);
+    Components::applyShadow(layer(), palette(vm.isCoachMessage).shadow, 0.4, 0, 20, 21, -16, containerFrame);
 }
 
 // The glyph follows the title's text (separator included) on its first line,
@@ -237,3 +239,5 @@ CGFloat MessageBubble::height(const std::optional<std::string>& message,
     const CGFloat g = title.textRect({0, 0, kTitleMeasuringFactor * buttonWidth(), screenHeight}, 0).size.height;
     return h + kTextTop + kBottomWithoutButton + std::max(kButtonMinimumHeight, 2 * kButtonGap + g) + kBottomWithButton;
 }
+
+} // namespace Components

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+namespace Components {
+
 // The suggestion a coach message offers, shown as the bubble's button. The
 // kit cannot see the app state's own enumeration (the state builds on the
 // kit), so screens map theirs onto this one, case for case.
@@ -64,3 +66,5 @@ private:
     std::shared_ptr<UIKit::UIImage> backgroundImage_;
     std::shared_ptr<UIKit::UIImageView> titleGlyph_;
 };
+
+} // namespace Components

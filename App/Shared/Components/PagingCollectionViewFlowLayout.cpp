@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Components {
+
 void PagingCollectionViewFlowLayout::setCurrentPage(std::optional<UIKit::IndexPath> page) const {
     currentPage_ = std::move(page);
     if (onPageChange) onPageChange(currentPage_);
@@ -35,3 +37,5 @@ UIKit::CGPoint PagingCollectionViewFlowLayout::targetContentOffset(UIKit::CGPoin
     }
     return {x, proposed.y};
 }
+
+} // namespace Components

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+namespace Components {
+
 // A flow layout that snaps horizontal scrolling to whole pages of `pageWidth`
 // points and tells which page became current.
 class PagingCollectionViewFlowLayout : public UIKit::UICollectionViewFlowLayout {
@@ -29,3 +31,5 @@ public:
 private:
     mutable std::optional<UIKit::IndexPath> currentPage_;
 };
+
+} // namespace Components

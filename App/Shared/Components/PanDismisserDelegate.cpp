@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace Components {
+
 PanDismisserDelegate::PanDismisserDelegate(const std::vector<std::shared_ptr<UIKit::UIView>>& containerViews,
                                            const std::shared_ptr<UIKit::UIView>& backgroundView,
                                            std::function<void()> onClose)
@@ -68,3 +70,5 @@ bool PanDismisserDelegate::perform(std::string_view selector, const std::shared_
     if (auto pan = std::dynamic_pointer_cast<UIKit::UIPanGestureRecognizer>(argument)) userDidPan(*pan);
     return true;
 }
+
+} // namespace Components

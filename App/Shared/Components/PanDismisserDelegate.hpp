@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace Components {
+
 // A weakly held view.
 template <class V>
 struct WeakViewBox {
@@ -46,3 +48,5 @@ private:
     std::optional<UIKit::CGRect> originalContainerFrame_;
     std::function<void()> onClose_;
 };
+
+} // namespace Components

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace Components {
+
 namespace {
 constexpr UIKit::CGFloat kLineWidth = 1.25;
 }
@@ -60,3 +62,5 @@ void ProgressIndicatorView::draw() {
     slice_->path = slice;
     slice_->strokeColor.reset();
 }
+
+} // namespace Components

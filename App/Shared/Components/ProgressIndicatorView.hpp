@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace Components {
+
 struct ProgressIndicatorVM {
     UIKit::CGFloat progress = 0; // completed fraction, 0...1
     friend bool operator==(const ProgressIndicatorVM&, const ProgressIndicatorVM&) = default;
@@ -38,3 +40,5 @@ private:
     UIKit::CGRect drawnBounds_;
     int displayCount_ = 0;
 };
+
+} // namespace Components

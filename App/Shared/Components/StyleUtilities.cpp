@@ -7,7 +7,7 @@
 #include <array>
 #include <map>
 
-namespace StyleUtilities {
+namespace Components {
 
 namespace {
 
@@ -148,4 +148,4 @@ void applyBorderedStyle(UIKit::UIImageView& imageView, std::shared_ptr<UIKit::UI
 
 UIKit::NSAttributes textAttributes(const AttributedText::Style& style) { return style.attributes(); }
 
-} // namespace StyleUtilities
+} // namespace Components

@@ -19,7 +19,7 @@
 // The app's small style vocabulary: the Muli family by weight, display-P3 hex
 // colours, design-tool shadows, edge borders, the avatar border and text
 // attributes from a text style. Main thread only.
-namespace StyleUtilities {
+namespace Components {
 
 using UIKit::CGFloat;
 
@@ -84,4 +84,4 @@ void applyBorderedStyle(UIKit::UIImageView& imageView, std::shared_ptr<UIKit::UI
 // Every attribute of a text style, for interfaces that take attributes.
 UIKit::NSAttributes textAttributes(const AttributedText::Style& style);
 
-} // namespace StyleUtilities
+} // namespace Components

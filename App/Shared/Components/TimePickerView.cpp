@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <numeric>
 
+namespace Components {
+
 namespace {
 
 std::vector<int> range(int from, int through) {
@@ -41,9 +43,9 @@ const std::vector<int>& TimePickerVM::minutes() {
     static const std::vector<int> list = range(0, 59);
     return list;
 }
-const std::vector<DateHelpers::DayPeriod>& TimePickerVM::dayPeriods() {
-    static const std::vector<DateHelpers::DayPeriod> list(DateHelpers::allDayPeriods.begin(),
-                                                          DateHelpers::allDayPeriods.end());
+const std::vector<Components::DayPeriod>& TimePickerVM::dayPeriods() {
+    static const std::vector<Components::DayPeriod> list(Components::allDayPeriods.begin(),
+                                                          Components::allDayPeriods.end());
     return list;
 }
 
@@ -105,7 +107,7 @@ std::shared_ptr<UIKit::UIView> TimePickerView::title(long row, long component) c
     switch (component) {
     case 0: text = twoDigits(vm.selectableHours[index]); break;
     case 1: text = twoDigits(vm.selectableMinutes[index]); break;
-    default: text = DateHelpers::daySymbol(vm.selectableDayPeriods[index]); break;
+    default: text = Components::daySymbol(vm.selectableDayPeriods[index]); break;
     }
     AttributedText::Style style;
     style.font = UIKit::UIFont::systemFont(23, UIKit::UIFont::Weight::regular);
@@ -137,3 +139,5 @@ void TimePickerView::didSelectRow(UIKit::UIPickerView&, long row, long component
         break;
     }
 }
+
+} // namespace Components

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+namespace Components {
+
 // Which wheel the user turned, as the reminder preferences name their parts
 // (hours, minutes); screens map it onto theirs.
 enum class TimePickerComponent { hours, minutes };
@@ -16,24 +18,24 @@ enum class TimePickerComponent { hours, minutes };
 struct TimePickerVM {
     std::vector<int> selectableHours;
     std::vector<int> selectableMinutes;
-    std::vector<DateHelpers::DayPeriod> selectableDayPeriods;
+    std::vector<Components::DayPeriod> selectableDayPeriods;
     int selectedHour = 0;
     int selectedMinute = 0;
     // Present on a 12-hour clock, absent on a 24-hour one.
-    std::optional<DateHelpers::DayPeriod> selectedDayPeriod;
+    std::optional<Components::DayPeriod> selectedDayPeriod;
 
     // The shared lists the owners build models from.
     static const std::vector<int>& hours24();              // 0...23
     static const std::vector<int>& hours12();              // 1...12
     static const std::vector<int>& minutes();              // 0...59
-    static const std::vector<DateHelpers::DayPeriod>& dayPeriods(); // am, pm
+    static const std::vector<Components::DayPeriod>& dayPeriods(); // am, pm
 };
 
 // What a turn of a wheel reports.
 struct TimePickerSelection {
     TimePickerComponent timeComponent = TimePickerComponent::hours;
     int value = 0;
-    std::optional<DateHelpers::DayPeriod> dayPeriod;
+    std::optional<Components::DayPeriod> dayPeriod;
     friend bool operator==(const TimePickerSelection&, const TimePickerSelection&) = default;
 };
 
@@ -67,3 +69,5 @@ public:
 private:
     std::shared_ptr<UIKit::UIPickerView> picker_;
 };
+
+} // namespace Components

@@ -4,6 +4,8 @@
 
 #include <concepts>
 
+namespace Components {
+
 // A screen's local state with the flag that shows its content.
 template <class LS>
 concept HideableLocalState = requires(LS state) {
@@ -23,3 +25,5 @@ public:
         this->updateLocalState([](LS& state) { state.shouldUIBeVisible = true; });
     }
 };
+
+} // namespace Components

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Components;
+
 using Type = CircleCellViewModel::CircleType;
 using Kind = UIKit::UICollectionViewUpdate::Kind;
 

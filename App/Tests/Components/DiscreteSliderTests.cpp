@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Components;
+
 namespace {
 
 std::shared_ptr<DiscreteSlider> slider(int steps) {

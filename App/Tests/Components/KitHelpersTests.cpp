@@ -12,6 +12,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace Components;
+
 using Mornel::PlatformName;
 using UIKit::UIUserInterfaceIdiom;
 
@@ -77,20 +79,20 @@ TEST(ConcurrentDictionary, ReadsAfterAWriteOnTheSameThreadSeeItUnderEightThreads
 }
 
 TEST(DateHelpers, WeekOrdersStartAtTheFirstWeekday) {
-    EXPECT_EQ(DateHelpers::weekdaysFromFirstWeekday(1), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(DateHelpers::weekdaysFromFirstWeekday(2), (std::vector<int>{2, 3, 4, 5, 6, 7, 1}));
-    EXPECT_EQ(DateHelpers::weekdaysFromFirstWeekday(7), (std::vector<int>{7, 1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(DateHelpers::weekdaysFromFirstWeekday().size(), 7u);
-    EXPECT_EQ(DateHelpers::veryShortWeekdaySymbols().size(), 7u);
+    EXPECT_EQ(Components::weekdaysFromFirstWeekday(1), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Components::weekdaysFromFirstWeekday(2), (std::vector<int>{2, 3, 4, 5, 6, 7, 1}));
+    EXPECT_EQ(Components::weekdaysFromFirstWeekday(7), (std::vector<int>{7, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Components::weekdaysFromFirstWeekday().size(), 7u);
+    EXPECT_EQ(Components::veryShortWeekdaySymbols().size(), 7u);
 }
 
 TEST(DateHelpers, HourFormatsWithAMarkerAreTwelveHourClocks) {
-    EXPECT_FALSE(DateHelpers::is24HourFormat(std::optional<std::string>("h a")));
-    EXPECT_TRUE(DateHelpers::is24HourFormat(std::optional<std::string>("HH")));
-    EXPECT_TRUE(DateHelpers::is24HourFormat(std::optional<std::string>()));
-    EXPECT_FALSE(DateHelpers::is24HourFormat(Foundation::Locale("en_US")));
-    EXPECT_TRUE(DateHelpers::is24HourFormat(Foundation::Locale("de_DE")));
-    EXPECT_TRUE(DateHelpers::is24HourFormat(Foundation::Locale("en_GB")));
+    EXPECT_FALSE(Components::is24HourFormat(std::optional<std::string>("h a")));
+    EXPECT_TRUE(Components::is24HourFormat(std::optional<std::string>("HH")));
+    EXPECT_TRUE(Components::is24HourFormat(std::optional<std::string>()));
+    EXPECT_FALSE(Components::is24HourFormat(Foundation::Locale("en_US")));
+    EXPECT_TRUE(Components::is24HourFormat(Foundation::Locale("de_DE")));
+    EXPECT_TRUE(Components::is24HourFormat(Foundation::Locale("en_GB")));
 }
 
 TEST(DateHelpers, MinutesAndSecondsText) {
@@ -107,21 +109,21 @@ TEST(DateHelpers, MinutesAndSecondsText) {
                                                                  {0, false, "0:00"},
                                                                  {-3, true, "0:00"},
                                                                  {3600 * 2 + 5, false, "120:05"}})
-        EXPECT_EQ(DateHelpers::minutesSecondsText(seconds, pad), text) << seconds << " " << pad;
+        EXPECT_EQ(Components::minutesSecondsText(seconds, pad), text) << seconds << " " << pad;
 }
 
 TEST(DateHelpers, TheEndOfTheCurrentItemReachesTheObserverOnly) {
     AVFoundation::AVPlayer empty;
     auto observer = std::make_shared<Foundation::NSObject>();
     int ends = 0;
-    DateHelpers::observeEndOfCurrentItem(empty, observer, [&](const Foundation::Notification&) { ++ends; });
+    Components::observeEndOfCurrentItem(empty, observer, [&](const Foundation::Notification&) { ++ends; });
     auto item = std::make_shared<AVFoundation::AVPlayerItem>(
         std::make_shared<AVFoundation::AVURLAsset>(Foundation::URL::fileURLWithPath("/tmp/clip.mp4")));
     Foundation::NotificationCenter::defaultCenter().post(AVFoundation::AVPlayerItemDidPlayToEndTimeNotification, item);
     EXPECT_EQ(ends, 0) << "a player without an item registers nothing";
 
     AVFoundation::AVPlayer player(item);
-    DateHelpers::observeEndOfCurrentItem(player, observer, [&](const Foundation::Notification&) { ++ends; });
+    Components::observeEndOfCurrentItem(player, observer, [&](const Foundation::Notification&) { ++ends; });
     Foundation::NotificationCenter::defaultCenter().post(AVFoundation::AVPlayerItemDidPlayToEndTimeNotification, item);
     Foundation::NotificationCenter::defaultCenter().post(AVFoundation::AVPlayerItemDidPlayToEndTimeNotification,
                                                          std::make_shared<Foundation::NSObject>());

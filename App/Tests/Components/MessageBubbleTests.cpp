@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace Components;
+
 namespace {
 
 const std::string kShort = "Hey Anna, do you want to resume your unfinished class?";

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 
-using DateHelpers::DayPeriod;
+using namespace Components;
+
+using Components::DayPeriod;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 
+
 namespace {
 
 // Screens run from the app's bundle, which the build fills.

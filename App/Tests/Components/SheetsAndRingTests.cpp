@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Components;
+
 using State = UIKit::UIGestureRecognizer::State;
 
 namespace {

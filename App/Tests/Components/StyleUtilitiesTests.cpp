@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using UIKit::UIFont;
-using namespace StyleUtilities;
+using namespace Components;
 
 TEST(StyleUtilities, WeightsNameTheirMuliCutsAndOthersFallBack) {
     struct Case {
