@@ -110,6 +110,14 @@ TEST(DayPickerView, ReportsTapsAndReloadsOnlyWhenTheSelectionChanges) {
     EXPECT_EQ(reloads(collection), before + 1);
 }
 
+TEST(DayPickerView, ACellOfAnotherClassUnderTheDaysIdentifierStops) {
+    auto picker = dayPicker(DayPickerVM{{1, 2, 3}, {}});
+    auto& collection = *picker->weekDaysCollection();
+    collection.registerClass<UIKit::UICollectionViewCell>(WeekDayCell::reuseIdentifier);
+    EXPECT_DEATH((void)picker->cellForItemAt(collection, {0, 0}),
+                 "Invalid reuse identifier. File: App/Shared/Components/DayPickerView. Line: [0-9]+");
+}
+
 TEST(TimePickerView, WheelsFollowTheClockAndTheModelsSelection) {
     EnglishLocale english;
     auto picker = Sardel::makeView<TimePickerView>(UIKit::CGRect{0, 0, 320, 216});
