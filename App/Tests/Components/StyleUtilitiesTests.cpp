@@ -1,4 +1,5 @@
 #include "App/Shared/Components/StyleUtilities.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,15 @@ TEST(StyleUtilities, ScreenScaledSizesShrinkOnNarrowScreensAndGrowOnlyWhenAllowe
         EXPECT_DOUBLE_EQ(screenScaledSize(16, 375, upscaling, screen), size) << screen << " " << upscaling;
     EXPECT_NEAR(screenScaledSize(16, 375, false, 320), 13.65, 0.01);
     EXPECT_NEAR(screenScaledSize(16, 375, true, 414), 17.66, 0.01);
+    // The main screen's width decides.
+    auto& screen = UIKit::UIScreen::main();
+    const auto saved = screen.bounds();
+    screen.setBounds({0, 0, 320, 568});
+    EXPECT_NEAR(screenScaled("Muli-Bold", 16, 375, false)->pointSize(), 13.65, 0.01);
+    screen.setBounds({0, 0, 414, 896});
+    EXPECT_EQ(screenScaled("Muli-Bold", 16, 375, false)->pointSize(), 16);
+    EXPECT_NEAR(screenScaledOrSystem("Muli-Bold", 16, 375, true)->pointSize(), 17.66, 0.01);
+    screen.setBounds(saved);
     EXPECT_FALSE(screenScaled("Muli-Medium", 16, 375, false));
     EXPECT_TRUE(screenScaledOrSystem("Muli-Medium", 16, 375, false)->isSystemFont());
 }
