@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/AVFoundation/AVFoundation.hpp"
-#include "Platform/Foundation/Locale.hpp"
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/Values/Locale.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 
 #include <array>
 #include <memory>

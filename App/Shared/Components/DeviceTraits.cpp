@@ -1,6 +1,6 @@
 #include "App/Shared/Components/DeviceTraits.hpp"
 
-#include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/Foundation/System/ProcessInfo.hpp"
 
 #include <array>
 #include <initializer_list>

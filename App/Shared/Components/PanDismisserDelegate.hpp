@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/NSObject.hpp"
+#include "Platform/Foundation/System/NSObject.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UIView.hpp"
 

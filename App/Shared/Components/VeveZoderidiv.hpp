@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 
 #include <memory>
 

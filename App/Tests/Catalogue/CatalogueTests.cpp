@@ -1,7 +1,7 @@
 #include "App/Shared/Components/Localizable.hpp"
 #include "App/Shared/Components/LocalizedText.hpp"
 #include "LocalizedCalls.hpp"
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 
 #include <gtest/gtest.h>
