@@ -11,7 +11,19 @@
 // the two alternating in every iteration of the same run (thread CPU time, so
 // that other load on the machine does not distort the ratio); cpuMs and
 // plainCpuMs, the two per iteration.
+//
+// Scrolling a collection view of 1,000 items from top to bottom:
+//   ScrollThousandItems    a flow-layout list of 1,000 rows of 100 points in a
+//                          window of 390 × 844 points (a root controller's view
+//                          holding the list), scrolled 40 points at a time to
+//                          the end with a layout pass after every step; cells
+//                          come from the reuse pool. Counter: stepsPerSecond.
 
+#include "Platform/UIKit/Runner.hpp"
+#include "Platform/UIKit/UICollectionView.hpp"
+#include "Platform/UIKit/UICollectionViewCell.hpp"
+#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIViewRenderer.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
@@ -132,5 +144,43 @@ void LayoutAndRender(benchmark::State& state) {
     state.counters["plainCpuMs"] = baseline * 1000 / static_cast<double>(state.iterations());
 }
 BENCHMARK(LayoutAndRender)->Unit(benchmark::kMillisecond);
+
+struct Rows : UICollectionViewDataSource {
+    long numberOfItemsInSection(UICollectionView&, long) override { return 1000; }
+    std::shared_ptr<UICollectionViewCell> cellForItemAt(UICollectionView& view, const IndexPath& path) override {
+        auto cell = view.dequeue<UICollectionViewCell>("row", path);
+        cell->setBackgroundColor(colorOf(static_cast<int>(path.item)));
+        return cell;
+    }
+};
+
+void ScrollThousandItems(benchmark::State& state) {
+    Runner runner;
+    auto window = std::make_shared<UIWindow>(CGRect(0, 0, kScreen.width, kScreen.height));
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto layout = std::make_shared<UICollectionViewFlowLayout>();
+    layout->itemSize = {kScreen.width, 100};
+    layout->minimumLineSpacing = 0;
+    auto list = std::make_shared<UICollectionView>(CGRect(0, 0, kScreen.width, kScreen.height), layout);
+    list->registerClass<UICollectionViewCell>("row");
+    auto rows = std::make_shared<Rows>();
+    list->dataSource = rows;
+    root->view()->addSubview(list);
+    runner.layout();
+    long steps = 0;
+    for (auto _ : state) {
+        list->setContentOffset(list->minimumContentOffset());
+        runner.layout();
+        while (list->contentOffset().y < list->maximumContentOffset().y) {
+            list->setContentOffset({0, std::min(list->contentOffset().y + 40, list->maximumContentOffset().y)});
+            runner.layout();
+            ++steps;
+        }
+    }
+    state.counters["stepsPerSecond"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+}
+BENCHMARK(ScrollThousandItems)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -131,9 +131,8 @@ std::shared_ptr<UIView> UIView::viewWithTag(long tag) {
     return nullptr;
 }
 
-void UIView::layoutPass() {
+void UIView::layoutPass(UIEdgeInsets insets) {
     needsLayout_ = false;
-    UIEdgeInsets insets = safeAreaInsets();
     bool safeAreaChanged = reportedSafeArea_ && *reportedSafeArea_ != insets;
     reportedSafeArea_ = insets;
     auto controller = controller_.lock();
@@ -146,14 +145,23 @@ void UIView::layoutPass() {
     if (controller) controller->viewDidLayoutSubviews();
 }
 
-void UIView::layoutIfNeeded() {
+void UIView::layoutIfNeeded() { layoutTree(nullptr); }
+
+// Top down, each view's safe rectangle comes from its superview's, which was
+// just worked out (after the superview's own layout), so a pass costs one
+// step per view rather than a walk to the root for each.
+void UIView::layoutTree(const CGRect* superviewSafeRect) {
     auto keep = weak_from_this().lock();
-    if (needsLayout_) layoutPass();
+    CGRect safe = safeRect(superviewSafeRect);
+    UIEdgeInsets insets = insetsWithin(safe);
     // Safe-area changes reach views that need no layout of their own too.
-    else if (reportedSafeArea_ && *reportedSafeArea_ != safeAreaInsets()) layoutPass();
+    if (needsLayout_ || (reportedSafeArea_ && *reportedSafeArea_ != insets)) {
+        layoutPass(insets);
+        safe = safeRect(superviewSafeRect); // layoutSubviews may move this view's own bounds
+    }
     auto children = subviews_; // layoutSubviews may change the tree
     for (auto& child : children)
-        if (child->superview().get() == this) child->layoutIfNeeded();
+        if (child->superview().get() == this) child->layoutTree(&safe);
 }
 
 CGSize UIView::sizeThatFits(CGSize) const { return bounds_.size; }
@@ -170,15 +178,31 @@ void UIView::invalidateIntrinsicContentSize() {
     if (auto parent = superview_.lock()) parent->setNeedsLayout();
 }
 
-CGRect UIView::safeRect() const {
+CGRect UIView::fromSuperview(CGRect rect) const {
+    if (rect.isNull()) return rect;
+    if (transform_.isIdentity()) {
+        CGPoint origin = fromSuperview(rect.origin);
+        return CGRect(origin.x, origin.y, rect.width(), rect.height()).standardized();
+    }
+    CGPoint corners[4] = {{rect.minX(), rect.minY()}, {rect.maxX(), rect.minY()}, {rect.minX(), rect.maxY()},
+                          {rect.maxX(), rect.maxY()}};
+    CGRect out = CGRect::null();
+    for (auto& c : corners) {
+        CGPoint p = fromSuperview(c);
+        out = out.isNull() ? CGRect(p.x, p.y, 0, 0) : out.unionWith(CGRect(p.x, p.y, 0, 0));
+    }
+    return out;
+}
+
+CGRect UIView::safeRect(const CGRect* superviewSafeRect) const {
     CGRect rect = bounds_;
     auto parent = superview_.lock();
     if (auto* window = dynamic_cast<const UIWindow*>(this); window && !parent) {
         rect = inset(bounds_, window->screenSafeAreaInsets());
     } else if (parent) {
-        CGRect outer = parent->safeRect();
+        CGRect outer = superviewSafeRect != nullptr ? *superviewSafeRect : parent->safeRect(nullptr);
         if (outer.isNull()) return outer;
-        rect = convertFrom(outer, parent.get());
+        rect = fromSuperview(outer);
     }
     if (auto controller = controller_.lock()) {
         // A tab's content keeps clear of the tab bar.
@@ -197,13 +221,14 @@ CGRect UIView::safeRect() const {
     return rect;
 }
 
-UIEdgeInsets UIView::safeAreaInsets() const {
-    CGRect safe = safeRect();
+UIEdgeInsets UIView::insetsWithin(CGRect safe) const {
     if (safe.isNull()) return {};
     CGRect b = bounds_;
     return {std::max<CGFloat>(0, safe.minY() - b.minY()), std::max<CGFloat>(0, safe.minX() - b.minX()),
             std::max<CGFloat>(0, b.maxY() - safe.maxY()), std::max<CGFloat>(0, b.maxX() - safe.maxX())};
 }
+
+UIEdgeInsets UIView::safeAreaInsets() const { return insetsWithin(safeRect(nullptr)); }
 
 CGPoint UIView::toSuperview(CGPoint point) const {
     CGPoint anchor = anchorOffset();

@@ -216,14 +216,18 @@ private:
 
     std::shared_ptr<Foundation::NSObject> sharedSelf();
     void attach(const std::shared_ptr<UIView>& view, std::optional<std::size_t> index);
-    void layoutPass();
+    void layoutPass(UIEdgeInsets insets);
+    void layoutTree(const CGRect* superviewSafeRect);
     CGPoint anchorOffset() const;
     CGPoint toSuperview(CGPoint point) const;
     CGPoint fromSuperview(CGPoint point) const;
+    CGRect fromSuperview(CGRect rect) const;
     CGPoint toRoot(CGPoint point, bool includingRoot) const;
     CGPoint fromRoot(CGPoint point, bool includingRoot) const;
-    // The safe rectangle in this view's coordinates.
-    CGRect safeRect() const;
+    // The safe rectangle in this view's coordinates, from the superview's
+    // when the caller has it at hand (else worked out up the tree).
+    CGRect safeRect(const CGRect* superviewSafeRect) const;
+    UIEdgeInsets insetsWithin(CGRect safe) const;
 
     std::shared_ptr<CALayer> layer_;
     CGPoint center_;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,49 @@ TEST(SafeArea, FollowsTheScreenAndTheControllersAdditions) {
              {side, {47, 0, 34, 20}},               // pushed 20 past the right edge
          })
         EXPECT_EQ(c.view->safeAreaInsets(), c.expected) << c.view->accessibilityIdentifier();
+}
+
+TEST(SafeArea, LayoutPassReportsTheSameInsetsAsTheViewDeepInAMovedTree) {
+    // A leaf under a scrolled and a scaled container hears of a change in
+    // the layout pass exactly when its own insets changed, and then sees them.
+    struct Leaf : UIView {
+        std::vector<UIEdgeInsets> heard;
+        void safeAreaInsetsDidChange() override { heard.push_back(safeAreaInsets()); }
+    };
+    auto window = std::make_shared<UIWindow>(CGRect(0, 0, 390, 844));
+    window->setScreenSafeAreaInsets({47, 0, 34, 0});
+    auto scroller = makeView(CGRect(0, 0, 390, 844), "scroller");
+    auto scaled = makeView(CGRect(0, 0, 390, 400), "scaled");
+    auto leaf = std::make_shared<Leaf>();
+    leaf->setFrame(CGRect(0, 0, 390, 100));
+    window->addSubview(scroller);
+    scroller->addSubview(scaled);
+    scaled->addSubview(leaf);
+    window->layoutIfNeeded();
+    ASSERT_EQ(leaf->safeAreaInsets(), (UIEdgeInsets{47, 0, 0, 0}));
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool heard;
+    };
+    for (const auto& step : std::initializer_list<Step>{
+             {"scrolled 20 down", [&] { scroller->setBounds(CGRect(0, 20, 390, 844)); }, true},
+             {"nothing moved", [] {}, false},
+             {"scrolled past the top bar", [&] { scroller->setBounds(CGRect(0, 200, 390, 844)); }, true},
+             {"scaled up about the centre", [&] { scaled->setTransform(CGAffineTransform::scale(2, 2)); }, true},
+             {"scrolled back", [&] { scroller->setBounds(CGRect(0, 0, 390, 844)); }, true},
+         }) {
+        UIEdgeInsets before = leaf->safeAreaInsets();
+        std::size_t heard = leaf->heard.size();
+        step.change();
+        window->layoutIfNeeded();
+        EXPECT_EQ(leaf->heard.size() > heard, step.heard) << step.what;
+        EXPECT_EQ(leaf->safeAreaInsets() != before, step.heard) << step.what;
+        if (leaf->heard.size() > heard) {
+            EXPECT_EQ(leaf->heard.back(), leaf->safeAreaInsets()) << step.what;
+        }
+    }
 }
 
 TEST(Layout, PassCallsControllerHooksAroundLayoutSubviewsOnlyWhenNeeded) {
