@@ -21,6 +21,10 @@ std::map<std::string, CMTime>& durations() {
     static std::map<std::string, CMTime> table;
     return table;
 }
+std::map<std::string, UIKit::CGSize>& naturalSizes() {
+    static std::map<std::string, UIKit::CGSize> table;
+    return table;
+}
 std::map<std::string, Foundation::Date>& startDates() {
     static std::map<std::string, Foundation::Date> table;
     return table;
@@ -219,6 +223,33 @@ CMTime AVURLAsset::duration() const {
 void AVURLAsset::setDuration(const Foundation::URL& url, CMTime duration) {
     std::lock_guard guard(registryMutex);
     durations()[url.absoluteString()] = duration;
+}
+
+UIKit::CGSize AVURLAsset::naturalSize() const {
+    std::lock_guard guard(registryMutex);
+    auto found = naturalSizes().find(url_.absoluteString());
+    return found == naturalSizes().end() ? UIKit::CGSize() : found->second;
+}
+
+void AVURLAsset::setNaturalSize(const Foundation::URL& url, UIKit::CGSize size) {
+    std::lock_guard guard(registryMutex);
+    naturalSizes().insert_or_assign(url.absoluteString(), size);
+}
+
+UIKit::CGSize AVPlayerItem::presentationSize() const {
+    return status() == AVPlayerItemStatus::readyToPlay ? asset_->naturalSize() : UIKit::CGSize();
+}
+
+UIKit::CGRect AVPlayerLayer::videoRect() const {
+    auto item = player_ ? player_->currentItem() : nullptr;
+    UIKit::CGSize picture = item ? item->presentationSize() : UIKit::CGSize();
+    UIKit::CGSize box = UIKit::CALayer::frame.size;
+    if (picture.width <= 0 || picture.height <= 0 || box.width <= 0 || box.height <= 0) return UIKit::CGRect::zero();
+    if (gravity_ == AVLayerVideoGravity::resize) return {0, 0, box.width, box.height};
+    UIKit::CGFloat wide = box.width / picture.width, tall = box.height / picture.height;
+    UIKit::CGFloat scale = gravity_ == AVLayerVideoGravity::resizeAspect ? std::min(wide, tall) : std::max(wide, tall);
+    UIKit::CGSize shown{picture.width * scale, picture.height * scale};
+    return {(box.width - shown.width) / 2, (box.height - shown.height) / 2, shown.width, shown.height};
 }
 
 std::optional<Foundation::Date> AVURLAsset::startDate() const {

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Values/Error.hpp"
 #include "Platform/Foundation/System/NSObject.hpp"
 #include "Platform/Foundation/Values/URL.hpp"
+#include "Platform/UIKit/CALayer.hpp"
 #include "Platform/UIKit/Geometry.hpp"
 
 #include <cstdint>
@@ -158,6 +159,10 @@ public:
     CMTime duration() const;
     // Records the duration of the media at `url` for every asset made later.
     static void setDuration(const Foundation::URL& url, CMTime duration);
+    // The size of the pictures recorded for the file (see setNaturalSize),
+    // else zero (sound only).
+    UIKit::CGSize naturalSize() const;
+    static void setNaturalSize(const Foundation::URL& url, UIKit::CGSize size);
     // The date of the media's first moment (streams that carry dates), else none.
     std::optional<Foundation::Date> startDate() const;
     // Records the date of the first moment of the media at `url`.
@@ -225,6 +230,8 @@ public:
         return status_.observe(options, std::move(callback), std::move(queue));
     }
     CMTime duration() const { return asset_->duration(); }
+    // The size of the pictures once the item is ready to play, else zero.
+    UIKit::CGSize presentationSize() const;
     CMTime currentTime() const;
     void seek(CMTime time);
     // The date of the current time, for media that carries dates; else none.
@@ -355,24 +362,29 @@ private:
 
 enum class AVLayerVideoGravity { resize, resizeAspect, resizeAspectFill };
 
-// Where a player's picture is drawn.
-class AVPlayerLayer {
+// Where a player's picture is drawn: a layer of the view tree (a sublayer, or
+// a view's own layer through UIView's backing-layer constructor) whose
+// background shows wherever the picture does not.
+class AVPlayerLayer : public UIKit::CALayer {
 public:
     std::shared_ptr<AVPlayer> player() const { return player_; }
     void setPlayer(std::shared_ptr<AVPlayer> player) { player_ = std::move(player); }
     AVLayerVideoGravity videoGravity() const { return gravity_; }
     void setVideoGravity(AVLayerVideoGravity gravity) { gravity_ = gravity; }
-    UIKit::CGRect frame() const { return frame_; }
-    void setFrame(UIKit::CGRect frame) { frame_ = frame; ++animations_; }
-    // Frame changes count as animations until they are removed.
-    int animationCount() const { return animations_; }
-    void removeAllAnimations() { animations_ = 0; }
+    UIKit::CGRect frame() const { return UIKit::CALayer::frame; }
+    // A frame change runs as an animation until the animations are removed.
+    void setFrame(UIKit::CGRect frame) {
+        UIKit::CALayer::frame = frame;
+        addAnimationKey("frame");
+    }
+    int animationCount() const { return static_cast<int>(animationKeys().size()); }
+    // The part of the bounds the picture covers under the video gravity:
+    // zero while there is no player, no current item or no picture yet.
+    UIKit::CGRect videoRect() const;
 
 private:
     std::shared_ptr<AVPlayer> player_;
     AVLayerVideoGravity gravity_ = AVLayerVideoGravity::resize;
-    UIKit::CGRect frame_;
-    int animations_ = 0;
 };
 
 } // namespace AVFoundation

@@ -1,6 +1,7 @@
 #include "Platform/UIKit/UITableView.hpp"
 
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 
 #include <algorithm>
 
@@ -16,7 +17,36 @@ std::shared_ptr<UIView> UITableViewCell::contentView() {
     return contentView_;
 }
 
-void UITableViewCell::layoutSubviews() { contentView()->setFrame({0, 0, bounds().width(), bounds().height()}); }
+std::shared_ptr<UILabel> UITableViewCell::textLabel() {
+    if (!textLabel_) {
+        textLabel_ = std::make_shared<UILabel>();
+        contentView()->addSubview(textLabel_);
+        setNeedsLayout();
+    }
+    return textLabel_;
+}
+
+namespace {
+constexpr CGFloat kLabelInset = 16;
+constexpr CGFloat kLabelPadding = 11;
+constexpr CGFloat kStandardRowHeight = 44;
+} // namespace
+
+void UITableViewCell::layoutSubviews() {
+    contentView()->setFrame({0, 0, bounds().width(), bounds().height()});
+    if (textLabel_) {
+        CGFloat width = std::max<CGFloat>(0, bounds().width() - 2 * kLabelInset);
+        CGFloat height = std::min(textLabel_->sizeThatFits({width, 0}).height, bounds().height());
+        textLabel_->setFrame({kLabelInset, (bounds().height() - height) / 2, width, height});
+    }
+}
+
+CGSize UITableViewCell::sizeThatFits(CGSize size) const {
+    if (!textLabel_) return UIView::sizeThatFits(size);
+    CGFloat width = std::max<CGFloat>(0, size.width - 2 * kLabelInset);
+    CGFloat text = textLabel_->sizeThatFits({width, 0}).height;
+    return {size.width, std::max(kStandardRowHeight, text + 2 * kLabelPadding)};
+}
 
 UITableView::UITableView(CGRect frame, UITableViewStyle style) : UIScrollView(frame), style_(style) {
     if (style == UITableViewStyle::grouped) sectionSpacing = 35;
@@ -25,6 +55,13 @@ UITableView::UITableView(CGRect frame, UITableViewStyle style) : UIScrollView(fr
 void UITableView::setDelegate(const std::shared_ptr<UITableViewDelegate>& delegate) {
     tableDelegate_ = delegate;
     UIScrollView::delegate = delegate;
+    rowsValid_ = false;
+    setNeedsLayout();
+}
+
+void UITableView::setTableFooterView(std::shared_ptr<UIView> view) {
+    if (footerView_) footerView_->removeFromSuperview();
+    footerView_ = std::move(view);
     rowsValid_ = false;
     setNeedsLayout();
 }
@@ -58,6 +95,8 @@ void UITableView::reloadData() {
         pools_[cell->reuseIdentifier()].push_back(cell);
     }
     displayed_.clear();
+    for (auto& [section, header] : headers_) header->removeFromSuperview();
+    headers_.clear();
     rowsValid_ = false;
     setNeedsLayout();
 }
@@ -66,6 +105,7 @@ void UITableView::prepareRows() {
     if (rowsValid_) return;
     rowsValid_ = true;
     rows_.clear();
+    headerRects_.clear();
     auto source = dataSource.lock();
     auto d = delegate();
     CGFloat y = 0;
@@ -73,6 +113,15 @@ void UITableView::prepareRows() {
     CGFloat width = bounds().width();
     for (long s = 0; s < sections; ++s) {
         if (s > 0) y += sectionSpacing;
+        CGFloat header = sectionHeaderHeight;
+        if (d)
+            if (auto asked = d->heightForHeaderInSection(*this, s)) header = *asked;
+        if (header == automaticDimension) {
+            auto view = d ? d->viewForHeaderInSection(*this, s) : nullptr;
+            header = view ? view->sizeThatFits({width, 0}).height : 0;
+        }
+        headerRects_.push_back({0, y, width, std::max<CGFloat>(0, header)});
+        y += headerRects_.back().height();
         std::vector<CGRect> rows;
         long count = source->numberOfRowsInSection(*this, s);
         for (long r = 0; r < count; ++r) {
@@ -90,8 +139,23 @@ void UITableView::prepareRows() {
             y += height;
         }
         rows_.push_back(std::move(rows));
+        y += sectionFooterHeight;
+    }
+    if (footerView_) {
+        footerView_->setFrame({0, y, width, footerView_->bounds().height()});
+        y += footerView_->bounds().height();
     }
     setContentSize({width, y});
+}
+
+CGRect UITableView::rectForHeaderInSection(long section) {
+    if (section < 0 || section >= numberOfSections()) return CGRect::zero();
+    return headerRects_[static_cast<std::size_t>(section)];
+}
+
+std::shared_ptr<UIView> UITableView::headerView(long section) const {
+    auto found = headers_.find(section);
+    return found == headers_.end() ? nullptr : found->second;
 }
 
 long UITableView::numberOfSections() {
@@ -143,6 +207,28 @@ void UITableView::layoutSubviews() {
         }
         cell->setFrame(rectForRow(path));
     }
+    auto d = delegate();
+    for (std::size_t s = 0; s < headerRects_.size(); ++s) {
+        long section = static_cast<long>(s);
+        const auto& f = headerRects_[s];
+        bool shown = f.height() > 0 && f.maxY() > visible.minY() && f.minY() < visible.maxY();
+        auto found = headers_.find(section);
+        if (!shown) {
+            if (found != headers_.end()) {
+                found->second->removeFromSuperview();
+                headers_.erase(found);
+            }
+            continue;
+        }
+        if (found == headers_.end()) {
+            auto view = d ? d->viewForHeaderInSection(*this, section) : nullptr;
+            if (!view) continue;
+            found = headers_.emplace(section, view).first;
+            addSubview(view);
+        }
+        found->second->setFrame(f);
+    }
+    if (footerView_ && footerView_->superview().get() != this) addSubview(footerView_);
 }
 
 std::shared_ptr<UITableViewCell> UITableView::cellForRow(const IndexPath& path) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/UIKit/IndexPath.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
 
 #include <functional>
@@ -19,12 +20,17 @@ class UITableView;
 enum class UITableViewCellAccessoryType { none, disclosureIndicator, detailDisclosureButton, checkmark };
 enum class UITableViewCellSelectionStyle { none, blue, gray, defaultStyle };
 
-// A row of a table: its content goes in `contentView`.
+// A row of a table: its content goes in `contentView`. The standard text
+// label, made on first use, sits in the content view 16 points in from each
+// side, as high as its text at that width and centred; a cell showing it
+// asks for that height plus 11 points above and below, and at least 44.
 class UITableViewCell : public UIView {
 public:
     explicit UITableViewCell(CGRect frame = CGRect());
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     std::shared_ptr<UIView> contentView();
+    std::shared_ptr<UILabel> textLabel();
+    CGSize sizeThatFits(CGSize size) const override;
     UITableViewCellAccessoryType accessoryType = UITableViewCellAccessoryType::none;
     UITableViewCellSelectionStyle selectionStyle = UITableViewCellSelectionStyle::defaultStyle;
     bool isSelected() const { return selected_; }
@@ -36,6 +42,7 @@ private:
     friend class UITableView;
     std::string reuseIdentifier_;
     std::shared_ptr<UIView> contentView_;
+    std::shared_ptr<UILabel> textLabel_;
     bool selected_ = false;
 };
 
@@ -53,6 +60,10 @@ public:
     virtual std::optional<CGFloat> heightForRowAt(UITableView&, const IndexPath&) { return std::nullopt; }
     virtual void didSelectRowAt(UITableView&, const IndexPath&) {}
     virtual void didDeselectRowAt(UITableView&, const IndexPath&) {}
+    // A section's header view (none by default) and its height (nullopt: the
+    // table's sectionHeaderHeight).
+    virtual std::shared_ptr<UIView> viewForHeaderInSection(UITableView&, long /*section*/) { return nullptr; }
+    virtual std::optional<CGFloat> heightForHeaderInSection(UITableView&, long /*section*/) { return std::nullopt; }
 };
 
 enum class UITableViewStyle { plain, grouped };
@@ -61,7 +72,11 @@ enum class UITableViewCellSeparatorStyle { none, singleLine };
 // Rows stacked in sections, one per line of the table's width. Only the rows
 // that meet the visible bounds have cells; the others wait in reuse pools.
 // With automaticDimension a row is as high as its cell's sizeThatFits at the
-// table's width.
+// table's width. Each section starts with its header, when the delegate gives
+// one (automaticDimension: the header view's sizeThatFits at the table's
+// width), and ends with sectionFooterHeight points; the tableFooterView goes
+// below the last section. Header views are on screen while they meet the
+// visible bounds.
 class UITableView : public UIScrollView {
 public:
     static constexpr CGFloat automaticDimension = -1;
@@ -74,6 +89,14 @@ public:
     void setDelegate(const std::shared_ptr<UITableViewDelegate>& delegate);
 
     CGFloat rowHeight = 44;
+    CGFloat sectionHeaderHeight = automaticDimension;
+    CGFloat sectionFooterHeight = 0;
+    // Guesses for rows and headers not yet measured; the layout measures
+    // every row and header, so they do not change where anything goes.
+    CGFloat estimatedRowHeight = 0;
+    CGFloat estimatedSectionHeaderHeight = 0;
+    std::shared_ptr<UIView> tableFooterView() const { return footerView_; }
+    void setTableFooterView(std::shared_ptr<UIView> view);
     CGFloat sectionSpacing = 0;  // between sections (grouped tables: 35 by default)
     UITableViewCellSeparatorStyle separatorStyle = UITableViewCellSeparatorStyle::singleLine;
     bool allowsSelection = true;
@@ -98,6 +121,9 @@ public:
     std::vector<IndexPath> indexPathsForVisibleRows() const;
     std::optional<IndexPath> indexPathForRow(CGPoint point);
     CGRect rectForRow(const IndexPath& path);
+    CGRect rectForHeaderInSection(long section);
+    // The header view of a section while it is on screen.
+    std::shared_ptr<UIView> headerView(long section) const;
 
     std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
     void selectRow(const std::optional<IndexPath>& path, bool animated);
@@ -109,6 +135,9 @@ public:
 private:
     void prepareRows();
     std::vector<std::vector<CGRect>> rows_;  // per section, per row
+    std::vector<CGRect> headerRects_;        // per section
+    std::map<long, std::shared_ptr<UIView>> headers_;  // on screen, by section
+    std::shared_ptr<UIView> footerView_;
     bool rowsValid_ = false;
     int reloads_ = 0;
     UITableViewStyle style_;

@@ -10,7 +10,12 @@
 
 namespace UIKit {
 
-UIView::UIView(CGRect frame) : layer_(std::make_shared<CALayer>()) { setFrame(frame); }
+UIView::UIView(CGRect frame) : UIView(frame, std::make_shared<CALayer>()) {}
+
+UIView::UIView(CGRect frame, std::shared_ptr<CALayer> layer) : layer_(std::move(layer)) {
+    Runtime::precondition(layer_ != nullptr, "A view needs a layer");
+    setFrame(frame);
+}
 
 UIView::~UIView() {
     for (auto& recognizer : gestureRecognizers_) recognizer->view_.reset();
@@ -34,11 +39,23 @@ void UIView::setFrame(CGRect frame) {
     bounds_.size = standard.size;
     center_ = {standard.minX() + layer_->anchorPoint.x * standard.width(),
                standard.minY() + layer_->anchorPoint.y * standard.height()};
+    layer_->frame = this->frame();
 }
 
 void UIView::setBounds(CGRect bounds) {
     if (bounds.size != bounds_.size) setNeedsLayout();
     bounds_ = bounds;
+    layer_->frame = frame();
+}
+
+void UIView::setCenter(CGPoint center) {
+    center_ = center;
+    layer_->frame = frame();
+}
+
+void UIView::setTransform(const CGAffineTransform& transform) {
+    transform_ = transform;
+    layer_->frame = frame();
 }
 
 UIColor UIView::tintColor() const {

@@ -71,6 +71,9 @@ class UIView : public UIResponder {
 public:
     explicit UIView(CGRect frame = CGRect());
     ~UIView() override;
+    // A view drawn by a layer of another kind (a player's picture): `layer`
+    // becomes the view's own layer.
+    UIView(CGRect frame, std::shared_ptr<CALayer> layer);
 
     // Geometry. The frame is the box of the transformed bounds in the
     // superview; setting it is meant for views without a transform.
@@ -79,10 +82,11 @@ public:
     CGRect bounds() const { return bounds_; }
     void setBounds(CGRect bounds);
     CGPoint center() const { return center_; }
-    void setCenter(CGPoint center) { center_ = center; }
+    void setCenter(CGPoint center);
     const CGAffineTransform& transform() const { return transform_; }
-    void setTransform(const CGAffineTransform& transform) { transform_ = transform; }
+    void setTransform(const CGAffineTransform& transform);
 
+    // The view's own layer; its frame follows the view's.
     CALayer& layer() { return *layer_; }
     const CALayer& layer() const { return *layer_; }
 
