@@ -4,8 +4,13 @@
 
 namespace UIKit {
 
-UIButton::UIButton(CGRect frame) : UIControl(frame), titleLabel_(std::make_shared<UILabel>()) {
+UIButton::UIButton(CGRect frame)
+    : UIControl(frame), titleLabel_(std::make_shared<UILabel>()), imageView_(std::make_shared<UIImageView>()),
+      backgroundImageView_(std::make_shared<UIImageView>()) {
     titleLabel_->setUserInteractionEnabled(false);
+    imageView_->setUserInteractionEnabled(false);
+    imageView_->setContentMode(UIViewContentMode::center);
+    backgroundImageView_->setUserInteractionEnabled(false);
     titleLabel_->setTextAlignment(NSTextAlignment::center);
     titleLabel_->setFont(UIFont::systemFont(15));
     refresh();
@@ -75,6 +80,30 @@ void UIButton::setBackgroundColor(std::optional<UIColor> color, UIControlState s
 }
 std::optional<UIColor> UIButton::backgroundColor(UIControlState state) const { return lookup(backgrounds_, state); }
 
+void UIButton::setImage(std::shared_ptr<UIImage> image, UIControlState state) {
+    if (image) images_.insert_or_assign(state, std::move(image));
+    else images_.erase(state);
+    refresh();
+    invalidateIntrinsicContentSize();
+}
+std::shared_ptr<UIImage> UIButton::image(UIControlState state) const { return lookup(images_, state).value_or(nullptr); }
+void UIButton::setBackgroundImage(std::shared_ptr<UIImage> image, UIControlState state) {
+    if (image) backgroundImages_.insert_or_assign(state, std::move(image));
+    else backgroundImages_.erase(state);
+    refresh();
+}
+std::shared_ptr<UIImage> UIButton::backgroundImage(UIControlState state) const {
+    return lookup(backgroundImages_, state).value_or(nullptr);
+}
+void UIButton::setImageEdgeInsets(UIEdgeInsets insets) {
+    imageInsets_ = insets;
+    setNeedsLayout();
+}
+void UIButton::setAdjustsImageWhenHighlighted(bool adjusts) {
+    adjustsWhenHighlighted_ = adjusts;
+    refresh();
+}
+
 void UIButton::setContentEdgeInsets(UIEdgeInsets insets) {
     contentInsets_ = insets;
     setNeedsLayout();
@@ -91,24 +120,62 @@ void UIButton::refresh() {
     else titleLabel_->setText(lookup(titles_, s).value_or(""));
     titleLabel_->setTextColor(titleColor(s));
     if (!backgrounds_.empty()) UIView::setBackgroundColor(lookup(backgrounds_, s));
+    imageView_->setImage(image(s));
+    backgroundImageView_->setImage(backgroundImage(s));
+    CGFloat imageAlpha = adjustsWhenHighlighted_ && isHighlighted() ? 0.5 : 1;
+    imageView_->setAlpha(imageAlpha);
+    backgroundImageView_->setAlpha(imageAlpha);
     setNeedsLayout();
 }
 
+CGSize UIButton::imageSize() const {
+    auto shown = imageView_->image();
+    return shown ? shown->size() : CGSize();
+}
+
 CGSize UIButton::sizeThatFits(CGSize size) const {
-    CGSize title = titleLabel_->sizeThatFits(size);
-    return {std::ceil(title.width + contentInsets_.left + contentInsets_.right + titleInsets_.left + titleInsets_.right),
-            std::ceil(title.height + contentInsets_.top + contentInsets_.bottom + titleInsets_.top + titleInsets_.bottom)};
+    CGSize title = titleLabel_->text().empty() ? CGSize() : titleLabel_->sizeThatFits(size);
+    CGSize picture = imageSize();
+    CGFloat titleWidth = title.width > 0 ? title.width + titleInsets_.left + titleInsets_.right : 0;
+    CGFloat titleHeight = title.height > 0 ? title.height + titleInsets_.top + titleInsets_.bottom : 0;
+    CGFloat imageWidth = picture.width > 0 ? picture.width + imageInsets_.left + imageInsets_.right : 0;
+    CGFloat imageHeight = picture.height > 0 ? picture.height + imageInsets_.top + imageInsets_.bottom : 0;
+    return {std::ceil(titleWidth + imageWidth + contentInsets_.left + contentInsets_.right),
+            std::ceil(std::max(titleHeight, imageHeight) + contentInsets_.top + contentInsets_.bottom)};
 }
 
 CGSize UIButton::intrinsicContentSize() const { return sizeThatFits(CGSize(0, 0)); }
 
 void UIButton::layoutSubviews() {
     // Subviews join at the first layout (a view under construction cannot take them).
+    if (!backgroundImageView_->superview()) insertSubview(backgroundImageView_, 0);
+    if (!imageView_->superview()) addSubview(imageView_);
     if (!titleLabel_->superview()) addSubview(titleLabel_);
-    CGRect content = inset(inset(bounds(), contentInsets_), titleInsets_);
-    CGSize title = titleLabel_->sizeThatFits(content.size);
-    CGFloat height = std::min(content.height(), title.height);
-    titleLabel_->setFrame(CGRect(content.minX(), content.midY() - height / 2, content.width(), height));
+    backgroundImageView_->setFrame(CGRect(0, 0, bounds().width(), bounds().height()));
+    CGRect content = inset(bounds(), contentInsets_);
+    CGSize picture = imageSize();
+    if (picture.width <= 0 || picture.height <= 0) {
+        imageView_->setFrame(CGRect());
+        CGRect text = inset(content, titleInsets_);
+        CGSize title = titleLabel_->sizeThatFits(text.size);
+        CGFloat height = std::min(text.height(), title.height);
+        titleLabel_->setFrame(CGRect(text.minX(), text.midY() - height / 2, text.width(), height));
+        return;
+    }
+    // The image and the title side by side, centred as a pair.
+    CGFloat imageWidth = picture.width + imageInsets_.left + imageInsets_.right;
+    CGRect text = inset(CGRect(content.minX() + imageWidth, content.minY(), std::max<CGFloat>(0, content.width() - imageWidth),
+                               content.height()),
+                        titleInsets_);
+    CGSize title = titleLabel_->text().empty() ? CGSize() : titleLabel_->sizeThatFits(text.size);
+    title.width = std::min(title.width, text.width());
+    CGFloat titleWidth = title.width > 0 ? title.width + titleInsets_.left + titleInsets_.right : 0;
+    CGFloat left = content.minX() + std::max<CGFloat>(0, (content.width() - imageWidth - titleWidth) / 2);
+    CGRect imageBox = inset(CGRect(left, content.minY(), imageWidth, content.height()), imageInsets_);
+    imageView_->setFrame(CGRect(imageBox.minX(), imageBox.midY() - picture.height / 2, picture.width, picture.height));
+    CGFloat height = std::min(text.height(), title.height);
+    titleLabel_->setFrame(
+        CGRect(left + imageWidth + titleInsets_.left, text.midY() - height / 2, title.width, height));
 }
 
 void UIButton::touchesBegan(const UITouches& touches, const UIEvent* event) {

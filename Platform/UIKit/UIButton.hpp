@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/UIKit/UIControl.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 
 #include <map>
@@ -22,8 +23,11 @@ struct UIControlState {
     friend constexpr bool operator<(UIControlState a, UIControlState b) { return a.rawValue < b.rawValue; }
 };
 
-// A button with a title (plain or attributed) and a background colour per
-// state; a state without its own value shows the normal one.
+// A button with a title (plain or attributed), an image, a background image
+// and a background colour per state; a state without its own value shows the
+// normal one. The image goes before the title, the two centred together in
+// the content; the background image fills the bounds. While highlighted, the
+// images are drawn dimmed to half unless adjustsImageWhenHighlighted is off.
 class UIButton : public UIControl {
 public:
     explicit UIButton(CGRect frame = CGRect());
@@ -42,17 +46,25 @@ public:
     std::optional<NSAttributedString> attributedTitle(UIControlState state) const;
     void setBackgroundColor(std::optional<UIColor> color, UIControlState state);
     std::optional<UIColor> backgroundColor(UIControlState state) const;
+    void setImage(std::shared_ptr<UIImage> image, UIControlState state);
+    std::shared_ptr<UIImage> image(UIControlState state) const;
+    void setBackgroundImage(std::shared_ptr<UIImage> image, UIControlState state);
+    std::shared_ptr<UIImage> backgroundImage(UIControlState state) const;
 
     // The title shown now, and the label that shows it (lines, font, shrinking).
     std::optional<std::string> currentTitle() const { return title(state()); }
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
+    std::shared_ptr<UIImage> currentImage() const { return image(state()); }
+    const std::shared_ptr<UIImageView>& imageView() const { return imageView_; }
 
     UIEdgeInsets contentEdgeInsets() const { return contentInsets_; }
     void setContentEdgeInsets(UIEdgeInsets insets);
     UIEdgeInsets titleEdgeInsets() const { return titleInsets_; }
     void setTitleEdgeInsets(UIEdgeInsets insets);
+    UIEdgeInsets imageEdgeInsets() const { return imageInsets_; }
+    void setImageEdgeInsets(UIEdgeInsets insets);
     bool adjustsImageWhenHighlighted() const { return adjustsWhenHighlighted_; }
-    void setAdjustsImageWhenHighlighted(bool adjusts) { adjustsWhenHighlighted_ = adjusts; }
+    void setAdjustsImageWhenHighlighted(bool adjusts);
 
     CGSize sizeThatFits(CGSize size) const override;
     CGSize intrinsicContentSize() const override;
@@ -68,8 +80,14 @@ private:
     template <class T>
     static std::optional<T> lookup(const std::map<UIControlState, T>& values, UIControlState state);
     void refresh();
+    CGSize imageSize() const;
 
     std::shared_ptr<UILabel> titleLabel_;
+    std::shared_ptr<UIImageView> imageView_;
+    std::shared_ptr<UIImageView> backgroundImageView_;
+    std::map<UIControlState, std::shared_ptr<UIImage>> images_;
+    std::map<UIControlState, std::shared_ptr<UIImage>> backgroundImages_;
+    UIEdgeInsets imageInsets_;
     std::map<UIControlState, std::string> titles_;
     std::map<UIControlState, UIColor> titleColors_;
     std::map<UIControlState, NSAttributedString> attributedTitles_;

@@ -1,11 +1,14 @@
 #include "Platform/UIKit/Tests/ReferencePicture.hpp"
 #include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIGraphicsImageContext.hpp"
 #include "Platform/UIKit/UISlider.hpp"
 #include "Platform/UIKit/UISwitch.hpp"
 #include "Platform/UIKit/UITextField.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace UIKit;
@@ -34,6 +37,16 @@ struct RecordingDelegate : UITextFieldDelegate {
         return allowChanges;
     }
 };
+
+// A square of `side` points in `color` with a white inner square.
+std::shared_ptr<UIImage> square(CGFloat side, const UIColor& color) {
+    UIGraphicsImageContext context({side, side}, false, 2);
+    context.setFillColor(color);
+    context.fill(CGRect(0, 0, side, side));
+    context.setFillColor(UIColor::white());
+    context.fill(CGRect(side / 4, side / 4, side / 2, side / 2));
+    return context.image();
+}
 
 } // namespace
 
@@ -95,6 +108,70 @@ TEST(UIButtonStates, EachStateMatchesItsReferencePicture) {
         holder->addSubview(b);
     }
     expectMatchesReference(*holder, "buttons");
+}
+
+TEST(UIButtonStates, ImagesPerStateSitBeforeTheTitleAndDimWhileHighlighted) {
+    auto play = square(20, kAccent), pause = square(20, UIColor(0.9, 0.3, 0.2, 1)), off = square(20, UIColor(0.6, 0.6, 0.6, 1));
+    auto button = std::make_shared<UIButton>(CGRect(0, 0, 200, 44));
+    button->setImage(play, UIControlState::normal());
+    button->setImage(pause, UIControlState::selected());
+    button->setImage(off, UIControlState::disabled());
+    struct Case {
+        bool highlighted, enabled, selected;
+        std::shared_ptr<UIImage> image;
+        CGFloat alpha;
+    };
+    for (const auto& c : std::initializer_list<Case>{{false, true, false, play, 1},
+                                                     {true, true, false, play, 0.5},
+                                                     {false, false, false, off, 1},
+                                                     {false, true, true, pause, 1},
+                                                     {true, false, true, off, 0.5}}) {
+        button->setHighlighted(c.highlighted);
+        button->setEnabled(c.enabled);
+        button->setSelected(c.selected);
+        EXPECT_EQ(button->currentImage(), c.image);
+        EXPECT_EQ(button->imageView()->image(), c.image);
+        EXPECT_EQ(button->imageView()->alpha(), c.alpha);
+    }
+    button->setAdjustsImageWhenHighlighted(false);
+    EXPECT_EQ(button->imageView()->alpha(), 1) << "no dimming when asked not to";
+
+    // Image and title side by side, centred together; the fitted size holds both and the insets.
+    button->setHighlighted(false);
+    button->setEnabled(true);
+    button->setSelected(false);
+    button->setTitle("Play", UIControlState::normal());
+    button->setImageEdgeInsets({0, 0, 0, 8});
+    button->setContentEdgeInsets({4, 10, 4, 10});
+    button->layoutIfNeeded();
+    CGSize title = button->titleLabel()->sizeThatFits({0, 0});
+    EXPECT_EQ(button->sizeThatFits({0, 0}), CGSize(std::ceil(20 + 8 + title.width + 20), std::ceil(std::max<CGFloat>(20, title.height) + 8)));
+    CGFloat left = (200 - 20 - 20 - 8 - title.width) / 2 + 10;
+    EXPECT_EQ(button->imageView()->frame(), CGRect(left, 12, 20, 20));
+    EXPECT_DOUBLE_EQ(button->titleLabel()->frame().minX(), left + 28);
+    EXPECT_DOUBLE_EQ(button->titleLabel()->frame().midY(), 22);
+    // Only an image: the button is as large as the image.
+    auto bare = std::make_shared<UIButton>();
+    bare->setImage(play, UIControlState::normal());
+    EXPECT_EQ(bare->intrinsicContentSize(), CGSize(20, 20));
+
+    auto holder = canvas(220, 3 * 52 + 8);
+    const UIControlState states[] = {UIControlState::normal(), UIControlState::highlighted(), UIControlState::selected()};
+    for (int i = 0; i < 3; ++i) {
+        auto b = std::make_shared<UIButton>(CGRect(10, 8 + 52.0 * i, 200, 44));
+        b->setBackgroundColor(UIColor(0.93, 0.93, 0.96, 1), UIControlState::normal());
+        b->setTitleColor(UIColor::black(), UIControlState::normal());
+        b->titleLabel()->setFont(UIFont::named("Muli-Bold", 16));
+        b->setTitle("Play", UIControlState::normal());
+        b->setTitle("Pause", UIControlState::selected());
+        b->setImage(play, UIControlState::normal());
+        b->setImage(pause, UIControlState::selected());
+        b->setImageEdgeInsets({0, 0, 0, 8});
+        b->setHighlighted(states[i] == UIControlState::highlighted());
+        b->setSelected(states[i] == UIControlState::selected());
+        holder->addSubview(b);
+    }
+    expectMatchesReference(*holder, "button-images");
 }
 
 TEST(UISwitchAndSlider, ValuesAndPictures) {
