@@ -1,24 +1,8 @@
 #include "Platform/SardelElements/Button.hpp"
 
+#include "Platform/SardelElements/TouchHandlerTarget.hpp"
+
 namespace SardelElements {
-namespace {
-
-// Receives the control's touch-up-inside action for the button's handler.
-class HandlerTarget : public Foundation::NSObject {
-public:
-    explicit HandlerTarget(std::function<void()>* handler) : handler_(handler) {}
-    bool respondsTo(std::string_view selector) const override { return selector == "touchUpInside"; }
-    bool perform(std::string_view selector, const std::shared_ptr<Foundation::NSObject>&) override {
-        if (selector != "touchUpInside") return false;
-        if (*handler_) (*handler_)();
-        return true;
-    }
-
-private:
-    std::function<void()>* handler_;
-};
-
-} // namespace
 
 Button::Button(UIKit::CGRect frame) : UIKit::UIControl(frame) { refresh(); }
 
@@ -73,8 +57,8 @@ void Button::refresh() {
 void Button::onTouchUpInside(std::function<void()> handler) {
     handler_ = std::move(handler);
     if (!target_) {
-        target_ = std::make_shared<HandlerTarget>(&handler_);
-        addTarget(target_, "touchUpInside", Event::touchUpInside());
+        target_ = std::make_shared<TouchHandlerTarget>(&handler_);
+        addTarget(target_, std::string(TouchHandlerTarget::selector), Event::touchUpInside());
     }
 }
 

@@ -24,17 +24,6 @@ UIControlState UIButton::state() const {
     return s;
 }
 
-template <class T>
-std::optional<T> UIButton::lookup(const std::map<UIControlState, T>& values, UIControlState state) {
-    if (auto found = values.find(state); found != values.end()) return found->second;
-    // A combined state falls back to its single states (disabled first), then to normal.
-    for (auto single : {UIControlState::disabled(), UIControlState::selected(), UIControlState::highlighted()})
-        if ((state.rawValue & single.rawValue) != 0)
-            if (auto found = values.find(single); found != values.end()) return found->second;
-    if (auto found = values.find(UIControlState::normal()); found != values.end()) return found->second;
-    return std::nullopt;
-}
-
 void UIButton::setSelected(bool selected) {
     selected_ = selected;
     refresh();
@@ -126,6 +115,7 @@ void UIButton::refresh() {
     imageView_->setAlpha(imageAlpha);
     backgroundImageView_->setAlpha(imageAlpha);
     setNeedsLayout();
+    stateDidChange();
 }
 
 CGSize UIButton::imageSize() const {

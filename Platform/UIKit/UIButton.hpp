@@ -76,9 +76,15 @@ public:
     void touchesEnded(const UITouches& touches, const UIEvent* event) override;
     void touchesCancelled(const UITouches& touches, const UIEvent* event) override;
 
-private:
+protected:
+    // The value kept for `state`, else for its single states (disabled,
+    // selected, highlighted in that order), else for normal.
     template <class T>
     static std::optional<T> lookup(const std::map<UIControlState, T>& values, UIControlState state);
+    // Called whenever the state or a per-state value changed, after the button took its new look.
+    virtual void stateDidChange() {}
+
+private:
     void refresh();
     CGSize imageSize() const;
 
@@ -97,5 +103,16 @@ private:
     bool selected_ = false;
     bool adjustsWhenHighlighted_ = true;
 };
+
+template <class T>
+inline std::optional<T> UIButton::lookup(const std::map<UIControlState, T>& values, UIControlState state) {
+    if (auto found = values.find(state); found != values.end()) return found->second;
+    // A combined state falls back to its single states (disabled first), then to normal.
+    for (auto single : {UIControlState::disabled(), UIControlState::selected(), UIControlState::highlighted()})
+        if ((state.rawValue & single.rawValue) != 0)
+            if (auto found = values.find(single); found != values.end()) return found->second;
+    if (auto found = values.find(UIControlState::normal()); found != values.end()) return found->second;
+    return std::nullopt;
+}
 
 } // namespace UIKit
