@@ -43,4 +43,4 @@ set(ZAVE_LINKS_MivellTests Mivell AppBackend AppModels ${ZAVE_LIBRARIES})
 
 # Our platform layers, lowest first. A layer may include the layers before it,
 # never a later one, one of the system's libraries or the app.
-set(ZAVE_PLATFORM_LAYERS Runtime Diffing Dispatch Foundation Security Promises Crypto Gzip HTTPClient Placeholder MessageUI UIKit AttributedText LayoutHelper AVFoundation AdSupport AdServices StoreKit UserNotifications MediaPlayer SystemConfiguration AnalyticsKit Vornic Lingrel Sardel Prestal SardelElements)
+set(ZAVE_PLATFORM_LAYERS Runtime Diffing Dispatch Foundation Security Promises Crypto Gzip HTTPClient Placeholder MessageUI UIKit AttributedText LayoutHelper AnimationPlayer AVFoundation AdSupport AdServices StoreKit UserNotifications MediaPlayer SystemConfiguration AnalyticsKit Vornic Lingrel Sardel Prestal SardelElements)
