@@ -60,4 +60,13 @@ UIColor UIColor::withAlphaComponent(CGFloat alpha) const {
     return UIColor(space_, components);
 }
 
+std::size_t UIColor::hashValue() const {
+    // Boost's combining step over the exact bits of each component (0 and -0,
+    // which compare equal, hash alike).
+    std::size_t seed = static_cast<std::size_t>(space_);
+    for (CGFloat part : {components_.red, components_.green, components_.blue, components_.alpha})
+        seed ^= std::hash<CGFloat>{}(part == 0 ? 0.0 : part) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    return seed;
+}
+
 } // namespace UIKit

@@ -2,6 +2,9 @@
 
 #include "Platform/UIKit/Geometry.hpp"
 
+#include <cstddef>
+#include <functional>
+
 namespace UIKit {
 
 // A colour: red, green, blue and alpha in one of two colour spaces, the
@@ -33,6 +36,20 @@ public:
     static UIColor red() { return {1, 0, 0, 1}; }
     static UIColor green() { return {0, 1, 0, 1}; }
     static UIColor blue() { return {0, 0, 1, 1}; }
+    static UIColor gray() { return {0.5, 0.5, 0.5, 1}; }
+    static UIColor lightGray() { return {2.0 / 3, 2.0 / 3, 2.0 / 3, 1}; }
+    static UIColor darkGray() { return {1.0 / 3, 1.0 / 3, 1.0 / 3, 1}; }
+
+    // The system's colours in the light appearance.
+    static UIColor systemBlue() { return {0, 122.0 / 255, 1, 1}; }
+    static UIColor systemGray() { return {142.0 / 255, 142.0 / 255, 147.0 / 255, 1}; }
+    static UIColor systemRed() { return {1, 59.0 / 255, 48.0 / 255, 1}; }
+    static UIColor systemGreen() { return {52.0 / 255, 199.0 / 255, 89.0 / 255, 1}; }
+    static UIColor systemBackground() { return white(); }
+    // Text: primary, secondary and tertiary.
+    static UIColor label() { return black(); }
+    static UIColor secondaryLabel() { return {60.0 / 255, 60.0 / 255, 67.0 / 255, 0.6}; }
+    static UIColor tertiaryLabel() { return {60.0 / 255, 60.0 / 255, 67.0 / 255, 0.3}; }
 
     ColorSpace colorSpace() const { return space_; }
     // The components in the colour's own space.
@@ -46,6 +63,8 @@ public:
 
     // Equal when the space and every component are equal.
     friend bool operator==(const UIColor&, const UIColor&) = default;
+    // A hash that agrees with equality: the space and the four components.
+    std::size_t hashValue() const;
 
 private:
     UIColor(ColorSpace space, Components components) : space_(space), components_(components) {}
@@ -55,3 +74,8 @@ private:
 };
 
 } // namespace UIKit
+
+template <>
+struct std::hash<UIKit::UIColor> {
+    std::size_t operator()(const UIKit::UIColor& color) const { return color.hashValue(); }
+};

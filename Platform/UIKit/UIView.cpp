@@ -65,7 +65,7 @@ UIColor UIView::tintColor() const {
         if (!parent) break;
         view = parent.get();
     }
-    return UIColor(0, 122.0 / 255, 1, 1);
+    return UIColor::systemBlue();
 }
 
 UIUserInterfaceLayoutDirection UIView::effectiveUserInterfaceLayoutDirection() const {

@@ -51,3 +51,30 @@ TEST(UIColor, SpaceAlphaAndEquality) {
     EXPECT_EQ(UIColor::white(0.3, 1).components(), (UIColor::Components{0.3, 0.3, 0.3, 1}));
     EXPECT_EQ(UIColor(2, -1, 0.5, 1).components(), (UIColor::Components{2, -1, 0.5, 1})) << "nothing is clamped";
 }
+
+TEST(UIColor, SystemColoursAndAHashThatAgreesWithEquality) {
+    struct Case {
+        const char* name;
+        UIColor color;
+        UIColor::Components expected;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"systemBlue", UIColor::systemBlue(), {0, 122.0 / 255, 1, 1}},
+             {"systemGray", UIColor::systemGray(), {142.0 / 255, 142.0 / 255, 147.0 / 255, 1}},
+             {"lightGray", UIColor::lightGray(), {2.0 / 3, 2.0 / 3, 2.0 / 3, 1}},
+             {"label", UIColor::label(), {0, 0, 0, 1}},
+             {"secondaryLabel", UIColor::secondaryLabel(), {60.0 / 255, 60.0 / 255, 67.0 / 255, 0.6}},
+         })
+        expectNear(c.color.extendedSRGB(), c.expected, c.name);
+
+    // Equal colours hash alike (zero of either sign too); a change of space,
+    // of any one component or of alpha changes the hash.
+    std::hash<UIColor> hash;
+    EXPECT_EQ(hash(UIColor(0.2, 0.4, 0.6, 1)), hash(UIColor(0.2, 0.4, 0.6, 1)));
+    EXPECT_EQ(UIColor(0, 0.4, 0.6, 1), UIColor(-0.0, 0.4, 0.6, 1));
+    EXPECT_EQ(hash(UIColor(0, 0.4, 0.6, 1)), hash(UIColor(-0.0, 0.4, 0.6, 1)));
+    const UIColor base(0.2, 0.4, 0.6, 1);
+    for (const auto& other : {UIColor::displayP3(0.2, 0.4, 0.6, 1), UIColor(0.4, 0.2, 0.6, 1), UIColor(0.2, 0.4, 0.6, 0.5),
+                              UIColor(0.2, 0.4, 0.61, 1), UIColor(0.6, 0.4, 0.2, 1)})
+        EXPECT_NE(hash(other), hash(base)) << other.components().red << " " << other.components().alpha;
+}
