@@ -3,6 +3,7 @@
 #include "Platform/UIKit/CAGradientLayer.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
 #include "Platform/UIKit/TextLayout.hpp"
+#include "Platform/UIKit/UIActivityIndicatorView.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIView.hpp"
@@ -194,6 +195,9 @@ void drawLayer(cairo_t* cr, const CALayer& layer) {
         if (shape->strokeColor && shape->lineWidth > 0) {
             setColor(cr, *shape->strokeColor);
             cairo_set_line_width(cr, shape->lineWidth);
+            cairo_set_line_cap(cr, shape->path->lineCapStyle == UIBezierPath::LineCap::round    ? CAIRO_LINE_CAP_ROUND
+                                   : shape->path->lineCapStyle == UIBezierPath::LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                                                               : CAIRO_LINE_CAP_BUTT);
             cairo_stroke_preserve(cr);
         }
         cairo_new_path(cr);
@@ -217,6 +221,59 @@ void drawLayer(cairo_t* cr, const CALayer& layer) {
     cairo_restore(cr);
 }
 
+// One pass of a box blur of `radius` pixels over the premultiplied pixels
+// from `from` along one axis (step: the distance between neighbours).
+void boxBlur(std::uint32_t* pixels, int count, int step, int radius, std::vector<std::uint32_t>& line) {
+    line.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) line[static_cast<std::size_t>(i)] = pixels[i * step];
+    for (int shift = 0; shift < 32; shift += 8) {
+        long sum = 0;
+        auto channel = [&](int i) { return static_cast<long>((line[static_cast<std::size_t>(std::clamp(i, 0, count - 1))] >> shift) & 0xFF); };
+        for (int i = -radius; i <= radius; ++i) sum += channel(i);
+        for (int i = 0; i < count; ++i) {
+            std::uint32_t value = static_cast<std::uint32_t>(sum / (2 * radius + 1));
+            std::uint32_t& out = pixels[i * step];
+            out = (out & ~(0xFFu << shift)) | (value << shift);
+            sum += channel(i + radius + 1) - channel(i - radius);
+        }
+    }
+}
+
+// Blurs what has been drawn under `rect` (in the present user space) on the
+// surface being drawn: three box passes each way, an approximate Gaussian.
+void blurBackdrop(cairo_t* cr, CGRect rect, CGFloat radiusPoints) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
+    double xs[4] = {rect.minX(), rect.maxX(), rect.minX(), rect.maxX()};
+    double ys[4] = {rect.minY(), rect.minY(), rect.maxY(), rect.maxY()};
+    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(cr, &xs[i], &ys[i]);
+        left = std::min(left, xs[i]), right = std::max(right, xs[i]);
+        top = std::min(top, ys[i]), bottom = std::max(bottom, ys[i]);
+    }
+    double dx = 0, dy = 0, unit = radiusPoints, zero = 0;
+    cairo_surface_get_device_offset(target, &dx, &dy);
+    cairo_user_to_device_distance(cr, &unit, &zero);
+    int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    int x0 = std::clamp(static_cast<int>(std::floor(left + dx)), 0, width);
+    int x1 = std::clamp(static_cast<int>(std::ceil(right + dx)), 0, width);
+    int y0 = std::clamp(static_cast<int>(std::floor(top + dy)), 0, height);
+    int y1 = std::clamp(static_cast<int>(std::ceil(bottom + dy)), 0, height);
+    int radius = std::max(1, static_cast<int>(std::lround(std::abs(unit) / 3)));
+    if (x1 - x0 < 2 || y1 - y0 < 2) return;
+    cairo_surface_flush(target);
+    unsigned char* data = cairo_image_surface_get_data(target);
+    int stride = cairo_image_surface_get_stride(target) / 4;
+    auto* pixels = reinterpret_cast<std::uint32_t*>(data);
+    std::vector<std::uint32_t> line;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = y0; y < y1; ++y) boxBlur(pixels + y * stride + x0, x1 - x0, 1, radius, line);
+        for (int x = x0; x < x1; ++x) boxBlur(pixels + y0 * stride + x, y1 - y0, stride, radius, line);
+    }
+    cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
+}
+
 void drawView(cairo_t* cr, const UIView& view) {
     const CALayer& layer = view.layer();
     if (view.isHidden() || view.alpha() <= 0) return;
@@ -233,8 +290,18 @@ void drawView(cairo_t* cr, const UIView& view) {
     cairo_translate(cr, -(bounds.minX() + layer.anchorPoint.x * bounds.width()),
                     -(bounds.minY() + layer.anchorPoint.y * bounds.height()));
     bool faded = view.alpha() < 1;
+    if (auto* effect = dynamic_cast<const UIVisualEffectView*>(&view); effect && effect->effect()) {
+        // The backdrop is what the surface holds now; a faded view blurs it
+        // before its own group starts, and the tint fades with the view.
+        blurBackdrop(cr, bounds, UIVisualEffectView::blurRadius);
+    }
     if (faded) cairo_push_group(cr);
     drawBackground(cr, layer, bounds);
+    if (auto* effect = dynamic_cast<const UIVisualEffectView*>(&view); effect && effect->effect()) {
+        roundedRect(cr, bounds, layer.cornerRadius);
+        setColor(cr, UIVisualEffectView::tint(effect->effect()->style));
+        cairo_fill(cr);
+    }
     if (layer.masksToBounds) {
         roundedRect(cr, bounds, layer.cornerRadius);
         cairo_clip(cr);
