@@ -202,13 +202,16 @@ void drawLayer(cairo_t* cr, const CALayer& layer) {
         }
         cairo_new_path(cr);
     }
+    // The layer's own clip ends before its border; the clips of the layers
+    // and views around it (and its mask) stay.
+    cairo_save(cr);
     if (layer.masksToBounds) {
         roundedRect(cr, bounds, layer.cornerRadius);
         cairo_clip(cr);
     }
     drawSublayers(cr, layer);
+    cairo_restore(cr);
     if (layer.borderWidth > 0) {
-        cairo_reset_clip(cr);
         roundedRect(cr, bounds.insetBy(layer.borderWidth / 2, layer.borderWidth / 2), layer.cornerRadius);
         setColor(cr, layer.borderColor);
         cairo_set_line_width(cr, layer.borderWidth);
@@ -302,6 +305,9 @@ void drawView(cairo_t* cr, const UIView& view) {
         setColor(cr, UIVisualEffectView::tint(effect->effect()->style));
         cairo_fill(cr);
     }
+    // The view's own clip ends before its border; the clips of the views
+    // around it (and its mask) stay.
+    cairo_save(cr);
     if (layer.masksToBounds) {
         roundedRect(cr, bounds, layer.cornerRadius);
         cairo_clip(cr);
@@ -314,9 +320,8 @@ void drawView(cairo_t* cr, const UIView& view) {
     }
     drawSublayers(cr, layer);
     for (auto& sub : view.subviews()) drawView(cr, *sub);
+    cairo_restore(cr);
     if (layer.borderWidth > 0) {
-        cairo_reset_clip(cr);
-        if (layer.mask) clipToMask(cr, *layer.mask);
         roundedRect(cr, bounds.insetBy(layer.borderWidth / 2, layer.borderWidth / 2), layer.cornerRadius);
         setColor(cr, layer.borderColor);
         cairo_set_line_width(cr, layer.borderWidth);

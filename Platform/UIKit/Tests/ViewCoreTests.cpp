@@ -278,6 +278,23 @@ TEST(Layers, BordersCornersMasksAndShadowsReachThePicture) {
     sublayered->layer().addSublayer(sub);
     auto withSublayer = UIViewRenderer::render(*sublayered, 1);
 
+    // A bordered subview (and a bordered sublayer) filling a rounded, clipping
+    // parent: the parent's clip cuts the corners of both borders.
+    auto clipping = std::make_shared<UIView>(CGRect(0, 0, 100, 100));
+    clipping->setBackgroundColor(UIColor::white());
+    clipping->layer().cornerRadius = 20;
+    clipping->setClipsToBounds(true);
+    auto edged = std::make_shared<UIView>(CGRect(0, 50, 100, 50));
+    edged->layer().borderWidth = 2;
+    edged->layer().borderColor = UIColor::blue();
+    clipping->addSubview(edged);
+    auto edgedLayer = std::make_shared<CALayer>();
+    edgedLayer->frame = CGRect(0, 0, 100, 50);
+    edgedLayer->borderWidth = 2;
+    edgedLayer->borderColor = UIColor::green();
+    clipping->layer().addSublayer(edgedLayer);
+    auto clipped = UIViewRenderer::render(*clipping, 1);
+
     using P = CGImage::Pixel;
     struct Case {
         const char* what;
@@ -296,6 +313,10 @@ TEST(Layers, BordersCornersMasksAndShadowsReachThePicture) {
              {"no shadow above", shadow, 50, 15, P{0, 0, 0, 0}},
              {"sublayer", withSublayer, 75, 75, P{0, 255, 0, 255}},
              {"outside sublayer", withSublayer, 25, 25, P{0, 0, 0, 0}},
+             {"subview border under the parent's corner", clipped, 0, 99, P{0, 0, 0, 0}},
+             {"subview border along the parent's edge", clipped, 50, 99, P{0, 0, 255, 255}},
+             {"sublayer border under the parent's corner", clipped, 0, 0, P{0, 0, 0, 0}},
+             {"sublayer border along the parent's edge", clipped, 50, 0, P{0, 255, 0, 255}},
          }) {
         P got = c.picture->pixel(c.x, c.y);
         EXPECT_EQ(got.alpha > 0, c.expected.alpha > 0) << c.what;
