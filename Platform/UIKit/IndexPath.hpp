@@ -16,7 +16,14 @@ struct IndexPath {
     static IndexPath forItem(long item, long section) { return {section, item}; }
     static IndexPath forRow(long row, long section) { return {section, row}; }
     long row() const { return item; }
-    std::string description() const { return "[" + std::to_string(section) + ", " + std::to_string(item) + "]"; }
+    std::string description() const {
+        std::string text = "[";
+        text += std::to_string(section);
+        text += ", ";
+        text += std::to_string(item);
+        text += "]";
+        return text;
+    }
 
     friend auto operator<=>(const IndexPath&, const IndexPath&) = default;
     friend bool operator==(const IndexPath&, const IndexPath&) = default;

@@ -36,6 +36,7 @@ void UICollectionViewFlowLayout::prepare() {
     if (!view) return;
     auto* delegate = dynamic_cast<UICollectionViewDelegateFlowLayout*>(view->delegate().get());
     bool horizontal = scrollDirection == UICollectionViewScrollDirection::horizontal;
+    horizontal_ = horizontal;
     auto axis = [horizontal](auto value) { return horizontal ? swapped(value) : value; };
     auto insets = view->adjustedContentInset();
     CGSize bounds = axis(view->bounds().size);
@@ -100,6 +101,16 @@ void UICollectionViewFlowLayout::prepare() {
             lineHeight = std::max(lineHeight, size.height);
         }
         if (!line.empty()) finishLine();
+        section.reachedEnd.resize(section.items.size());
+        section.laterStart.resize(section.items.size());
+        for (std::size_t i = 0; i < section.items.size(); ++i) {
+            CGFloat end = axis(section.items[i]->frame).maxY();
+            section.reachedEnd[i] = i == 0 ? end : std::max(section.reachedEnd[i - 1], end);
+        }
+        for (std::size_t i = section.items.size(); i-- > 0;) {
+            CGFloat start = axis(section.items[i]->frame).minY();
+            section.laterStart[i] = i + 1 == section.items.size() ? start : std::min(section.laterStart[i + 1], start);
+        }
         y += inset.bottom;
         if (footer.height > 0) section.footer = supplementary(UICollectionElementKindSectionFooter, footer.height);
         sections_.push_back(std::move(section));
@@ -113,9 +124,13 @@ std::vector<std::shared_ptr<UICollectionViewLayoutAttributes>> UICollectionViewF
     auto add = [&](const std::shared_ptr<UICollectionViewLayoutAttributes>& a) {
         if (a && intersects(a->frame, rect)) out.push_back(a->copy());
     };
+    CGFloat from = horizontal_ ? rect.minX() : rect.minY(), to = horizontal_ ? rect.maxX() : rect.maxY();
     for (const auto& section : sections_) {
         add(section.header);
-        for (const auto& item : section.items) add(item);
+        // Items before `first` end at or before the rectangle; those from `last` on start at or after it.
+        auto first = std::upper_bound(section.reachedEnd.begin(), section.reachedEnd.end(), from) - section.reachedEnd.begin();
+        auto last = std::lower_bound(section.laterStart.begin(), section.laterStart.end(), to) - section.laterStart.begin();
+        for (auto i = first; i < last; ++i) add(section.items[static_cast<std::size_t>(i)]);
         add(section.footer);
     }
     return out;

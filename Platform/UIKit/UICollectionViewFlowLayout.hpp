@@ -74,10 +74,15 @@ private:
     struct Section {
         std::vector<std::shared_ptr<UICollectionViewLayoutAttributes>> items;
         std::shared_ptr<UICollectionViewLayoutAttributes> header, footer;
+        // Along the scroll direction: the furthest end of items 0...i, and
+        // the nearest start of items i...last. Both only grow with i, so a
+        // query finds the items that may meet a rectangle by two searches.
+        std::vector<CGFloat> reachedEnd, laterStart;
     };
     CGSize sizeOfItem(const IndexPath& path, UICollectionViewDelegateFlowLayout* delegate);
 
     std::vector<Section> sections_;
+    bool horizontal_ = false;  // the direction sections_ were laid out in
     CGSize contentSize_;
     std::map<IndexPath, CGSize> measured_;
 };

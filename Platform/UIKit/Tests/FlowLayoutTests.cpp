@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <set>
+
 using namespace UIKit;
 
 namespace {
@@ -174,5 +178,48 @@ TEST(FlowLayout, PagingLayoutSnapsWhereItsTargetOffsetSays) {
         EXPECT_EQ(view->contentOffset().x, expectedOffset) << translation << " at " << velocity;
         ASSERT_EQ(layout->velocities.size(), 1u);
         EXPECT_NEAR(layout->velocities[0].x, -translation / std::abs(translation) * velocity / 1000, 0.05 * velocity / 1000);
+    }
+}
+
+TEST(FlowLayout, ElementsInARectAreExactlyTheItemsThatMeetIt) {
+    // Items of random sizes, several to a line and centred in it, in both
+    // directions: the query answers what checking every item would.
+    struct Sizes : Sections, UICollectionViewDelegate, UICollectionViewDelegateFlowLayout {
+        std::vector<CGSize> sizes;
+        std::optional<CGSize> sizeForItemAt(UICollectionView&, UICollectionViewLayout&, const IndexPath& path) override {
+            return sizes.at(static_cast<std::size_t>(path.item));
+        }
+    };
+    std::uint32_t seed = 7;
+    auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    for (auto direction : {UICollectionViewScrollDirection::vertical, UICollectionViewScrollDirection::horizontal}) {
+        auto source = std::make_shared<Sizes>();
+        source->counts = {120, 40};
+        for (int i = 0; i < 120; ++i) source->sizes.push_back(CGSize(20 + next(90), 10 + next(70)));
+        auto layout = std::make_shared<UICollectionViewFlowLayout>();
+        layout->scrollDirection = direction;
+        layout->minimumLineSpacing = 4;
+        layout->headerReferenceSize = {30, 30};
+        auto view = collection(layout, source, {300, 400});
+        view->setDelegate(source);
+        view->layoutIfNeeded();
+        for (int probe = 0; probe < 60; ++probe) {
+            CGRect rect(next(400) - 50, next(3000) - 100, 10 + next(300), 10 + next(500));
+            if (direction == UICollectionViewScrollDirection::horizontal) rect = CGRect(rect.minY(), rect.minX(), rect.height(), rect.width());
+            std::set<std::pair<long, long>> expected, found;
+            for (long s = 0; s < 2; ++s)
+                for (long i = 0; i < source->counts[static_cast<std::size_t>(s)]; ++i) {
+                    CGRect f = layout->layoutAttributesForItem(IndexPath::forItem(i, s))->frame;
+                    if (f.minX() < rect.maxX() && rect.minX() < f.maxX() && f.minY() < rect.maxY() && rect.minY() < f.maxY())
+                        expected.insert({s, i});
+                }
+            for (const auto& a : layout->layoutAttributesForElements(rect))
+                if (a->representedElementCategory == UICollectionElementCategory::cell)
+                    found.insert({a->indexPath.section, a->indexPath.item});
+            ASSERT_EQ(found, expected) << static_cast<int>(direction) << " probe " << probe;
+        }
     }
 }
