@@ -99,7 +99,6 @@ namespace {
 
 struct RowModel {
     std::string title;
-    friend bool operator==(const RowModel&, const RowModel&) = default;
 };
 
 struct RowCell : SardelElements::ConfigurableTableCell<RowCell, RowModel> {
