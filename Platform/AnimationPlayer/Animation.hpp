@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/UIKit/Geometry.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/TypeName.hpp"
+#include "Platform/Foundation/Values/TypeName.hpp"
 #include "Platform/UIKit/UICollectionView.hpp"
 #include "Platform/UIKit/UITableView.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/NSObject.hpp"
+#include "Platform/Foundation/System/NSObject.hpp"
 
 #include <functional>
 #include <memory>

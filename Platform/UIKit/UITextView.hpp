@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
 
