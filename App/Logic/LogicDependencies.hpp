@@ -1,0 +1,91 @@
+#pragma once
+
+#include "App/Dependencies/ClassGenerator/ClassGenerator.hpp"
+#include "App/Dependencies/ClassGenerator/RandomSource.hpp"
+#include "Mivell/Sources/Components/Review/ReviewPolicy.hpp"
+#include "Oclund/Sources/DateProvider/TimeProvider.hpp"
+#include "Oclund/Sources/Scheduler/Scheduler.hpp"
+#include "Platform/Foundation/Error.hpp"
+#include "Platform/Vornic/Dispatchable.hpp"
+#include "Platform/Vornic/SideEffectContext.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class AppState;
+namespace Ostrel {
+class Cache;
+}
+
+// What the class, course and download actions reach besides the store.
+struct LogicDependencies {
+    // The one class generator of the store.
+    std::shared_ptr<ClassGenerator> classGenerator;
+    // Shuffles, weighted choices and draws of the class actions.
+    RandomSource random = RandomSource::live();
+    // The present moment and the user's calendar.
+    Oclund::TimeProvider clock = Oclund::TimeProvider::live();
+    // The shared media cache.
+    std::function<std::shared_ptr<Ostrel::Cache>()> cache;
+    // Where delayed work of the actions runs (the global queue of default priority).
+    std::shared_ptr<Oclund::Scheduler> globalScheduler;
+    // The route ids on screen, root first; when empty, the store's navigator is asked.
+    std::function<std::vector<std::string>()> currentRoutableIdentifiers;
+    // Hands a review trigger to the review prompts; when empty, ProcessTrigger fails.
+    std::function<void(Mivell::Models::Review::TriggerType, std::optional<double>)> processReviewTrigger;
+
+    // A new generator, the system's random source and clock, the shared media
+    // cache and the global queue.
+    static LogicDependencies live();
+};
+
+// Implemented by the store's dependencies to hand the logic its own; a store
+// whose dependencies do not implement it gets one live record for the process.
+struct LogicDependenciesProvider {
+    virtual ~LogicDependenciesProvider() = default;
+    virtual const LogicDependencies& logicDependencies() const = 0;
+};
+
+const LogicDependencies& logicDependencies(const Vornic::AnySideEffectContext& context);
+
+namespace LogicSupport {
+
+// Waits for a dispatched action and keeps only its failure.
+template <class R>
+tl::expected<void, Foundation::Error> waitFor(const Vornic::Dispatched<R>& dispatched) {
+    auto result = dispatched.wait();
+    if (!result) return tl::unexpected(std::move(result.error()));
+    return {};
+}
+
+// The app state of the context's store.
+std::shared_ptr<const AppState> appState(const Vornic::AnySideEffectContext& context);
+
+} // namespace LogicSupport
+
+// The review prompts' trigger, handed to the review flow of the store's
+// dependencies.
+namespace ReviewTrigger {
+
+struct ProcessTrigger final : Vornic::ReturningSideEffect<void> {
+    ProcessTrigger(Mivell::Models::Review::TriggerType trigger, std::optional<double> delay)
+        : trigger(trigger), delay(delay) {}
+    Mivell::Models::Review::TriggerType trigger;
+    std::optional<double> delay;
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const override;
+};
+
+} // namespace ReviewTrigger
+
+// Course tracking: the analytics turn its dispatch into the completed-course
+// event and user information; the action itself changes nothing.
+namespace CourseMetrics {
+
+struct TrackCourseCompleted final : Vornic::ReturningSideEffect<void> {
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+};
+
+} // namespace CourseMetrics
