@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace Models {
@@ -43,6 +44,9 @@ std::string_view titleKey(ClassFeedback feedback);
 std::string_view englishTitle(ClassFeedback feedback);
 std::string_view descriptionKey(ClassFeedback feedback);
 std::string_view englishDescription(ClassFeedback feedback);
+// The texts for the current locale, with the English ones as the default.
+std::string title(ClassFeedback feedback);
+std::string description(ClassFeedback feedback);
 
 // How far an answer moves a user at `level` (a finite level of 0 or more).
 double userLevelStep(ClassFeedback feedback, double level);

@@ -1,5 +1,6 @@
 #include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
 
+#include "App/Logic/LiveClass/LiveLogic.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 
@@ -105,7 +106,7 @@ Dependencies Dependencies::live() {
         std::lock_guard lock(mutex);
         return std::bernoulli_distribution(0.5)(generator) ? Models::ClassType::daily : Models::ClassType::free;
     };
-    dependencies.clearRestorableClassState = [] { return std::make_shared<const ClearRestorableClass>(); };
+    dependencies.clearRestorableClassState = [] { return std::make_shared<const LiveLogic::ClearRestorableClassState>(); };
     return dependencies;
 }
 
@@ -282,6 +283,5 @@ void SetGenericMessage::updateState(AppState& state) const {
     state.userData.messageState.currentMessageEvent = MessageEvent{Models::GenericMessage{}, timestamp};
 }
 
-void ClearRestorableClass::updateState(AppState& state) const { state.restorableClassState.reset(); }
 
 } // namespace CoachMessageLogic

@@ -76,7 +76,7 @@ struct Dependencies {
     std::function<Vornic::DispatchablePtr()> clearRestorableClassState;
 
     // The main bundle's display name, the system's random source, and
-    // ClearRestorableClass.
+    // LiveLogic::ClearRestorableClassState.
     static Dependencies live();
 };
 
@@ -185,11 +185,6 @@ struct ResetCounters final : Vornic::StateUpdater<AppState> {
 struct SetGenericMessage final : Vornic::StateUpdater<AppState> {
     explicit SetGenericMessage(Foundation::Date timestamp) : timestamp(timestamp) {}
     Foundation::Date timestamp;
-    void updateState(AppState& state) const override;
-};
-
-// Gives up the unfinished class.
-struct ClearRestorableClass final : Vornic::StateUpdater<AppState> {
     void updateState(AppState& state) const override;
 };
 
