@@ -1,0 +1,218 @@
+#pragma once
+
+// A real store for the class road: the sample deployment, a manual clock in
+// one time zone, a seeded random source, a manual scheduler for delayed work,
+// a review flow on the same scheduler, and the navigation recorded as values.
+#include "App/Logic/ClassGeneration/ClassLogic.hpp"
+#include "App/Logic/LogicDependencies.hpp"
+#include "App/Tests/CoachMessages/CoachTestSupport.hpp"
+#include "Mivell/Sources/Components/Review/ReviewFlow.hpp"
+#include "Oclund/Sources/Scheduler/TestScheduler.hpp"
+#include "Ostrel/Sources/Core/Ostrel.hpp"
+#include "Platform/Foundation/DateFormatter.hpp"
+#include "Platform/Sardel/Navigation.hpp"
+#include "Platform/Vornic/Store.hpp"
+#include "Tools/SampleContent/SampleContent.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <any>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ClassRoadTests {
+
+using CoachTests::at;
+using CoachTests::ManualClock;
+
+inline const AppResourceContainer& sampleContent() {
+    static const AppResourceContainer content = [] {
+        auto document = Mivell::ContentDocument::parse(SampleContent::deploymentJSON(SampleContent::standard()));
+        const Foundation::DateFormatter days("yyyy-MM-dd", Foundation::TimeZone::current(), Foundation::Locale::posix());
+        auto read = AppResourceContainer::read(*document, days.date(SampleContent::deploymentDay)->timeIntervalSince1970());
+        AppResourceContainer container = *read;
+        // Sounds are fetched only where a test serves them.
+        container.ambientSounds.clear();
+        container.sortedAmbientSounds.clear();
+        return container;
+    }();
+    return content;
+}
+
+// The sample's focus ids, in order.
+inline std::vector<Models::ContentID> focusIds(const AppResourceContainer& content = sampleContent()) {
+    std::vector<Models::ContentID> ids;
+    for (const auto& [id, focus] : content.focuses) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// A user past the onboarding, the app setup ready, the sample content loaded.
+inline AppState readyState(const AppResourceContainer& content = sampleContent()) {
+    AppState state;
+    state.userData.onboarding.passed = true;
+    state.userData.onboarding.name = "Ada";
+    auto& statuses = state.mivell.appSetup().mivellStatuses;
+    statuses.remoteConfiguration = Mivell::Models::AppSetup::Status::ready();
+    statuses.remoteContent = Mivell::Models::AppSetup::Status::ready();
+    statuses.forceUpdater = Mivell::Models::AppSetup::Status::ready();
+    state.mivell.remoteContents().resources = content;
+    return state;
+}
+
+// One navigation action as dispatched.
+struct Navigation {
+    std::string kind;  // "show" or "hide"
+    std::string id;
+    bool animated = false;
+    std::any context;
+    bool trailing = false;
+};
+
+struct Dependencies final : Vornic::SideEffectDependencyContainer, LogicDependenciesProvider {
+    LogicDependencies logic;
+    const LogicDependencies& logicDependencies() const override { return logic; }
+};
+
+class Road {
+public:
+    using Store = Vornic::Store<AppState, Dependencies>;
+
+    explicit Road(AppState initial = readyState(), std::uint64_t seed = 7, Foundation::Date start = at(9))
+        : clock(start), scheduler(std::make_shared<Oclund::TestScheduler>()) {
+        Mivell::ReviewEnvironment environment;
+        environment.readState = [this] {
+            std::lock_guard lock(reviewMutex);
+            return review;
+        };
+        environment.updateState = [this](const std::function<void(Mivell::ReviewState&)>& change) {
+            std::lock_guard lock(reviewMutex);
+            change(review);
+        };
+        environment.appVersion = [] { return std::optional<std::string>("1.0"); };
+        environment.now = [this] { return clock.now(); };
+        environment.draw = [] { return 0.5; };
+        environment.scheduler = scheduler;
+        environment.showSurvey = [] { return true; };
+        environment.showReview = [] { return true; };
+        environment.showNativeReview = [] { return true; };
+        environment.openURL = [](const Foundation::URL&) {};
+        environment.requestNativeReview = [] {};
+        environment.appStoreID = "1";
+        environment.storeHost = "apps.example";
+        reviewFlow = std::make_shared<Mivell::ReviewFlow>(environment);
+
+        Vornic::Interceptor recorder = [this](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
+            return [this, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+                {
+                    std::lock_guard lock(mutex);
+                    actions.push_back(action);
+                    if (auto show = dynamic_cast<const Sardel::Show*>(action.get())) {
+                        navigation.push_back({"show", show->id, show->animated, show->context, false});
+                        return std::any();
+                    }
+                    if (auto hide = dynamic_cast<const Sardel::Hide*>(action.get())) {
+                        navigation.push_back({"hide", hide->id, hide->animated, hide->context, hide->trailing});
+                        if (hide->id == failingHide)
+                            return tl::unexpected(Foundation::Error("Test", 1, "the screen would not go"));
+                        return std::any();
+                    }
+                }
+                return next(action);
+            };
+        };
+        auto provider = clock.provider();
+        auto flow = reviewFlow;
+        auto sharedScheduler = scheduler;
+        store = std::make_unique<Store>(
+            std::vector<Vornic::Interceptor>{recorder}, [initial] { return initial; },
+            [=, this](Vornic::DispatchFunction, Store::GetState) {
+                auto dependencies = std::make_shared<Dependencies>();
+                dependencies->logic.classGenerator =
+                    std::make_shared<ClassGenerator>(RandomSource::seeded(seed), [this] { return clock.now(); });
+                dependencies->logic.random = RandomSource::seeded(seed + 1);
+                dependencies->logic.clock = provider;
+                auto cache = Ostrel::initCache({}, -1);
+                dependencies->logic.cache = [cache] { return cache; };
+                dependencies->logic.globalScheduler = sharedScheduler;
+                dependencies->logic.currentRoutableIdentifiers = [this] {
+                    std::lock_guard lock(mutex);
+                    return routesOnScreen;
+                };
+                dependencies->logic.processReviewTrigger = [flow](auto trigger, auto delay) {
+                    flow->processTrigger(trigger, delay);
+                };
+                return dependencies;
+            });
+        run(ClassGeneratorLogic::Initialize());
+    }
+
+    // Dispatches and runs the store until the action is done; it must succeed.
+    template <class A>
+    void run(A action) {
+        auto dispatched = store->dispatch(std::move(action));
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !dispatched.isPending(); }));
+        auto result = dispatched.result();
+        ASSERT_TRUE(result && *result) << (result && !*result ? result->error().localizedDescription() : "pending");
+    }
+
+    // Lets actions dispatched without waiting settle.
+    void settle() {
+        TestSupport::pumpMainQueueUntil([&] { return false; }, 0.05);
+    }
+
+    const AppState& state() const { return *store->getState(); }
+    const Models::CourseData& courses() const { return *state().userData.courses; }
+    const Models::CourseData::StartedCourse& course(const Models::ContentID& id) const {
+        return courses().startedCourses.wrappedValue.at(id);
+    }
+
+    template <class T>
+    std::vector<std::shared_ptr<const T>> dispatched() {
+        std::lock_guard lock(mutex);
+        std::vector<std::shared_ptr<const T>> found;
+        for (const auto& action : actions)
+            if (auto typed = std::dynamic_pointer_cast<const T>(action)) found.push_back(typed);
+        return found;
+    }
+    std::vector<Navigation> navigations() {
+        std::lock_guard lock(mutex);
+        return navigation;
+    }
+    void forget() {
+        std::lock_guard lock(mutex);
+        actions.clear();
+        navigation.clear();
+    }
+    Mivell::ReviewState reviewState() {
+        std::lock_guard lock(reviewMutex);
+        return review;
+    }
+
+    ManualClock clock;
+    std::shared_ptr<Oclund::TestScheduler> scheduler;
+    std::shared_ptr<Mivell::ReviewFlow> reviewFlow;
+    std::unique_ptr<Store> store;
+    std::mutex mutex;
+    std::vector<Vornic::DispatchablePtr> actions;
+    std::vector<Navigation> navigation;
+    std::vector<std::string> routesOnScreen;
+    std::string failingHide;
+    std::mutex reviewMutex;
+    Mivell::ReviewState review;
+};
+
+// A started course of `focus` at `progress`, current.
+inline void startCourse(AppState& state, const Models::ContentID& focus, std::int64_t progress,
+                        Models::ClassDuration duration = Models::ClassDuration::m30) {
+    auto& courses = state.userData.courses.mutate();
+    courses.startedCourses.wrappedValue.insert_or_assign(
+        focus, Models::CourseData::StartedCourse{focus, progress, 1, duration, {}, std::nullopt});
+    courses.currentCourseFocusId = focus;
+}
+
+} // namespace ClassRoadTests
