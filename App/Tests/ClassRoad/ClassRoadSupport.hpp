@@ -137,6 +137,7 @@ public:
                 dependencies->logic.random = RandomSource::seeded(seed + 1);
                 dependencies->logic.clock = provider;
                 auto cache = Ostrel::initCache({}, -1);
+                mediaCache = cache;
                 dependencies->logic.cache = [cache] { return cache; };
                 dependencies->logic.globalScheduler = sharedScheduler;
                 dependencies->logic.currentRoutableIdentifiers = [this] {
@@ -195,6 +196,7 @@ public:
 
     ManualClock clock;
     std::shared_ptr<Oclund::TestScheduler> scheduler;
+    std::shared_ptr<Ostrel::Cache> mediaCache;
     std::shared_ptr<Mivell::ReviewFlow> reviewFlow;
     std::unique_ptr<Store> store;
     std::mutex mutex;
