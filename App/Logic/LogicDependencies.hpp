@@ -5,7 +5,7 @@
 #include "Mivell/Sources/Components/Review/ReviewPolicy.hpp"
 #include "Oclund/Sources/DateProvider/TimeProvider.hpp"
 #include "Oclund/Sources/Scheduler/Scheduler.hpp"
-#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/Values/Error.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 #include "Platform/Vornic/SideEffectContext.hpp"
 

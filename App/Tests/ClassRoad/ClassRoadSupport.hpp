@@ -9,7 +9,7 @@
 #include "Mivell/Sources/Components/Review/ReviewFlow.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
 #include "Ostrel/Sources/Core/Ostrel.hpp"
-#include "Platform/Foundation/DateFormatter.hpp"
+#include "Platform/Foundation/Values/DateFormatter.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Tools/SampleContent/SampleContent.hpp"
