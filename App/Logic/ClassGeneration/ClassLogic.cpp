@@ -45,6 +45,11 @@ std::optional<ClassGenerator::SkeletonResource> randomSkeleton(const ClassGenera
     return std::nullopt;
 }
 
+void removeNextClass(Models::CourseData::StartedCourse& course) {
+    if (course.progress >= 0 && static_cast<std::size_t>(course.progress) < course.classes.size())
+        course.classes.erase(course.classes.begin() + course.progress);
+}
+
 Models::ClassDuration recommendedClassDuration(Backend::Settings::RecommendedOnboardingDurationType setting,
                                                std::optional<Models::UserLevel> experience) {
     using Type = Backend::Settings::RecommendedOnboardingDurationType;

@@ -68,6 +68,9 @@ std::optional<ClassGenerator::SkeletonResource> randomSkeleton(const ClassGenera
                                                                Models::ClassDuration duration,
                                                                const RandomSource& random);
 
+// Drops the generated next class of `course` (the one at its progress), when there is one.
+void removeNextClass(Models::CourseData::StartedCourse& course);
+
 // The class length onboarding recommends: a fixed one, or for `computed` from
 // the experience answer (beginner: 15 minutes; otherwise or unanswered: 30).
 Models::ClassDuration recommendedClassDuration(Backend::Settings::RecommendedOnboardingDurationType setting,

@@ -19,12 +19,6 @@ tl::expected<void, Foundation::Error> generateNextClass(const Vornic::AnySideEff
     return waitFor(context.dispatch(ClassLogic::GenerateCourseClassIfNeeded(0, std::nullopt)));
 }
 
-// Drops the generated next class of `course` when there is one.
-void dropNextClass(CourseData::StartedCourse& course) {
-    if (course.progress >= 0 && static_cast<std::size_t>(course.progress) < course.classes.size())
-        course.classes.erase(course.classes.begin() + course.progress);
-}
-
 } // namespace
 
 tl::expected<void, Foundation::Error> GoToView::sideEffect(const Vornic::AnySideEffectContext& context) const {
@@ -128,7 +122,7 @@ void UpdateDuration::updateState(AppState& state) const {
     }
     auto& courses = state.userData.courses.mutate();
     auto& course = courses.startedCourses.wrappedValue.at(focusID);
-    if (course.classDuration != duration) dropNextClass(course);
+    if (course.classDuration != duration) ClassLogic::removeNextClass(course);
     course.classDuration = duration;
     courses.currentCourseFocusId = focusID;
 }
@@ -139,7 +133,7 @@ void UpdateClassDuration::updateState(AppState& state) const {
     auto& courses = state.userData.courses.mutate();
     auto& course = courses.startedCourses.wrappedValue.at(*courses.currentCourseFocusId);
     course.classDuration = newDuration;
-    dropNextClass(course);
+    ClassLogic::removeNextClass(course);
 }
 
 } // namespace CoursePickerLogic

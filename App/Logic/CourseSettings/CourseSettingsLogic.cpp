@@ -19,11 +19,6 @@ Models::CourseData::StartedCourse* currentCourse(AppState& state) {
     return &courses.startedCourses.wrappedValue.at(*courses.currentCourseFocusId);
 }
 
-void dropNextClass(Models::CourseData::StartedCourse& course) {
-    if (course.progress >= 0 && static_cast<std::size_t>(course.progress) < course.classes.size())
-        course.classes.erase(course.classes.begin() + course.progress);
-}
-
 std::vector<std::string> routesOnScreen(const Vornic::AnySideEffectContext& context) {
     if (const auto& read = logicDependencies(context).currentRoutableIdentifiers) return read();
     if (auto provider = std::dynamic_pointer_cast<Sardel::NavigationProvider>(context.anyDependencies()))
@@ -100,12 +95,12 @@ tl::expected<void, Foundation::Error> UpdateCurrentClass::sideEffect(const Vorni
 void UpdateStartedCourseDuration::updateState(AppState& state) const {
     if (auto* course = currentCourse(state)) {
         course->classDuration = duration;
-        dropNextClass(*course);
+        ClassLogic::removeNextClass(*course);
     }
 }
 
 void RemoveAlreadyGeneratedClass::updateState(AppState& state) const {
-    if (auto* course = currentCourse(state)) dropNextClass(*course);
+    if (auto* course = currentCourse(state)) ClassLogic::removeNextClass(*course);
 }
 
 } // namespace CourseSettingsLogic
