@@ -73,6 +73,30 @@ void initializeCurlOnce() {
     (void)done;
 }
 
+// libcurl's default CA bundle. libcurl keeps the store it
+// read from a bundle between connections (CURLOPT_CA_CACHE_TIMEOUT), but only
+// when no CA folder is named as well, and Debian's build names both: with the
+// bundle there, the folder (which holds the same authorities) is left out.
+// Nothing when there is no such file.
+const std::optional<std::filesystem::path>& systemBundle() {
+    static const std::optional<std::filesystem::path> bundle = [] {
+        std::optional<std::filesystem::path> found;
+        if (CURL* probe = curl_easy_init()) {
+            char* path = nullptr;
+            curl_easy_getinfo(probe, CURLINFO_CAINFO, &path);
+            std::error_code ec;
+            if (path && std::filesystem::is_regular_file(path, ec)) found = std::filesystem::path(path);
+            curl_easy_cleanup(probe);
+        }
+        return found;
+    }();
+    return bundle;
+}
+
+// How long libcurl keeps the store read from the bundle: a changed bundle is
+// read again after this.
+constexpr long kCAStoreLifetimeSeconds = 24 * 60 * 60;
+
 void log(Runtime::Log::Level level, std::string_view message) {
     Runtime::Log::write(level, "Foundation", "URLSession", message);
 }
@@ -116,8 +140,18 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         Engine* engine = nullptr;
     };
 
+    // The authorities of the system's bundle and of one extra CA file, read
+    // once and again when either file changed, which verify the servers of
+    // the tasks that trust that file.
+    struct StoreWithExtra {
+        std::shared_ptr<const Authorities> extra;
+        std::filesystem::file_time_type bundleModified;
+        X509_STORE* store = nullptr;
+    };
+
     URLSessionConfiguration configuration;
     CURLM* multi = nullptr;
+    const bool bundleOnly = systemBundle().has_value();
 
     // The multi handle and everything below are used under this lock, by the
     // engine thread when a socket or a deadline wakes it, and by the threads
@@ -132,6 +166,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     std::optional<Clock::time_point> armedFor;     // what the timer is set to
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> running;
     std::vector<CURL*> idleHandles; // finished easy handles kept for reuse
+    std::vector<StoreWithExtra> storesWithExtra; // the most recently made last
 
     // The engine thread waits on the transfers' sockets, a timer (libcurl's
     // deadline and the tasks' idle deadlines) and a wake-up for stopping.
@@ -166,6 +201,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         for (auto& [easy, transfer] : running) release(*transfer);
         for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
+        for (auto& entry : storesWithExtra) forget(entry);
         for (int fd : {epollFd, timerFd, wakeFd})
             if (fd >= 0) ::close(fd);
     }
@@ -197,12 +233,50 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         return loaded;
     }
 
-    // Adds a task's extra authorities to the store that verifies the server;
-    // the verification itself stays as libcurl and OpenSSL do it.
-    static CURLcode sslContext(CURL*, void* sslCtx, void* user) {
-        const auto* extra = static_cast<const Authorities*>(user);
-        X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
+    static void forget(StoreWithExtra& entry) { X509_STORE_free(entry.store); }
+
+    // The store of the bundle's and `extra`'s certificates, with the checks
+    // libcurl asks of its own store; nothing when the bundle cannot be read.
+    X509_STORE* storeWithExtra(const std::shared_ptr<const Authorities>& extra) {
+        std::error_code ec;
+        const auto bundleModified = std::filesystem::last_write_time(*systemBundle(), ec);
+        for (const auto& entry : storesWithExtra)
+            if (entry.extra == extra && entry.bundleModified == bundleModified) return entry.store;
+        X509_STORE* store = X509_STORE_new();
+        if (!store || !X509_STORE_load_file(store, systemBundle()->c_str())) {
+            ERR_clear_error();
+            X509_STORE_free(store);
+            log(Runtime::Log::Level::error, "The system's CA bundle cannot be read: " + systemBundle()->string());
+            return nullptr;
+        }
+        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
         for (X509* certificate : extra->certificates) X509_STORE_add_cert(store, certificate);
+        // A few files at most are in use (the extra file or the bundle changed,
+        // the setting names another file): the oldest goes.
+        if (storesWithExtra.size() >= 4) {
+            forget(storesWithExtra.front());
+            storesWithExtra.erase(storesWithExtra.begin());
+        }
+        storesWithExtra.push_back({extra, bundleModified, store});
+        return store;
+    }
+
+    // Lets the server of a task that trusts an extra CA file be verified
+    // against the system's authorities and that file's; the verification
+    // itself stays as libcurl and OpenSSL do it. Called by libcurl under the
+    // engine's lock for each new connection.
+    static CURLcode sslContext(CURL*, void* sslCtx, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        auto* context = static_cast<SSL_CTX*>(sslCtx);
+        if (!transfer->engine->bundleOnly) {
+            // Read from a CA folder as well, the connection's store is its own.
+            X509_STORE* store = SSL_CTX_get_cert_store(context);
+            for (X509* certificate : transfer->extra->certificates) X509_STORE_add_cert(store, certificate);
+            return CURLE_OK;
+        }
+        // libcurl's own store (kept between connections) stays as it is.
+        X509_STORE* store = transfer->engine->storeWithExtra(transfer->extra);
+        if (!store || !SSL_CTX_set1_verify_cert_store(context, store)) return CURLE_SSL_CACERT_BADFILE;
         return CURLE_OK;
     }
 
@@ -569,14 +643,17 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        // The system's authorities are read once and kept between connections.
+        if (bundleOnly) curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, kCAStoreLifetimeSeconds);
         transfer->extra = extraAuthorities(task->trustedCAFile);
         if (transfer->extra) {
             curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Engine::sslContext);
-            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, transfer->extra.get());
-            // A store of the system's authorities kept between connections
-            // would gather the extra ones of every task; each connection gets
-            // its own.
-            curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, transfer.get());
+            // Named as the CA file, the extra file keeps connections and TLS
+            // sessions made under its trust apart from those of other tasks:
+            // libcurl reuses and resumes only those of the same file.
+            if (bundleOnly) curl_easy_setopt(easy, CURLOPT_CAINFO, task->trustedCAFile->c_str());
         }
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");

@@ -404,5 +404,9 @@ TEST_F(URLSessionTest, SharedSessionFollowsTheExtraAuthoritySetting) {
     auto outcome = once(second.get());
     EXPECT_FALSE(outcome.error) << outcome.error->localizedDescription();
     EXPECT_EQ(second->requestCount(), 1u);
+    // The authority trusted before is no longer: the session's store of the
+    // system's authorities, kept between connections, gained nothing from it.
+    EXPECT_EQ(codeOf(once(first.get())), URLError::Code::serverCertificateUntrusted);
+    EXPECT_EQ(first->requestCount(), 1u);
     unsetenv(URLSessionConfiguration::extraCAFileVariable);
 }
