@@ -2,6 +2,8 @@
 
 #include "Platform/HTTPClient/ClientError.hpp"
 
+#include "Platform/Dispatch/Thread.hpp"
+
 #include <mutex>
 
 namespace HTTPClient {
@@ -23,7 +25,11 @@ struct DataRequest::State {
     explicit State(Dispatch::DispatchQueue queue) : rootQueue(std::move(queue)) {}
 
     void start(const std::shared_ptr<State>& self);
-    void finish(RawResponse raw);
+    void send(const std::shared_ptr<State>& self);
+    // Validates and hands the outcome to every handler. With `mayRunHere`, a
+    // handler whose queue runs this call runs here, at once; the caller that
+    // starts the request never sees its handlers run inside that call.
+    void finish(RawResponse raw, bool mayRunHere = true);
 };
 
 namespace {
@@ -73,47 +79,54 @@ std::optional<Foundation::Error> acceptValidation(const RawResponse& raw) {
 } // namespace
 
 void DataRequest::State::start(const std::shared_ptr<State>& self) {
-    rootQueue.async([self] {
-        auto built = self->convertible->asURLRequest();
-        if (!built) {
-            const auto* clientError = asClientError(built.error());
-            Foundation::Error error = clientError ? built.error()
-                                                  : makeClientError(ClientError::Kind::createURLRequestFailed, "", built.error());
-            self->finish(RawResponse{std::nullopt, std::nullopt, std::nullopt, std::move(error)});
-            return;
-        }
-        std::shared_ptr<Foundation::URLSessionTask> task;
-        {
-            std::lock_guard lock(self->mutex);
-            self->request = *built;
-            if (self->cancelled) {
-                task = nullptr;
-            } else {
-                // The transfer completes on the queue of the first handler
-                // waiting for it, which then runs there without another hop.
-                Dispatch::DispatchQueue completionQueue =
-                    self->handlers.empty() ? self->rootQueue : self->handlers.front().first;
-                self->task = self->session->urlSession()->dataTask(
-                    *built,
-                    [self, sent = *built](std::optional<Foundation::Data> data,
-                                          std::optional<Foundation::HTTPURLResponse> response,
-                                          std::optional<Foundation::Error> error) {
-                        RawResponse raw{sent, std::move(response), std::move(data), std::nullopt};
-                        if (error) raw.error = clientErrorFromTransport(*error);
-                        self->finish(std::move(raw));
-                    },
-                    std::move(completionQueue));
-                task = self->task;
-            }
-        }
-        if (task) task->resume();
-        else
-            self->finish(RawResponse{*built, std::nullopt, std::nullopt,
-                                     makeClientError(ClientError::Kind::explicitlyCancelled, "cancelled before it was sent")});
-    });
+    // Built and sent from the thread that starts the request; from the main
+    // thread, on the root queue, so that encoding a body never holds up the
+    // interface.
+    if (Dispatch::Thread::isMainThread()) rootQueue.async([self] { self->send(self); });
+    else send(self);
 }
 
-void DataRequest::State::finish(RawResponse raw) {
+void DataRequest::State::send(const std::shared_ptr<State>& self) {
+    auto built = self->convertible->asURLRequest();
+    if (!built) {
+        const auto* clientError = asClientError(built.error());
+        Foundation::Error error = clientError ? built.error()
+                                              : makeClientError(ClientError::Kind::createURLRequestFailed, "", built.error());
+        self->finish(RawResponse{std::nullopt, std::nullopt, std::nullopt, std::move(error)}, false);
+        return;
+    }
+    std::shared_ptr<Foundation::URLSessionTask> task;
+    {
+        std::lock_guard lock(self->mutex);
+        self->request = *built;
+        if (self->cancelled) {
+            task = nullptr;
+        } else {
+            // The transfer completes on the queue of the first handler
+            // waiting for it, which then runs there without another hop.
+            Dispatch::DispatchQueue completionQueue =
+                self->handlers.empty() ? self->rootQueue : self->handlers.front().first;
+            self->task = self->session->urlSession()->dataTask(
+                *built,
+                [self, sent = *built](std::optional<Foundation::Data> data,
+                                      std::optional<Foundation::HTTPURLResponse> response,
+                                      std::optional<Foundation::Error> error) {
+                    RawResponse raw{sent, std::move(response), std::move(data), std::nullopt};
+                    if (error) raw.error = clientErrorFromTransport(*error);
+                    self->finish(std::move(raw));
+                },
+                std::move(completionQueue));
+            task = self->task;
+        }
+    }
+    if (task) task->resume();
+    else
+        self->finish(RawResponse{*built, std::nullopt, std::nullopt,
+                                 makeClientError(ClientError::Kind::explicitlyCancelled, "cancelled before it was sent")},
+                     false);
+}
+
+void DataRequest::State::finish(RawResponse raw, bool mayRunHere) {
     std::vector<std::pair<Dispatch::DispatchQueue, std::function<void(const RawResponse&)>>> waiting;
     std::shared_ptr<const RawResponse> shared;
     {
@@ -134,7 +147,7 @@ void DataRequest::State::finish(RawResponse raw) {
     const auto current = Dispatch::DispatchQueue::current();
     std::function<void(const RawResponse&)> here;
     for (auto& [queue, handler] : waiting) {
-        if (!here && current && queue == *current) here = std::move(handler);
+        if (mayRunHere && !here && current && queue == *current) here = std::move(handler);
         else queue.async([shared, handler = std::move(handler)] { handler(*shared); });
     }
     if (here) here(*shared);

@@ -221,3 +221,32 @@ TEST_F(HTTPClientSessionTest, EveryHandlerGetsTheOutcomeOnItsQueue) {
     EXPECT_EQ(seenQueue, (std::vector<int>{0, 1, 2}));
     for (const auto& body : bodies) EXPECT_EQ(body, R"({"name":"tree","seconds":30})");
 }
+
+// Started off the main thread, a request is built and sent by the thread that
+// starts it; its handlers still run later, on their queues, never inside the
+// call that started it, even when building fails.
+TEST_F(HTTPClientSessionTest, StartedOffTheMainThreadARequestIsBuiltAtOnceAndAnswersLater) {
+    auto client = session();
+    Dispatch::DispatchQueue caller("test.caller");
+    struct Case { const char* name; std::shared_ptr<const URLRequestConvertible> convertible; bool builds; };
+    struct Fixed : URLRequestConvertible {
+        tl::expected<URLRequest, Foundation::Error> asURLRequest() const override { return get("/ok"); }
+    };
+    for (const Case& c : {Case{"sent", std::make_shared<Fixed>(), true}, Case{"build fails", std::make_shared<Failing>(), false}}) {
+        std::atomic<bool> done{false}, starting{true}, ranInsideStart{false}, builtOnReturn{false}, succeeded{false};
+        caller.async([&] {
+            auto request = client->request(c.convertible);
+            request->validate().responseData(caller, [&](DataResponse<Foundation::Data> response) {
+                ranInsideStart = starting.load();
+                succeeded = response.result.has_value();
+                done = true;
+            });
+            builtOnReturn = request->request().has_value();
+            starting = false;
+        });
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return done.load(); }, 20)) << c.name;
+        EXPECT_EQ(builtOnReturn.load(), c.builds) << c.name;
+        EXPECT_EQ(succeeded.load(), c.builds) << c.name;
+        EXPECT_FALSE(ranInsideStart.load()) << c.name;
+    }
+}
