@@ -44,19 +44,27 @@ struct ThreadPool::State {
     std::size_t running() const { return threads - idle - blocked; }
 
     // Called with the mutex held whenever work or capacity changed. Every
-    // pending item gets a worker on its way (a notified sleeper or a new
-    // thread) while fewer than `width` workers run.
-    void balance() {
-        if (pending == 0) return;
+    // pending item gets a worker on its way (a sleeper to notify or a new
+    // thread) while fewer than `width` workers run. Returns how many sleepers
+    // to notify: the caller does so once it let go of the mutex, so that they
+    // do not wake only to wait for it.
+    [[nodiscard]] std::size_t balance() {
+        if (pending == 0) return 0;
+        std::size_t toNotify = 0;
         while (pending > waking + starting && idle > waking && running() < width) {
             ++waking;
-            workAvailable.notify_one();
+            ++toNotify;
         }
         while (pending > waking + starting && threads < maxThreads && running() < width) spawn();
         if (!watchdogStarted) {
             watchdogStarted = true;
             std::thread([this] { watchdog(); }).detach();
         }
+        return toNotify;
+    }
+
+    void notify(std::size_t sleepers) {
+        for (std::size_t i = 0; i < sleepers; ++i) workAvailable.notify_one();
     }
 
     void spawn() {
@@ -139,10 +147,14 @@ ThreadPool::ThreadPool() : state_(new State) {
 }
 
 void ThreadPool::submit(std::function<void()> work, DispatchQoS qos) {
-    std::lock_guard lock(state_->mutex);
-    state_->backlog[static_cast<std::size_t>(qos)].push_back(std::move(work));
-    ++state_->pending;
-    state_->balance();
+    std::size_t sleepers = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->backlog[static_cast<std::size_t>(qos)].push_back(std::move(work));
+        ++state_->pending;
+        sleepers = state_->balance();
+    }
+    state_->notify(sleepers);
 }
 
 bool ThreadPool::finishForExit(std::chrono::milliseconds limit) {
@@ -164,9 +176,13 @@ std::size_t ThreadPool::threadCount() const {
 BlockingScope::BlockingScope() : counted_(currentWorkerPool != nullptr && blockingDepth++ == 0) {
     if (!counted_) return;
     ThreadPool::State* state = currentWorkerPool;
-    std::lock_guard lock(state->mutex);
-    ++state->blocked;
-    state->balance();
+    std::size_t sleepers = 0;
+    {
+        std::lock_guard lock(state->mutex);
+        ++state->blocked;
+        sleepers = state->balance();
+    }
+    state->notify(sleepers);
 }
 
 BlockingScope::~BlockingScope() {
