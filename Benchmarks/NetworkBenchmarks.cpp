@@ -6,6 +6,9 @@
 // the whole process (the loopback server's threads included, the same for both):
 //   URLSessionVsCurl      a plain libcurl easy handle in a loop, set up as the
 //                         session sets up its transfers, against the URL session
+//   URLSessionVsCurl_NewConnection  the same, each request on a new connection
+//                         (a full handshake, verified against the system's
+//                         authorities and the loopback one)
 //   HTTPClientVsURLSession the URL session against the HTTP client session
 //   NetroveVsURLSession   the URL session against the request manager
 // and a request that fails over across three base URLs of which the first two refuse.
@@ -140,7 +143,9 @@ CURLcode addAuthority(CURL*, void* context, void*) {
 // A plain easy handle with the options the URL session gives each transfer.
 class RawCurl {
 public:
-    RawCurl() : easy_(curl_easy_init()), headers_(curl_slist_append(nullptr, "Expect:")) {
+    explicit RawCurl(bool newConnections = false)
+        : easy_(curl_easy_init()), headers_(curl_slist_append(nullptr, "Expect:")) {
+        if (newConnections) headers_ = curl_slist_append(headers_, "Connection: close");
         url_ = server().baseURL() + "/small";
         curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -150,7 +155,8 @@ public:
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &addAuthority);
-        curl_easy_setopt(easy_, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(easy_, CURLOPT_CA_CACHE_TIMEOUT, 86400L);
         curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
@@ -190,9 +196,11 @@ Foundation::URLSessionConfiguration trusting() {
 // One GET through the URL session, waited for.
 class SessionGET {
 public:
-    SessionGET()
+    explicit SessionGET(bool newConnections = false)
         : session_(Foundation::URLSession::make(trusting())),
-          request_(*Foundation::URL::string(server().baseURL() + "/small")) {}
+          request_(*Foundation::URL::string(server().baseURL() + "/small")) {
+        if (newConnections) request_.setValue("close", "Connection");
+    }
     bool get() {
         bool ok = false;
         session_->dataTask(request_, [&](std::optional<Foundation::Data> data, auto, auto) {
@@ -212,6 +220,12 @@ private:
 void URLSessionVsCurl(benchmark::State& state) {
     RawCurl raw;
     SessionGET session;
+    alternate(state, [&] { return raw.get(); }, [&] { return session.get(); });
+}
+
+void URLSessionVsCurl_NewConnection(benchmark::State& state) {
+    RawCurl raw(true);
+    SessionGET session(true);
     alternate(state, [&] { return raw.get(); }, [&] { return session.get(); });
 }
 
@@ -315,6 +329,7 @@ void Failover_ThreeURLsFirstTwoRefuse(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(URLSessionVsCurl)->UseRealTime()->MinTime(2.0);
+BENCHMARK(URLSessionVsCurl_NewConnection)->UseRealTime()->MinTime(2.0);
 BENCHMARK(HTTPClientVsURLSession)->UseRealTime()->MinTime(2.0);
 BENCHMARK(NetroveVsURLSession)->UseRealTime()->MinTime(2.0);
 BENCHMARK(Failover_ThreeURLsFirstTwoRefuse)->UseRealTime()->MinTime(2.0);
