@@ -2,7 +2,8 @@
 // same bytes: a content-like document of about 1 MB and an array of 10,000
 // small records. Each row alternates its baseline (the raw parse or dump) and
 // its subject (decode or encode) in one loop and reports the ratio of their
-// thread CPU times ("ratio"), so that load on the machine weighs on both alike.
+// thread CPU times ("ratio", and "ratio_median" over the iterations), so that
+// load on the machine weighs on both alike.
 
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Foundation/Coding/JSONEncoder.hpp"
@@ -180,22 +181,44 @@ double threadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Runs `baseline` and `subject` once each per iteration; "ratio" is the
-// subject's thread CPU time over the baseline's.
+// Runs `baseline` and `subject` once each per iteration, taking turns to go
+// first; "ratio" is the subject's thread CPU time over the baseline's, summed
+// over the run, and "ratio_median" the median of the iterations' own ratios,
+// which a burst of load on the machine during a few iterations does not move.
 template <class Baseline, class Subject>
 void alternate(benchmark::State& state, std::size_t bytes, Baseline baseline, Subject subject) {
     double baseTotal = 0, subjectTotal = 0;
+    std::vector<double> ratios;
+    bool baselineFirst = true;
     for (auto _ : state) {
-        const double t0 = threadSeconds();
-        baseline();
-        const double t1 = threadSeconds();
-        subject();
-        const double t2 = threadSeconds();
-        baseTotal += t1 - t0;
-        subjectTotal += t2 - t1;
+        double base = 0, subjectTime = 0;
+        if (baselineFirst) {
+            const double t0 = threadSeconds();
+            baseline();
+            const double t1 = threadSeconds();
+            subject();
+            const double t2 = threadSeconds();
+            base = t1 - t0;
+            subjectTime = t2 - t1;
+        } else {
+            const double t0 = threadSeconds();
+            subject();
+            const double t1 = threadSeconds();
+            baseline();
+            const double t2 = threadSeconds();
+            subjectTime = t1 - t0;
+            base = t2 - t1;
+        }
+        baselineFirst = !baselineFirst;
+        baseTotal += base;
+        subjectTotal += subjectTime;
+        ratios.push_back(subjectTime / std::max(base, 1e-9));
     }
-    const double n = static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+    if (ratios.empty()) return;
+    const double n = static_cast<double>(ratios.size());
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
     state.counters["ratio"] = subjectTotal / baseTotal;
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
     state.counters["baseline_ms"] = baseTotal / n * 1e3;
     state.counters["subject_ms"] = subjectTotal / n * 1e3;
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));

@@ -2,14 +2,16 @@
 // open. Each comparison alternates its baseline and its subject within one
 // loop (one request of each per iteration, taking turns to go first), so that
 // both see the same load on the machine; the counters give the ratio of their summed wall times, the
-// median of the per-iteration ratios, and the context switches per request of
-// the whole process (the loopback server's threads included, the same for both):
+// median of the per-iteration ratios, the ratio of the process CPU time spent
+// ("cpu_ratio"), and the context switches per request of the whole process
+// (the loopback server's threads included, the same for both):
 //   URLSessionVsCurl      a plain libcurl easy handle in a loop, set up as the
 //                         session sets up its transfers, against the URL session
 //   URLSessionVsCurl_NewConnection  the same, each request on a new connection
 //                         (a full handshake, verified against the system's
 //                         authorities and the loopback one)
-//   HTTPClientVsURLSession the URL session against the HTTP client session
+//   HTTPClientVsURLSession the URL session against the HTTP client session, both
+//                         called from a thread other than the main one
 //   NetroveVsURLSession   the URL session against the request manager
 // and a request that fails over across three base URLs of which the first two refuse.
 #include "Platform/Dispatch/DispatchGroup.hpp"
@@ -34,6 +36,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -117,6 +120,8 @@ void alternate(benchmark::State& state, const std::function<bool()>& baseline, c
     state.counters["subject_csw"] = static_cast<double>(subjectSwitches) / n;
     state.counters["baseline_cpu_us"] = baseCPU / n * 1e6;
     state.counters["subject_cpu_us"] = subjectCPU / n * 1e6;
+    // Process CPU time moves less with the load on the machine than wall time.
+    state.counters["cpu_ratio"] = subjectCPU / std::max(baseCPU, 1e-9);
 }
 
 std::size_t keep(char* data, std::size_t size, std::size_t count, void* sink) {
@@ -235,15 +240,18 @@ void HTTPClientVsURLSession(benchmark::State& state) {
     const Foundation::URLRequest request(*Foundation::URL::string(server().baseURL() + "/small"));
     Dispatch::DispatchQueue queue("bench.response");
     Dispatch::DispatchSemaphore done(0);
-    alternate(state, [&] { return plain.get(); }, [&] {
-        bool ok = false;
-        session->request(request)->validate().responseData(queue, [&](HTTPClient::DataResponse<Foundation::Data> response) {
-            ok = response.result.has_value();
-            done.signal();
+    // From the main thread the client builds each request on its root queue.
+    std::thread([&] {
+        alternate(state, [&] { return plain.get(); }, [&] {
+            bool ok = false;
+            session->request(request)->validate().responseData(queue, [&](HTTPClient::DataResponse<Foundation::Data> response) {
+                ok = response.result.has_value();
+                done.signal();
+            });
+            done.wait();
+            return ok;
         });
-        done.wait();
-        return ok;
-    });
+    }).join();
 }
 
 struct TrustingFactory : Netrove::SessionFactory {
