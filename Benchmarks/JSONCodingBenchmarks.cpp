@@ -191,23 +191,18 @@ void alternate(benchmark::State& state, std::size_t bytes, Baseline baseline, Su
     std::vector<double> ratios;
     bool baselineFirst = true;
     for (auto _ : state) {
+        const auto timed = [](auto& run) {
+            const double start = threadSeconds();
+            run();
+            return threadSeconds() - start;
+        };
         double base = 0, subjectTime = 0;
         if (baselineFirst) {
-            const double t0 = threadSeconds();
-            baseline();
-            const double t1 = threadSeconds();
-            subject();
-            const double t2 = threadSeconds();
-            base = t1 - t0;
-            subjectTime = t2 - t1;
+            base = timed(baseline);
+            subjectTime = timed(subject);
         } else {
-            const double t0 = threadSeconds();
-            subject();
-            const double t1 = threadSeconds();
-            baseline();
-            const double t2 = threadSeconds();
-            subjectTime = t1 - t0;
-            base = t2 - t1;
+            subjectTime = timed(subject);
+            base = timed(baseline);
         }
         baselineFirst = !baselineFirst;
         baseTotal += base;
