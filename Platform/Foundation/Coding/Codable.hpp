@@ -48,8 +48,9 @@ struct RawRepresentable;  // specialise: RawValue, rawValue(const T&), fromRawVa
 template <class T>
 class CodingKeys;
 
-// One value of a JSON document tree. Only the coding sources know the tree;
-// everywhere else a node is a handle that the containers pass along.
+// One value of a JSON document being read, or the place of one being written.
+// Only the coding sources know what it is; everywhere else it is a handle that
+// the containers pass along.
 class JSONNode;
 
 class Decoder;
@@ -81,8 +82,6 @@ struct PathLink {
 
 struct CodingContext {
     const UserInfo* userInfo = nullptr;
-    // While encoding: a running estimate of the output size, to size the text once.
-    std::size_t* outputEstimate = nullptr;
     // While encoding: record member names (CodingKeys) are written in snake case.
     bool convertKeysToSnakeCase = false;
 };

@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace Foundation {
 
@@ -282,25 +287,382 @@ DecodeResult JSONDocument::parse(std::string_view bytes) {
     return {};
 }
 
-JSONOutput::JSONOutput() : json_(handle(*new Node(Node::value_t::discarded))) {}
-JSONOutput::~JSONOutput() { delete &node(json_); }
+// ----------------------------------------------------------------------------
+// The output of an encoding.
+//
+// Values are turned into JSON text as they are encoded: a scalar's text goes
+// into one buffer at once, and the document keeps only where each piece is,
+// so that the members of an object can be written in key order at the end
+// whatever order they came in, and a member written twice keeps its last value.
 
-tl::expected<std::string, EncodingError> JSONOutput::serialize(bool prettyPrinted, std::string_view type) const {
-    const Node& root = node(json_);
-    if (root.is_discarded()) {
+
+struct OutputSlot {
+    enum class Kind : std::uint8_t { unset, scalar, array, object };
+    Kind kind = Kind::unset;
+    bool null = false;          // a scalar null, which a container may still replace
+    bool ordered = true;        // an object whose members came in increasing key order
+    bool indexed = false;       // an object whose members are found through an index
+    std::uint32_t count = 0;    // members or elements
+    std::size_t begin = 0;      // a scalar's text in the output's text
+    std::size_t end = 0;
+    std::string_view key;       // a member's name (in the output's key storage)
+    OutputSlot* first = nullptr;
+    OutputSlot* last = nullptr;
+    OutputSlot* next = nullptr;
+    class OutputDocument* document = nullptr;
+};
+
+inline constexpr std::size_t kSlotChunk = 1024;
+inline constexpr std::size_t kKeyBlock = 16384;
+
+// Memory of finished documents kept for the next ones, within a bound: a
+// document's storage, given back to the system and taken again for every
+// encoding, would cost more in fresh pages than the writing itself.
+class OutputMemory {
+public:
+    static OutputMemory& shared() {
+        static auto* memory = new OutputMemory();  // never destroyed: documents may end while the process exits
+        return *memory;
+    }
+
+    std::unique_ptr<OutputSlot[]> takeChunk() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!chunks_.empty()) {
+                auto chunk = std::move(chunks_.back());
+                chunks_.pop_back();
+                return chunk;
+            }
+        }
+        return std::unique_ptr<OutputSlot[]>(new OutputSlot[kSlotChunk]);
+    }
+
+    std::unique_ptr<char[]> takeKeyBlock() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!keyBlocks_.empty()) {
+                auto block = std::move(keyBlocks_.back());
+                keyBlocks_.pop_back();
+                return block;
+            }
+        }
+        return std::unique_ptr<char[]>(new char[kKeyBlock]);
+    }
+
+    std::string takeText() {
+        std::lock_guard lock(mutex_);
+        std::string text = std::move(text_);
+        text_ = std::string();
+        text.clear();
+        return text;
+    }
+
+    void giveBack(std::vector<std::unique_ptr<OutputSlot[]>>& chunks, std::vector<std::unique_ptr<char[]>>& keyBlocks,
+                  std::string& text) {
+        std::lock_guard lock(mutex_);
+        while (!chunks.empty() && chunks_.size() < kMaxChunks) {
+            chunks_.push_back(std::move(chunks.back()));
+            chunks.pop_back();
+        }
+        while (!keyBlocks.empty() && keyBlocks_.size() < kMaxKeyBlocks) {
+            keyBlocks_.push_back(std::move(keyBlocks.back()));
+            keyBlocks.pop_back();
+        }
+        if (text.capacity() <= kMaxText && text.capacity() > text_.capacity()) text_ = std::move(text);
+    }
+
+private:
+    // About 8 MB of slots, 1 MB of names and 4 MB of text.
+    static constexpr std::size_t kMaxChunks = 8 * 1024 * 1024 / (kSlotChunk * sizeof(OutputSlot));
+    static constexpr std::size_t kMaxKeyBlocks = 1024 * 1024 / kKeyBlock;
+    static constexpr std::size_t kMaxText = 4 * 1024 * 1024;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<OutputSlot[]>> chunks_;
+    std::vector<std::unique_ptr<char[]>> keyBlocks_;
+    std::string text_;
+};
+
+class OutputDocument {
+public:
+    OutputDocument() : text_(OutputMemory::shared().takeText()) { root_ = make(); }
+    ~OutputDocument() { OutputMemory::shared().giveBack(chunks_, keyBlocks_, text_); }
+    OutputDocument(const OutputDocument&) = delete;
+    OutputDocument& operator=(const OutputDocument&) = delete;
+
+    OutputSlot* root() { return root_; }
+    std::string& text() { return text_; }
+
+    OutputSlot* make() {
+        if (used_ == kSlotChunk) {
+            chunks_.push_back(OutputMemory::shared().takeChunk());
+            used_ = 0;
+        }
+        OutputSlot* slot = &chunks_.back()[used_++];
+        *slot = OutputSlot{};
+        slot->document = this;
+        ++slots_;
+        return slot;
+    }
+
+    std::string_view keep(std::string_view key) {
+        if (key.size() > kKeyBlock / 4) {
+            bigKeys_.push_back(std::make_unique<char[]>(key.size()));
+            std::memcpy(bigKeys_.back().get(), key.data(), key.size());
+            return {bigKeys_.back().get(), key.size()};
+        }
+        if (keyBlocks_.empty() || keyUsed_ + key.size() > kKeyBlock) {
+            keyBlocks_.push_back(OutputMemory::shared().takeKeyBlock());
+            keyUsed_ = 0;
+        }
+        char* place = keyBlocks_.back().get() + keyUsed_;
+        if (!key.empty()) std::memcpy(place, key.data(), key.size());
+        keyUsed_ += key.size();
+        keyBytes_ += key.size();
+        return {place, key.size()};
+    }
+
+    // Index of a large object whose members came out of order.
+    std::unordered_map<std::string_view, OutputSlot*>& index(const OutputSlot* object) { return indexes_[object]; }
+    void dropIndex(const OutputSlot* object) { indexes_.erase(object); }
+
+    std::size_t sizeHint(bool prettyPrinted) const {
+        const std::size_t compact = text_.size() + keyBytes_ + slots_ * 4;
+        return prettyPrinted ? compact * 2 : compact;
+    }
+
+private:
+    std::vector<std::unique_ptr<OutputSlot[]>> chunks_;
+    std::size_t used_ = kSlotChunk;
+    std::size_t slots_ = 0;
+    std::vector<std::unique_ptr<char[]>> keyBlocks_;
+    std::vector<std::unique_ptr<char[]>> bigKeys_;
+    std::size_t keyUsed_ = 0;
+    std::size_t keyBytes_ = 0;
+    std::string text_;
+    std::unordered_map<const OutputSlot*, std::unordered_map<std::string_view, OutputSlot*>> indexes_;
+    OutputSlot* root_ = nullptr;
+};
+
+namespace {
+
+OutputSlot& slotOf(JSONNode* handle) { return *reinterpret_cast<OutputSlot*>(handle); }
+JSONNode* handleOf(OutputSlot* slot) { return reinterpret_cast<JSONNode*>(slot); }
+
+// Forgets what a slot held.
+void reset(OutputSlot& slot, OutputSlot::Kind kind) {
+    if (slot.indexed) slot.document->dropIndex(&slot);
+    slot.kind = kind;
+    slot.null = false;
+    slot.ordered = true;
+    slot.indexed = false;
+    slot.count = 0;
+    slot.begin = slot.end = 0;
+    slot.first = slot.last = nullptr;
+}
+
+// Text as the JSON library writes it (its escapes; other bytes as they are).
+void appendEscaped(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default: {
+            const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+            out.append(escaped, sizeof escaped);
+        }
+        }
+    }
+    out.append(text.data() + run, text.size() - run);
+    out.push_back('"');
+}
+
+// A member name; one that is not UTF-8 is written as the JSON library writes it.
+void appendKey(std::string& out, std::string_view key) {
+    if (isValidUTF8(key)) return appendEscaped(out, key);
+    out += serializeDocument(Node(std::string(key)), false);
+}
+
+void appendIndent(std::string& out, int depth) {
+    out.push_back('\n');
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+// Lists of an object's members being put in order, one per depth, reused
+// (a deque: the list of an outer object stays where it is as deeper ones are added).
+using MemberLists = std::deque<std::vector<const OutputSlot*>>;
+
+void write(std::string& out, const std::string& text, const OutputSlot& slot, bool pretty, int depth, MemberLists& lists) {
+    switch (slot.kind) {
+    case OutputSlot::Kind::scalar: out.append(text, slot.begin, slot.end - slot.begin); return;
+    case OutputSlot::Kind::unset: out.append("{}"); return;
+    case OutputSlot::Kind::array: {
+        if (slot.count == 0) {
+            out.append("[]");
+            return;
+        }
+        out.push_back('[');
+        for (const OutputSlot* child = slot.first; child; child = child->next) {
+            if (child != slot.first) out.push_back(',');
+            if (pretty) appendIndent(out, depth + 1);
+            write(out, text, *child, pretty, depth + 1, lists);
+        }
+        if (pretty) appendIndent(out, depth);
+        out.push_back(']');
+        return;
+    }
+    case OutputSlot::Kind::object: {
+        if (slot.count == 0) {
+            out.append("{}");
+            return;
+        }
+        const auto member = [&](const OutputSlot& child, bool firstMember) {
+            if (!firstMember) out.push_back(',');
+            if (pretty) appendIndent(out, depth + 1);
+            appendKey(out, child.key);
+            out.append(pretty ? ": " : ":");
+            write(out, text, child, pretty, depth + 1, lists);
+        };
+        out.push_back('{');
+        if (slot.ordered) {
+            for (const OutputSlot* child = slot.first; child; child = child->next) member(*child, child == slot.first);
+        } else {
+            if (lists.size() <= static_cast<std::size_t>(depth)) lists.resize(static_cast<std::size_t>(depth) + 1);
+            auto& members = lists[static_cast<std::size_t>(depth)];
+            members.clear();
+            for (const OutputSlot* child = slot.first; child; child = child->next) members.push_back(child);
+            std::sort(members.begin(), members.end(), [](const OutputSlot* a, const OutputSlot* b) { return a->key < b->key; });
+            for (std::size_t i = 0; i < members.size(); ++i) member(*members[i], i == 0);
+        }
+        if (pretty) appendIndent(out, depth);
+        out.push_back('}');
+        return;
+    }
+    }
+}
+
+// The member slot for `key` in `object`: a new one, or the one already there, emptied.
+OutputSlot* memberSlot(OutputSlot& object, std::string_view key) {
+    OutputDocument& document = *object.document;
+    OutputSlot* found = nullptr;
+    if (object.indexed) {
+        auto& index = document.index(&object);
+        if (auto it = index.find(key); it != index.end()) found = it->second;
+    } else if (object.last && (!object.ordered || !(object.last->key < key))) {
+        // In an object whose members came in order, a name after the last is new.
+        if (object.last->key == key) {
+            found = object.last;
+        } else {
+            for (OutputSlot* child = object.first; child; child = child->next)
+                if (child->key == key) {
+                    found = child;
+                    break;
+                }
+        }
+    }
+    if (found) {
+        reset(*found, OutputSlot::Kind::unset);
+        return found;
+    }
+    OutputSlot* child = document.make();
+    child->key = document.keep(key);
+    if (object.last && !(object.last->key < child->key)) {
+        object.ordered = false;
+        // Many members out of order: find them through an index from now on.
+        if (!object.indexed && object.count >= 32) {
+            auto& index = document.index(&object);
+            for (OutputSlot* each = object.first; each; each = each->next) index.emplace(each->key, each);
+            object.indexed = true;
+        }
+    }
+    if (object.indexed) document.index(&object).emplace(child->key, child);
+    if (object.last) object.last->next = child;
+    else object.first = child;
+    object.last = child;
+    ++object.count;
+    return child;
+}
+
+OutputSlot* elementSlot(OutputSlot& array) {
+    OutputSlot* child = array.document->make();
+    if (array.last) array.last->next = child;
+    else array.first = child;
+    array.last = child;
+    ++array.count;
+    return child;
+}
+
+void setScalar(OutputSlot& slot, std::size_t begin) {
+    slot.kind = OutputSlot::Kind::scalar;
+    slot.begin = begin;
+    slot.end = slot.document->text().size();
+}
+
+} // namespace
+
+void assignEncodedNode(JSONNode* handle, const Node& value) {
+    OutputSlot& slot = slotOf(handle);
+    std::string& text = slot.document->text();
+    switch (value.type()) {
+    case Node::value_t::object:
+        reset(slot, OutputSlot::Kind::object);
+        for (const auto& [key, member] : value.items()) assignEncodedNode(handleOf(memberSlot(slot, key)), member);
+        return;
+    case Node::value_t::array:
+        reset(slot, OutputSlot::Kind::array);
+        for (const auto& element : value) assignEncodedNode(handleOf(elementSlot(slot)), element);
+        return;
+    default: {
+        reset(slot, OutputSlot::Kind::scalar);
+        const std::size_t begin = text.size();
+        text += serializeDocument(value, false);
+        setScalar(slot, begin);
+        slot.null = value.is_null();
+        return;
+    }
+    }
+}
+
+JSONOutput::JSONOutput() : document_(new OutputDocument()) {}
+JSONOutput::~JSONOutput() { delete document_; }
+
+JSONNode* JSONOutput::root() { return handleOf(document_->root()); }
+
+namespace {
+template <class Sink>
+tl::expected<Sink, EncodingError> writeDocument(OutputDocument& document, bool prettyPrinted, std::string_view type) {
+    const OutputSlot& root = *document.root();
+    if (root.kind == OutputSlot::Kind::unset) {
         return tl::unexpected(EncodingError::invalidValue(std::string(type), {},
                                                           "Top-level " + std::string(type) + " did not encode any values."));
     }
-    return serializeDocument(root, prettyPrinted, prettyPrinted ? estimate_ * 2 : estimate_);
+    std::string out;
+    out.reserve(document.sizeHint(prettyPrinted));
+    MemberLists lists;
+    write(out, document.text(), root, prettyPrinted, 0, lists);
+    return Sink(std::move(out));
+}
+} // namespace
+
+tl::expected<std::string, EncodingError> JSONOutput::serialize(bool prettyPrinted, std::string_view type) const {
+    return writeDocument<std::string>(*document_, prettyPrinted, type);
 }
 
 tl::expected<Data, EncodingError> JSONOutput::serializeToData(bool prettyPrinted, std::string_view type) const {
-    const Node& root = node(json_);
-    if (root.is_discarded()) {
-        return tl::unexpected(EncodingError::invalidValue(std::string(type), {},
-                                                          "Top-level " + std::string(type) + " did not encode any values."));
-    }
-    return Data(serializeDocumentBytes(root, prettyPrinted, prettyPrinted ? estimate_ * 2 : estimate_));
+    auto text = writeDocument<std::string>(*document_, prettyPrinted, type);
+    if (!text) return tl::unexpected(std::move(text.error()));
+    return Data::fromString(*text);
 }
 
 void memberNotCodable(const std::string& key, const std::string& type, const char* direction) {
@@ -308,8 +670,8 @@ void memberNotCodable(const std::string& key, const std::string& type, const cha
 }
 
 void settleEncodedNode(JSONNode* pointer) {
-    Node& value = node(pointer);
-    if (value.is_discarded()) value = Node::object();
+    OutputSlot& slot = slotOf(pointer);
+    if (slot.kind == OutputSlot::Kind::unset) reset(slot, OutputSlot::Kind::object);
 }
 
 } // namespace detail
@@ -558,40 +920,46 @@ Decoded<UnkeyedDecodingContainer> UnkeyedDecodingContainer::nestedUnkeyedContain
 
 namespace {
 
-Node& prepare(JSONNode* pointer, Node::value_t kind, const char* what) {
-    Node& value = detail::node(pointer);
-    if (value.is_discarded() || (value.is_null() && kind != Node::value_t::null)) {
-        value = Node(kind);
-    } else if (value.type() != kind) {
+using detail::OutputSlot;
+
+OutputSlot& prepare(JSONNode* pointer, OutputSlot::Kind kind, const char* what) {
+    OutputSlot& slot = detail::slotOf(pointer);
+    if (slot.kind == OutputSlot::Kind::unset || (slot.kind == OutputSlot::Kind::scalar && slot.null)) {
+        detail::reset(slot, kind);
+    } else if (slot.kind != kind) {
         Runtime::fatalError(std::string("Attempt to ") + what + " where a value of another kind was already encoded.");
     }
-    return value;
+    return slot;
 }
 
-Node& prepareSingle(JSONNode* pointer) {
-    Node& value = detail::node(pointer);
-    if (!value.is_discarded() && !value.is_null())
+// The slot of a single value about to be written, and where its text starts.
+OutputSlot& prepareSingle(JSONNode* pointer) {
+    OutputSlot& slot = detail::slotOf(pointer);
+    if (slot.kind != OutputSlot::Kind::unset && !(slot.kind == OutputSlot::Kind::scalar && slot.null))
         Runtime::fatalError("Attempt to encode value through single value container when previously value already encoded.");
-    return value;
+    detail::reset(slot, OutputSlot::Kind::scalar);
+    return slot;
+}
+
+void writeSingle(JSONNode* pointer, std::string_view text) {
+    OutputSlot& slot = prepareSingle(pointer);
+    std::string& out = slot.document->text();
+    const std::size_t begin = out.size();
+    out.append(text);
+    detail::setScalar(slot, begin);
 }
 
 } // namespace
 
 const UserInfo& Encoder::userInfo() const { return userInfoOf(context_); }
 
-namespace {
-void addEstimate(const detail::CodingContext* context, std::size_t bytes) {
-    if (context && context->outputEstimate) *context->outputEstimate += bytes;
-}
-} // namespace
-
 KeyedEncodingContainer Encoder::container() const {
-    prepare(node_, Node::value_t::object, "request a keyed encoding container");
+    prepare(node_, OutputSlot::Kind::object, "request a keyed encoding container");
     return KeyedEncodingContainer(node_, link_, context_);
 }
 
 UnkeyedEncodingContainer Encoder::unkeyedContainer() const {
-    prepare(node_, Node::value_t::array, "request an unkeyed encoding container");
+    prepare(node_, OutputSlot::Kind::array, "request an unkeyed encoding container");
     return UnkeyedEncodingContainer(node_, link_, context_);
 }
 
@@ -602,33 +970,37 @@ EncodingError Encoder::invalidValue(std::string type, std::string description) c
 }
 
 EncodeResult Encoder::encodeNil() const {
-    prepareSingle(node_) = nullptr;
-    addEstimate(context_, 5);
+    writeSingle(node_, "null");
+    detail::slotOf(node_).null = true;
     return {};
 }
 
 EncodeResult Encoder::encodeBool(bool value) const {
-    prepareSingle(node_) = value;
-    addEstimate(context_, 6);
+    writeSingle(node_, value ? "true" : "false");
     return {};
 }
 
 EncodeResult Encoder::encodeString(std::string_view value) const {
     if (!detail::isValidUTF8(value)) return tl::unexpected(invalidValue("String", "Unable to encode a string that is not valid UTF-8."));
-    prepareSingle(node_) = std::string(value);
-    addEstimate(context_, value.size() + 3);
+    OutputSlot& slot = prepareSingle(node_);
+    std::string& out = slot.document->text();
+    const std::size_t begin = out.size();
+    detail::appendEscaped(out, value);
+    detail::setScalar(slot, begin);
     return {};
 }
 
 EncodeResult Encoder::encodeSigned(std::int64_t value) const {
-    prepareSingle(node_) = value;
-    addEstimate(context_, 12);
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    writeSingle(node_, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
     return {};
 }
 
 EncodeResult Encoder::encodeUnsigned(std::uint64_t value) const {
-    prepareSingle(node_) = value;
-    addEstimate(context_, 12);
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    writeSingle(node_, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
     return {};
 }
 
@@ -638,8 +1010,10 @@ EncodeResult Encoder::encodeDouble(double value, std::string_view type) const {
         const std::string spelled = std::isnan(value) ? name + ".nan" : (value > 0 ? "" : "-") + name + ".infinity";
         return tl::unexpected(invalidValue(std::string(type), "Unable to encode " + spelled + " directly in JSON."));
     }
-    prepareSingle(node_) = value;
-    addEstimate(context_, 20);
+    // The JSON library's shortest form, as its writer spells numbers.
+    char buffer[64];
+    const char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value);
+    writeSingle(node_, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
     return {};
 }
 
@@ -648,16 +1022,9 @@ EncodeResult Encoder::encodeDouble(double value, std::string_view type) const {
 
 JSONNode* KeyedEncodingContainer::slot(std::string_view key, std::string_view& stored) const {
     if (link_.depth + 1 > maximumJSONNestingDepth) return nullptr;
-    auto& object = detail::node(node_).get_ref<Node::object_t&>();
-    auto it = object.lower_bound(key);
-    if (it == object.end() || it->first != key) {
-        it = object.emplace_hint(it, std::string(key), Node(Node::value_t::discarded));
-        addEstimate(context_, key.size() + 4);
-    } else {
-        it->second = Node(Node::value_t::discarded);
-    }
-    stored = it->first;
-    return handle(it->second);
+    OutputSlot* child = detail::memberSlot(detail::slotOf(node_), key);
+    stored = child->key;
+    return detail::handleOf(child);
 }
 
 EncodingError KeyedEncodingContainer::tooDeep(std::string_view key) const {
@@ -669,7 +1036,8 @@ EncodeResult KeyedEncodingContainer::encodeNil(std::string_view key) const {
     std::string_view stored;
     JSONNode* child = slot(key, stored);
     if (!child) return tl::unexpected(tooDeep(key));
-    detail::node(child) = nullptr;
+    writeSingle(child, "null");
+    detail::slotOf(child).null = true;
     return {};
 }
 
@@ -677,7 +1045,7 @@ KeyedEncodingContainer KeyedEncodingContainer::nestedContainer(std::string_view 
     std::string_view stored;
     JSONNode* child = slot(key, stored);
     if (!child) Runtime::fatalError("Nesting is deeper than the JSON coding allows.");
-    detail::node(child) = Node::object();
+    detail::reset(detail::slotOf(child), OutputSlot::Kind::object);
     return KeyedEncodingContainer(child, link_.member(stored), context_);
 }
 
@@ -685,23 +1053,19 @@ UnkeyedEncodingContainer KeyedEncodingContainer::nestedUnkeyedContainer(std::str
     std::string_view stored;
     JSONNode* child = slot(key, stored);
     if (!child) Runtime::fatalError("Nesting is deeper than the JSON coding allows.");
-    detail::node(child) = Node::array();
+    detail::reset(detail::slotOf(child), OutputSlot::Kind::array);
     return UnkeyedEncodingContainer(child, link_.member(stored), context_);
 }
 
-int UnkeyedEncodingContainer::count() const { return static_cast<int>(detail::node(node_).size()); }
+int UnkeyedEncodingContainer::count() const { return static_cast<int>(detail::slotOf(node_).count); }
 
-void UnkeyedEncodingContainer::reserve(std::size_t count) const {
-    auto& array = detail::node(node_).get_ref<Node::array_t&>();
-    array.reserve(array.size() + count);
-}
+void UnkeyedEncodingContainer::reserve(std::size_t) const {}
 
 JSONNode* UnkeyedEncodingContainer::append(int& position) const {
     if (link_.depth + 1 > maximumJSONNestingDepth) return nullptr;
-    auto& array = detail::node(node_).get_ref<Node::array_t&>();
-    position = static_cast<int>(array.size());
-    array.emplace_back(Node::value_t::discarded);
-    return handle(array.back());
+    OutputSlot& array = detail::slotOf(node_);
+    position = static_cast<int>(array.count);
+    return detail::handleOf(detail::elementSlot(array));
 }
 
 EncodingError UnkeyedEncodingContainer::tooDeep() const {
@@ -713,7 +1077,8 @@ EncodeResult UnkeyedEncodingContainer::encodeNil() const {
     int position = 0;
     JSONNode* child = append(position);
     if (!child) return tl::unexpected(tooDeep());
-    detail::node(child) = nullptr;
+    writeSingle(child, "null");
+    detail::slotOf(child).null = true;
     return {};
 }
 

@@ -6,6 +6,8 @@ namespace Foundation {
 
 namespace detail {
 
+class OutputDocument;
+
 // A document being written (held in the coding sources).
 class JSONOutput {
 public:
@@ -14,18 +16,14 @@ public:
     JSONOutput(const JSONOutput&) = delete;
     JSONOutput& operator=(const JSONOutput&) = delete;
 
-    JSONNode* root() { return json_; }
+    JSONNode* root();
 
     // The text of the document; a root that wrote nothing is an error naming `type`.
     tl::expected<std::string, EncodingError> serialize(bool prettyPrinted, std::string_view type) const;
     tl::expected<Data, EncodingError> serializeToData(bool prettyPrinted, std::string_view type) const;
 
-    // Where the encoders add up the expected size of the text.
-    std::size_t* estimate() { return &estimate_; }
-
 private:
-    JSONNode* json_;
-    std::size_t estimate_ = 0;
+    OutputDocument* document_;
 };
 
 } // namespace detail
@@ -52,8 +50,7 @@ public:
     template <Encodable T>
     tl::expected<Data, EncodingError> encode(const T& value) const {
         detail::JSONOutput output;
-        const detail::CodingContext context{&userInfo, output.estimate(),
-                                           keyEncodingStrategy == KeyEncodingStrategy::convertToSnakeCase};
+        const detail::CodingContext context{&userInfo, keyEncodingStrategy == KeyEncodingStrategy::convertToSnakeCase};
         if (auto result = encodeValue(Encoder(output.root(), detail::PathLink{}, &context), value); !result)
             return tl::unexpected(std::move(result.error()));
         return output.serializeToData(outputFormatting.prettyPrinted, typeName<T>());
@@ -62,8 +59,7 @@ public:
     template <Encodable T>
     tl::expected<std::string, EncodingError> encodeToString(const T& value) const {
         detail::JSONOutput output;
-        const detail::CodingContext context{&userInfo, output.estimate(),
-                                           keyEncodingStrategy == KeyEncodingStrategy::convertToSnakeCase};
+        const detail::CodingContext context{&userInfo, keyEncodingStrategy == KeyEncodingStrategy::convertToSnakeCase};
         if (auto result = encodeValue(Encoder(output.root(), detail::PathLink{}, &context), value); !result)
             return tl::unexpected(std::move(result.error()));
         return output.serialize(outputFormatting.prettyPrinted, typeName<T>());

@@ -123,7 +123,7 @@ std::optional<double> AnyJSON::numberValue() const {
 EncodeResult Coding<AnyJSON>::encode(const Encoder& encoder, const AnyJSON& value) {
     auto converted = toNode(value, encoder.link().depth);
     if (!converted) return tl::unexpected(encoder.invalidValue("Any", converted.error()));
-    detail::node(encoder.node()) = std::move(*converted);
+    detail::assignEncodedNode(encoder.node(), *converted);
     return {};
 }
 

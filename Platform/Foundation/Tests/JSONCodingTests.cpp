@@ -5,9 +5,14 @@
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <thread>
+#include <unordered_map>
 
 using namespace Foundation;
 
@@ -445,6 +450,95 @@ TEST(JSONCoding, PrettyOutputIsIndentedAndSorted) {
     auto text = encoder.encodeToString(std::map<std::string, std::vector<int>>{{"b", {1}}, {"a", {}}});
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, "{\n  \"a\": [],\n  \"b\": [\n    1\n  ]\n}");
+}
+
+namespace {
+
+// Writes members out of key order, one of them twice, and fills two nested
+// containers in turns.
+struct Irregular {
+    EncodeResult encode(const Encoder& encoder) const {
+        auto container = encoder.container();
+        if (auto r = container.encode("zeta", std::string("first")); !r) return r;
+        auto list = container.nestedUnkeyedContainer("list");
+        auto inner = container.nestedContainer("inner");
+        if (auto r = list.encode(1); !r) return r;
+        if (auto r = inner.encode("b", true); !r) return r;
+        if (auto r = list.encodeNil(); !r) return r;
+        if (auto r = inner.encode("a", -0.0); !r) return r;
+        if (auto r = container.encode("alpha", std::vector<double>{0.1, 1e300, 30.0, 1e-7, -2.5}); !r) return r;
+        if (auto r = container.encode("zeta", std::string("last")); !r) return r;
+        return container.encodeNil("mid");
+    }
+};
+
+} // namespace
+
+// The encoder's text is the JSON library's own writing of the same value:
+// members in byte order of their names, its number forms and escapes, and
+// its indentation.
+TEST(JSONCoding, EncodedTextIsTheJSONLibrarysWritingOfTheValue) {
+    std::unordered_map<std::string, std::int64_t> manyUnordered;
+    for (int i = 0; i < 300; ++i) {
+        std::string key = "k";
+        key += std::to_string(i * 7919 % 1000);
+        manyUnordered[key] = i;
+    }
+    struct Case { const char* name; std::function<tl::expected<std::string, EncodingError>(const JSONEncoder&)> encode; nlohmann::json expected; };
+    const std::vector<Case> cases = {
+        {"members out of order, written twice, nested in turns",
+         [](const JSONEncoder& e) { return e.encodeToString(Irregular{}); },
+         nlohmann::json::parse(R"({"alpha":[0.1,1e300,30.0,1e-7,-2.5],"inner":{"a":-0.0,"b":true},"list":[1,null],"mid":null,"zeta":"last"})")},
+        {"text with escapes and other scripts",
+         [](const JSONEncoder& e) {
+             return e.encodeToString(std::map<std::string, std::string>{{"q\"\\/", "line\nbreak\ttab\x01\x1f\x7f"}, {"\xc3\xa9t\xc3\xa9", "\xe2\x98\x83"}});
+         },
+         nlohmann::json{{"q\"\\/", "line\nbreak\ttab\x01\x1f\x7f"}, {"\xc3\xa9t\xc3\xa9", "\xe2\x98\x83"}}},
+        {"integer limits and empty containers",
+         [](const JSONEncoder& e) {
+             return e.encodeToString(std::map<std::string, std::vector<std::int64_t>>{
+                 {"max", {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}}, {"none", {}}});
+         },
+         nlohmann::json{{"max", {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}}, {"none", nlohmann::json::array()}}},
+        {"many members in no order",
+         [&](const JSONEncoder& e) { return e.encodeToString(manyUnordered); },
+         nlohmann::json(manyUnordered)},
+        {"unsigned beyond the signed range", [](const JSONEncoder& e) { return e.encodeToString(std::vector<std::uint64_t>{18446744073709551615ull}); },
+         nlohmann::json::array({18446744073709551615ull})},
+    };
+    for (bool pretty : {false, true}) {
+        JSONEncoder encoder;
+        encoder.outputFormatting.prettyPrinted = pretty;
+        for (const auto& c : cases) {
+            auto text = c.encode(encoder);
+            ASSERT_TRUE(text.has_value()) << c.name;
+            EXPECT_EQ(*text, c.expected.dump(pretty ? 2 : -1)) << c.name << (pretty ? " (indented)" : "");
+        }
+    }
+    // The same bytes as data.
+    EXPECT_EQ(JSONEncoder().encode(Irregular{})->toString(), *JSONEncoder().encodeToString(Irregular{}));
+}
+
+// Encoders on several threads at once, one after the other on each, each get
+// their own value's text.
+TEST(JSONCoding, EncodingsOnManyThreadsEachWriteTheirOwnValue) {
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &wrong] {
+            for (int round = 0; round < 40; ++round) {
+                std::map<std::string, std::vector<std::int64_t>> value;
+                for (int k = 0; k < 300; ++k) {
+                    std::string key = "key";
+                    key += std::to_string(t * 1000 + k);
+                    value[key] = {t, round, k};
+                }
+                const auto text = JSONEncoder().encodeToString(value);
+                if (!text || *text != nlohmann::json(value).dump()) wrong++;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(JSONSerialization, ReadsAndWritesAnyValueWithFragmentsWhenAllowed) {

@@ -42,6 +42,10 @@ std::optional<Node> parseDocument(std::string_view bytes, std::string& problem);
 std::string serializeDocument(const Node& document, bool prettyPrinted, std::size_t sizeHint = 0);
 std::vector<std::uint8_t> serializeDocumentBytes(const Node& document, bool prettyPrinted, std::size_t sizeHint = 0);
 
+// Writes `value` into the place of an encoder (what an encoder's node is
+// while encoding), replacing what was written there.
+void assignEncodedNode(JSONNode* place, const Node& value);
+
 // A short name of a value's JSON type for messages: "a number", "a string"...
 std::string_view describeKind(const Node& value);
 
