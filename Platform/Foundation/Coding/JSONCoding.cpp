@@ -325,29 +325,8 @@ public:
         return *memory;
     }
 
-    std::unique_ptr<OutputSlot[]> takeChunk() {
-        {
-            std::lock_guard lock(mutex_);
-            if (!chunks_.empty()) {
-                auto chunk = std::move(chunks_.back());
-                chunks_.pop_back();
-                return chunk;
-            }
-        }
-        return std::unique_ptr<OutputSlot[]>(new OutputSlot[kSlotChunk]);
-    }
-
-    std::unique_ptr<char[]> takeKeyBlock() {
-        {
-            std::lock_guard lock(mutex_);
-            if (!keyBlocks_.empty()) {
-                auto block = std::move(keyBlocks_.back());
-                keyBlocks_.pop_back();
-                return block;
-            }
-        }
-        return std::unique_ptr<char[]>(new char[kKeyBlock]);
-    }
+    std::unique_ptr<OutputSlot[]> takeChunk() { return take(chunks_, kSlotChunk); }
+    std::unique_ptr<char[]> takeKeyBlock() { return take(keyBlocks_, kKeyBlock); }
 
     std::string takeText() {
         std::lock_guard lock(mutex_);
@@ -372,6 +351,20 @@ public:
     }
 
 private:
+    // A kept array, or a new one of `size` elements.
+    template <class T>
+    std::unique_ptr<T[]> take(std::vector<std::unique_ptr<T[]>>& kept, std::size_t size) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!kept.empty()) {
+                auto array = std::move(kept.back());
+                kept.pop_back();
+                return array;
+            }
+        }
+        return std::unique_ptr<T[]>(new T[size]);
+    }
+
     // About 8 MB of slots, 1 MB of names and 4 MB of text.
     static constexpr std::size_t kMaxChunks = 8 * 1024 * 1024 / (kSlotChunk * sizeof(OutputSlot));
     static constexpr std::size_t kMaxKeyBlocks = 1024 * 1024 / kKeyBlock;
