@@ -1,0 +1,31 @@
+#include "Mivell/Sources/Components/AppSetup/AppSetupLiveSteps.hpp"
+
+#include "Mivell/Sources/Components/Manager/MivellManager.hpp"
+#include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+
+namespace Mivell::AppSetup::Internals {
+
+AppSetupSteps::Step doneStep() {
+    return [](const MivellSideEffectContext&) { return Promises::Promise<void>::resolved(); };
+}
+
+AppSetupSteps::Step remoteContentWithoutComponent() {
+    return [](const MivellSideEffectContext& context) {
+        return context.dispatch(SetRemoteContentStatus(Models::AppSetup::Status::ready())).promise();
+    };
+}
+
+AppSetupSteps::Step userNotificationBootstrap() {
+    return [](const MivellSideEffectContext& context) {
+        auto manager = std::dynamic_pointer_cast<MivellManagerImpl>(context.managerProvider().mivellManager());
+        if (!manager) Logger::fatal("Something went wrong... MivellManager is not a MivellManagerImpl", Logger::MivellCategory::generic);
+        auto notifications = manager->userNotification();
+        return Promises::Promise<void>::make(Dispatch::DispatchQueue::global(), [notifications](auto fulfill, auto) {
+            if (notifications) notifications->bootstrap();
+            fulfill();
+        });
+    };
+}
+
+} // namespace Mivell::AppSetup::Internals

@@ -1,0 +1,313 @@
+#include "Mivell/Sources/Components/Manager/MivellManager.hpp"
+
+#include "Hestora/Sources/HestoraManager.hpp"
+#include "Hestora/Sources/Helpers/IdentifierProviders.hpp"
+#include "Mivell/Sources/Common/Utilities/Logger.hpp"
+#include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/EmptyTavlo.hpp"
+#include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
+#include "Mivell/Sources/Components/Marketing/MarketingManager.hpp"
+#include "Mivell/Sources/Components/UserNotification/FailingNotificationCenter.hpp"
+#include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
+#include "Mornel/Sources/Concurrency/MainThread.hpp"
+#include "Netrove/Sources/Core/Netrove.hpp"
+#include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
+#include "Platform/HTTPClient/Session.hpp"
+#include "Platform/StoreKit/SKPaymentQueue.hpp"
+#include "Platform/SystemConfiguration/NetworkReachabilityManager.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
+#include "Mivell/Sources/Common/Utilities/SingleUseObserver.hpp"
+#include "Stovra/Sources/KVStorage/KVStorage.hpp"
+#include "Stovra/Sources/SecretsStorage/SecretsStorage.hpp"
+#include "Tavlo/Sources/Core/TavloDependencies.hpp"
+#include "Tavlo/Sources/Core/TavloManagerImpl.hpp"
+#include "Varnet/Sources/Varnet.hpp"
+
+#include <algorithm>
+
+namespace Mivell {
+
+namespace {
+
+// The HTTP client session of the request manager: the default configuration
+// (with the settings' extra certificate authority), requests started at once.
+struct MivellSessionFactory final : ::Netrove::SessionFactory {
+    std::shared_ptr<HTTPClient::Session> makeSession() const override {
+        return HTTPClient::Session::make(Foundation::URLSessionConfiguration::defaultConfiguration());
+    }
+};
+
+// Writes the notification status the component reads back.
+struct SetUserNotificationState final : MivellStateUpdater {
+    explicit SetUserNotificationState(UserNotificationState newState) : newState(std::move(newState)) {}
+    UserNotificationState newState;
+    void updateState(InternalMivellState& state) const override { state.userNotification() = newState; }
+};
+
+bool isDisabled(const std::vector<MivellManagerImpl::DisabledServices>& disabled, MivellManagerImpl::DisabledServices service) {
+    return std::find(disabled.begin(), disabled.end(), service) != disabled.end();
+}
+
+} // namespace
+
+const std::vector<std::string>& MivellManagerImpl::startSteps() {
+    static const std::vector<std::string> steps{"downloads",      "requests",        "cache",          "monitoring",
+                                                "userNotifications", "identifiers",  "eventTracking",  "analytics",
+                                                "secretMenu",     "customerSupport", "remoteContents", "marketing",
+                                                "thirdParties",   "reachability",    "appSetupBootstrap"};
+    return steps;
+}
+
+std::shared_ptr<MivellManagerImpl> MivellManagerImpl::make(std::vector<DisabledServices> disabledServices) {
+    return std::shared_ptr<MivellManagerImpl>(new MivellManagerImpl(std::move(disabledServices)));
+}
+
+MivellManagerImpl::MivellManagerImpl(std::vector<DisabledServices> disabledServices)
+    : disabledServices_(std::move(disabledServices)) {
+    if (isDisabled(disabledServices_, DisabledServices::tavlo)) {
+        tavlo_ = std::make_shared<EmptyTavlo>();
+    } else {
+        tavlo_ = std::make_shared<Tavlo::Tavlo::TavloManagerImpl>();
+    }
+    netrove_ = ::Netrove::Netrove::make();
+    marketing_ = std::make_shared<MarketingManager>();
+    hestora_ = std::make_shared<Hestora::Hestora::Manager>();
+    debugEvents_ = DebugEventsManager::live(tavlo_);
+    reachability_ = SystemConfiguration::NetworkReachabilityManager::make();
+    analytics_ = std::make_shared<AnalyticsManagerImpl>();
+}
+
+void MivellManagerImpl::trace(std::string_view step) const {
+    Logger::log("Start: " + std::string(step), Logger::MivellCategory::generic, Runtime::Log::Level::debug);
+    if (startTrace) startTrace(step);
+}
+
+void MivellManagerImpl::startWith(std::shared_ptr<const AnyMivellConfigurations> configurations,
+                                  std::shared_ptr<MivellDependencies> dependencies, AppSetup::AppSetupSteps appSetupSteps) {
+    {
+        std::lock_guard lock(mutex_);
+        if (started_) Logger::fatal("start() must be called once!", Logger::MivellCategory::generic);
+        started_ = true;
+    }
+    const UIApplicationWitness application = dependencies->application();
+    const bool isFrameworkDelegate =
+        Mornel::mainThread([&] { return application._delegate && application._delegate() != nullptr; });
+    if (!isFrameworkDelegate)
+        Logger::fatal("Your app delegate is not MivellAppDelegate. This most likely will cause a bug",
+                      Logger::MivellCategory::generic);
+    configurations_ = std::move(configurations);
+    dependencies_ = std::move(dependencies);
+    appSetupSteps_ = std::move(appSetupSteps);
+    const MivellDependencies& deps = **dependencies_;
+
+    trace("downloads");
+    downloadSessionFactory_ = [] { return Foundation::URLSession::make(Foundation::URLSessionConfiguration::defaultConfiguration()); };
+
+    trace("requests");
+    netrove_->start({std::make_shared<::Netrove::SessionRequestExecutor>(MivellSessionFactory()), deps.now()});
+
+    trace("cache");
+    cache_ = deps.cache();
+
+    trace("monitoring");
+    quivet_ = deps.quivet().scoped(std::vector<std::string>{"mivell"});
+
+    trace("userNotifications");
+    wireUserNotifications();
+
+    trace("identifiers");
+    wireIdentifiers();
+
+    trace("eventTracking");
+    wireTracking();
+
+    trace("analytics");
+    wireAnalytics();
+
+    // The secret menu's activation observer is not part of this build: the
+    // window keeps no activation gesture.
+    trace("secretMenu");
+    // Customer support reads what it needs through its own witness at each use.
+    trace("customerSupport");
+    // The remote contents are not part of this build: their set-up step
+    // reports ready at once (AppSetupLiveSteps).
+    trace("remoteContents");
+
+    trace("marketing");
+    {
+        auto adNetwork = std::make_shared<AdNetwork>([] { return SystemVersion{17, 0}; });
+        std::static_pointer_cast<MarketingManager>(marketing_)->adNetwork = adNetwork;
+        adNetwork->registerAppForAdNetworkAttribution();
+    }
+
+    // Outside services: only the app's own managers would be set up here, and
+    // the outside-service interface is not part of this build.
+    trace("thirdParties");
+
+    trace("reachability");
+    if (reachability_) reachability_->startListening(Dispatch::DispatchQueue::main(), [](SystemConfiguration::NetworkReachabilityStatus) {});
+
+    trace("appSetupBootstrap");
+    bootstrapWhenForeground();
+}
+
+void MivellManagerImpl::wireUserNotifications() {
+    const MivellDependencies& deps = **dependencies_;
+    const UserNotificationConfigurations configured = (*configurations_)->userNotificationsConfigurations();
+    std::shared_ptr<MivellUserNotificationCenter> center;
+    if (isDisabled(disabledServices_, DisabledServices::userNotification)) {
+        center = std::make_shared<FailingNotificationCenter>();
+    } else {
+        center = UserNotificationCenter::make(deps.userNotificationCenter());
+    }
+    UserNotificationEnvironment environment;
+    auto dependencies = *dependencies_;
+    environment.readState = [dependencies] {
+        return InternalMivellState::from(*dependencies->currentState()).userNotification();
+    };
+    environment.writeState = [dependencies](const UserNotificationState& state) {
+        dependencies->dispatch()(std::make_shared<SetUserNotificationState>(state)).wait();
+    };
+    environment.authorizationOptions = configured.userNotificationAuthorizationOptions;
+    environment.presentationOptions = configured.userNotificationPresentationOptions;
+    environment.loggerPresentationOptions = [](const Models::UserNotification::NotificationRequest&) {
+        return std::vector<Models::UserNotification::PresentationOptions>{};
+    };
+    const UIApplicationWitness application = deps.application();
+    environment.registerForRemoteNotifications = [application] {
+        if (application._registerForRemoteNotifications) application._registerForRemoteNotifications();
+    };
+    environment.trackUserAskedForNotificationPermission = [] {};
+    environment.presentDeniedAlert = [] {};
+    std::lock_guard lock(mutex_);
+    userNotification_ = UserNotificationCenterManager::setup(std::move(center), std::move(environment));
+}
+
+void MivellManagerImpl::wireIdentifiers() {
+    const MivellDependencies& deps = **dependencies_;
+    std::map<std::string, Hestora::Hestora::IdFetcher> custom;
+    for (const auto& [name, fetch] : (*configurations_)->analyticsConfigurations().customIdentifier) custom[name] = fetch;
+    hestora_->start(Hestora::HestoraDependencies::make(deps.varnet(), deps.kvStorage(), deps.secretsStorage(),
+                                                       Hestora::liveIDFAProvider(), Hestora::liveIdentifierForVendorProvider(),
+                                                       deps.fileManager(), std::move(custom)));
+}
+
+void MivellManagerImpl::wireTracking() {
+    const MivellDependencies& deps = **dependencies_;
+    const AnalyticsConfigurations analytics = (*configurations_)->analyticsConfigurations();
+    auto storefront = []() -> std::optional<Tavlo::Storefront> {
+        auto current = StoreKit::SKPaymentQueue::defaultQueue().storefront();
+        if (!current) return std::nullopt;
+        return Tavlo::Storefront{current->identifier, current->countryCode};
+    };
+    tavlo_->start(Tavlo::TavloDependencies::make(
+        *deps.varnet(), analytics.installedBeforeTavlo, hestora_, Tavlo::TavloEndpoints::defaultEndpoints(),
+        Tavlo::Tavlo::SessionListener::notificationCenter(deps.notificationCenter()), Tavlo::BackgroundChecker::uiApplication(),
+        Tavlo::BackgroundTaskScheduler::uiApplication(), (*configurations_)->baseMivellConfigurations().qfxID,
+        analytics.kestrinKey, *quivet_, storefront, true));
+}
+
+void MivellManagerImpl::wireAnalytics() {
+    const AnalyticsConfigurations configured = (*configurations_)->analyticsConfigurations();
+    const bool production = isProduction();
+    auto dependencies = *dependencies_;
+    auto loggerSwitch = [dependencies, production] {
+        if (!production) return true;
+        return InternalMivellState::from(*dependencies->currentState()).secretMenu().isAnalyticsLoggerEnabled;
+    };
+    AnalyticsManagerDependencies services;
+    services.trackingServices.push_back(std::make_shared<TavloTrackingService>(tavlo_));
+    for (const TrackingServiceKind& kind : configured.trackingServices) {
+        switch (kind.kind) {
+        case TrackingServiceKind::Kind::custom:
+            services.trackingServices.push_back(kind.customService);
+            break;
+        case TrackingServiceKind::Kind::consoleLogger:
+            services.trackingServices.push_back(std::make_shared<ConsoleLoggerTrackingService>(
+                loggerSwitch, [](const std::string& line) { Logger::log(line, Logger::MivellCategory::analytics); }));
+            break;
+        case TrackingServiceKind::Kind::notificationLogger: {
+            auto center = dependencies->userNotificationCenter();
+            services.trackingServices.push_back(std::make_shared<NotificationLoggerTrackingService>(
+                NotificationLoggerTrackingService::Dependencies{
+                    [center](std::shared_ptr<const UserNotifications::UNNotificationRequest> request) {
+                        center->add(request, nullptr);
+                    },
+                    production, loggerSwitch}));
+            break;
+        }
+        }
+    }
+    services.trackingTasks = configured.trackingTasks;
+    services.tavlo = tavlo_;
+    services.isProduction = production;
+    analytics_->setup(std::move(services));
+}
+
+void MivellManagerImpl::bootstrapWhenForeground() {
+    const MivellDependencies& deps = **dependencies_;
+    const UIApplicationWitness application = deps.application();
+    const UIKit::UIApplication::State state = Mornel::mainThread([&] { return application._applicationState(); });
+    auto dispatchBootstrap = [dispatch = deps.dispatch(), steps = *appSetupSteps_] {
+        dispatch(std::make_shared<AppSetup::BootstrapFromForeground>(steps));
+    };
+    if (state == UIKit::UIApplication::State::active || state == UIKit::UIApplication::State::inactive) {
+        dispatchBootstrap();
+        return;
+    }
+    if (state != UIKit::UIApplication::State::background) return;
+    waitsForForeground_ = true;
+    std::weak_ptr<MivellManagerImpl> weak = weak_from_this();
+    addSingleUseObserver(deps.notificationCenter(), std::string(UIKit::UIApplication::willEnterForegroundNotification),
+                         nullptr, nullptr, [weak, dispatchBootstrap](const Foundation::Notification&) {
+                             if (weak.lock()) dispatchBootstrap();
+                         });
+}
+
+bool MivellManagerImpl::isProduction() const {
+    if (auto forced = (*configurations_)->baseMivellConfigurations().isProduction) return *forced;
+    return (*dependencies_)->varnet()->environment() == Varnet::Varnet::Environment::appStore;
+}
+
+std::shared_ptr<UserNotificationCenterManager> MivellManagerImpl::userNotification() const {
+    std::lock_guard lock(mutex_);
+    return userNotification_;
+}
+
+std::shared_ptr<Ostrel::Cache> MivellManagerImpl::cache() const { return *cache_; }
+
+std::shared_ptr<const AugurelEnvironment> MivellManagerImpl::augurelEnvironment() const {
+    std::lock_guard lock(mutex_);
+    if (augurelEnvironment_) return augurelEnvironment_;
+    const MivellDependencies& deps = **dependencies_;
+    const AnalyticsConfigurations analytics = (*configurations_)->analyticsConfigurations();
+    auto environment = std::make_shared<AugurelEnvironment>((*configurations_)->augurelConfigurations());
+    environment->netrove = netrove_;
+    environment->qfxID = (*configurations_)->baseMivellConfigurations().qfxID;
+    environment->installedBeforeTavlo = analytics.installedBeforeTavlo;
+    environment->varnet = deps.varnet();
+    environment->device = Augurel::Device::live();
+    environment->adsIdentifierManager = Augurel::AdsIdentifierManager::live();
+    auto dependencies = *dependencies_;
+    environment->locale = [dependencies] { return dependencies->locale(); };
+    auto hestora = hestora_;
+    environment->identifiers = [hestora] {
+        return InstallIdentifiers{hestora->userdefaultsId().id, hestora->keychainId().id, hestora->keychainUserdefaultsId().id,
+                                  hestora->notBackuppableKeychainFileId().id};
+    };
+    environment->now = deps.now();
+    environment->monitoring = *quivet_;
+    environment->marketing = marketing_;
+    augurelEnvironment_ = environment;
+    return augurelEnvironment_;
+}
+
+void MivellManagerImpl::reportSearchAdsAttributionAfterAuthorization(const MivellSideEffectContext& context) const {
+    context.dispatch(Marketing::UpdateAndTrackASAAttributionToken(ASAAttribution::Trigger::afterTrackingAuthorized));
+}
+
+void MivellManagerImpl::repeatBackendSetup(const MivellSideEffectContext& context) const {
+    (*appSetupSteps_).tryAugurelSetup(context).wait();
+}
+
+} // namespace Mivell

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Mivell/Sources/Common/Configurations/MivellConfigurations.hpp"
+#include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
+#include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
+#include "Mivell/Sources/Components/Analytics/TrackingPermission.hpp"
+#include "Mivell/Sources/Components/AppSetup/AppSetupLiveSteps.hpp"
+#include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
+#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mornel/Sources/Core/LateInit.hpp"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Netrove {
+class Netrove;
+}
+namespace SystemConfiguration {
+class NetworkReachabilityManager;
+}
+
+namespace Mivell {
+
+class UserNotificationCenterManager;
+class MivellMarketingManager;
+
+// The one object that owns every framework service. Made (unstarted) by the
+// app's dependencies container, started exactly once; lives for the process.
+class MivellManagerImpl final : public InternalMivellManager,
+                                public AnalyticsManagerHolder,
+                                public TrackingPermissionServices,
+                                public std::enable_shared_from_this<MivellManagerImpl> {
+public:
+    enum class DisabledServices { tavlo, userNotification };
+
+    // The wiring steps of start, in the order they run.
+    static const std::vector<std::string>& startSteps();
+
+    // Every service made and unstarted; a disabled service gets its empty
+    // (tracking) or failing (notifications) version.
+    static std::shared_ptr<MivellManagerImpl> make(std::vector<DisabledServices> disabledServices = {});
+
+    // Wires every service in order and finally runs, or arranges to run, the
+    // app-setup bootstrap. A second call stops the program with "start() must
+    // be called once!". May run on any thread.
+    template <class Configurations>
+    void start(const Configurations& configurations, std::shared_ptr<MivellDependencies> dependencies) {
+        using RC = typename Configurations::RemoteConfigurationType;
+        using TRC = typename Configurations::TypedResourceContainerType;
+        startWith(std::make_shared<Configurations>(configurations), std::move(dependencies), AppSetup::liveSteps<RC, TRC>());
+    }
+    // The same with the set-up steps given.
+    void startWith(std::shared_ptr<const AnyMivellConfigurations> configurations,
+                   std::shared_ptr<MivellDependencies> dependencies, AppSetup::AppSetupSteps appSetupSteps);
+
+    // Told the name of each wiring step as it runs (set before start).
+    std::function<void(std::string_view step)> startTrace;
+
+    // InternalMivellManager
+    std::shared_ptr<Tavlo::TavloManager> tavlo() const override { return tavlo_; }
+    std::shared_ptr<const AugurelEnvironment> augurelEnvironment() const override;
+    const AnyMivellConfigurations& configurations() const override { return **configurations_; }
+    const MivellDependencies& dependencies() const override { return **dependencies_; }
+    Quivet::Quivet quivet() const override { return *quivet_; }
+    DebugEventsManager debugEvents() const override { return debugEvents_; }
+
+    // AnalyticsManagerHolder
+    std::shared_ptr<AnalyticsManagerImpl> analyticsManager() const override { return analytics_; }
+
+    // TrackingPermissionServices
+    std::shared_ptr<Hestora::HestoraManager> hestora() const override { return hestora_; }
+    void reportSearchAdsAttributionAfterAuthorization(const MivellSideEffectContext& context) const override;
+    void repeatBackendSetup(const MivellSideEffectContext& context) const override;
+
+    // Readers of the other services.
+    std::shared_ptr<UserNotificationCenterManager> userNotification() const;
+    std::shared_ptr<::Netrove::Netrove> netrove() const { return netrove_; }
+    std::shared_ptr<MivellMarketingManager> marketing() const { return marketing_; }
+    std::shared_ptr<Ostrel::Cache> cache() const;
+    const std::vector<DisabledServices>& disabledServices() const { return disabledServices_; }
+    const AppSetup::AppSetupSteps& appSetupSteps() const { return *appSetupSteps_; }
+    // Whether start decided to wait for the first return to the foreground.
+    bool waitsForForeground() const { return waitsForForeground_; }
+
+    // true unless the configuration says otherwise, or the bundle's environment
+    // is not the store's. Readable after start.
+    bool isProduction() const;
+
+private:
+    explicit MivellManagerImpl(std::vector<DisabledServices> disabledServices);
+    void trace(std::string_view step) const;
+    void wireUserNotifications();
+    void wireIdentifiers();
+    void wireTracking();
+    void wireAnalytics();
+    void bootstrapWhenForeground();
+
+    Mornel::LateInit<std::shared_ptr<const AnyMivellConfigurations>> configurations_;
+    Mornel::LateInit<std::shared_ptr<MivellDependencies>> dependencies_;
+    Mornel::LateInit<AppSetup::AppSetupSteps> appSetupSteps_;
+    std::shared_ptr<Hestora::HestoraManager> hestora_;
+    std::shared_ptr<::Netrove::Netrove> netrove_;
+    std::shared_ptr<Tavlo::TavloManager> tavlo_;
+    std::shared_ptr<MivellMarketingManager> marketing_;
+    DebugEventsManager debugEvents_;
+    std::shared_ptr<SystemConfiguration::NetworkReachabilityManager> reachability_;
+    std::shared_ptr<AnalyticsManagerImpl> analytics_;
+    Mornel::LateInit<Quivet::Quivet> quivet_;
+    Mornel::LateInit<std::shared_ptr<Ostrel::Cache>> cache_;
+    std::vector<DisabledServices> disabledServices_;
+
+    mutable std::mutex mutex_;
+    bool started_ = false;
+    bool waitsForForeground_ = false;
+    std::shared_ptr<UserNotificationCenterManager> userNotification_;
+    std::function<std::shared_ptr<Foundation::URLSession>()> downloadSessionFactory_;
+    mutable std::shared_ptr<const AugurelEnvironment> augurelEnvironment_;
+};
+
+} // namespace Mivell
