@@ -49,7 +49,7 @@ TEST(AppSetupSequence, AllReadyReportsTheCompletedSetupWithItsTimesAndHandlesFor
 
     auto done = h.store->dispatch(AppSetup::BootstrapFromForeground(steps.record()));
     ASSERT_TRUE(settled(done));
-    ASSERT_TRUE(done.result());
+    ASSERT_TRUE(done.result() && *done.result());
 
     EXPECT_TRUE(h.appSetup().overallStatus().isReady());
     EXPECT_EQ(h.appSetup().progress(), 100);
@@ -89,7 +89,7 @@ TEST(AppSetupSequence, ARemoteConfigurationFailureEndsTheSetupBeforeTheForcedUpd
     auto done = h.store->dispatch(AppSetup::BootstrapFromForeground(steps.record()));
     ASSERT_TRUE(settled(done));
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(done.result()) << "the bootstrap itself ends without an error";
+    EXPECT_TRUE(done.result() && *done.result()) << "the bootstrap itself ends without an error";
     EXPECT_NE(printed.find("Bootstrap failed with: offline"), std::string::npos) << printed;
 
     EXPECT_EQ(steps["forceUpdaterBootstrap"].calls, 0);
@@ -149,9 +149,9 @@ TEST(AppSetupSequence, AReturnToTheForegroundActsOnlyWhileTheSetupIsReady) {
         Harness h;
         FakeSteps steps;
         steps.allSucceed();
-        h.store->dispatch(AppSetup::SetRemoteConfigurationStatus(Status::ready()));
-        h.store->dispatch(AppSetup::SetRemoteContentStatus(Status::ready()));
-        h.store->dispatch(AppSetup::SetForceUpdaterStatus(status));
+        h.apply(AppSetup::SetRemoteConfigurationStatus(Status::ready()));
+        h.apply(AppSetup::SetRemoteContentStatus(Status::ready()));
+        h.apply(AppSetup::SetForceUpdaterStatus(status));
         auto done = h.store->dispatch(AppSetup::HandleResumingFromForeground(steps.record()));
         ASSERT_TRUE(settled(done)) << name;
         EXPECT_EQ(steps["tryAugurelSetup"].calls, backendCalls) << name;

@@ -11,6 +11,7 @@
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 
 #include <algorithm>
@@ -125,6 +126,12 @@ struct Harness {
         std::lock_guard lock(dispatchedMutex);
         const std::string& name = Vornic::fullTypeName(typeid(A));
         return static_cast<std::size_t>(std::count(dispatched.begin(), dispatched.end(), name));
+    }
+    // Dispatches a state updater and waits until the store applied it.
+    template <class A>
+    void apply(A&& action) {
+        auto done = store->dispatch(std::forward<A>(action));
+        while (done.isPending()) TestSupport::drainMainQueue();
     }
     const Mivell::AppSetupState& appSetup() const { return store->getState()->mivell.appSetup(); }
     std::shared_ptr<Dependencies> dependencies() const { return manager->deps; }
