@@ -37,7 +37,8 @@ Quivet::Quivet Dependencies::quivet() const {
 }
 
 std::shared_ptr<Varnet::Varnet> Dependencies::varnet() const {
-    Foundation::PropertyListDictionary info{{"CFBundleVersion", std::string("42")}};
+    Foundation::PropertyListDictionary info{{"CFBundleVersion", std::string("42")},
+                                          {"CFBundleIdentifier", std::string("app.zave.tests")}};
     if (!phone->appVersion.empty()) info.emplace("CFBundleShortVersionString", phone->appVersion);
     return std::make_shared<Varnet::Varnet>(Foundation::Bundle::withInfoDictionary("/nonexistent", info));
 }

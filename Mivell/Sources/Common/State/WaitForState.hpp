@@ -69,9 +69,21 @@ struct WaitForStateWitness {
     std::function<Promises::Promise<void>(std::function<bool(const S&)>)> wait;
 
     static WaitForStateWitness live(Vornic::DispatchFunction dispatch) {
-        return {[dispatch = std::move(dispatch)](std::function<bool(const S&)> predicate) {
-            return dispatch(std::make_shared<WaitForState<S>>(std::move(predicate))).promise().map([](const std::any&) {});
-        }};
+        WaitForStateWitness witness;
+        witness.wait = [dispatch = std::move(dispatch)](std::function<bool(const S&)> predicate) {
+            Promises::Promise<void> waited;
+            dispatch(std::make_shared<WaitForState<S>>(std::move(predicate)))
+                .promise()
+                .forwardResult([waited](Promises::Promise<std::any>::Result result) {
+                    if (result) {
+                        waited.fulfill();
+                    } else {
+                        waited.reject(result.error());
+                    }
+                });
+            return waited;
+        };
+        return witness;
     }
 };
 

@@ -9,6 +9,7 @@
 #include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
 #include "Platform/Foundation/Bundle.hpp"
+#include "Platform/Foundation/JSONEncoder.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Vornic/Store.hpp"
@@ -105,6 +106,9 @@ public:
         std::optional<Vornic::Interceptor> persistence;
         typename Store::StateInitializer initializer = [] { return S(); };
         if (vornic.persistenceConfiguration) {
+          if constexpr (!requires(const S& state) { Foundation::JSONEncoder().encodeToString(state); }) {
+            Logger::fatal("A persisted state must be encodable and decodable", Logger::MivellCategory::generic);
+          } else {
             auto& configured = *vornic.persistenceConfiguration;
             auto defaults = persistenceDefaults ? persistenceDefaults : Foundation::UserDefaults::standard();
             persistStore_ = std::make_shared<VornicPersistence::PersistStore<S>>(
@@ -113,6 +117,7 @@ public:
                 configured.stateInitForNoRawBackupStored ? configured.stateInitForNoRawBackupStored : [] { return S(); });
             persistence = persistStore_->vornicInterceptor();
             initializer = persistStore_->vornicStateInitializer();
+          }
         }
         std::vector<Vornic::Interceptor> chain;
         for (auto& named : interceptors(vornic, std::move(persistence), Foundation::NotificationCenter::defaultCenter()))

@@ -1,0 +1,256 @@
+#include "Mivell/Sources/Common/State/WaitForState.hpp"
+#include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/TrackingService.hpp"
+#include "Mivell/Sources/Components/Launch/MivellAppDelegate.hpp"
+#include "Mivell/Sources/Components/Manager/MivellManager.hpp"
+#include "Mivell/Tests/Framework/FrameworkHarness.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace FrameworkHarness;
+namespace AppSetup = Mivell::AppSetup;
+using Disabled = Mivell::MivellManagerImpl::DisabledServices;
+
+namespace {
+
+// A framework manager started over the harness's phone and store.
+struct Started {
+    std::shared_ptr<Mivell::MivellManagerImpl> manager =
+        Mivell::MivellManagerImpl::make({Disabled::tavlo, Disabled::userNotification});
+    Harness h{manager};
+    FakeSteps steps;
+    std::vector<std::string> trace;
+
+    void start() {
+        steps.allSucceed();
+        manager->startTrace = [this](std::string_view step) { trace.emplace_back(step); };
+        manager->startWith(h.manager->configured, h.manager->deps, steps.record());
+    }
+};
+
+} // namespace
+
+TEST(MivellManager, StartWiresEveryServiceInOrderAndBootstrapsAtOnceWhileActive) {
+    Started s;
+    s.start();
+    EXPECT_EQ(s.trace, (std::vector<std::string>{"downloads", "requests", "cache", "monitoring", "userNotifications",
+                                                 "identifiers", "eventTracking", "analytics", "secretMenu",
+                                                 "customerSupport", "remoteContents", "marketing", "thirdParties",
+                                                 "reachability", "appSetupBootstrap"}));
+    EXPECT_FALSE(s.manager->waitsForForeground());
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return s.h.appSetup().overallStatus().isReady(); }));
+    EXPECT_EQ(s.h.count<AppSetup::BootstrapFromForeground>(), 1u);
+    // The event-tracking service leads the analytics services, even when disabled.
+    const auto& services = s.manager->analyticsManager()->context().trackingServices;
+    ASSERT_FALSE(services.empty());
+    EXPECT_NE(dynamic_cast<Mivell::TavloTrackingService*>(services.front().get()), nullptr);
+
+    ZAVE_EXPECT_FATAL(s.manager->startWith(s.h.manager->configured, s.h.manager->deps, s.steps.record()),
+                      "start() must be called once!");
+}
+
+TEST(MivellManager, StartInTheBackgroundBootstrapsOnTheFirstForegroundNotificationOnly) {
+    Started s;
+    s.h.phone->state = UIKit::UIApplication::State::background;
+    s.start();
+    EXPECT_TRUE(s.manager->waitsForForeground());
+    TestSupport::drainMainQueue();
+    EXPECT_EQ(s.h.count<AppSetup::BootstrapFromForeground>(), 0u);
+    s.h.phone->state = UIKit::UIApplication::State::inactive;
+    for (int posted = 0; posted < 3; ++posted) s.h.phone->center.post(UIKit::UIApplication::willEnterForegroundNotification);
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return s.h.appSetup().overallStatus().isReady(); }));
+    EXPECT_EQ(s.h.count<AppSetup::BootstrapFromForeground>(), 1u);
+}
+
+TEST(MivellManager, AnAppDelegateOfAnotherKindStopsTheStart) {
+    Started s;
+    s.h.phone->delegate = nullptr;
+    ZAVE_EXPECT_FATAL(s.start(), "Your app delegate is not MivellAppDelegate. This most likely will cause a bug");
+}
+
+// --- Launch --------------------------------------------------------------
+
+namespace {
+
+struct LaunchDependencies final : Vornic::SideEffectDependencyContainer, Mivell::MivellManagerProvider, Sardel::NavigationProvider {
+    std::shared_ptr<Manager> manager;
+    std::shared_ptr<Sardel::Navigator> nav = std::make_shared<Sardel::Navigator>();
+    std::shared_ptr<Mivell::MivellManager> mivellManager() const override { return manager; }
+    std::shared_ptr<Sardel::Navigator> navigator() const override { return nav; }
+};
+
+using State = FrameworkTests::TestAppState;
+struct Delegate final : Mivell::MivellAppDelegate<State, LaunchDependencies> {
+    bool openHook(UIKit::UIApplication&, const Foundation::URL&, const OpenURLOptions&) override { return false; }
+};
+
+std::mutex loadedMutex;
+std::vector<std::string>& loaded() {
+    static std::vector<std::string> names;
+    return names;
+}
+std::size_t loadedCount() {
+    std::lock_guard lock(loadedMutex);
+    return loaded().size();
+}
+// Records when the observer makes it, which is in dispatch order.
+template <int N>
+struct OnLoaded final : Vornic::StateObserverDispatchable, Vornic::ReturningSideEffect<void> {
+    OnLoaded(const Vornic::AnyState&, const Vornic::AnyState&) {
+        std::lock_guard lock(loadedMutex);
+        loaded().push_back("loaded " + std::to_string(N));
+    }
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+};
+
+struct TracingInstaller final : Sardel::RootInstaller {
+    std::function<void(const std::string&)> installed;
+    bool installRoot(const std::string& identifier, const std::any&, Sardel::Completion completion) override {
+        installed(identifier);
+        if (completion) completion();
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(MivellAppDelegate, SetUpMakesTheWindowKeyBeforeKeepingTheStoreAndInstallingTheFirstRoot) {
+    auto phone = std::make_shared<Phone>();
+    auto manager = std::make_shared<Manager>();
+    manager->deps->phone = phone;
+    Delegate delegate;
+    std::vector<std::string> trace;
+    delegate.launchTrace = [&](std::string_view step) { trace.emplace_back(step); };
+    auto installer = std::make_shared<TracingInstaller>();
+    installer->installed = [&](const std::string& identifier) {
+        EXPECT_TRUE(phone->window->isKeyWindow());
+        EXPECT_NE(delegate.store, nullptr);
+        trace.push_back("install " + identifier);
+    };
+    EXPECT_EQ(delegate.window(), nullptr) << "no window before set-up";
+
+    Delegate::VornicStoreConfigurations vornic;
+    vornic.appDidLoadDispatchables = {Vornic::DispatchableType::of<OnLoaded<1>>(), Vornic::DispatchableType::of<OnLoaded<2>>()};
+    vornic.dependenciesInitializer = [manager](Vornic::DispatchFunction dispatch, Delegate::Store::GetState) {
+        manager->deps->storeDispatch = dispatch;
+        auto made = std::make_shared<LaunchDependencies>();
+        made->manager = manager;
+        return made;
+    };
+    delegate.setUp(std::move(vornic), {"appSetup", installer});
+
+    EXPECT_EQ(trace, (std::vector<std::string>{"windowKey", "storeKept", "install appSetup", "navigationStarted"}));
+    EXPECT_EQ(delegate.window(), phone->window);
+    EXPECT_EQ(delegate.anyStore(), delegate.store);
+
+    // The app's loaded actions go out once, in order, when the set-up becomes ready.
+    loaded().clear();
+    for (int round = 0; round < 2; ++round) {
+        for (auto status : {Status::ready(), Status::loading()}) {
+            auto a = delegate.store->dispatch(AppSetup::SetRemoteConfigurationStatus(Status::ready()));
+            auto b = delegate.store->dispatch(AppSetup::SetRemoteContentStatus(Status::ready()));
+            auto c = delegate.store->dispatch(AppSetup::SetForceUpdaterStatus(status));
+            ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !a.isPending() && !b.isPending() && !c.isPending(); }));
+        }
+    }
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return loadedCount() >= 4; }));
+    EXPECT_EQ(loaded(), (std::vector<std::string>{"loaded 1", "loaded 2", "loaded 1", "loaded 2"}));
+}
+
+TEST(MivellAppDelegate, ThePersistedStateIsInterceptedFirstThenTheObserversThenTheApp) {
+    Foundation::NotificationCenter center;
+    Delegate::VornicStoreConfigurations vornic;
+    Vornic::Interceptor passThrough = [](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) { return next; };
+    vornic.appInterceptors = {passThrough, passThrough};
+    auto names = [](const std::vector<Delegate::NamedInterceptor>& list) {
+        std::vector<std::string> found;
+        for (const auto& each : list) found.push_back(each.name);
+        return found;
+    };
+    EXPECT_EQ(names(Delegate::interceptors(vornic, std::nullopt, center)), (std::vector<std::string>{"observers", "app", "app"}));
+    EXPECT_EQ(names(Delegate::interceptors(vornic, passThrough, center)),
+              (std::vector<std::string>{"persistence", "observers", "app", "app"}));
+}
+
+TEST(MivellAppDelegate, EntryPointsBeforeSetUpAnswerTheHooksAndTheBaseClassStops) {
+    UIKit::UIApplication& application = *UIKit::UIApplication::sharedObject();
+    Delegate delegate;
+    EXPECT_FALSE(delegate.open(application, *Foundation::URL::string("zave://class/1"), {})) << "the hook's answer";
+    EXPECT_TRUE(delegate.continueUserActivity(application, {"browsing", std::nullopt}));
+    Mivell::TypeErasedMivellAppDelegate base;
+    ZAVE_EXPECT_FATAL(base.open(application, *Foundation::URL::string("zave://x"), {}),
+                      "This method must be overriden in MivellAppDelegate");
+}
+
+// --- Waiting for a state ---------------------------------------------------------
+
+namespace {
+struct AddUserData final : Vornic::StateUpdater<State> {
+    explicit AddUserData(int value) : value(value) {}
+    int value;
+    void updateState(State& state) const override { state.userData.push_back(value); }
+};
+struct Ping final : Vornic::ReturningSideEffect<int> {
+    tl::expected<int, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return 7; }
+};
+} // namespace
+
+TEST(WaitForState, AWaitEndsAtTheFirstStateThatHoldsAndThenStopsLooking) {
+    Harness h;
+    h.apply(AddUserData(1));
+    auto looks = std::make_shared<std::atomic<int>>(0);
+    auto already = h.store->dispatch(Mivell::WaitForState<State>([looks](const State& state) {
+        ++*looks;
+        return !state.userData.empty();
+    }));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !already.isPending(); }));
+    EXPECT_EQ(looks->load(), 1) << "held at the first look";
+
+    auto seen = std::make_shared<std::vector<std::size_t>>();
+    auto later = h.store->dispatch(Mivell::WaitForState<State>([seen](const State& state) {
+        seen->push_back(state.userData.size());
+        return state.userData.size() == 3;
+    }));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return seen->size() == 1; })) << "the first look";
+    for (int value : {2, 3, 4, 5}) h.apply(AddUserData(value));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !later.isPending(); }));
+    EXPECT_EQ(*seen, (std::vector<std::size_t>{1, 2, 3})) << "no look after it held";
+    h.apply(AddUserData(6));
+    EXPECT_EQ(looks->load(), 1);
+    EXPECT_EQ(seen->size(), 3u);
+}
+
+TEST(WaitForState, StepWaitsEndOnReadyAndTheSettledFormsAlsoOnFailure) {
+    Harness h;
+    auto ready = h.store->dispatch(Mivell::AnyWaitForState::remoteContentReady());
+    auto settled = h.store->dispatch(Mivell::AnyWaitForState::remoteContentSettled());
+    const auto failure = Mivell::Models::AppSetup::Error::remoteContent(Foundation::Error("Test", 3, "no content"));
+    h.apply(AppSetup::SetRemoteContentStatus(Status::failed(failure)));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !settled.isPending(); }));
+    ASSERT_FALSE(*settled.result());
+    EXPECT_EQ(settled.result()->error().localizedDescription(), failure.errorDescription());
+    EXPECT_TRUE(ready.isPending()) << "a failed step does not end the plain wait";
+    h.apply(AppSetup::SetRemoteContentStatus(Status::ready()));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !ready.isPending(); }));
+    EXPECT_TRUE(*ready.result());
+
+    auto witness = Mivell::WaitForStateWitness<State>::live(h.manager->deps->storeDispatch);
+    auto waited = witness.wait([](const State& state) { return state.userData.size() == 1; });
+    h.apply(AddUserData(9));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !waited.isPending(); }));
+    EXPECT_TRUE(waited.isFulfilled());
+}
+
+TEST(WaitForState, WaitsThatNeverEndHoldNoThreadSoOtherSideEffectsStillRun) {
+    Harness h;
+    std::vector<Vornic::Dispatched<void>> forever;
+    for (int i = 0; i < 200; ++i) forever.push_back(h.store->dispatch(Mivell::WaitForState<State>([](const State&) { return false; })));
+    auto ping = h.store->dispatch(Ping());
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !ping.isPending(); }));
+    EXPECT_EQ(**ping.result(), 7);
+    for (const auto& wait : forever) EXPECT_TRUE(wait.isPending());
+}
