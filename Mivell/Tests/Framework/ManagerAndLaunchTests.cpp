@@ -2,6 +2,7 @@
 #include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/TrackingService.hpp"
 #include "Mivell/Sources/Components/Launch/MivellAppDelegate.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
+#include "Mivell/Sources/Components/Manager/MivellWitness.hpp"
 #include "Mivell/Tests/Framework/FrameworkHarness.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
@@ -253,4 +254,21 @@ TEST(WaitForState, WaitsThatNeverEndHoldNoThreadSoOtherSideEffectsStillRun) {
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !ping.isPending(); }));
     EXPECT_EQ(**ping.result(), 7);
     for (const auto& wait : forever) EXPECT_TRUE(wait.isPending());
+}
+
+TEST(MivellWitness, TheLiveRecordGivesTheStartedManagerAndBindsTheServices) {
+    Started s;
+    s.start();
+    auto witness = Mivell::MivellWitness<State, FrameworkTests::TestSettings>::live(s.manager, s.h.manager->deps->storeDispatch);
+    EXPECT_EQ(witness.manager(), s.manager);
+    EXPECT_EQ(witness.manager(), witness.manager());
+    EXPECT_EQ(witness.hestora.keychainID().id, s.manager->hestora()->keychainId().id);
+    EXPECT_FALSE(witness.hestora.keychainID().id.empty());
+    auto waited = witness.waitForState.wait([](const State& state) { return state.mivell.appSetup().overallStatus().isReady(); });
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !waited.isPending(); }));
+    EXPECT_TRUE(waited.isFulfilled());
+    auto tracked = witness.analytics._trackCustomEvent("Table", {{"key", "value"}});
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !tracked.isPending(); }));
+    EXPECT_TRUE(tracked.isFulfilled());
+    EXPECT_EQ(s.h.count<Mivell::Analytics::TrackCustomEvent>(), 1u);
 }
