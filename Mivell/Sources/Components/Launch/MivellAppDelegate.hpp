@@ -106,18 +106,19 @@ public:
         std::optional<Vornic::Interceptor> persistence;
         typename Store::StateInitializer initializer = [] { return S(); };
         if (vornic.persistenceConfiguration) {
-          if constexpr (!requires(const S& state) { Foundation::JSONEncoder().encodeToString(state); }) {
-            Logger::fatal("A persisted state must be encodable and decodable", Logger::MivellCategory::generic);
-          } else {
-            auto& configured = *vornic.persistenceConfiguration;
-            auto defaults = persistenceDefaults ? persistenceDefaults : Foundation::UserDefaults::standard();
-            persistStore_ = std::make_shared<VornicPersistence::PersistStore<S>>(
-                std::make_shared<VornicPersistence::UserDefaultsStorage>(defaults), configured.encryptionKey,
-                buildNumber(varnet), configured.migrations, configured.migrationOutcomeHandler,
-                configured.stateInitForNoRawBackupStored ? configured.stateInitForNoRawBackupStored : [] { return S(); });
-            persistence = persistStore_->vornicInterceptor();
-            initializer = persistStore_->vornicStateInitializer();
-          }
+            if constexpr (requires(const S& state) { Foundation::JSONEncoder().encodeToString(state); }) {
+                auto& configured = *vornic.persistenceConfiguration;
+                auto defaults = persistenceDefaults ? persistenceDefaults : Foundation::UserDefaults::standard();
+                std::function<S()> fresh = configured.stateInitForNoRawBackupStored;
+                if (!fresh) fresh = [] { return S(); };
+                persistStore_ = std::make_shared<VornicPersistence::PersistStore<S>>(
+                    std::make_shared<VornicPersistence::UserDefaultsStorage>(defaults), configured.encryptionKey,
+                    buildNumber(varnet), configured.migrations, configured.migrationOutcomeHandler, std::move(fresh));
+                persistence = persistStore_->vornicInterceptor();
+                initializer = persistStore_->vornicStateInitializer();
+            } else {
+                Logger::fatal("A persisted state must be encodable and decodable", Logger::MivellCategory::generic);
+            }
         }
         std::vector<Vornic::Interceptor> chain;
         for (auto& named : interceptors(vornic, std::move(persistence), Foundation::NotificationCenter::defaultCenter()))
