@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Common/Configurations/MivellConfigurations.hpp"
 #include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
-#include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/EmptyTavlo.hpp"
+#include "Mivell/Sources/Components/Analytics/EmptyTracking.hpp"
 #include "Mivell/Sources/Components/AppSetup/AppSetupDispatchables.hpp"
 #include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
@@ -96,7 +96,7 @@ struct Dependencies final : Mivell::MivellDependencies {
 struct Manager final : Mivell::InternalMivellManager {
     std::shared_ptr<Configurations> configured = std::make_shared<Configurations>();
     std::shared_ptr<Dependencies> deps = std::make_shared<Dependencies>();
-    std::shared_ptr<Tavlo::TavloManager> tavlo() const override { return std::make_shared<Mivell::EmptyTavlo>(); }
+    std::shared_ptr<Tavlo::TavloManager> tavlo() const override { return Mivell::makeEmptyTavlo(); }
     const Mivell::AnyMivellConfigurations& configurations() const override { return *configured; }
     const Mivell::MivellDependencies& dependencies() const override { return *deps; }
     Quivet::Quivet quivet() const override { return deps->quivet().scoped(std::vector<std::string>{"mivell"}); }

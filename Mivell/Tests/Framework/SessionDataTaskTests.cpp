@@ -1,4 +1,5 @@
-#include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/EmptyTavlo.hpp"
+#include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
+#include "Mivell/Sources/Components/Analytics/EmptyTracking.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/TrackingTask.hpp"
 #include "Mivell/Tests/Framework/FrameworkTestState.hpp"
 
@@ -45,7 +46,7 @@ TEST(SessionDataTask, TheNewSessionDataGoesToEveryServiceInOrderEvenWithTracking
                                  std::vector<std::shared_ptr<Mivell::TrackingService>>{}}) {
         log->clear();
         currentSizes.clear();
-        Mivell::ExecutionContext context{services, std::make_shared<Mivell::EmptyTavlo>(), false};
+        Mivell::ExecutionContext context{services, Mivell::makeEmptyTavlo(), false};
         EXPECT_EQ(task.dispatchableType(), Vornic::fullTypeName(typeid(Opened)));
         EXPECT_FALSE(task.shouldExecute(context, before, after, Opened("hidden")));
         ASSERT_TRUE(task.shouldExecute(context, before, after, Opened("home")));
@@ -60,6 +61,6 @@ TEST(SessionDataTask, TheNewSessionDataGoesToEveryServiceInOrderEvenWithTracking
     Mivell::UpdateSessionData<State, Opened> always(nullptr, [](const State&, const State&, const Opened&, const Tavlo::TavloDictionary& c) {
         return c;
     });
-    Mivell::ExecutionContext context{{}, std::make_shared<Mivell::EmptyTavlo>(), false};
+    Mivell::ExecutionContext context{{}, Mivell::makeEmptyTavlo(), false};
     EXPECT_TRUE(always.shouldExecute(context, before, after, Opened("hidden")));
 }

@@ -3,7 +3,7 @@
 #include "Hestora/Sources/HestoraManager.hpp"
 #include "Hestora/Sources/Helpers/IdentifierProviders.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
-#include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/EmptyTavlo.hpp"
+#include "Mivell/Sources/Components/Analytics/EmptyTracking.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
 #include "Mivell/Sources/Components/Marketing/MarketingManager.hpp"
 #include "Mivell/Sources/Components/UserNotification/FailingNotificationCenter.hpp"
@@ -65,7 +65,7 @@ std::shared_ptr<MivellManagerImpl> MivellManagerImpl::make(std::vector<DisabledS
 MivellManagerImpl::MivellManagerImpl(std::vector<DisabledServices> disabledServices)
     : disabledServices_(std::move(disabledServices)) {
     if (isDisabled(disabledServices_, DisabledServices::tavlo)) {
-        tavlo_ = std::make_shared<EmptyTavlo>();
+        tavlo_ = makeEmptyTavlo();
     } else {
         tavlo_ = std::make_shared<Tavlo::Tavlo::TavloManagerImpl>();
     }
