@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace FrameworkHarness {
 
 Mivell::UIApplicationWitness Phone::application() {
@@ -55,17 +57,20 @@ Mivell::DebugEventsManager Manager::debugEvents() const {
 
 Harness::Harness(std::shared_ptr<Mivell::MivellManager> managerOverride) {
     manager->deps->phone = phone;
-    Vornic::Interceptor recorder = [this](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) -> Vornic::DispatchStep {
-        return [this, next = std::move(next)](const Vornic::DispatchablePtr& action) {
+    Vornic::Interceptor recorder = [record = record](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) -> Vornic::DispatchStep {
+        return [record, next = std::move(next)](const Vornic::DispatchablePtr& action) {
             {
-                std::lock_guard lock(dispatchedMutex);
-                dispatched.push_back(action->dispatchableTypeName());
+                std::lock_guard lock(record->mutex);
+                record->dispatched.push_back(action->dispatchableTypeName());
             }
-            return next(action);
+            ++record->running;
+            auto outcome = next(action);
+            --record->running;
+            return outcome;
         };
     };
     std::shared_ptr<Mivell::MivellManager> chosen = managerOverride ? managerOverride : manager;
-    store = std::make_unique<Store>(
+    store = std::make_shared<Store>(
         std::vector<Vornic::Interceptor>{recorder}, [] { return FrameworkTests::TestAppState(); },
         [chosen](Vornic::DispatchFunction, Store::GetState) {
             auto made = std::make_shared<StoreDependencies>();
@@ -75,6 +80,21 @@ Harness::Harness(std::shared_ptr<Mivell::MivellManager> managerOverride) {
     auto context = store->context();
     manager->deps->storeDispatch = [context](Vornic::DispatchablePtr action) { return context.dispatch(std::move(action)); };
     manager->deps->storeState = [context] { return context.getAnyState(); };
+}
+
+Harness::~Harness() {
+    // Short work finishes; whatever still runs after that keeps its store.
+    for (int round = 0; round < 1000 && record->running.load() != 0; ++round) {
+        TestSupport::drainMainQueue();
+        std::this_thread::yield();
+    }
+    if (record->running.load() == 0) return;
+    static std::mutex keptMutex;
+    static auto* kept = new std::vector<std::shared_ptr<void>>();
+    std::lock_guard lock(keptMutex);
+    kept->push_back(store);
+    kept->push_back(phone);
+    kept->push_back(manager);
 }
 
 FakeSteps::FakeSteps() {

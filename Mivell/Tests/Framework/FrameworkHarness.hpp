@@ -113,19 +113,28 @@ using Store = Vornic::Store<FrameworkTests::TestAppState, StoreDependencies>;
 // A store whose dependencies give `manager` (or a fresh test manager), with
 // the phone wired to the store.
 struct Harness {
+    // What went through the store's chain; shared with the chain itself.
+    struct Record {
+        std::vector<std::string> dispatched;  // action type names, in order
+        std::mutex mutex;
+        std::atomic<int> running{0};  // actions inside the chain now
+    };
+
     std::shared_ptr<Phone> phone = std::make_shared<Phone>();
     std::shared_ptr<Manager> manager = std::make_shared<Manager>();
-    std::unique_ptr<Store> store;
-    std::vector<std::string> dispatched;  // action type names, in order
-    std::mutex dispatchedMutex;
+    std::shared_ptr<Record> record = std::make_shared<Record>();
+    std::shared_ptr<Store> store;
 
     explicit Harness(std::shared_ptr<Mivell::MivellManager> managerOverride = nullptr);
+    // A store whose side effects still run (a wait for a tap nobody makes) is
+    // kept for the rest of the process, as an app's store is.
+    ~Harness();
     // How many actions of type A were dispatched so far.
     template <class A>
     std::size_t count() {
-        std::lock_guard lock(dispatchedMutex);
+        std::lock_guard lock(record->mutex);
         const std::string& name = Vornic::fullTypeName(typeid(A));
-        return static_cast<std::size_t>(std::count(dispatched.begin(), dispatched.end(), name));
+        return static_cast<std::size_t>(std::count(record->dispatched.begin(), record->dispatched.end(), name));
     }
     // Dispatches a state updater and waits until the store applied it.
     template <class A>

@@ -271,3 +271,16 @@ TEST(MivellWitness, TheLiveRecordGivesTheStartedManagerAndBindsTheServices) {
     EXPECT_TRUE(tracked.isFulfilled());
     EXPECT_EQ(s.h.count<Mivell::Analytics::TrackCustomEvent>(), 1u);
 }
+
+TEST(WaitForState, AStoreGoneBeforeTheWaitBeginsRejectsTheWait) {
+    Promises::Promise<void> waited;
+    {
+        auto store = FrameworkTests::makeStore();
+        waited = Mivell::waitForState(store->context(), [](const Mivell::AnyStateWithMivell&) -> Mivell::StateWaitDecision {
+            return std::nullopt;
+        });
+    }
+    TestSupport::drainMainQueue();
+    ASSERT_TRUE(waited.isRejected());
+    EXPECT_EQ(waited.result()->error().localizedDescription(), "The store no longer exists");
+}

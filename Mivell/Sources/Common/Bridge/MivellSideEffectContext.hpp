@@ -29,6 +29,9 @@ public:
     // returned function is called.
     Vornic::ListenerRemoval addStateListener(Vornic::Listener listener) const { return lockedCore()->addListener(std::move(listener)); }
 
+    // Whether the store of this context still exists.
+    bool storeExists() const { return !core_.expired(); }
+
     // The store's dependencies as the manager provider; dependencies that are
     // not one stop the program with "The dependencies do not implement the
     // Provider protocol".

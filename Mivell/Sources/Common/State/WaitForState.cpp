@@ -30,14 +30,22 @@ struct PendingWait {
 
 using AddListener = std::function<Vornic::ListenerRemoval(Vornic::Listener)>;
 using ReadState = std::function<Vornic::AnyState()>;
+using StoreExists = std::function<bool()>;
 
-Promises::Promise<void> startWait(AddListener addListener, ReadState readState, StateWaitCheck check) {
+Promises::Promise<void> startWait(AddListener addListener, ReadState readState, StoreExists exists, StateWaitCheck check) {
     auto wait = std::make_shared<PendingWait>();
     wait->check = std::move(check);
     Promises::Promise<void> promise = wait->promise;
     // State updates and listener calls both run on the main queue, so no
     // change falls between subscribing and the first look.
-    Dispatch::DispatchQueue::main().async([wait, addListener = std::move(addListener), readState = std::move(readState)] {
+    Dispatch::DispatchQueue::main().async([wait, addListener = std::move(addListener), readState = std::move(readState),
+                                           exists = std::move(exists)] {
+        // A store gone before the wait began leaves nothing to wait for.
+        if (!exists()) {
+            wait->done = true;
+            wait->promise.reject(Foundation::Error("Vornic.Store", 1, "The store no longer exists"));
+            return;
+        }
         // The listener holds the wait only weakly through the store: the wait
         // holds the removal, which drops the listener once done.
         wait->remove = addListener([wait](const Vornic::AnyState&, const Vornic::AnyState& now) { wait->look(now); });
@@ -63,12 +71,12 @@ StateWaitCheck stepCheck(bool endOnFailure, bool remoteContent) {
 Promises::Promise<void> waitForState(Vornic::AnySideEffectContext store, StateWaitCheck check) {
     auto context = MivellSideEffectContext::bridging(store);
     return startWait([context](Vornic::Listener listener) { return context.addStateListener(std::move(listener)); },
-                     [store] { return store.getAnyState(); }, std::move(check));
+                     [store] { return store.getAnyState(); }, [context] { return context.storeExists(); }, std::move(check));
 }
 
 Promises::Promise<void> waitForState(std::shared_ptr<Vornic::AnyStore> store, StateWaitCheck check) {
     return startWait([store](Vornic::Listener listener) { return store->addListener(std::move(listener)); },
-                     [store] { return store->getAnyState(); }, std::move(check));
+                     [store] { return store->getAnyState(); }, [] { return true; }, std::move(check));
 }
 
 AnyWaitForState::AnyWaitForState(std::function<bool(const AnyStateWithMivell&)> closure, std::shared_ptr<Vornic::AnyStore> store)
