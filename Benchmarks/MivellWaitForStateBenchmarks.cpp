@@ -6,7 +6,7 @@
 #include "Mivell/Sources/Common/State/StateWithMivell.hpp"
 #include "Mivell/Sources/Common/State/WaitForState.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
-#include "Platform/Foundation/JSONCoding.hpp"
+#include "Platform/Foundation/Coding/JSONCoding.hpp"
 #include "Platform/Vornic/Store.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
-#include "Platform/Foundation/URL.hpp"
+#include "Platform/Foundation/Values/URL.hpp"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
-#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Vornic/DispatchableType.hpp"
 #include "Platform/Vornic/StoreCore.hpp"
 

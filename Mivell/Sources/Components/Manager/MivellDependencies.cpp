@@ -1,8 +1,8 @@
 #include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
 
 #include "Hestora/Sources/Helpers/FileManagerFacade.hpp"
-#include "Platform/Foundation/Bundle.hpp"
-#include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Stovra/Sources/KVStorage/KVStorage.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorage.hpp"
 #include "Varnet/Sources/Varnet.hpp"
