@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace FrameworkHarness;
 namespace ForceUpdater = Mivell::ForceUpdater;
 
@@ -32,6 +34,27 @@ std::vector<std::string> titles(const UIKit::UIAlertController& alert) {
     std::vector<std::string> found;
     for (const auto& action : alert.actions()) found.push_back(action->title().value_or(""));
     return found;
+}
+
+// The front-most alert on screen.
+std::shared_ptr<UIKit::UIAlertController> frontAlert(const Phone& phone) {
+    std::shared_ptr<UIKit::UIViewController> front = phone.top;
+    while (front->presentedViewController()) front = front->presentedViewController();
+    return std::dynamic_pointer_cast<UIKit::UIAlertController>(front);
+}
+
+// Under manual time: lets side effects run and moves the clock in small
+// steps until `condition` holds (at most `seconds` of manual time).
+bool advanceUntil(const std::function<bool()>& condition, double seconds) {
+    for (double passed = 0; passed <= seconds; passed += 0.01) {
+        for (int spin = 0; spin < 200 && !condition(); ++spin) {
+            TestSupport::drainMainQueue();
+            std::this_thread::yield();
+        }
+        if (condition()) return true;
+        Dispatch::MainClock::advance(0.01);
+    }
+    return condition();
 }
 
 // Puts the main queue on the manual clock for one test.
@@ -86,7 +109,7 @@ TEST(ForceUpdate, ATapOpensTheStoreFailsTheStepAndShowsTheAlertAgainAfterATenthO
 
     testing::internal::CaptureStdout();
     first->tapAction(0);
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !done.isPending() && !h.phone->opened.empty(); }));
+    ASSERT_TRUE(advanceUntil([&] { return !done.isPending() && !h.phone->opened.empty(); }, 0.05));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Bootstrap of force updater failed with Failed: Please update the app"),
               std::string::npos);
     ASSERT_TRUE(done.result() && !*done.result());
@@ -100,11 +123,11 @@ TEST(ForceUpdate, ATapOpensTheStoreFailsTheStepAndShowsTheAlertAgainAfterATenthO
     Dispatch::MainClock::advance(0.09);
     EXPECT_EQ(h.count<ForceUpdater::PresentAndWaitForAlert>(), 1u) << "not yet";
     Dispatch::MainClock::advance(1.0);
-    EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.count<ForceUpdater::PresentAndWaitForAlert>() == 2; }));
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] {
-        auto again = presentedAlert(*h.phone);
+    ASSERT_TRUE(advanceUntil([&] {
+        auto again = frontAlert(*h.phone);
         return again && again != first;
-    }));
+    }, 2.0));
+    EXPECT_EQ(h.count<ForceUpdater::PresentAndWaitForAlert>(), 2u);
     EXPECT_EQ(h.count<ForceUpdater::TrackForceUpdateDisplayed>(), 1u) << "once per check, not per presentation";
     EXPECT_TRUE(h.appSetup().mivellStatuses.forceUpdater.isFailed());
 }

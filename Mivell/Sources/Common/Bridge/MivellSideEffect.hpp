@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffectContext.hpp"
+#include "Platform/Promises/Promise.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 
 namespace Mivell {
@@ -17,6 +18,31 @@ struct MivellSideEffect : Vornic::ReturningSideEffect<R> {
 
     tl::expected<R, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const final {
         return sideEffect(MivellSideEffectContext::bridging(context));
+    }
+};
+
+// A framework side effect whose body starts its work and returns the work's
+// promise at once: no thread is held while the work waits (for a tap, a
+// state, another dispatch). The dispatch settles as the promise does.
+template <class R = void>
+struct MivellAsyncSideEffect : Vornic::AnySideEffect {
+    using ReturnValue = R;
+
+    virtual Promises::Promise<R> sideEffect(const MivellSideEffectContext& context) const = 0;
+
+    Vornic::DispatchOutcome anySideEffect(const Vornic::AnySideEffectContext& context) const final {
+        Promises::Promise<R> work = sideEffect(MivellSideEffectContext::bridging(context));
+        return std::any(Vornic::PendingOutcome{[work](std::function<void(Vornic::DispatchOutcome)> done) {
+            work.forwardResult([done = std::move(done)](typename Promises::Promise<R>::Result result) {
+                if (!result) {
+                    done(tl::unexpected(std::move(result.error())));
+                } else if constexpr (std::is_void_v<R>) {
+                    done(std::any());
+                } else {
+                    done(std::any(std::move(*result)));
+                }
+            });
+        }});
     }
 };
 

@@ -19,13 +19,15 @@ namespace {
 constexpr double presentationRetryInterval = 0.1;
 
 // Presents on the top-most view controller, or tries again later while there
-// is none; the first miss is reported once.
+// is none (or it is leaving the screen); the first miss is reported once.
 void presentWhenPossible(AlertModel model, UIApplicationWitness application, DebugEventsManager debugEvents,
                          bool reported) {
     auto top = application._topMostViewController ? application._topMostViewController() : nullptr;
-    if (top) {
-        top->present(model.makeController(), true, nullptr);
-        return;
+    if (top && !top->isBeingDismissed()) {
+        auto alert = model.makeController();
+        top->present(alert, true, nullptr);
+        // A controller busy with another transition takes nothing: try again.
+        if (alert->presentingViewController()) return;
     }
     if (!reported) {
         Logger::log("No view controller to present the alert \"" + model.title + "\" on; waiting for one",

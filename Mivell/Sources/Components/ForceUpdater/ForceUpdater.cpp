@@ -39,21 +39,33 @@ Foundation::Error failedError(const std::string& message) {
     return Foundation::Error("Mivell.ForceUpdater.Error", 0, "Failed: " + message);
 }
 
-tl::expected<void, Foundation::Error> Bootstrap::sideEffect(const MivellSideEffectContext& context) const {
-    auto checked = context.dispatch(CheckForceUpdater()).wait();
-    if (checked) checked = context.dispatch(AppSetup::SetForceUpdaterStatus(Models::AppSetup::Status::ready())).wait();
-    if (checked) return {};
-    const Foundation::Error error = checked.error();
-    std::cout << "Bootstrap of force updater failed with " << error.localizedDescription() << std::endl;
-    auto marked = context
-                      .dispatch(AppSetup::SetForceUpdaterStatus(
-                          Models::AppSetup::Status::failed(Models::AppSetup::Error::forceUpdater(error.localizedDescription()))))
-                      .wait();
-    if (!marked) return marked;
-    return tl::unexpected(error);
+Promises::Promise<void> Bootstrap::sideEffect(const MivellSideEffectContext& context) const {
+    Promises::Promise<void> done;
+    Vornic::AnySideEffectContext store = context;
+    auto fail = [store, done](const Foundation::Error& error) {
+        std::cout << "Bootstrap of force updater failed with " << error.localizedDescription() << std::endl;
+        store
+            .dispatch(AppSetup::SetForceUpdaterStatus(
+                Models::AppSetup::Status::failed(Models::AppSetup::Error::forceUpdater(error.localizedDescription()))))
+            .promise()
+            .forwardResult([done, error](Promises::Promise<void>::Result marked) { done.reject(marked ? error : marked.error()); });
+    };
+    context.dispatch(CheckForceUpdater()).promise().forwardResult([store, done, fail](Promises::Promise<void>::Result checked) {
+        if (!checked) return fail(checked.error());
+        store.dispatch(AppSetup::SetForceUpdaterStatus(Models::AppSetup::Status::ready()))
+            .promise()
+            .forwardResult([done, fail](Promises::Promise<void>::Result marked) {
+                if (marked) {
+                    done.fulfill();
+                } else {
+                    fail(marked.error());
+                }
+            });
+    });
+    return done;
 }
 
-tl::expected<void, Foundation::Error> CheckForceUpdater::sideEffect(const MivellSideEffectContext& context) const {
+Promises::Promise<void> CheckForceUpdater::sideEffect(const MivellSideEffectContext& context) const {
     auto manager = internalManager(context);
     std::optional<std::string> versionText = manager->dependencies().varnet()->appVersion();
     if (!versionText) {
@@ -67,12 +79,12 @@ tl::expected<void, Foundation::Error> CheckForceUpdater::sideEffect(const Mivell
     }
     const SemanticVersion current(*versionText);
     const SemanticVersion minimum = InternalMivellState::from(*context.getAnyState()).forceUpdaterState().minRequiredBuildVersion;
-    if (!(current < minimum)) return {};
+    if (!(current < minimum)) return Promises::Promise<void>::resolved();
     context.dispatch(TrackForceUpdateDisplayed(current, minimum));
-    return context.dispatch(PresentAndWaitForAlert()).wait();
+    return context.dispatch(PresentAndWaitForAlert()).promise();
 }
 
-tl::expected<void, Foundation::Error> PresentAndWaitForAlert::sideEffect(const MivellSideEffectContext& context) const {
+Promises::Promise<void> PresentAndWaitForAlert::sideEffect(const MivellSideEffectContext& context) const {
     auto manager = internalManager(context);
     const ForceUpdaterConfigurations texts = manager->configurations().forceUpdaterConfigurations();
     const std::string appStoreID = manager->configurations().baseMivellConfigurations().appStoreID;
@@ -90,8 +102,9 @@ tl::expected<void, Foundation::Error> PresentAndWaitForAlert::sideEffect(const M
                                                        [store] { store.dispatch(PresentAndWaitForAlert()); });
         }};
     AlertModel model{texts.blockingAlertTexts.title, texts.blockingAlertTexts.message, {std::move(goToStore)}, {}, std::nullopt};
-    if (auto shown = context.dispatch(PresentAlert(std::move(model))).wait(); !shown) return shown;
-    return tapped.wait();
+    // Presenting completes at once; only the tap settles this action.
+    context.dispatch(PresentAlert(std::move(model)));
+    return tapped;
 }
 
 } // namespace ForceUpdater

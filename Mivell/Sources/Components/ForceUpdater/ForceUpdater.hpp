@@ -22,23 +22,25 @@ Foundation::Error failedError(const std::string& message);
 // How long after a tap the blocking alert is shown again, in seconds.
 inline constexpr double representationDelay = 0.1;
 
+// These hold no thread while the alert waits for its tap.
+
 // Checks the version, then records the forced-update step as ready, or as
 // failed with the check's error (which it also fails with).
-struct Bootstrap final : MivellSideEffect<void> {
-    tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override;
+struct Bootstrap final : MivellAsyncSideEffect<void> {
+    Promises::Promise<void> sideEffect(const MivellSideEffectContext& context) const override;
 };
 
 // Shows the blocking alert while the app's version is lower than the minimum
 // the backend requires; succeeds at once otherwise.
-struct CheckForceUpdater final : MivellSideEffect<void> {
-    tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override;
+struct CheckForceUpdater final : MivellAsyncSideEffect<void> {
+    Promises::Promise<void> sideEffect(const MivellSideEffectContext& context) const override;
 };
 
 // The blocking alert with its one go-to-store button. A tap opens the store
 // page, fails this action with the configured set-up error message and shows
 // the alert again `representationDelay` later.
-struct PresentAndWaitForAlert final : MivellSideEffect<void> {
-    tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override;
+struct PresentAndWaitForAlert final : MivellAsyncSideEffect<void> {
+    Promises::Promise<void> sideEffect(const MivellSideEffectContext& context) const override;
 };
 
 } // namespace ForceUpdater
