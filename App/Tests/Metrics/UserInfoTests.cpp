@@ -1,0 +1,104 @@
+#include "App/Metrics/UserInfo.hpp"
+#include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/EmptyTavlo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct RecordingService final : Mivell::TrackingService {
+    std::vector<Tavlo::TavloDictionary> userInfoUpdates;
+    void trackUserAction(const std::string&, const Tavlo::TavloDictionary&) override {}
+    void trackLog(const std::string&, Tavlo::Tavlo::Severity, const Tavlo::TavloDictionary&) override {}
+    void updateSessionData(const Tavlo::TavloDictionary&) override {}
+    void updateUserInfo(const Tavlo::TavloDictionary& with) override { userInfoUpdates.push_back(with); }
+};
+
+struct Touch final : Vornic::StateUpdater<AppState> {
+    void updateState(AppState&) const override {}
+};
+
+Foundation::AnyJSON tracker(const char* consent) {
+    return Foundation::AnyJSON(Foundation::AnyJSON::Object{{"consent", Foundation::AnyJSON(consent)}});
+}
+
+// Runs every state-change user-property task on one (before, after) pair and
+// returns what reached the service.
+std::vector<Tavlo::TavloDictionary> updatesFor(const AppState& before, const AppState& after) {
+    auto service = std::make_shared<RecordingService>();
+    Mivell::ExecutionContext context{{service}, std::make_shared<Mivell::EmptyTavlo>(), false};
+    Vornic::AnyState previous = std::make_shared<AppState>(before);
+    Vornic::AnyState next = std::make_shared<AppState>(after);
+    Touch action;
+    for (const auto& task : Metrics::UserInfo::stateChangeTrackingTasks()) {
+        auto stateTask = std::dynamic_pointer_cast<Mivell::AnyStateChangeTrackingTask>(task);
+        EXPECT_TRUE(stateTask);
+        if (stateTask && stateTask->shouldExecute(context, previous, next))
+            stateTask->execute(context, previous, next, action);
+    }
+    return service->userInfoUpdates;
+}
+
+} // namespace
+
+TEST(UserInfoTasks, StateChangesGiveTheirProperties) {
+    using Gender = Models::OnboardingData::Gender;
+    struct Case {
+        const char* name;
+        std::function<void(AppState&)> before;
+        std::function<void(AppState&)> after;
+        std::vector<Tavlo::TavloDictionary> expected;
+    };
+    const auto none = [](AppState&) {};
+    const std::vector<Case> cases{
+        {"nothing changed", none, none, {}},
+        {"level rounds half away from zero", none, [](AppState& s) { s.userData.userLevel = 2.455; },
+         {{{"user_level", 2.46}}}},
+        {"level 0.456", none, [](AppState& s) { s.userData.userLevel = 0.456; }, {{{"user_level", 0.46}}}},
+        {"gender set", none, [](AppState& s) { s.userData.onboarding.gender = Gender::female; }, {{{"gender", "female"}}}},
+        {"gender cleared", [](AppState& s) { s.userData.onboarding.gender = Gender::male; },
+         [](AppState& s) { s.userData.onboarding.gender.reset(); }, {{{"gender", "-"}}}},
+        {"birth year set", none, [](AppState& s) { s.userData.onboarding.birthYear = 1990; }, {{{"birthyear", 1990}}}},
+        {"birth year 1990 to none", [](AppState& s) { s.userData.onboarding.birthYear = 1990; },
+         [](AppState& s) { s.userData.onboarding.birthYear.reset(); },
+         {{{"birthyear", 0}}}},
+        {"the name is never sent", none, [](AppState& s) { s.userData.onboarding.name = "Ada Lovelace"; }, {}},
+        {"trackers refused: profile properties stay home",
+         [](AppState& s) { s.mivell.legal().trackingConsent.trackers = {tracker("denied"), tracker("denied")}; },
+         [](AppState& s) {
+             s.mivell.legal().trackingConsent.trackers = {tracker("denied"), tracker("denied")};
+             s.userData.onboarding.gender = Gender::female;
+             s.userData.onboarding.birthYear = 1985;
+             s.userData.userLevel = 3;
+         },
+         {{{"user_level", 3.0}}, {}, {}}},
+        {"one tracker accepted: profile properties go",
+         [](AppState& s) { s.mivell.legal().trackingConsent.trackers = {tracker("denied"), tracker("accepted")}; },
+         [](AppState& s) {
+             s.mivell.legal().trackingConsent.trackers = {tracker("denied"), tracker("accepted")};
+             s.userData.onboarding.birthYear = 1985;
+         },
+         {{{"birthyear", 1985}}}},
+    };
+    for (const auto& row : cases) {
+        AppState before;
+        row.before(before);
+        AppState after = before;
+        row.after(after);
+        EXPECT_EQ(updatesFor(before, after), row.expected) << row.name;
+    }
+}
+
+TEST(UserInfoTasks, CountersRestartAtOneOnAnythingButAnInteger) {
+    struct Case {
+        const char* name;
+        Tavlo::TavloDictionary current;
+        long long expected;
+    };
+    for (const auto& row : std::vector<Case>{{"absent", {}, 1},
+                                             {"integer", {{"n", 4}}, 5},
+                                             {"double", {{"n", 4.0}}, 1},
+                                             {"text", {{"n", "4"}}, 1}})
+        EXPECT_EQ(Metrics::incrementedCounter(row.current, "n"), row.expected) << row.name;
+}
