@@ -1,4 +1,5 @@
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/BuiltInTrackingTasks.hpp"
+#include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/AppSetupMetricsActions.hpp"
 #include "Mivell/Tests/Analytics/AnalyticsTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,16 @@ TestState withExperiments(std::vector<Mivell::ExperimentsState::Experiment> expe
     TestState state;
     state.mivell.experiments()._experiments = std::move(experiments);
     state.mivell.experiments()._isBaselineUser = baseline;
+    return state;
+}
+
+TestState withConversion(std::int64_t fine, Mivell::MarketingState::CoarseConversionValue coarse,
+                         Mivell::MarketingState::SKANStrategy strategy) {
+    TestState state;
+    auto& marketing = state.mivell.marketing();
+    marketing.adNetworkFineValue = fine;
+    marketing.adNetworkCoarseValue = coarse;
+    marketing._skanStrategy = strategy;
     return state;
 }
 
@@ -80,6 +91,16 @@ TEST(BuiltInTrackingTasks, ActionAndStatesGiveTheFrameworkEvents) {
          {}, {}, {"event force_update_displayed [\"current_build_version\": \"2.9.1\", \"min_required_build\": \"2.10.0\"]"}},
         {"store opened", std::make_shared<Mivell::ForceUpdater::TrackUserOpenedAppStore>(), {}, {},
          {"event force_update_opened_app_store [:]"}},
+        {"set-up started", std::make_shared<Mivell::AppSetup::TrackAppSetupStarted>(), {}, {}, {"event app_setup_started [:]"}},
+        {"notification permission asked", std::make_shared<Mivell::UserNotification::TrackUserAskedForNotificationPermission>(),
+         {}, {}, {"event notification_permission_requested [:]"}},
+        {"conversion value without stored values", std::make_shared<Mivell::Marketing::UpdateConversionValue>(3), {}, {}, {},
+         {"custom SKAdNetworkConversionValueUpdated [\"coarse_value\": nil, \"conversion_value\": 1, \"skan_strategy\": \"old\"]"}},
+        {"postback conversion value", std::make_shared<Mivell::Marketing::UpdatePostbackConversionValue>(3, true), {},
+         withConversion(12, Mivell::MarketingState::CoarseConversionValue::high, Mivell::MarketingState::SKANStrategy::skan4),
+         {},
+         {"custom SKAdNetworkConversionValueUpdated [\"coarse_value\": \"high\", \"conversion_value\": 12, "
+          "\"skan_strategy\": \"skan4\"]"}},
         {"set-up becomes ready", std::make_shared<Increment>(), loading, ready,
          {"event app_setup_completed [:]",
           "event app_setup_execution_metrics [\"custom_steps_catalog\": [\"duration\": 0.0, \"last_status\": \"ready\"], "

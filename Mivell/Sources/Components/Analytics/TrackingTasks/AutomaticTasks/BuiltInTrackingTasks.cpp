@@ -1,9 +1,12 @@
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/BuiltInTrackingTasks.hpp"
 
 #include "Mivell/Sources/Common/State/AnyMivellState.hpp"
+#include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/AppSetupMetricsActions.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 
 #include <map>
+#include <set>
 
 namespace Mivell {
 
@@ -95,10 +98,108 @@ Mornel::JSONValue stepMetricsPayload(const AnalyticsState::AppSetupMetrics& metr
 
 std::string urlWithoutQueryAndFragment(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
 
+namespace {
+
+bool looksLikeURL(const std::string& text) {
+    const auto colon = text.find("://");
+    if (colon == std::string::npos || colon == 0) return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = text[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+Tavlo::TavloValue notificationValue(const Foundation::PropertyListValue& value) {
+    using Kind = Foundation::PropertyListValue::Kind;
+    switch (value.kind()) {
+    case Kind::string: {
+        const auto& text = *value.string();
+        return looksLikeURL(text) ? urlWithoutQueryAndFragment(text) : text;
+    }
+    case Kind::integer: return static_cast<long long>(*value.integer());
+    case Kind::real: return *value.real();
+    case Kind::boolean: return *value.boolean();
+    case Kind::date: return *value.date();
+    case Kind::data: return std::to_string(value.data()->count()) + " bytes";
+    case Kind::array: {
+        std::vector<Tavlo::TavloValue> elements;
+        for (const auto& element : *value.array()) elements.push_back(notificationValue(element));
+        return elements;
+    }
+    case Kind::dictionary: return notificationUserInfo(*value.dictionary());
+    }
+    return std::string();
+}
+
+template <class Enum, std::size_t N>
+std::string_view textOf(const std::pair<Enum, std::string_view> (&table)[N], Enum value) {
+    for (const auto& [key, text] : table)
+        if (key == value) return text;
+    return {};
+}
+
+} // namespace
+
+Tavlo::TavloDictionary notificationUserInfo(const Foundation::PropertyListDictionary& userInfo) {
+    Tavlo::TavloDictionary converted;
+    for (const auto& [key, value] : userInfo) converted.insert_or_assign(key, notificationValue(value));
+    return converted;
+}
+
+std::string_view trackingText(UserNotificationState::AuthorizationStatus status) {
+    using S = UserNotificationState::AuthorizationStatus;
+    static constexpr std::pair<S, std::string_view> texts[] = {
+        {S::notDetermined, "not_determined"}, {S::denied, "denied"}, {S::authorized, "authorized"}, {S::provisional, "provisional"}};
+    return textOf(texts, status);
+}
+
+std::string_view trackingText(UserNotificationState::AuthorizationOption option) {
+    using O = UserNotificationState::AuthorizationOption;
+    static constexpr std::pair<O, std::string_view> texts[] = {{O::badge, "badge"},
+                                                               {O::sound, "sound"},
+                                                               {O::alert, "alert"},
+                                                               {O::providesAppNotificationSettings, "provides_app_notification_settings"},
+                                                               {O::provisional, "provisional"}};
+    return textOf(texts, option);
+}
+
+std::string_view trackingText(ReviewState::UserPreference preference) {
+    using P = ReviewState::UserPreference;
+    static constexpr std::pair<P, std::string_view> texts[] = {
+        {P::like, "like"}, {P::dislike, "dislike"}, {P::noPreference, "no_preference"}};
+    return textOf(texts, preference);
+}
+
+bool notificationAuthorizationChanged(const UserNotificationState& previous, const UserNotificationState& next) {
+    if (previous.authorizationStatus != next.authorizationStatus) return true;
+    using Options = std::set<UserNotificationState::AuthorizationOption>;
+    return Options(previous.authorizationOptions.begin(), previous.authorizationOptions.end()) !=
+           Options(next.authorizationOptions.begin(), next.authorizationOptions.end());
+}
+
+Tavlo::TavloDictionary notificationAuthorizationParameters(const UserNotificationState& state) {
+    std::vector<Tavlo::TavloValue> options;
+    for (auto option : state.authorizationOptions) options.emplace_back(std::string(trackingText(option)));
+    return {{"authorization_status", std::string(trackingText(state.authorizationStatus))},
+            {"authorization_options", options}};
+}
+
+Tavlo::TavloDictionary conversionParameters(const MarketingState& marketing) {
+    std::optional<std::string> coarse;
+    if (marketing.adNetworkCoarseValue) coarse = std::string(toString(*marketing.adNetworkCoarseValue));
+    return {{"skan_strategy", std::string(toString(marketing._skanStrategy.value_or(MarketingState::SKANStrategy::old)))},
+            {"conversion_value", static_cast<long long>(marketing.adNetworkFineValue.value_or(1))},
+            {"coarse_value", coarse}};
+}
+
+bool systemSupportsConversionValues() { return UIKit::UIDevice::current().systemVersionAtLeast("14.0"); }
+
 std::vector<std::shared_ptr<AnyTrackingTask>> builtInTrackingTasks() {
     using Models::AppSetup::Status;
     std::vector<std::shared_ptr<AnyTrackingTask>> tasks;
     tasks.push_back(std::make_shared<TrackExperimentSegmentsChanged>());
+    tasks.push_back(std::make_shared<PartialTrackUserAction<AppSetup::TrackAppSetupStarted>>("app_setup_started"));
     tasks.push_back(std::make_shared<PartialTrackUserActionWithStateChange>(
         "app_setup_completed", [](const Vornic::AnyState& p, const Vornic::AnyState& n) {
             return !mivell(p).appSetup().overallStatus().isReady() && mivell(n).appSetup().overallStatus().isReady();
@@ -120,6 +221,8 @@ std::vector<std::shared_ptr<AnyTrackingTask>> builtInTrackingTasks() {
                 data.insert_or_assign(key, Tavlo::TavloValue(value));
             return data;
         }));
+    tasks.push_back(std::make_shared<PartialTrackUserAction<UserNotification::TrackUserAskedForNotificationPermission>>(
+        "notification_permission_requested"));
     tasks.push_back(std::make_shared<PartialTrackUserAction<ThirdParties::TrackAppOpenedFromURL>>(
         "app_opened_from_url", nullptr,
         [](const Vornic::AnyState&, const Vornic::AnyState&, const ThirdParties::TrackAppOpenedFromURL& action) {
@@ -144,6 +247,9 @@ std::vector<std::shared_ptr<AnyTrackingTask>> builtInTrackingTasks() {
         }));
     tasks.push_back(
         std::make_shared<PartialTrackUserAction<ForceUpdater::TrackUserOpenedAppStore>>("force_update_opened_app_store"));
+    tasks.push_back(std::make_shared<Analytics::TrackingTasks::Marketing::TrackUpdateConversionValue<Marketing::UpdateConversionValue>>());
+    tasks.push_back(
+        std::make_shared<Analytics::TrackingTasks::Marketing::TrackUpdateConversionValue<Marketing::UpdatePostbackConversionValue>>());
     return tasks;
 }
 
