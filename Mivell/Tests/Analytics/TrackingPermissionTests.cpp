@@ -29,7 +29,13 @@ public:
     Hestora::Hestora::Id idfa() const override { return {}; }
     std::optional<Hestora::Hestora::Id> identifierForVendor() const override { return std::nullopt; }
     Hestora::Hestora::Id notBackuppableKeychainFileId() const override { return {}; }
-    tl::expected<void, Foundation::Error> addIDFetcher(const std::string&, Hestora::Hestora::IdFetcher) override { return {}; }
+    std::map<std::string, Hestora::Hestora::IdFetcher> fetchers;
+    std::optional<Foundation::Error> registrationError;
+    tl::expected<void, Foundation::Error> addIDFetcher(const std::string& name, Hestora::Hestora::IdFetcher fetcher) override {
+        if (registrationError) return tl::unexpected(*registrationError);
+        fetchers[name] = std::move(fetcher);
+        return {};
+    }
     Status idfaAuthorizationStatus() const override { return system; }
     void requestTrackingAuthorization(std::function<void(Status)> completionHandler) override {
         prompts += 1;
@@ -107,6 +113,33 @@ TEST(TrackingPermission, CheckCopiesTheSystemStatusOnlyWhenItDiffers) {
         EXPECT_EQ(recorder->lines().size(), stored == system ? 0u : 1u);
         EXPECT_EQ(manager->ids->prompts.load(), 0);
     }
+}
+
+struct SetBackendUser final : Vornic::StateUpdater<TestState> {
+    void updateState(TestState& state) const override {
+        state.mivell.authentication()._user = Mivell::Models::Authentication::User{{"b-42"}, false, false};
+    }
+};
+
+TEST(AnalyticsBootstrap, RegistersTheBackendIdentifierReadAtEachAsk) {
+    auto manager = std::make_shared<PermissionManager>();
+    auto store = makeStore(manager, TestState());
+    auto promise = store->dispatch(Mivell::Analytics::Bootstrap());
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !promise.isPending(); }));
+    ASSERT_EQ(manager->ids->fetchers.count("backend_id"), 1u);
+    const auto& fetch = manager->ids->fetchers.at("backend_id");
+    EXPECT_EQ(fetch(), std::nullopt);
+
+    auto set = store->dispatch(SetBackendUser());
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !set.isPending(); }));
+    EXPECT_EQ(fetch(), std::optional<std::string>("b-42"));
+
+    // A refused registration is the side effect's failure.
+    manager->ids->registrationError = Foundation::Error("Hestora", 3, "Taken");
+    std::optional<Foundation::Error> failure;
+    store->dispatch(Mivell::Analytics::Bootstrap()).catchError([&](const Foundation::Error& error) { failure = error; });
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(failure->code(), 3);
 }
 
 } // namespace

@@ -25,6 +25,15 @@ Hestora::IDFAAuthorizationStatus storedStatus(const MivellSideEffectContext& con
 
 } // namespace
 
+tl::expected<void, Foundation::Error> Analytics::Bootstrap::sideEffect(const MivellSideEffectContext& context) const {
+    auto state = context.getAnyStateWithMivell();
+    return services(context).hestora()->addIDFetcher("backend_id", [state]() -> std::optional<std::string> {
+        const auto& user = state()->anyMivell().authentication()._user;
+        if (user.isNotPresent()) return std::nullopt;
+        return user->backendID.rawValue;
+    });
+}
+
 namespace Analytics {
 
 tl::expected<void, Foundation::Error> TrackCustomEvent::sideEffect(const MivellSideEffectContext& context) const {

@@ -29,6 +29,13 @@ public:
 
 namespace Analytics {
 
+// Registers the identifier "backend_id" with the identifier service: the
+// backend's identifier of the current user, read from the state at each ask
+// (none before the backend has named a user).
+struct Bootstrap final : MivellSideEffect<void> {
+    tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override;
+};
+
 // Logs the event, then sends it to the tracking client as a custom event in
 // `table`, past the tracking services.
 struct TrackCustomEvent final : MivellSideEffect<void> {
