@@ -37,5 +37,18 @@ void sendLog(const ExecutionContext& context, const std::string& logName, Tavlo:
                                  __LINE__);
 }
 
+void sendDebugEvent(const ExecutionContext& context, const DebugEventFields& event, const Tavlo::TavloDictionary& info) {
+    for (const auto& service : context.trackingServices)
+        service->trackDebugEvent(event.severity, event.message, event.category, event.domain, event.code, event.type,
+                                 event.description, info, event.file, event.function, event.line);
+}
+
+DebugEventFields legacyLogFields(std::string logName, Tavlo::Tavlo::Severity severity) {
+    return {severity,     std::move(logName), "legacy_track_log",
+            std::nullopt, std::nullopt,       std::nullopt,
+            std::nullopt, __FILE__,           "init(logName:severity:shouldExecute:logDataClosure:)",
+            __LINE__};
+}
+
 } // namespace detail
 } // namespace Mivell

@@ -6,6 +6,7 @@
 #include "Platform/Vornic/Dispatchable.hpp"
 #include "Platform/Vornic/State.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -59,6 +60,17 @@ void sendUserInfo(const ExecutionContext& context, const Tavlo::TavloDictionary&
 void sendSessionData(const ExecutionContext& context, const Tavlo::TavloDictionary& data);
 void sendLog(const ExecutionContext& context, const std::string& logName, Tavlo::Tavlo::Severity severity,
              const Tavlo::TavloDictionary& data);
+struct DebugEventFields {
+    Tavlo::Tavlo::Severity severity;
+    std::string message;
+    std::string category;
+    std::optional<std::string> domain, code, type, description;
+    std::string file;
+    std::string function;
+    std::uint64_t line;
+};
+void sendDebugEvent(const ExecutionContext& context, const DebugEventFields& event, const Tavlo::TavloDictionary& info);
+DebugEventFields legacyLogFields(std::string logName, Tavlo::Tavlo::Severity severity);
 } // namespace detail
 
 // A named event for one action of the app, written against the app's state.
@@ -181,6 +193,55 @@ struct TrackLog final : AnyDispatchableTrackingTask {
         detail::sendLog(c, logName, severity,
                         logDataClosure(detail::typedState<S>(p), detail::typedState<S>(n),
                                        detail::typedDispatchable<D>(d, "TrackLog")));
+    }
+};
+
+// A debug event for a change of the app's state, sent with its own message,
+// category and source location.
+template <class S>
+struct TrackDebugEventWithStateChange final : AnyStateChangeTrackingTask {
+    using Closure = std::function<bool(const S&, const S&)>;
+    using DataClosure = std::function<Tavlo::TavloDictionary(const S&, const S&, const Vornic::Dispatchable&)>;
+    Tavlo::Tavlo::Severity severity;
+    std::string message;
+    std::string category;
+    std::optional<std::string> domain;
+    std::optional<std::string> code;
+    std::optional<std::string> type;
+    std::optional<std::string> description;
+    std::string file;
+    std::string function;
+    std::uint64_t line;
+    Closure shouldExecuteClosure;
+    DataClosure logDataClosure;
+
+    TrackDebugEventWithStateChange(Tavlo::Tavlo::Severity severity, std::string message, std::string category,
+                                   std::optional<std::string> domain, std::optional<std::string> code,
+                                   std::optional<std::string> type, std::optional<std::string> description, std::string file,
+                                   std::string function, std::uint64_t line, Closure shouldExecute, DataClosure logData)
+        : severity(severity), message(std::move(message)), category(std::move(category)), domain(std::move(domain)),
+          code(std::move(code)), type(std::move(type)), description(std::move(description)), file(std::move(file)),
+          function(std::move(function)), line(line), shouldExecuteClosure(std::move(shouldExecute)),
+          logDataClosure(std::move(logData)) {}
+
+    // A legacy log line: category "legacy_track_log", no domain, code, type or
+    // description, and this initialiser's place in the source.
+    static TrackDebugEventWithStateChange logName(std::string logName, Tavlo::Tavlo::Severity severity, Closure shouldExecute,
+                                                  DataClosure logData) {
+        auto fields = detail::legacyLogFields(std::move(logName), severity);
+        return TrackDebugEventWithStateChange(fields.severity, std::move(fields.message), std::move(fields.category),
+                                              std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::move(fields.file),
+                                              std::move(fields.function), fields.line, std::move(shouldExecute),
+                                              std::move(logData));
+    }
+
+    bool shouldExecute(const ExecutionContext&, const Vornic::AnyState& p, const Vornic::AnyState& n) const override {
+        return shouldExecuteClosure(detail::typedState<S>(p), detail::typedState<S>(n));
+    }
+    void execute(const ExecutionContext& c, const Vornic::AnyState& p, const Vornic::AnyState& n,
+                 const Vornic::Dispatchable& d) const override {
+        detail::sendDebugEvent(c, {severity, message, category, domain, code, type, description, file, function, line},
+                               logDataClosure(detail::typedState<S>(p), detail::typedState<S>(n), d));
     }
 };
 
