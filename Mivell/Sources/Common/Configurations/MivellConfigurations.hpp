@@ -34,12 +34,12 @@ struct TrackingServiceKind {
 namespace Models::ThirdParties {
 // An outside service to set up: one the app gives, or the outside analytics kit.
 struct ServiceKind {
-    enum class Kind { custom, firebase };
+    enum class Kind { custom, analyticsKit };
     Kind kind;
     std::shared_ptr<ThirdPartyServiceManager> customManager;  // for custom
 
     static ServiceKind custom(std::shared_ptr<ThirdPartyServiceManager> manager) { return {Kind::custom, std::move(manager)}; }
-    static ServiceKind firebase() { return {Kind::firebase, nullptr}; }
+    static ServiceKind analyticsKit() { return {Kind::analyticsKit, nullptr}; }
 };
 } // namespace Models::ThirdParties
 
