@@ -1,0 +1,73 @@
+#include "App/Metrics/Metrics.hpp"
+
+#include "App/Metrics/UserInfo.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+namespace Metrics {
+
+std::string formattedUserLevel(double level) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", level);
+    return text;
+}
+
+Tavlo::TavloDictionary classTimeProperties(const Tavlo::TavloDictionary& current, double maxTimeReached, bool quitUnfinished) {
+    const auto seconds = static_cast<long long>(std::trunc(maxTimeReached));
+    long long total = seconds;
+    if (auto stored = current.find("seconds_in_classes"); stored != current.end())
+        if (const auto* number = stored->second.toJSONValue().intValue()) total = *number + seconds;
+    Tavlo::TavloDictionary properties{{"seconds_in_classes", total}};
+    if (!quitUnfinished) properties.insert_or_assign("classes_completed_count", incrementedCounter(current, "classes_completed_count"));
+    return properties;
+}
+
+std::string recommendedClassLength(Backend::Settings::RecommendedOnboardingDurationType setting,
+                                   const std::optional<Models::UserLevel>& level) {
+    using Type = Backend::Settings::RecommendedOnboardingDurationType;
+    switch (setting) {
+    case Type::m15: return "15";
+    case Type::m30: return "30";
+    case Type::computed: break;
+    }
+    return level == Models::UserLevel::beginner ? "15" : "30";
+}
+
+namespace {
+
+template <class Action>
+std::shared_ptr<Mivell::AnyTrackingTask> plainEvent(std::string name) {
+    return std::make_shared<Mivell::TrackUserAction<AppState, Action>>(
+        std::move(name), nullptr, [](const AppState&, const AppState&, const Action&) { return Tavlo::TavloDictionary{}; });
+}
+
+std::vector<std::shared_ptr<Mivell::AnyTrackingTask>> liveClassGroup() {
+    return {plainEvent<LiveMetrics::TrackSeekBackward>("class_sought_backward"),
+            plainEvent<LiveMetrics::TrackSeekForward>("class_sought_forward"),
+            plainEvent<LiveMetrics::TrackSeekbarUsed>("seekbar_used")};
+}
+
+} // namespace
+
+const std::vector<std::shared_ptr<Mivell::AnyTrackingTask>>& Events::trackingTasks() {
+    static const auto tasks = liveClassGroup();
+    return tasks;
+}
+
+const std::vector<std::shared_ptr<Mivell::AnyTrackingTask>>& UserInfo::trackingTasks() {
+    static const auto tasks = stateChangeTrackingTasks();
+    return tasks;
+}
+
+const std::vector<std::shared_ptr<Mivell::AnyTrackingTask>>& trackingTasks() {
+    static const auto tasks = [] {
+        auto all = Events::trackingTasks();
+        const auto& userInfo = UserInfo::trackingTasks();
+        all.insert(all.end(), userInfo.begin(), userInfo.end());
+        return all;
+    }();
+    return tasks;
+}
+
+} // namespace Metrics

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "App/Backend/Settings.hpp"
+#include "App/State/AppState.hpp"
+#include "Mivell/Sources/Components/Analytics/TrackingTasks/TrackingTask.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The class screen's seek gestures, dispatched only so that their events are tracked.
+namespace LiveMetrics {
+struct TrackSeekBackward final : Vornic::ReturningSideEffect<void> {
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+};
+struct TrackSeekForward final : Vornic::ReturningSideEffect<void> {
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+};
+struct TrackSeekbarUsed final : Vornic::ReturningSideEffect<void> {
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+};
+} // namespace LiveMetrics
+
+namespace Metrics {
+
+// The user level as an event parameter: "%.2f" without a locale.
+std::string formattedUserLevel(double level);
+
+// "seconds_in_classes" after a class left after `maxTimeReached` seconds (the
+// fraction dropped), and "classes_completed_count" unless it was quit unfinished.
+Tavlo::TavloDictionary classTimeProperties(const Tavlo::TavloDictionary& current, double maxTimeReached, bool quitUnfinished);
+
+// "15" or "30": the remote setting, or with `computed` "15" for a beginner
+// and "30" otherwise (also before a level is chosen).
+std::string recommendedClassLength(Backend::Settings::RecommendedOnboardingDurationType setting,
+                                   const std::optional<Models::UserLevel>& level);
+
+namespace Events {
+// The event tasks, in the catalogue's order of groups.
+const std::vector<std::shared_ptr<Mivell::AnyTrackingTask>>& trackingTasks();
+} // namespace Events
+
+namespace UserInfo {
+// The user-property tasks, in the catalogue's order.
+const std::vector<std::shared_ptr<Mivell::AnyTrackingTask>>& trackingTasks();
+} // namespace UserInfo
+
+// The events, then the user properties: the list the app gives the framework.
+const std::vector<std::shared_ptr<Mivell::AnyTrackingTask>>& trackingTasks();
+
+} // namespace Metrics
