@@ -34,6 +34,33 @@ std::string recommendedClassLength(Backend::Settings::RecommendedOnboardingDurat
     return level == Models::UserLevel::beginner ? "15" : "30";
 }
 
+Tavlo::TavloDictionary classParameters(const AppState& state) {
+    using ClassType = UIState::ClassDetailState::ClassType;
+    const auto& classType = state.uiState.classDetail.currentClassType;
+    if (!classType) return {};
+    const auto zaveClass = classType->zaveClass(state);
+    if (!zaveClass) return {};
+    std::unordered_map<Models::ContentID, Models::Sequence> sequences;
+    for (const auto& [id, resource] : state.mivell.remoteContents().resources.sequences) sequences.emplace(id, resource.appDefined);
+    const auto level = zaveClass->hardestSequenceLevel(sequences);
+    if (!level) return {};
+    const char* typeText = std::holds_alternative<ClassType::Daily>(classType->value)  ? "daily"
+                           : std::holds_alternative<ClassType::Free>(classType->value) ? "free"
+                                                                                       : "course";
+    Tavlo::TavloDictionary parameters{{"class_type", typeText},
+                                      {"class_level", std::string(Models::toString(*level))},
+                                      {"focus_id", zaveClass->focusId.rawValue},
+                                      {"class_length", std::string(Models::toString(zaveClass->duration))}};
+    if (std::holds_alternative<ClassType::Daily>(classType->value)) {
+        parameters.insert_or_assign("daily_class_name", zaveClass->name);
+    } else if (std::holds_alternative<ClassType::Course>(classType->value)) {
+        const auto* started = state.userData.courses->currentStartedCourse();
+        parameters.insert_or_assign("class_number", static_cast<long long>((started ? started->progress : 0) + 1));
+        parameters.insert_or_assign("course_level", static_cast<long long>(started ? started->level : 1));
+    }
+    return parameters;
+}
+
 namespace {
 
 template <class Action>

@@ -24,6 +24,12 @@ struct TrackSeekbarUsed final : Vornic::ReturningSideEffect<void> {
 
 namespace Metrics {
 
+// What the class-details screen shows, as event parameters: "class_type",
+// "class_level", "focus_id", "class_length", and "daily_class_name" for a
+// daily class or "class_number" and "course_level" for a course class. Empty
+// without a class or when none of its sequences is downloaded.
+Tavlo::TavloDictionary classParameters(const AppState& state);
+
 // The user level as an event parameter: "%.2f" without a locale.
 std::string formattedUserLevel(double level);
 

@@ -104,3 +104,52 @@ TEST(MetricsCatalogue, ParameterRules) {
                                                    {Type::computed, std::nullopt, "30"}})
         EXPECT_EQ(Metrics::recommendedClassLength(row.setting, row.level), row.expected);
 }
+
+namespace {
+
+Models::ZaveClass sampleClass() {
+    Models::ZaveClass zaveClass{};
+    zaveClass.name = "Morning flow";
+    zaveClass.duration = Models::ClassDuration::m30;
+    zaveClass.focusId = Models::ContentID("focus-3");
+    zaveClass.sequences = {Models::ContentID("s1"), Models::ContentID("s2"), Models::ContentID("missing")};
+    return zaveClass;
+}
+
+void addSequence(AppState& state, const char* id, Models::Level level) {
+    Mivell::Resource<Models::Sequence> resource{
+        id, "en", std::nullopt, std::nullopt,
+        Models::Sequence{"flow", level, "standing", "standing", {}, *Foundation::URL::string("https://m.example/s"), {}, 30}};
+    state.mivell.remoteContents().resources.sequences.insert_or_assign(Models::ContentID(id), resource);
+}
+
+} // namespace
+
+TEST(MetricsCatalogue, ClassParametersFollowTheShownClass) {
+    using ClassType = UIState::ClassDetailState::ClassType;
+    struct Case {
+        const char* name;
+        std::optional<ClassType> shown;
+        bool downloaded;
+        Tavlo::TavloDictionary expected;
+    };
+    const std::vector<Case> cases{
+        {"no class shown", std::nullopt, true, {}},
+        {"daily class", ClassType::daily(sampleClass()), true,
+         {{"class_type", "daily"}, {"class_level", "advanced"}, {"focus_id", "focus-3"}, {"class_length", "30"},
+          {"daily_class_name", "Morning flow"}}},
+        {"free class", ClassType::free(sampleClass()), true,
+         {{"class_type", "free"}, {"class_level", "advanced"}, {"focus_id", "focus-3"}, {"class_length", "30"}}},
+        {"no sequence downloaded", ClassType::free(sampleClass()), false, {}},
+        {"course without a started course", ClassType::course(), true, {}},
+    };
+    for (const auto& row : cases) {
+        AppState state;
+        state.uiState.classDetail.currentClassType = row.shown;
+        if (row.downloaded) {
+            addSequence(state, "s1", Models::Level::beginner);
+            addSequence(state, "s2", Models::Level::advanced);
+        }
+        EXPECT_EQ(Metrics::classParameters(state), row.expected) << row.name;
+    }
+}
