@@ -38,10 +38,6 @@ std::optional<Status> customStatus(const AppSetupState& state, const std::string
     return std::nullopt;
 }
 
-bool sameSetUp(const AppSetupState& a, const AppSetupState& b) {
-    return a.mivellStatuses == b.mivellStatuses && a.customSteps == b.customSteps;
-}
-
 struct FailureKind {
     std::string errorKind;
     std::string stepType;
@@ -72,6 +68,10 @@ void AppSetup::TrackAppSetupStarted::updateState(InternalMivellState& state) con
 
 namespace Analytics::TrackingTasks::AppSetup {
 
+bool sameSetUpSteps(const AppSetupState& a, const AppSetupState& b) {
+    return a.mivellStatuses == b.mivellStatuses && a.customSteps == b.customSteps;
+}
+
 void UpdateAppSetupMetrics::updateState(InternalMivellState& state) const {
     const Foundation::Date time = now();
     const AppSetupState& setUp = state.appSetup();
@@ -89,7 +89,7 @@ void UpdateAppSetupMetrics::updateState(InternalMivellState& state) const {
 }
 
 std::shared_ptr<UpdateAppSetupMetrics> UpdateAppSetupMetrics::make(const AppSetupState& oldState, const AppSetupState& newState) {
-    if (sameSetUp(oldState, newState)) return nullptr;
+    if (sameSetUpSteps(oldState, newState)) return nullptr;
     return std::make_shared<UpdateAppSetupMetrics>(oldState, newState);
 }
 

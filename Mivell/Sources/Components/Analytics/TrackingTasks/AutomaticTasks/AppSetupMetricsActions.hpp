@@ -39,6 +39,9 @@ struct TrackAppSetupStarted final : MivellStateUpdater {
 
 namespace Analytics::TrackingTasks::AppSetup {
 
+// Equal built-in statuses and equal custom steps.
+bool sameSetUpSteps(const AppSetupState& a, const AppSetupState& b);
+
 // Adds a time point to each step whose status changed between `prev` and `next`.
 struct UpdateAppSetupMetrics final : MivellStateUpdater {
     UpdateAppSetupMetrics(AppSetupState prev, AppSetupState next) : prev(std::move(prev)), next(std::move(next)) {}

@@ -33,10 +33,6 @@ Mornel::JSONValue stepMetricsJSON(const StepMetrics& metrics) {
     return Mornel::JSONValue::object(std::move(object));
 }
 
-bool sameSetUp(const AppSetupState& a, const AppSetupState& b) {
-    return a.mivellStatuses == b.mivellStatuses && a.customSteps == b.customSteps;
-}
-
 std::map<std::string, std::int64_t> segmentTable(const ExperimentsState& experiments) {
     std::map<std::string, std::int64_t> table;
     for (const auto& experiment : *experiments._experiments) table[experiment.name] = experiment.segment;
@@ -212,7 +208,7 @@ std::vector<std::shared_ptr<AnyTrackingTask>> builtInTrackingTasks() {
             const Status nextStatus = next.overallStatus();
             if (!previous.overallStatus().isReady() && nextStatus.isReady()) return true;
             if (!nextStatus.isFailed()) return false;
-            return !sameSetUp(previous, next);
+            return !Analytics::TrackingTasks::AppSetup::sameSetUpSteps(previous, next);
         },
         [](const Vornic::AnyState&, const Vornic::AnyState& n, const Vornic::Dispatchable&) {
             Tavlo::TavloDictionary data;
