@@ -1,6 +1,6 @@
 #include "App/Metrics/Metrics.hpp"
 #include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
-#include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/EmptyTavlo.hpp"
+#include "Tavlo/Sources/Core/TavloManager.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(MetricsCatalogue, ActionsAndStatesGiveTheirEvents) {
     for (const auto& row : cases) {
         auto recorder = std::make_shared<Recorder>();
         auto manager = std::make_shared<Mivell::AnalyticsManagerImpl>();
-        manager->setup({{recorder}, Metrics::trackingTasks(), std::make_shared<Mivell::EmptyTavlo>(), false}, {});
+        manager->setup({{recorder}, Metrics::trackingTasks(), std::make_shared<Tavlo::TavloNoop>(), false}, {});
         AppState before;
         AppState after = before;
         row.after(after);

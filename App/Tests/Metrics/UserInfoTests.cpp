@@ -1,5 +1,5 @@
 #include "App/Metrics/UserInfo.hpp"
-#include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/EmptyTavlo.hpp"
+#include "Tavlo/Sources/Core/TavloManager.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ Foundation::AnyJSON tracker(const char* consent) {
 // returns what reached the service.
 std::vector<Tavlo::TavloDictionary> updatesFor(const AppState& before, const AppState& after) {
     auto service = std::make_shared<RecordingService>();
-    Mivell::ExecutionContext context{{service}, std::make_shared<Mivell::EmptyTavlo>(), false};
+    Mivell::ExecutionContext context{{service}, std::make_shared<Tavlo::TavloNoop>(), false};
     Vornic::AnyState previous = std::make_shared<AppState>(before);
     Vornic::AnyState next = std::make_shared<AppState>(after);
     Touch action;
