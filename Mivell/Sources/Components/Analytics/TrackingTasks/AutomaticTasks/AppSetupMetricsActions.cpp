@@ -138,7 +138,7 @@ tl::expected<void, Foundation::Error> TrackAppSetupErrored::sideEffect(const Miv
     // A manager without a monitoring client still reports to the tracking client.
     auto* internal = dynamic_cast<const InternalMivellManager*>(manager.get());
     if (!internal) Logger::fatal("Something went wrong... MivellManager is not a MivellManagerImpl", Logger::MivellCategory::analytics);
-    report(DebugEventsManager::live(internal->tavlo()), Quivet::Quivet{});
+    report(DebugEventsManager::live(internal->tavlo()), Quivet::Quivet::noop());
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "Mivell/Sources/Common/Utilities/SemanticVersion.hpp"
 #include "Mivell/Sources/Components/Analytics/AnalyticsState.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/TrackingTask.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
 #include "Mivell/Sources/Common/State/AnyMivellState.hpp"
 #include "Mivell/Sources/Components/Marketing/MarketingDispatchables.hpp"
 #include "Mivell/Sources/Components/Review/ReviewState.hpp"
@@ -16,38 +17,39 @@
 
 namespace Mivell {
 
-// Marker actions: empty side effects dispatched just before the moment they
-// announce, so that the task registered for their type runs.
+// Marker actions: side effects that only check they run in a store's context,
+// dispatched just before the moment they announce, so that the task
+// registered for their type runs.
 namespace Analytics {
-struct TrackUserTrackingPopupOpened final : Vornic::ReturningSideEffect<void> {
-    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+struct TrackUserTrackingPopupOpened final : MivellSideEffect<void> {
+    tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext&) const override { return {}; }
 };
 } // namespace Analytics
 
 namespace UserNotification {
-struct TrackUserAskedForNotificationPermission final : Vornic::ReturningSideEffect<void> {
-    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+struct TrackUserAskedForNotificationPermission final : MivellSideEffect<void> {
+    tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext&) const override { return {}; }
 };
 } // namespace UserNotification
 
 namespace ThirdParties {
-struct TrackAppOpenedFromURL final : Vornic::ReturningSideEffect<void> {
+struct TrackAppOpenedFromURL final : MivellSideEffect<void> {
     explicit TrackAppOpenedFromURL(std::string url) : url(std::move(url)) {}
     std::string url;
-    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+    tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext&) const override { return {}; }
 };
 } // namespace ThirdParties
 
 namespace ForceUpdater {
-struct TrackForceUpdateDisplayed final : Vornic::ReturningSideEffect<void> {
+struct TrackForceUpdateDisplayed final : MivellSideEffect<void> {
     TrackForceUpdateDisplayed(SemanticVersion currentBuildVersion, SemanticVersion minRequiredBuild)
         : currentBuildVersion(currentBuildVersion), minRequiredBuild(minRequiredBuild) {}
     SemanticVersion currentBuildVersion;
     SemanticVersion minRequiredBuild;
-    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+    tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext&) const override { return {}; }
 };
-struct TrackUserOpenedAppStore final : Vornic::ReturningSideEffect<void> {
-    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+struct TrackUserOpenedAppStore final : MivellSideEffect<void> {
+    tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext&) const override { return {}; }
 };
 } // namespace ForceUpdater
 
