@@ -110,19 +110,13 @@ struct StatefulTavlo final : Tavlo::TavloManager {
         actions.push_back("custom " + in + " " + Mivell::dataDescription(data));
     }
     void trackLog(const std::string&, Tavlo::Tavlo::Severity, const Tavlo::TavloDictionary&) override {}
-    void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
-                         const std::string&, std::uint64_t) override {}
-    void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
-                         const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                         const std::optional<std::string>& type, const std::optional<std::string>& description,
-                         const Tavlo::TavloDictionary& info, const std::string&, const std::string&,
-                         std::uint64_t) override {
+    void trackDebugEvent(const Tavlo::DebugEventReport& report) override {
         auto text = [](const std::optional<std::string>& value) { return value.value_or("-"); };
         std::lock_guard l(mutex);
-        actions.push_back("debug " + std::string(Tavlo::Tavlo::name(severity)) + " " + message + " " + category + " " +
-                          text(domain) + " " + text(code) + " " + text(type) + " " + text(description) + " " +
-                          Mivell::dataDescription(info));
+        actions.push_back("debug " + std::string(Tavlo::Tavlo::name(report.severity)) + " " + report.message + " " +
+                          report.category + " " + text(report.domain) + " " + text(report.code) + " " +
+                          text(report.type) + " " + text(report.description) + " " +
+                          Mivell::dataDescription(report.info));
     }
     void trackExperimentSegmentsReceived(const std::map<std::string, std::int64_t>& segments) override {
         std::lock_guard l(mutex);

@@ -1,7 +1,8 @@
 #include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/TrackingService.hpp"
 
-#include "Platform/UserNotifications/UNNotificationRequest.hpp"
 #include "Platform/Foundation/Values/UUID.hpp"
+#include "Platform/UserNotifications/UNNotificationRequest.hpp"
+#include "Tavlo/Sources/Core/TavloManager.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +30,16 @@ TEST(ConsoleLoggerTrackingService, WritesTheFixedTextsOfEveryCall) {
         {[](auto& s) { s.trackTavloSpecificEvent("trackCustomEvent [UserFeedback]", {{"feedback", "ok"}}); },
          "Tavlo specific event trackCustomEvent [UserFeedback] with data: [\"feedback\": \"ok\"]"},
         {[](auto& s) {
-             s.trackDebugEvent(Severity::error, "app_setup_errored", "Mivell - App Setup", "Zave.Error", "-1001",
-                               "remote_configuration", "Timed out", {{"k", 1}}, "Setup.cpp", "run()", 42);
+             s.trackDebugEvent({Severity::error, "app_setup_errored", "Mivell - App Setup", "Zave.Error", "-1001",
+                                "remote_configuration", "Timed out", {{"k", 1}}, "Setup.cpp", "run()", 42});
          },
          "Tracked debug event [Error]\nmessage: app_setup_errored\ncategory: Mivell - App Setup\ndomain: Zave.Error\n"
          "code: -1001\ntype: remote_configuration\ndescription: Timed out\ninfo: [\"k\": 1]\n"
          "location: Setup.cpp#run():42\n----------"},
         // Absent domain, code, type and description print as empty values.
         {[](auto& s) {
-             s.trackDebugEvent(Severity::notice, "m", "c", std::nullopt, std::nullopt, {}, "f.cpp", "g()", 7);
+             s.trackDebugEvent({.severity = Severity::notice, .message = "m", .category = "c", .file = "f.cpp",
+                                .function = "g()", .line = 7});
          },
          "Tracked debug event [Notice]\nmessage: m\ncategory: c\ndomain: \ncode: \ntype: \ndescription: \ninfo: [:]\n"
          "location: f.cpp#g():7\n----------"},
@@ -78,7 +80,7 @@ TEST_F(NotificationLoggerTest, PostsTitleSubtitleAndBodyPerCall) {
         {[](auto& s) { s.trackLog("old", Severity::warning, {{"n", 1}}); }, "💎 Tavlo Debug Event",
          "[Warning] --> legacy_track_log:old", "{\n  \"n\": 1\n}"},
         {[](auto& s) {
-             s.trackDebugEvent(Severity::critical, "msg", "cat", "dom", "1", "type", "desc", {}, "f", "g", 1);
+             s.trackDebugEvent({Severity::critical, "msg", "cat", "dom", "1", "type", "desc", {}, "f", "g", 1});
          },
          "💎 Tavlo Debug Event", "[Critical] --> cat:msg", "No data provided"},
         {[](auto& s) { s.updateSessionData({{"s", 1}}); }, "💎 Tavlo SessionData updated", "", "{\n  \"s\": 1\n}"},

@@ -151,24 +151,15 @@ struct RecordingTavlo final : Tavlo::TavloManager {
         std::string function;
     };
     std::vector<DebugEvent> debugEvents;
-    int otherDebugEvents = 0;
     std::mutex eventListsMutex;
     std::vector<std::set<std::string>> technicalEvents;
     std::vector<std::set<std::string>> profilingOnlyEvents;
     std::vector<Tavlo::TavloDictionary> userInfoUpdates;
     std::vector<std::pair<std::string, Tavlo::TavloDictionary>> userActions;
 
-    void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
-                         const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                         const std::optional<std::string>& type, const std::optional<std::string>& description,
-                         const Tavlo::TavloDictionary& info, const std::string&, const std::string& function,
-                         std::uint64_t) override {
-        debugEvents.push_back({severity, message, category, domain, code, type, description, info, function});
-    }
-    void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
-                         const std::string&, std::uint64_t) override {
-        ++otherDebugEvents;
+    void trackDebugEvent(const Tavlo::DebugEventReport& report) override {
+        debugEvents.push_back({report.severity, report.message, report.category, report.domain, report.code, report.type,
+                               report.description, report.info, report.function});
     }
 
     Tavlo::TavloDictionary sessionDataTavloValue() override { return {}; }

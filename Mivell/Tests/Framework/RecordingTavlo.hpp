@@ -34,13 +34,7 @@ struct RecordingTavlo final : Tavlo::TavloManager {
     void trackUserAction(const std::string&, const Tavlo::TavloDictionary&) override {}
     void trackCustomEvent(const std::string& in, const Tavlo::TavloDictionary& data) override { customEvents.emplace_back(in, data); }
     void trackLog(const std::string&, Tavlo::Tavlo::Severity, const Tavlo::TavloDictionary&) override {}
-    void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
-                         const std::string&, std::uint64_t) override {}
-    void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
-                         const std::string&, std::uint64_t) override {}
+    void trackDebugEvent(const Tavlo::DebugEventReport&) override {}
     void trackExperimentSegmentsReceived(const std::map<std::string, std::int64_t>&) override {}
     void isBaselineUserDidChange(bool) override {}
     void setAnalyticsTrackingConsent(bool) override {}

@@ -15,6 +15,22 @@ namespace Tavlo {
 
 class TavloDependencies;
 
+// One debug event as the client takes it. The short form leaves type and
+// description out.
+struct DebugEventReport {
+    Tavlo::Severity severity = Tavlo::Severity::debug;
+    std::string message{};
+    std::string category{};
+    std::optional<std::string> domain{};
+    std::optional<std::string> code{};
+    std::optional<std::string> type{};
+    std::optional<std::string> description{};
+    TavloDictionary info{};
+    std::string file{};
+    std::string function{};
+    std::uint64_t line = 0;
+};
+
 // The tracking library as the framework sees it. Tracking calls never report
 // errors and never block on the network; any thread may call.
 class TavloManager {
@@ -38,15 +54,7 @@ public:
     virtual void trackUserAction(const std::string& name, const TavloDictionary& data) = 0;
     virtual void trackCustomEvent(const std::string& in, const TavloDictionary& data) = 0;
     virtual void trackLog(const std::string& name, Tavlo::Severity severity, const TavloDictionary& data) = 0;
-    virtual void trackDebugEvent(Tavlo::Severity severity, const std::string& message, const std::string& category,
-                                 const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                                 const TavloDictionary& info, const std::string& file, const std::string& function,
-                                 std::uint64_t line) = 0;
-    virtual void trackDebugEvent(Tavlo::Severity severity, const std::string& message, const std::string& category,
-                                 const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                                 const std::optional<std::string>& type, const std::optional<std::string>& description,
-                                 const TavloDictionary& info, const std::string& file, const std::string& function,
-                                 std::uint64_t line) = 0;
+    virtual void trackDebugEvent(const DebugEventReport& report) = 0;
     virtual void trackExperimentSegmentsReceived(const std::map<std::string, std::int64_t>& segments) = 0;
     virtual void isBaselineUserDidChange(bool newValue) = 0;
     virtual void setAnalyticsTrackingConsent(bool value) = 0;
@@ -87,13 +95,7 @@ struct TavloNoop final : TavloManager {
     void trackUserAction(const std::string&, const TavloDictionary&) override {}
     void trackCustomEvent(const std::string&, const TavloDictionary&) override {}
     void trackLog(const std::string&, Tavlo::Severity, const TavloDictionary&) override {}
-    void trackDebugEvent(Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const TavloDictionary&, const std::string&,
-                         const std::string&, std::uint64_t) override {}
-    void trackDebugEvent(Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const TavloDictionary&, const std::string&,
-                         const std::string&, std::uint64_t) override {}
+    void trackDebugEvent(const DebugEventReport&) override {}
     void trackExperimentSegmentsReceived(const std::map<std::string, std::int64_t>&) override {}
     void isBaselineUserDidChange(bool) override {}
     void setAnalyticsTrackingConsent(bool) override {}

@@ -229,26 +229,21 @@ void TavloManagerImpl::trackCustomEvent(const std::string& in, const TavloDictio
 }
 
 void TavloManagerImpl::trackLog(const std::string& name, Severity severity, const TavloDictionary& data) {
-    trackDebugEvent(severity, name, "track_log_legacy", std::nullopt, std::nullopt, std::nullopt, std::nullopt, data,
-                    __FILE__, "trackLog(name:severity:data:)", __LINE__);
+    trackDebugEvent({.severity = severity,
+                     .message = name,
+                     .category = "track_log_legacy",
+                     .info = data,
+                     .file = __FILE__,
+                     .function = "trackLog(name:severity:data:)",
+                     .line = __LINE__});
 }
 
-void TavloManagerImpl::trackDebugEvent(Severity severity, const std::string& message, const std::string& category,
-                                       const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                                       const TavloDictionary& info, const std::string& file,
-                                       const std::string& function, std::uint64_t line) {
-    trackDebugEvent(severity, message, category, domain, code, std::nullopt, std::nullopt, info, file, function, line);
-}
-
-void TavloManagerImpl::trackDebugEvent(Severity severity, const std::string& message, const std::string& category,
-                                       const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                                       const std::optional<std::string>& type,
-                                       const std::optional<std::string>& description, const TavloDictionary& info,
-                                       const std::string& file, const std::string& function, std::uint64_t line) {
+void TavloManagerImpl::trackDebugEvent(const DebugEventReport& report) {
     if (!enabled_) return;
-    eventManager_->trackDebugEvent(DebugEvent::Payload{severity, message, category, domain, code, type, description,
-                                                       toJSONValue(info), file, function, line, Foundation::UUID(),
-                                                       nowSince1970()});
+    eventManager_->trackDebugEvent(DebugEvent::Payload{report.severity, report.message, report.category, report.domain,
+                                                       report.code, report.type, report.description,
+                                                       toJSONValue(report.info), report.file, report.function,
+                                                       report.line, Foundation::UUID(), nowSince1970()});
 }
 
 void TavloManagerImpl::trackExperimentSegmentsReceived(const std::map<std::string, std::int64_t>& segments) {

@@ -70,15 +70,7 @@ public:
     void trackUserAction(const std::string& name, const TavloDictionary& data) override;
     void trackCustomEvent(const std::string& in, const TavloDictionary& data) override;
     void trackLog(const std::string& name, Severity severity, const TavloDictionary& data) override;
-    void trackDebugEvent(Severity severity, const std::string& message, const std::string& category,
-                         const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                         const TavloDictionary& info, const std::string& file, const std::string& function,
-                         std::uint64_t line) override;
-    void trackDebugEvent(Severity severity, const std::string& message, const std::string& category,
-                         const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                         const std::optional<std::string>& type, const std::optional<std::string>& description,
-                         const TavloDictionary& info, const std::string& file, const std::string& function,
-                         std::uint64_t line) override;
+    void trackDebugEvent(const DebugEventReport& report) override;
     void trackExperimentSegmentsReceived(const std::map<std::string, std::int64_t>& segments) override;
     void isBaselineUserDidChange(bool newValue) override;
     void setAnalyticsTrackingConsent(bool value) override;

@@ -64,7 +64,7 @@ TEST(TavloFacade, TracksNothingBeforeStart) {
     auto tavlo = std::make_shared<TavloManagerImpl>();
     tavlo->trackUserAction("tap", {});
     tavlo->trackLog("log", Severity::error, {});
-    tavlo->trackDebugEvent(Severity::error, "m", "c", std::nullopt, std::nullopt, {}, "f", "fn", 1);
+    tavlo->trackDebugEvent({.severity = Severity::error, .message = "m", .category = "c", .file = "f", .function = "fn", .line = 1});
     tavlo->trackCustomEvent("T", {});
     tavlo->addSessionData("k", 1);
     EXPECT_TRUE(tavlo->eventStorage()->pendingEvents().empty());
@@ -88,6 +88,36 @@ TEST(TavloFacade, StartDescribesTheDeviceAndReportsInstallAndSession) {
     EXPECT_EQ(f.pendingOf(EventType::session()).size(), 1u);
     EXPECT_EQ(f.pendingOf(EventType::userInfoUpdated()).size(), 1u) << "the description; the install writes its versions silently";
     EXPECT_EQ(f.tavlo->currentSessionId().uuidString(), f.pendingOf(EventType::session())[0].id);
+}
+
+TEST(TavloFacade, DebugEventsCarryEveryFieldOfTheReport) {
+    Fixture f;
+    f.tavlo->start(f.deps);
+    f.tavlo->trackDebugEvent({.severity = Severity::warning,
+                              .message = "msg",
+                              .category = "cat",
+                              .domain = "dom",
+                              .code = "-1",
+                              .type = "kind",
+                              .description = "desc",
+                              .info = {{"k", 1}},
+                              .file = "file.cpp",
+                              .function = "fn()",
+                              .line = 12});
+    f.tavlo->trackLog("legacy", Severity::error, {});
+    auto events = f.pendingOf(EventType::debugEvent());
+    ASSERT_EQ(events.size(), 2u);
+    const JSONDictionary expected{{"severity", JSONValue("Warning")},  {"message", JSONValue("msg")},
+                                  {"category", JSONValue("cat")},      {"domain", JSONValue("dom")},
+                                  {"code", JSONValue("-1")},           {"type", JSONValue("kind")},
+                                  {"description", JSONValue("desc")},  {"info", JSONValue(JSONDictionary{{"k", JSONValue(1)}})},
+                                  {"file", JSONValue("file.cpp")},     {"function", JSONValue("fn()")},
+                                  {"line", JSONValue(12)}};
+    for (const auto& [key, value] : expected) EXPECT_EQ(events[0].data.at(key), value) << key;
+    // The short form: type and description absent.
+    EXPECT_EQ(events[1].data.at("category"), JSONValue("track_log_legacy"));
+    EXPECT_TRUE(events[1].data.at("type").isNull());
+    EXPECT_TRUE(events[1].data.at("description").isNull());
 }
 
 TEST(TavloFacade, UserActionsFollowConsentAndTheBackground) {
@@ -116,7 +146,7 @@ TEST(TavloFacade, UserActionsFollowConsentAndTheBackground) {
     f.tavlo->setProfilingTrackingConsent(false);
     f.tavlo->trackUserAction("refused", {});
     f.tavlo->trackUserAction("privacy_settings_updated", {});
-    f.tavlo->trackDebugEvent(Severity::error, "m", "c", std::nullopt, std::nullopt, {}, "f", "fn", 1);
+    f.tavlo->trackDebugEvent({.severity = Severity::error, .message = "m", .category = "c", .file = "f", .function = "fn", .line = 1});
     actions = f.pendingOf(EventType::userAction());
     ASSERT_EQ(actions.size(), 3u);
     EXPECT_EQ(actions[2].data.at("action_kind"), JSONValue("privacy_settings_updated"));

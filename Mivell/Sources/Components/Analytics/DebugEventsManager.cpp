@@ -31,8 +31,8 @@ DebugEventsManager DebugEventsManager::live(std::shared_ptr<Tavlo::TavloManager>
                                        const std::optional<std::string>& type,
                                        const std::optional<std::string>& description, const Tavlo::TavloDictionary& info,
                                        const std::string& file, const std::string& function, std::uint64_t line) {
-        tavlo->trackDebugEvent(tavloSeverity(severity), message, category, domain, code, type, description, info, file,
-                               function, line);
+        tavlo->trackDebugEvent({tavloSeverity(severity), message, category, domain, code, type, description, info, file,
+                                function, line});
     }};
 }
 

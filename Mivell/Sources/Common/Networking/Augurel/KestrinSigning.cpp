@@ -69,8 +69,13 @@ RequestConfiguration::ReportSignatureError trackKestrinError(std::shared_ptr<Tav
         ::Tavlo::TavloDictionary info{{"status_code", statusCode}};
         if (text) info.emplace("response_body", *text);
         if (tavlo)
-            tavlo->trackDebugEvent(::Tavlo::Tavlo::Severity::error, "Kestrin validation error", "Kestrin", std::nullopt,
-                                   std::nullopt, std::nullopt, std::nullopt, info, __FILE__, function, __LINE__);
+            tavlo->trackDebugEvent({.severity = ::Tavlo::Tavlo::Severity::error,
+                                    .message = "Kestrin validation error",
+                                    .category = "Kestrin",
+                                    .info = info,
+                                    .file = __FILE__,
+                                    .function = function,
+                                    .line = __LINE__});
 
         Quivet::Info monitoringInfo{{"status_code", Mornel::JSONValue(statusCode)}};
         if (text) monitoringInfo.emplace("response_body", Mornel::JSONValue(*text));

@@ -32,9 +32,13 @@ void sendSessionData(const ExecutionContext& context, const Tavlo::TavloDictiona
 void sendLog(const ExecutionContext& context, const std::string& logName, Tavlo::Tavlo::Severity severity,
              const Tavlo::TavloDictionary& data) {
     for (const auto& service : context.trackingServices)
-        service->trackDebugEvent(severity, logName, "legacy_track_log", std::nullopt, std::nullopt, std::nullopt,
-                                 std::nullopt, data, __FILE__, "execute(context:previousState:nextState:dispatchable:)",
-                                 __LINE__);
+        service->trackDebugEvent({.severity = severity,
+                                  .message = logName,
+                                  .category = "legacy_track_log",
+                                  .info = data,
+                                  .file = __FILE__,
+                                  .function = "execute(context:previousState:nextState:dispatchable:)",
+                                  .line = __LINE__});
 }
 
 void sendDebugEvent(const ExecutionContext& context, const DebugEventFields& event, const Tavlo::TavloDictionary& info) {

@@ -54,19 +54,8 @@ std::string dataDescription(const Tavlo::TavloDictionary& data) { return Tavlo::
 
 // MARK: defaults
 
-void TrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string&,
-                                      const std::optional<std::string>&, const std::optional<std::string>&,
-                                      const Tavlo::TavloDictionary& info, const std::string&, const std::string&,
-                                      std::uint64_t) {
-    trackLog(message, severity, info);
-}
-
-void TrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
-                                      const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                                      const std::optional<std::string>&, const std::optional<std::string>&,
-                                      const Tavlo::TavloDictionary& info, const std::string& file,
-                                      const std::string& function, std::uint64_t line) {
-    trackDebugEvent(severity, message, category, domain, code, info, file, function, line);
+void TrackingService::trackDebugEvent(const Tavlo::DebugEventReport& report) {
+    trackLog(report.message, report.severity, report.info);
 }
 
 // MARK: Tavlo
@@ -76,25 +65,16 @@ void TavloTrackingService::trackUserAction(const std::string& name, const Tavlo:
 }
 
 void TavloTrackingService::trackLog(const std::string& named, Tavlo::Tavlo::Severity severity, const Tavlo::TavloDictionary& with) {
-    tavlo->trackDebugEvent(severity, named, "TavloTrackingService", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                           with, __FILE__, "trackLog(named:severity:with:)", __LINE__);
+    tavlo->trackDebugEvent({.severity = severity,
+                            .message = named,
+                            .category = "TavloTrackingService",
+                            .info = with,
+                            .file = __FILE__,
+                            .function = "trackLog(named:severity:with:)",
+                            .line = __LINE__});
 }
 
-void TavloTrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
-                                           const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                                           const Tavlo::TavloDictionary& info, const std::string& file,
-                                           const std::string& function, std::uint64_t line) {
-    tavlo->trackDebugEvent(severity, message, category, domain, code, std::nullopt, std::nullopt, info, file, function, line);
-}
-
-void TavloTrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
-                                           const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                                           const std::optional<std::string>& type,
-                                           const std::optional<std::string>& description,
-                                           const Tavlo::TavloDictionary& info, const std::string& file,
-                                           const std::string& function, std::uint64_t line) {
-    tavlo->trackDebugEvent(severity, message, category, domain, code, type, description, info, file, function, line);
-}
+void TavloTrackingService::trackDebugEvent(const Tavlo::DebugEventReport& report) { tavlo->trackDebugEvent(report); }
 
 void TavloTrackingService::updateSessionData(const Tavlo::TavloDictionary& with) { tavlo->updateSessionData(with); }
 void TavloTrackingService::updateUserInfo(const Tavlo::TavloDictionary& with) { tavlo->updateUserInfo(with); }
@@ -113,27 +93,14 @@ void ConsoleLoggerTrackingService::trackLog(const std::string& named, Tavlo::Tav
                    dataDescription(with));
 }
 
-void ConsoleLoggerTrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message,
-                                                   const std::string& category, const std::optional<std::string>& domain,
-                                                   const std::optional<std::string>& code,
-                                                   const std::optional<std::string>& type,
-                                                   const std::optional<std::string>& description,
-                                                   const Tavlo::TavloDictionary& info, const std::string& file,
-                                                   const std::string& function, std::uint64_t line) {
+void ConsoleLoggerTrackingService::trackDebugEvent(const Tavlo::DebugEventReport& report) {
     if (!isEnabled()) return;
-    loggerFunction("Tracked debug event [" + std::string(Tavlo::Tavlo::name(severity)) + "]\nmessage: " + message +
-                   "\ncategory: " + category + "\ndomain: " + orEmpty(domain) + "\ncode: " + orEmpty(code) +
-                   "\ntype: " + orEmpty(type) + "\ndescription: " + orEmpty(description) +
-                   "\ninfo: " + dataDescription(info) + "\nlocation: " + file + "#" + function + ":" +
-                   std::to_string(line) + "\n----------");
-}
-
-void ConsoleLoggerTrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message,
-                                                   const std::string& category, const std::optional<std::string>& domain,
-                                                   const std::optional<std::string>& code,
-                                                   const Tavlo::TavloDictionary& info, const std::string& file,
-                                                   const std::string& function, std::uint64_t line) {
-    trackDebugEvent(severity, message, category, domain, code, std::nullopt, std::nullopt, info, file, function, line);
+    loggerFunction("Tracked debug event [" + std::string(Tavlo::Tavlo::name(report.severity)) + "]\nmessage: " +
+                   report.message + "\ncategory: " + report.category + "\ndomain: " + orEmpty(report.domain) +
+                   "\ncode: " + orEmpty(report.code) + "\ntype: " + orEmpty(report.type) +
+                   "\ndescription: " + orEmpty(report.description) + "\ninfo: " + dataDescription(report.info) +
+                   "\nlocation: " + report.file + "#" + report.function + ":" + std::to_string(report.line) +
+                   "\n----------");
 }
 
 void ConsoleLoggerTrackingService::updateSessionData(const Tavlo::TavloDictionary& with) {
@@ -163,24 +130,11 @@ void NotificationLoggerTrackingService::trackLog(const std::string& named, Tavlo
                      "[" + std::string(Tavlo::Tavlo::name(severity)) + "] --> legacy_track_log:" + named, with);
 }
 
-void NotificationLoggerTrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message,
-                                                        const std::string& category, const std::optional<std::string>&,
-                                                        const std::optional<std::string>&,
-                                                        const Tavlo::TavloDictionary& info, const std::string&,
-                                                        const std::string&, std::uint64_t) {
+void NotificationLoggerTrackingService::trackDebugEvent(const Tavlo::DebugEventReport& report) {
     postNotification("💎 Tavlo Debug Event",
-                     "[" + std::string(Tavlo::Tavlo::name(severity)) + "] --> " + category + ":" + message, info);
-}
-
-void NotificationLoggerTrackingService::trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message,
-                                                        const std::string& category,
-                                                        const std::optional<std::string>& domain,
-                                                        const std::optional<std::string>& code,
-                                                        const std::optional<std::string>&,
-                                                        const std::optional<std::string>&,
-                                                        const Tavlo::TavloDictionary& info, const std::string& file,
-                                                        const std::string& function, std::uint64_t line) {
-    trackDebugEvent(severity, message, category, domain, code, info, file, function, line);
+                     "[" + std::string(Tavlo::Tavlo::name(report.severity)) + "] --> " + report.category + ":" +
+                         report.message,
+                     report.info);
 }
 
 void NotificationLoggerTrackingService::updateSessionData(const Tavlo::TavloDictionary& with) {

@@ -11,6 +11,7 @@
 
 namespace Tavlo {
 class TavloManager;
+struct DebugEventReport;
 }
 namespace UserNotifications {
 class UNNotificationRequest;
@@ -26,17 +27,8 @@ public:
 
     virtual void trackUserAction(const std::string& name, const Tavlo::TavloDictionary& data) = 0;
     virtual void trackLog(const std::string& named, Tavlo::Tavlo::Severity severity, const Tavlo::TavloDictionary& with) = 0;
-    // Short form; by default a log named after the message.
-    virtual void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
-                                 const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                                 const Tavlo::TavloDictionary& info, const std::string& file, const std::string& function,
-                                 std::uint64_t line);
-    // Long form; by default the short form without type and description.
-    virtual void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
-                                 const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                                 const std::optional<std::string>& type, const std::optional<std::string>& description,
-                                 const Tavlo::TavloDictionary& info, const std::string& file, const std::string& function,
-                                 std::uint64_t line);
+    // By default a log named after the message.
+    virtual void trackDebugEvent(const Tavlo::DebugEventReport& report);
     virtual void updateSessionData(const Tavlo::TavloDictionary& with) = 0;
     virtual void updateUserInfo(const Tavlo::TavloDictionary& with) = 0;
 };
@@ -48,15 +40,7 @@ public:
 
     void trackUserAction(const std::string& name, const Tavlo::TavloDictionary& data) override;
     void trackLog(const std::string& named, Tavlo::Tavlo::Severity severity, const Tavlo::TavloDictionary& with) override;
-    void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
-                         const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                         const Tavlo::TavloDictionary& info, const std::string& file, const std::string& function,
-                         std::uint64_t line) override;
-    void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
-                         const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                         const std::optional<std::string>& type, const std::optional<std::string>& description,
-                         const Tavlo::TavloDictionary& info, const std::string& file, const std::string& function,
-                         std::uint64_t line) override;
+    void trackDebugEvent(const Tavlo::DebugEventReport& report) override;
     void updateSessionData(const Tavlo::TavloDictionary& with) override;
     void updateUserInfo(const Tavlo::TavloDictionary& with) override;
 
@@ -71,16 +55,8 @@ public:
 
     void trackUserAction(const std::string& name, const Tavlo::TavloDictionary& data) override;
     void trackLog(const std::string& named, Tavlo::Tavlo::Severity severity, const Tavlo::TavloDictionary& with) override;
-    // The short form prints the same block, with empty type and description.
-    void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
-                         const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                         const Tavlo::TavloDictionary& info, const std::string& file, const std::string& function,
-                         std::uint64_t line) override;
-    void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
-                         const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                         const std::optional<std::string>& type, const std::optional<std::string>& description,
-                         const Tavlo::TavloDictionary& info, const std::string& file, const std::string& function,
-                         std::uint64_t line) override;
+    // Absent values print as empty ones.
+    void trackDebugEvent(const Tavlo::DebugEventReport& report) override;
     void updateSessionData(const Tavlo::TavloDictionary& with) override;
     void updateUserInfo(const Tavlo::TavloDictionary& with) override;
     void trackTavloSpecificEvent(const std::string& name, const Tavlo::TavloDictionary& data);
@@ -107,15 +83,7 @@ public:
 
     void trackUserAction(const std::string& name, const Tavlo::TavloDictionary& data) override;
     void trackLog(const std::string& named, Tavlo::Tavlo::Severity severity, const Tavlo::TavloDictionary& with) override;
-    void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
-                         const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                         const Tavlo::TavloDictionary& info, const std::string& file, const std::string& function,
-                         std::uint64_t line) override;
-    void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
-                         const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                         const std::optional<std::string>& type, const std::optional<std::string>& description,
-                         const Tavlo::TavloDictionary& info, const std::string& file, const std::string& function,
-                         std::uint64_t line) override;
+    void trackDebugEvent(const Tavlo::DebugEventReport& report) override;
     void updateSessionData(const Tavlo::TavloDictionary& with) override;
     void updateUserInfo(const Tavlo::TavloDictionary& with) override;
 
