@@ -1,6 +1,6 @@
 #include "App/Backend/Settings.hpp"
 
-#include "App/Models/RawTextTable.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 #include <utility>
 
@@ -8,8 +8,6 @@ namespace Backend {
 
 namespace {
 
-using Models::fromTable;
-using Models::toTable;
 
 using Duration = Settings::RecommendedOnboardingDurationType;
 using Position = Settings::UserTrackingPopupPosition;
@@ -33,20 +31,20 @@ constexpr std::pair<Keys, std::string_view> keyTexts[] = {
 
 } // namespace
 
-std::string_view toString(Duration value) { return toTable(durationTexts, value); }
+std::string_view toString(Duration value) { return Runtime::toRawText(durationTexts, value); }
 std::optional<Duration> recommendedOnboardingDurationTypeFromString(std::string_view text) {
-    return fromTable(durationTexts, text);
+    return Runtime::fromRawText(durationTexts, text);
 }
-std::string_view toString(Position value) { return toTable(positionTexts, value); }
+std::string_view toString(Position value) { return Runtime::toRawText(positionTexts, value); }
 std::optional<Position> userTrackingPopupPositionFromString(std::string_view text) {
-    return fromTable(positionTexts, text);
+    return Runtime::fromRawText(positionTexts, text);
 }
-std::string_view toString(Settings::CourseUIName value) { return toTable(courseNameTexts, value); }
+std::string_view toString(Settings::CourseUIName value) { return Runtime::toRawText(courseNameTexts, value); }
 std::optional<Settings::CourseUIName> courseUINameFromString(std::string_view text) {
-    return fromTable(courseNameTexts, text);
+    return Runtime::fromRawText(courseNameTexts, text);
 }
-std::string_view toString(Keys key) { return toTable(keyTexts, key); }
-std::optional<Keys> codingKeyFromString(std::string_view text) { return fromTable(keyTexts, text); }
+std::string_view toString(Keys key) { return Runtime::toRawText(keyTexts, key); }
+std::optional<Keys> codingKeyFromString(std::string_view text) { return Runtime::fromRawText(keyTexts, text); }
 
 const Foundation::CodingKeys<Settings>& Settings::codingKeys() {
     // In coding-key order, so that the first bad key is the one reported.

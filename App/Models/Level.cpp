@@ -1,7 +1,5 @@
 #include "App/Models/Level.hpp"
-
-#include "Platform/Lingrel/Lingrel.hpp"
-#include "App/Models/RawTextTable.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 #include <cmath>
 #include <utility>
@@ -60,15 +58,15 @@ FeedbackTexts feedbackScreenTexts(ClassFeedback feedback) {
 
 } // namespace
 
-std::string_view toString(Level level) { return toTable(levelTexts, level); }
-std::optional<Level> levelFromString(std::string_view text) { return fromTable(levelTexts, text); }
+std::string_view toString(Level level) { return Runtime::toRawText(levelTexts, level); }
+std::optional<Level> levelFromString(std::string_view text) { return Runtime::fromRawText(levelTexts, text); }
 int levelNumber(Level level) { return static_cast<int>(level) + 1; }
 
-std::string_view toString(ClassDuration duration) { return toTable(durationTexts, duration); }
-std::optional<ClassDuration> classDurationFromString(std::string_view text) { return fromTable(durationTexts, text); }
+std::string_view toString(ClassDuration duration) { return Runtime::toRawText(durationTexts, duration); }
+std::optional<ClassDuration> classDurationFromString(std::string_view text) { return Runtime::fromRawText(durationTexts, text); }
 
-std::string_view toString(ClassFeedback feedback) { return toTable(feedbackTexts, feedback); }
-std::optional<ClassFeedback> classFeedbackFromString(std::string_view text) { return fromTable(feedbackTexts, text); }
+std::string_view toString(ClassFeedback feedback) { return Runtime::toRawText(feedbackTexts, feedback); }
+std::optional<ClassFeedback> classFeedbackFromString(std::string_view text) { return Runtime::fromRawText(feedbackTexts, text); }
 
 std::string_view titleKey(ClassFeedback feedback) { return feedbackScreenTexts(feedback).titleKey; }
 std::string_view englishTitle(ClassFeedback feedback) { return feedbackScreenTexts(feedback).title; }
@@ -89,13 +87,7 @@ double userLevelStep(ClassFeedback feedback, double level) {
     return steps[row][column];
 }
 
-std::string_view toString(ClassType type) { return toTable(classTypeTexts, type); }
-std::optional<ClassType> classTypeFromString(std::string_view text) { return fromTable(classTypeTexts, text); }
-
-std::string title(ClassFeedback feedback) { return Lingrel::Localized(titleKey(feedback), englishTitle(feedback)); }
-
-std::string description(ClassFeedback feedback) {
-    return Lingrel::Localized(descriptionKey(feedback), englishDescription(feedback));
-}
+std::string_view toString(ClassType type) { return Runtime::toRawText(classTypeTexts, type); }
+std::optional<ClassType> classTypeFromString(std::string_view text) { return Runtime::fromRawText(classTypeTexts, text); }
 
 } // namespace Models

@@ -1,7 +1,7 @@
 #include "App/State/AppState.hpp"
 
-#include "App/Models/RawTextTable.hpp"
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 namespace {
 
@@ -82,10 +82,10 @@ Foundation::Decoded<AppState> AppState::decode(const Foundation::Decoder& decode
     return state;
 }
 
-std::string_view toString(AppState::TurnstilesState::Turnstile turnstile) { return Models::toTable(turnstileTexts, turnstile); }
+std::string_view toString(AppState::TurnstilesState::Turnstile turnstile) { return Runtime::toRawText(turnstileTexts, turnstile); }
 
 std::optional<AppState::TurnstilesState::Turnstile> turnstileFromString(std::string_view text) {
-    return Models::fromTable(turnstileTexts, text);
+    return Runtime::fromRawText(turnstileTexts, text);
 }
 
 std::optional<AppState::MigrationState> migrationStateFromRawValue(long long rawValue) {

@@ -1,6 +1,6 @@
 #include "App/State/Coach.hpp"
 
-#include "App/Models/RawTextTable.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 namespace Models {
 
@@ -53,10 +53,10 @@ std::string randomPictureName(Coach coach, const std::function<int(int)>& random
     return name;
 }
 
-std::string_view toString(CoachChangeScreen screen) { return toTable(coachChangeScreenTexts, screen); }
+std::string_view toString(CoachChangeScreen screen) { return Runtime::toRawText(coachChangeScreenTexts, screen); }
 
 std::optional<CoachChangeScreen> coachChangeScreenFromString(std::string_view text) {
-    return fromTable(coachChangeScreenTexts, text);
+    return Runtime::fromRawText(coachChangeScreenTexts, text);
 }
 
 } // namespace Models

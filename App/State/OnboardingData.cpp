@@ -1,6 +1,6 @@
 #include "App/State/OnboardingData.hpp"
 
-#include "App/Models/RawTextTable.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 namespace Models {
 
@@ -38,9 +38,9 @@ const Foundation::CodingKeys<OnboardingData>& OnboardingData::codingKeys() {
     return keys;
 }
 
-std::string_view toString(OnboardingData::Gender gender) { return toTable(genderTexts, gender); }
+std::string_view toString(OnboardingData::Gender gender) { return Runtime::toRawText(genderTexts, gender); }
 
-std::optional<OnboardingData::Gender> genderFromString(std::string_view text) { return fromTable(genderTexts, text); }
+std::optional<OnboardingData::Gender> genderFromString(std::string_view text) { return Runtime::fromRawText(genderTexts, text); }
 
 std::optional<OnboardingData::OnboardingState> onboardingStateFromRawValue(long long rawValue) {
     if (rawValue < 0 || rawValue > 8) return std::nullopt;

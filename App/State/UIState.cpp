@@ -1,7 +1,7 @@
 #include "App/State/UIState.hpp"
 
-#include "App/Models/RawTextTable.hpp"
 #include "App/State/AppState.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 namespace {
 constexpr std::pair<UIState::PosesState::MasteringStatus, std::string_view> masteringStatusTexts[] = {
@@ -35,8 +35,8 @@ bool UIState::playbackStateChanged(const UIState& previous, const UIState& next)
            previous.live.isLiveViewShown != next.live.isLiveViewShown;
 }
 
-std::string_view toString(UIState::PosesState::MasteringStatus status) { return Models::toTable(masteringStatusTexts, status); }
+std::string_view toString(UIState::PosesState::MasteringStatus status) { return Runtime::toRawText(masteringStatusTexts, status); }
 
 std::optional<UIState::PosesState::MasteringStatus> masteringStatusFromString(std::string_view text) {
-    return Models::fromTable(masteringStatusTexts, text);
+    return Runtime::fromRawText(masteringStatusTexts, text);
 }

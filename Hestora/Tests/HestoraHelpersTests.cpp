@@ -43,7 +43,7 @@ TEST(InternalIDs, CachedRecordsWinAndFetchedOnesAreNotApplicable) {
     ZAVE_EXPECT_FATAL(ids.allIds(), "cached and non cached id cannot overlap");
 }
 
-TEST(InternalIDs, CreationTypeRawTextsAndDebugQuotes) {
+TEST(InternalIDs, CreationTypeRawTexts) {
     for (auto [type, text] : std::initializer_list<std::pair<Id::CreationType, const char*>>{
              {Id::CreationType::notApplicable, "not_applicable"},
              {Id::CreationType::justGenerated, "just_generated"},
@@ -52,7 +52,6 @@ TEST(InternalIDs, CreationTypeRawTextsAndDebugQuotes) {
         EXPECT_EQ(::Hestora::Hestora::creationTypeFromString(text), type);
     }
     EXPECT_EQ(::Hestora::Hestora::creationTypeFromString("readFromFile"), std::nullopt);
-    EXPECT_EQ(::Hestora::Hestora::debugQuoted("a \"b\"\\\n"), R"("a \"b\"\\\n")");
 }
 
 namespace {

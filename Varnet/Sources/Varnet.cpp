@@ -1,6 +1,7 @@
 #include "Varnet/Sources/Varnet.hpp"
 
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 #include <array>
 #include <utility>
@@ -17,15 +18,11 @@ constexpr std::array<std::pair<Varnet::Environment, std::string_view>, 3> enviro
 } // namespace
 
 std::string_view toString(Varnet::Environment environment) {
-    for (const auto& [value, text] : environmentTexts)
-        if (value == environment) return text;
-    return "debug";
+    return Runtime::toRawText(environmentTexts, environment);
 }
 
 std::optional<Varnet::Environment> environmentFromString(std::string_view text) {
-    for (const auto& [value, raw] : environmentTexts)
-        if (raw == text) return value;
-    return std::nullopt;
+    return Runtime::fromRawText(environmentTexts, text);
 }
 
 Varnet::Varnet(std::shared_ptr<Foundation::Bundle> bundle) : appleBundle_(std::move(bundle)) {}

@@ -1,12 +1,14 @@
 #include "Hestora/Sources/Helpers/HestoraFileManager.hpp"
 
+#include "Platform/Foundation/Values/Text.hpp"
+
 #include <cstdio>
 
 namespace Hestora {
 namespace {
 
 void printLine(const std::string& text) {
-    std::printf("%s\n", Hestora::debugQuoted(text).c_str());
+    std::printf("%s\n", Foundation::Text::debugQuoted(text).c_str());
     std::fflush(stdout);
 }
 

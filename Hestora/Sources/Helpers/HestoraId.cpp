@@ -1,9 +1,9 @@
 #include "Hestora/Sources/Helpers/HestoraId.hpp"
 
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 #include <array>
-#include <cstdio>
 #include <utility>
 
 namespace Hestora::Hestora {
@@ -18,15 +18,11 @@ constexpr std::array<std::pair<Id::CreationType, std::string_view>, 3> creationT
 } // namespace
 
 std::string_view toString(Id::CreationType creation) {
-    for (const auto& [value, text] : creationTexts)
-        if (value == creation) return text;
-    return "not_applicable";
+    return Runtime::toRawText(creationTexts, creation);
 }
 
 std::optional<Id::CreationType> creationTypeFromString(std::string_view text) {
-    for (const auto& [value, raw] : creationTexts)
-        if (raw == text) return value;
-    return std::nullopt;
+    return Runtime::fromRawText(creationTexts, text);
 }
 
 std::optional<Id> InternalIDs::id(const std::string& name) const {
@@ -53,30 +49,6 @@ Foundation::Error makeError(Error error, std::string description) {
     const auto index = static_cast<long>(error);
     if (description.empty()) description = names[index];
     return Foundation::Error::typed(error, errorDomain, index, std::move(description));
-}
-
-std::string debugQuoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\0': out += "\\0"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buffer[12];
-                std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(c));
-                out += buffer;
-            } else {
-                out.push_back(c);
-            }
-        }
-    }
-    out.push_back('"');
-    return out;
 }
 
 } // namespace Hestora::Hestora

@@ -50,8 +50,4 @@ enum class Error {
 inline constexpr const char* errorDomain = "Hestora.Hestora.Error";
 Foundation::Error makeError(Error error, std::string description = {});
 
-// The text in the quoted form of a debug print: in double quotes, with
-// backslash, quote and control characters escaped.
-std::string debugQuoted(std::string_view text);
-
 } // namespace Hestora::Hestora

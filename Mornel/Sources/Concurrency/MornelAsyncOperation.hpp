@@ -15,7 +15,7 @@ namespace Mornel {
 class MornelAsyncOperation : public Foundation::Operation {
 public:
     // Each raw value is the name of the property whose change the state announces.
-    enum class State { ready, executing, finished };
+    using State = Foundation::OperationState;
     static std::string_view rawValue(State state);  // "isReady", "isExecuting", "isFinished"
     static std::optional<State> stateFromRawValue(std::string_view raw);
 

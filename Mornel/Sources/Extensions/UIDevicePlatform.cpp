@@ -1,5 +1,7 @@
 #include "Mornel/Sources/Extensions/UIDevicePlatform.hpp"
 
+#include "Platform/Runtime/RawTextTable.hpp"
+
 #include <sys/utsname.h>
 
 #include <array>
@@ -87,15 +89,11 @@ std::span<const PlatformName> allPlatformNames() {
 }
 
 std::string_view toString(PlatformName name) {
-    for (const auto& [value, text] : names)
-        if (value == name) return text;
-    return "notAvailable";
+    return Runtime::toRawText(names, name);
 }
 
 std::optional<PlatformName> platformNameFromString(std::string_view rawValue) {
-    for (const auto& [value, text] : names)
-        if (text == rawValue) return value;
-    return std::nullopt;
+    return Runtime::fromRawText(names, rawValue);
 }
 
 std::string platform(UnameFunction uname) {
@@ -110,9 +108,7 @@ std::string platform(UnameFunction uname) {
 }
 
 PlatformName platformName(std::string_view identifier) {
-    for (const auto& [known, name] : identifiers)
-        if (known == identifier) return name;
-    return PlatformName::notAvailable;
+    return Runtime::valueFor(identifiers, identifier).value_or(PlatformName::notAvailable);
 }
 
 PlatformName platformName() {

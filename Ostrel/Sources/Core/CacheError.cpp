@@ -1,5 +1,7 @@
 #include "Ostrel/Sources/Core/CacheError.hpp"
 
+#include "Platform/Runtime/RawTextTable.hpp"
+
 #include <array>
 #include <utility>
 
@@ -14,15 +16,11 @@ constexpr std::array<std::pair<MetadataKeys, std::string_view>, 3> metadataKeyTe
 } // namespace
 
 std::string_view toString(MetadataKeys key) {
-    for (const auto& [value, text] : metadataKeyTexts)
-        if (value == key) return text;
-    return {};
+    return Runtime::toRawText(metadataKeyTexts, key);
 }
 
 std::optional<MetadataKeys> metadataKeysFromString(std::string_view text) {
-    for (const auto& [value, raw] : metadataKeyTexts)
-        if (raw == text) return value;
-    return std::nullopt;
+    return Runtime::fromRawText(metadataKeyTexts, text);
 }
 
 } // namespace Ostrel

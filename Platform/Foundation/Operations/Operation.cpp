@@ -136,6 +136,29 @@ void Operation::waitUntilFinished() const {
     finishedSignal_.wait(lock, [this] { return finishHandled_; });
 }
 
+std::string_view operationStateKey(OperationState state) {
+    switch (state) {
+    case OperationState::ready: return "isReady";
+    case OperationState::executing: return "isExecuting";
+    case OperationState::finished: return "isFinished";
+    }
+    return "isReady";
+}
+
+std::optional<OperationState> operationStateFromKey(std::string_view key) {
+    for (OperationState state : {OperationState::ready, OperationState::executing, OperationState::finished})
+        if (operationStateKey(state) == key) return state;
+    return std::nullopt;
+}
+
+void Operation::announceStateChange(OperationState old, OperationState now, const std::function<void()>& store) {
+    willChangeValue(operationStateKey(old));
+    willChangeValue(operationStateKey(now));
+    store();
+    didChangeValue(operationStateKey(old));
+    didChangeValue(operationStateKey(now));
+}
+
 void Operation::willChangeValue(std::string_view key) {
     std::vector<std::shared_ptr<const Observer>> observers;
     {

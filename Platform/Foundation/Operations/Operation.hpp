@@ -9,11 +9,18 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Foundation {
+
+// The state of an operation that manages it itself, each named by the key
+// whose change announces it: "isReady", "isExecuting", "isFinished".
+enum class OperationState { ready, executing, finished };
+std::string_view operationStateKey(OperationState state);
+std::optional<OperationState> operationStateFromKey(std::string_view key);
 
 // A unit of work. The base class runs `main()` inside `start()` and is
 // finished when `start()` returns. A subclass may instead manage its own
@@ -80,6 +87,12 @@ public:
     void didChangeValue(std::string_view key);
     ObserverID addObserver(Observer observer);
     void removeObserver(ObserverID id);
+
+protected:
+    // For a subclass that keeps its own OperationState: announces will-change
+    // for the old and the new state's key, runs `store`, then did-change for
+    // both, in that order (also when the state stays the same).
+    void announceStateChange(OperationState old, OperationState now, const std::function<void()>& store);
 
 private:
     void setExecuting(bool value);

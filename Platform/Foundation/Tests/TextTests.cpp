@@ -88,6 +88,22 @@ TEST(Text, Utf16LengthCountsSurrogatePairsTwice) {
     EXPECT_EQ(Text::utf16Length("a\xFF"), 2u);
 }
 
+TEST(Text, DebugQuotedEscapesQuotesBackslashesAndControlCharacters) {
+    struct Case {
+        std::string_view text;
+        const char* quoted;
+    };
+    for (auto [text, quoted] : std::initializer_list<Case>{
+             {"", R"("")"},
+             {"plain é", R"("plain é")"},
+             {"a \"b\"\\\n", R"("a \"b\"\\\n")"},
+             {"\r\t", R"("\r\t")"},
+             {std::string_view("nul\0end", 7), R"("nul\0end")"},
+             {"\x1b[0m", R"("\u{1b}[0m")"},
+         })
+        EXPECT_EQ(Text::debugQuoted(text), quoted) << quoted;
+}
+
 TEST(NSRegularExpression, MatchesAreNonOverlappingWithUtf16Ranges) {
     auto regex = NSRegularExpression::make("([a-z])([0-9])?");
     ASSERT_TRUE(regex.has_value());

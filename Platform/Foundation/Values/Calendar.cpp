@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Values/Calendar.hpp"
 
 #include "Platform/Foundation/Values/Internals/ICUSupport.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 #include <unicode/gregocal.h>
 
@@ -91,19 +92,14 @@ int nanosecondOf(Computation& computation) {
 
 int valueOf(Computation& computation, Component component) {
     if (component == Component::nanosecond) return nanosecondOf(computation);
-    for (auto [c, field] : fieldTable) {
-        if (c == component) {
-            int value = computation.get(field);
-            return component == Component::month ? value + 1 : value;
-        }
-    }
-    return 0;
+    auto field = Runtime::valueFor(fieldTable, component);
+    if (!field) return 0;
+    int value = computation.get(*field);
+    return component == Component::month ? value + 1 : value;
 }
 
 UCalendarDateFields fieldOf(Component component) {
-    for (auto [c, field] : fieldTable)
-        if (c == component) return field;
-    return UCAL_MILLISECOND;
+    return Runtime::valueFor(fieldTable, component).value_or(UCAL_MILLISECOND);
 }
 } // namespace
 

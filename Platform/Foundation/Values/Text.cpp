@@ -7,6 +7,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <cstdio>
 #include <string>
 
 namespace Foundation::Text {
@@ -118,6 +119,32 @@ std::string graphemeSubstring(std::string_view utf8, std::size_t from, std::size
 
 std::size_t utf16Length(std::string_view utf8) {
     return static_cast<std::size_t>(decode(utf8).length());
+}
+
+std::string debugQuoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('"');
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buffer[12];
+                std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(c));
+                out += buffer;
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+    out.push_back('"');
+    return out;
 }
 
 } // namespace Foundation::Text

@@ -38,6 +38,11 @@ std::string graphemeSubstring(std::string_view utf8, std::size_t from, std::size
 // Length in UTF-16 code units, the platform's string-range unit.
 std::size_t utf16Length(std::string_view utf8);
 
+// The text in the quoted form of a debug print: in double quotes, with
+// backslash, quote, line feed, carriage return, tab and NUL escaped, and any
+// other control character as \u{hex}.
+std::string debugQuoted(std::string_view text);
+
 } // namespace Foundation::Text
 
 namespace Foundation {

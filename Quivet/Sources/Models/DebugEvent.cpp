@@ -22,7 +22,7 @@ bool isInvalid(const std::string& word) {
 }
 
 std::string optionalText(const std::optional<std::string>& text) {
-    return text ? debugQuoted(*text) : std::string("nil");
+    return text ? Foundation::Text::debugQuoted(*text) : std::string("nil");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Quivet/Sources/Models/DebugEventWithMetadata.hpp"
 
+#include "Platform/Foundation/Values/Text.hpp"
 #include "Quivet/Sources/Shared/ErrorCode.hpp"
 
 #include <cstdio>
@@ -25,8 +26,8 @@ std::string DebugEventWithMetadata::debugDescription() const {
     std::snprintf(created, sizeof created, "%.17g", createdAt);
     return "DebugEventWithMetadata(id: " + id.uuidString() + ", severity: " + std::string(toString(severity)) +
            ", categories: " + debugList(categories) + ", description: " +
-           (description ? debugQuoted(*description) : std::string("nil")) +
-           ", errorCode: " + (errorCode ? debugQuoted(*errorCode) : std::string("nil")) +
+           (description ? Foundation::Text::debugQuoted(*description) : std::string("nil")) +
+           ", errorCode: " + (errorCode ? Foundation::Text::debugQuoted(*errorCode) : std::string("nil")) +
            ", info: " + Mornel::JSONValue(info).description() + ", createdAt: " + created + ")";
 }
 

@@ -12,10 +12,6 @@ namespace Quivet {
 // negative). The library's own errors carry the index of their case as code.
 std::string code(const Foundation::Error& error);
 
-// A text as a quoted literal: in double quotes, with backslash, quote, line
-// feed, carriage return, tab and NUL escaped.
-std::string debugQuoted(std::string_view text);
-
 // A list of texts as a bracketed literal: ["a", "b"].
 std::string debugList(const std::vector<std::string>& texts);
 

@@ -55,19 +55,10 @@ namespace {
 
 // ---- SerializeOperation ------------------------------------------------------
 
-std::string_view SerializeOperation::toString(State state) {
-    switch (state) {
-    case State::ready: return "isReady";
-    case State::executing: return "isExecuting";
-    case State::finished: return "isFinished";
-    }
-    return "isReady";
-}
+std::string_view SerializeOperation::toString(State state) { return Foundation::operationStateKey(state); }
 
 std::optional<SerializeOperation::State> SerializeOperation::stateFromString(std::string_view text) {
-    for (State state : {State::ready, State::executing, State::finished})
-        if (toString(state) == text) return state;
-    return std::nullopt;
+    return Foundation::operationStateFromKey(text);
 }
 
 SerializeOperation::SerializeOperation(StateJSONProvider state, MigrationsMetadata metadata, std::string encryptionKey,
@@ -83,15 +74,10 @@ SerializeOperation::State SerializeOperation::state() const {
 }
 
 void SerializeOperation::setState(State state) {
-    const State old = this->state();
-    willChangeValue(toString(old));
-    willChangeValue(toString(state));
-    {
+    announceStateChange(this->state(), state, [&] {
         std::lock_guard lock(stateMutex_);
         state_ = state;
-    }
-    didChangeValue(toString(old));
-    didChangeValue(toString(state));
+    });
 }
 
 bool SerializeOperation::replaceState(StateJSONProvider state, MigrationsMetadata metadata) {

@@ -26,7 +26,7 @@ using StateJSONProvider = std::function<tl::expected<std::string, Foundation::Er
 // previous backup stays and the failure goes to the system log.
 class SerializeOperation : public Foundation::Operation {
 public:
-    enum class State { ready, executing, finished };
+    using State = Foundation::OperationState;
     static std::string_view toString(State state);  // "isReady", "isExecuting", "isFinished"
     static std::optional<State> stateFromString(std::string_view text);
 

@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupportsInternalModels.hpp"
 
 #include "Mivell/Sources/Common/Networking/Augurel/SetupResponse.hpp"
-#include "Mivell/Sources/Common/Utilities/RawTextTable.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 namespace Mivell::Models::CustomerSupport {
 namespace {
@@ -11,15 +11,15 @@ constexpr std::pair<ConnectionStatus, std::string_view> statusTexts[] = {{Connec
                                                                          {ConnectionStatus::cellular, "cellular"}};
 } // namespace
 
-std::string_view toString(ConnectionStatus value) { return Internals::toRawText(statusTexts, value); }
+std::string_view toString(ConnectionStatus value) { return Runtime::toRawText(statusTexts, value); }
 std::optional<ConnectionStatus> connectionStatusFromString(std::string_view text) {
-    return Internals::fromRawText(statusTexts, text);
+    return Runtime::fromRawText(statusTexts, text);
 }
 } // namespace Mivell::Models::CustomerSupport
 
 template <>
 struct Foundation::RawRepresentable<Mivell::Models::CustomerSupport::ConnectionStatus>
-    : Mivell::Internals::RawTextCoding<Mivell::Models::CustomerSupport::ConnectionStatus,
+    : Runtime::RawTextCoding<Mivell::Models::CustomerSupport::ConnectionStatus,
                                        Mivell::Models::CustomerSupport::toString,
                                        Mivell::Models::CustomerSupport::connectionStatusFromString> {};
 

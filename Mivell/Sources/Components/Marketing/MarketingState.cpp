@@ -1,14 +1,14 @@
 #include "Mivell/Sources/Components/Marketing/MarketingState.hpp"
 
-#include "Mivell/Sources/Common/Utilities/RawTextTable.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 template <>
 struct Foundation::RawRepresentable<Mivell::MarketingState::CoarseConversionValue>
-    : Mivell::Internals::RawTextCoding<Mivell::MarketingState::CoarseConversionValue, Mivell::toString,
+    : Runtime::RawTextCoding<Mivell::MarketingState::CoarseConversionValue, Mivell::toString,
                                        Mivell::coarseConversionValueFromString> {};
 template <>
 struct Foundation::RawRepresentable<Mivell::MarketingState::SKANStrategy>
-    : Mivell::Internals::RawTextCoding<Mivell::MarketingState::SKANStrategy, Mivell::toString,
+    : Runtime::RawTextCoding<Mivell::MarketingState::SKANStrategy, Mivell::toString,
                                        Mivell::skanStrategyFromString> {};
 
 namespace Mivell {
@@ -24,10 +24,10 @@ constexpr std::pair<Strategy, std::string_view> strategyTexts[] = {
 
 } // namespace
 
-std::string_view toString(Coarse value) { return Internals::toRawText(coarseTexts, value); }
-std::optional<Coarse> coarseConversionValueFromString(std::string_view text) { return Internals::fromRawText(coarseTexts, text); }
-std::string_view toString(Strategy value) { return Internals::toRawText(strategyTexts, value); }
-std::optional<Strategy> skanStrategyFromString(std::string_view text) { return Internals::fromRawText(strategyTexts, text); }
+std::string_view toString(Coarse value) { return Runtime::toRawText(coarseTexts, value); }
+std::optional<Coarse> coarseConversionValueFromString(std::string_view text) { return Runtime::fromRawText(coarseTexts, text); }
+std::string_view toString(Strategy value) { return Runtime::toRawText(strategyTexts, value); }
+std::optional<Strategy> skanStrategyFromString(std::string_view text) { return Runtime::fromRawText(strategyTexts, text); }
 
 const Foundation::CodingKeys<MarketingState>& MarketingState::codingKeys() {
     static const Foundation::CodingKeys<MarketingState> keys{

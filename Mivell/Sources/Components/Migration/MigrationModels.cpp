@@ -1,11 +1,11 @@
 #include "Mivell/Sources/Components/Migration/MigrationModels.hpp"
 
-#include "Mivell/Sources/Common/Utilities/RawTextTable.hpp"
 #include "Platform/Foundation/Coding/JSONSerialization.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 template <>
 struct Foundation::RawRepresentable<Mivell::Migration::UserAppPreference>
-    : Mivell::Internals::RawTextCoding<Mivell::Migration::UserAppPreference, Mivell::Migration::toString,
+    : Runtime::RawTextCoding<Mivell::Migration::UserAppPreference, Mivell::Migration::toString,
                                        Mivell::Migration::userAppPreferenceFromString> {};
 
 namespace Mivell::Migration {
@@ -18,9 +18,9 @@ constexpr std::pair<UserAppPreference, std::string_view> preferenceTexts[] = {
 
 } // namespace
 
-std::string_view toString(UserAppPreference value) { return Internals::toRawText(preferenceTexts, value); }
+std::string_view toString(UserAppPreference value) { return Runtime::toRawText(preferenceTexts, value); }
 std::optional<UserAppPreference> userAppPreferenceFromString(std::string_view text) {
-    return Internals::fromRawText(preferenceTexts, text);
+    return Runtime::fromRawText(preferenceTexts, text);
 }
 
 std::map<std::string, std::size_t> rawStateShape(const VornicPersistence::RawState& rawState) {

@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Components/Review/ReviewPolicy.hpp"
 
-#include "Mivell/Sources/Common/Utilities/RawTextTable.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@ namespace {
 constexpr std::pair<TriggerType, std::string_view> triggerTexts[] = {{TriggerType::hard, "hard"},
                                                                      {TriggerType::soft, "soft"}};
 } // namespace
-std::string_view toString(TriggerType value) { return Internals::toRawText(triggerTexts, value); }
-std::optional<TriggerType> triggerTypeFromString(std::string_view text) { return Internals::fromRawText(triggerTexts, text); }
+std::string_view toString(TriggerType value) { return Runtime::toRawText(triggerTexts, value); }
+std::optional<TriggerType> triggerTypeFromString(std::string_view text) { return Runtime::fromRawText(triggerTexts, text); }
 } // namespace Models::Review
 
 namespace Review {

@@ -1,10 +1,10 @@
 #include "Mivell/Sources/Components/Review/ReviewState.hpp"
 
-#include "Mivell/Sources/Common/Utilities/RawTextTable.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 template <>
 struct Foundation::RawRepresentable<Mivell::ReviewState::UserPreference>
-    : Mivell::Internals::RawTextCoding<Mivell::ReviewState::UserPreference, Mivell::toString,
+    : Runtime::RawTextCoding<Mivell::ReviewState::UserPreference, Mivell::toString,
                                        Mivell::userPreferenceFromString> {};
 
 namespace Mivell {
@@ -16,8 +16,8 @@ constexpr std::pair<Preference, std::string_view> preferenceTexts[] = {
 
 } // namespace
 
-std::string_view toString(Preference value) { return Internals::toRawText(preferenceTexts, value); }
-std::optional<Preference> userPreferenceFromString(std::string_view text) { return Internals::fromRawText(preferenceTexts, text); }
+std::string_view toString(Preference value) { return Runtime::toRawText(preferenceTexts, value); }
+std::optional<Preference> userPreferenceFromString(std::string_view text) { return Runtime::fromRawText(preferenceTexts, text); }
 
 const Foundation::CodingKeys<ReviewState::Configuration>& ReviewState::Configuration::codingKeys() {
     static const Foundation::CodingKeys<Configuration> keys{

@@ -1,16 +1,16 @@
 #include "Mivell/Sources/Components/UserNotification/UserNotificationState.hpp"
 
-#include "Mivell/Sources/Common/Utilities/RawTextTable.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 #include <set>
 
 template <>
 struct Foundation::RawRepresentable<Mivell::UserNotificationState::AuthorizationStatus>
-    : Mivell::Internals::RawTextCoding<Mivell::UserNotificationState::AuthorizationStatus, Mivell::toString,
+    : Runtime::RawTextCoding<Mivell::UserNotificationState::AuthorizationStatus, Mivell::toString,
                                        Mivell::authorizationStatusFromString> {};
 template <>
 struct Foundation::RawRepresentable<Mivell::UserNotificationState::AuthorizationOption>
-    : Mivell::Internals::RawTextCoding<Mivell::UserNotificationState::AuthorizationOption, Mivell::toString,
+    : Runtime::RawTextCoding<Mivell::UserNotificationState::AuthorizationOption, Mivell::toString,
                                        Mivell::authorizationOptionFromString> {};
 
 namespace Mivell {
@@ -30,10 +30,10 @@ constexpr std::pair<Option, std::string_view> optionTexts[] = {{Option::badge, "
 
 } // namespace
 
-std::string_view toString(Status value) { return Internals::toRawText(statusTexts, value); }
-std::optional<Status> authorizationStatusFromString(std::string_view text) { return Internals::fromRawText(statusTexts, text); }
-std::string_view toString(Option value) { return Internals::toRawText(optionTexts, value); }
-std::optional<Option> authorizationOptionFromString(std::string_view text) { return Internals::fromRawText(optionTexts, text); }
+std::string_view toString(Status value) { return Runtime::toRawText(statusTexts, value); }
+std::optional<Status> authorizationStatusFromString(std::string_view text) { return Runtime::fromRawText(statusTexts, text); }
+std::string_view toString(Option value) { return Runtime::toRawText(optionTexts, value); }
+std::optional<Option> authorizationOptionFromString(std::string_view text) { return Runtime::fromRawText(optionTexts, text); }
 
 bool operator==(const UserNotificationState& a, const UserNotificationState& b) {
     return a.authorizationStatus == b.authorizationStatus &&

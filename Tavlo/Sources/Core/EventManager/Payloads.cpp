@@ -1,5 +1,7 @@
 #include "Tavlo/Sources/Core/EventManager/Payloads.hpp"
 
+#include "Platform/Runtime/RawTextTable.hpp"
+
 #include <limits>
 
 namespace Tavlo::Tavlo {
@@ -26,16 +28,14 @@ std::optional<Severity> severityFromRawValue(std::int64_t rawValue) {
     return static_cast<Severity>(rawValue);
 }
 
-std::string_view name(Severity severity) {
-    switch (severity) {
-    case Severity::debug: return "Debug";
-    case Severity::notice: return "Notice";
-    case Severity::warning: return "Warning";
-    case Severity::error: return "Error";
-    case Severity::critical: return "Critical";
-    }
-    return "Debug";
-}
+namespace {
+constexpr std::pair<Severity, std::string_view> severityNames[] = {
+    {Severity::debug, "Debug"}, {Severity::notice, "Notice"}, {Severity::warning, "Warning"},
+    {Severity::error, "Error"}, {Severity::critical, "Critical"},
+};
+} // namespace
+
+std::string_view name(Severity severity) { return Runtime::toRawText(severityNames, severity); }
 
 JSONDictionary UserAction::Payload::data() const {
     return {

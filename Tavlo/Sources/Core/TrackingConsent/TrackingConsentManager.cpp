@@ -1,20 +1,24 @@
 #include "Tavlo/Sources/Core/TrackingConsent/TrackingConsentManager.hpp"
 
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 #include "Stovra/Sources/KVStorage/KVStorageJSON.hpp"
 
 #include <mutex>
 
 namespace Tavlo {
 
-std::string_view toString(TechnicalEvents event) {
-    return event == TechnicalEvents::privacySettingsUpdated ? "privacy_settings_updated" : "asa_attribution";
-}
+namespace {
+constexpr std::pair<TechnicalEvents, std::string_view> technicalEventTexts[] = {
+    {TechnicalEvents::privacySettingsUpdated, "privacy_settings_updated"},
+    {TechnicalEvents::asaAttribution, "asa_attribution"},
+};
+} // namespace
+
+std::string_view toString(TechnicalEvents event) { return Runtime::toRawText(technicalEventTexts, event); }
 
 std::optional<TechnicalEvents> technicalEventsFromString(std::string_view text) {
-    for (auto event : {TechnicalEvents::privacySettingsUpdated, TechnicalEvents::asaAttribution})
-        if (toString(event) == text) return event;
-    return std::nullopt;
+    return Runtime::fromRawText(technicalEventTexts, text);
 }
 
 const Stovra::KVStorageKey<TrackingConsentManager::TrackingConsent> TrackingConsentManager::consentKey("tavlo_tracking_consent");
