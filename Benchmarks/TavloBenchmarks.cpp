@@ -78,7 +78,7 @@ void RecordAndStoreTenThousandEvents(benchmark::State& state) {
         state.PauseTiming();
         auto queue = std::make_shared<Oclund::TestQueue>();
         auto storage = std::make_shared<EventStorageImpl>();
-        storage->start({Tavlo::BackgroundChecker::noBackground(), std::make_shared<Oclund::TestScheduler>(), queue, kv,
+        storage->start({Tavlo::BackgroundChecker::noop(), std::make_shared<Oclund::TestScheduler>(), queue, kv,
                         SessionListener::manual().witness});
         EventManagerImpl manager;
         EventManagerDependencies deps;
@@ -125,7 +125,7 @@ void PrepareBatchBody(benchmark::State& state) {
     FreshRoot root;
     auto client = std::make_shared<TavloNetroveImpl>();
     client->start({*Foundation::URL::string("https://127.0.0.1/v4/events"), {}, {}, nullptr, true, "qfx", "iOS-4.0.0",
-                   "bench-key", "client", Tavlo::MonitoringClient::empty()});
+                   "bench-key", "client", Tavlo::MonitoringClient::noop()});
     auto events = batch();
     std::size_t bodySize = 0;
     for (auto _ : state) {
@@ -143,7 +143,7 @@ void SignBatchBody(benchmark::State& state) {
     FreshRoot root;
     auto client = std::make_shared<TavloNetroveImpl>();
     client->start({*Foundation::URL::string("https://127.0.0.1/v4/events"), {}, {}, nullptr, true, "qfx", "iOS-4.0.0",
-                   "bench-key", "client", Tavlo::MonitoringClient::empty()});
+                   "bench-key", "client", Tavlo::MonitoringClient::noop()});
     auto body = client->prepareBody(batch(), 1.7e9, std::nullopt, std::nullopt);
     auto url = *Foundation::URL::string("https://127.0.0.1/v4/events");
     for (auto _ : state)

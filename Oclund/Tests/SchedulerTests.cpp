@@ -7,6 +7,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/Operations/BlockOperation.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,6 @@ using namespace Oclund;
 using Dispatch::DispatchQueue;
 
 namespace {
-
-bool eventually(const std::function<bool()>& condition, double seconds = 10.0) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 void settle(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
@@ -54,7 +46,7 @@ TEST(DispatchQueueScheduler, RunsWorkOnItsQueueAfterTheDelay) {
         afterOnQueue = DispatchQueue::currentSpecific(key) == 1;
         ranAt = DispatchTime::now().uptimeNanoseconds;
     });
-    ASSERT_TRUE(eventually([&] { return ranAt.load() != 0; }));
+    ASSERT_TRUE(TestSupport::eventually([&] { return ranAt.load() != 0; }));
     EXPECT_TRUE(onQueue);
     EXPECT_TRUE(afterOnQueue);
     EXPECT_GE(ranAt.load(), (start + DispatchTimeInterval::milliseconds(30)).uptimeNanoseconds);
@@ -71,7 +63,7 @@ TEST(DispatchQueueScheduler, RepeatCancelledFromInsideItsHandlerNeverRunsAgain) 
                                           stop(); // twice is harmless
                                           stopped = true;
                                       });
-    ASSERT_TRUE(eventually([&] { return stopped.load(); }));
+    ASSERT_TRUE(TestSupport::eventually([&] { return stopped.load(); }));
     settle(0.05); // many intervals
     EXPECT_EQ(runs, 1);
     cancel(); // and from outside afterwards too
@@ -89,7 +81,7 @@ TEST(DispatchQueueScheduler, DroppedCancelOperationLeavesTheTimerRunning) {
                  });
         // Both the cancel operation and the queue handle go out of scope here.
     }
-    ASSERT_TRUE(eventually([&] { return runs.load() >= 5; }));
+    ASSERT_TRUE(TestSupport::eventually([&] { return runs.load() >= 5; }));
     settle(0.02);
     EXPECT_EQ(runs, 5);
 }

@@ -142,7 +142,7 @@ struct EventFixture {
     EventFixture() {
         auto kv = TavloTesting::freshKVStorage();
         kv->remove(EventStorageImpl::pendingEventsKey);
-        storage->start({Tavlo::BackgroundChecker::noBackground(), std::make_shared<Oclund::TestScheduler>(), queue, kv,
+        storage->start({Tavlo::BackgroundChecker::noop(), std::make_shared<Oclund::TestScheduler>(), queue, kv,
                         SessionListener::manual().witness});
     }
     void start() {

@@ -37,7 +37,7 @@ struct Fixture {
     explicit Fixture(std::size_t pending, bool syncOnSessionEnd = true) {
         auto kv = TavloTesting::freshKVStorage();
         kv->remove(EventStorageImpl::pendingEventsKey);
-        storage->start({Tavlo::BackgroundChecker::noBackground(), scheduler, storageQueue, kv, listener.witness});
+        storage->start({Tavlo::BackgroundChecker::noop(), scheduler, storageQueue, kv, listener.witness});
         for (std::size_t i = 0; i < pending; ++i) storage->insert(TavloTesting::sampleEvent("e" + std::to_string(i)));
         drain(*storageQueue);
         Tavlo::BackgroundTaskScheduler tasks{[this](std::optional<std::function<void()>>) { return ++begun; },

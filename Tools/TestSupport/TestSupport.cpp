@@ -2,11 +2,23 @@
 
 #include "Platform/Runtime/Log.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 
 namespace TestSupport {
+
+bool eventually(const std::function<bool()>& condition, double timeoutSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return condition();
+        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 std::filesystem::path sandboxRoot() {
     const char* home = std::getenv("ZAVE_HOME");

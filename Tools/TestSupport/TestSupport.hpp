@@ -24,6 +24,11 @@ std::string escapeRegex(std::string_view text);
 // capturing sink is installed for that time).
 std::vector<std::string> errorsLoggedBy(const std::function<void()>& run);
 
+// Polls `condition` until it holds or `timeoutSeconds` have passed; returns
+// whether it holds. For work on other threads that the test cannot drive
+// (real sockets, pool threads); time the test drives goes through its clock.
+bool eventually(const std::function<bool()>& condition, double timeoutSeconds = 10.0);
+
 // A fresh temporary folder made the sandbox root (ZAVE_HOME) for as long as it
 // lives; `beforeRemoval` runs first when it goes (to drop what still points
 // into it), then the folder is removed.

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Platform/Foundation/Coding/JSONCoding.hpp"
+#include "Platform/Promises/Promise.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "VornicPersistence/Sources/PersistStore/PersistStore.hpp"
 
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -47,12 +47,16 @@ struct Progress : Vornic::State {
 class MemoryStorage : public VornicPersistence::PersistStoreMiddlewareStorage, public VornicPersistence::LegacyMigrationLog {
 public:
     void persistState(std::string text, std::string_view key) override {
-        std::unique_lock lock(mutex_);
-        if (key == VornicPersistence::storagePersistenceKey) {
-            ++stateWrites_;
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return !holding_; });
+        std::optional<Promises::Promise<void>> gate;
+        {
+            std::lock_guard lock(mutex_);
+            if (key == VornicPersistence::storagePersistenceKey) {
+                ++stateWrites_;
+                gate = gate_;
+            }
         }
+        if (gate) (void)gate->wait();
+        std::lock_guard lock(mutex_);
         values_[std::string(key)] = std::move(text);
     }
     std::optional<std::string> getPersistedState(std::string_view key) const override {
@@ -88,22 +92,24 @@ public:
     // Holds every write of the backup from now on until release().
     void hold() {
         std::lock_guard lock(mutex_);
-        holding_ = true;
+        if (!gate_) gate_ = Promises::Promise<void>();
     }
     void release() {
-        std::lock_guard lock(mutex_);
-        holding_ = false;
-        changed_.notify_all();
+        std::optional<Promises::Promise<void>> gate;
+        {
+            std::lock_guard lock(mutex_);
+            gate.swap(gate_);
+        }
+        if (gate) gate->fulfill();
     }
 
     std::set<std::string> legacy;
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
     std::map<std::string, std::string> values_;
     int stateWrites_ = 0;
-    bool holding_ = false;
+    std::optional<Promises::Promise<void>> gate_;  // set while writes are held
 };
 
 inline const std::string testKey = "test-key-0123456789abcdef0123456789";

@@ -3,6 +3,7 @@
 #include "App/Models/ZaveClass.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Tools/TestSupport/Coding.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,15 +13,8 @@ using namespace Models;
 
 namespace {
 
-template <class T>
-Foundation::Decoded<T> decode(std::string_view json) {
-    return Foundation::JSONDecoder().decode<T>(json);
-}
-
-template <class T>
-std::string encode(const T& value) {
-    return *Foundation::JSONEncoder().encodeToString(value);
-}
+using TestSupport::decode;
+using TestSupport::encode;
 Foundation::URL url(const char* text) { return *Foundation::URL::string(text); }
 }
 

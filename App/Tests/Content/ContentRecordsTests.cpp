@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Tools/SampleContent/SampleContent.hpp"
+#include "Tools/TestSupport/Coding.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,15 +18,8 @@ using Mivell::Models::RemoteContents::ID;
 
 namespace {
 
-template <class T>
-Foundation::Decoded<T> decode(std::string_view json) {
-    return Foundation::JSONDecoder().decode<T>(json);
-}
-
-template <class T>
-std::string encode(const T& value) {
-    return *Foundation::JSONEncoder().encodeToString(value);
-}
+using TestSupport::decode;
+using TestSupport::encode;
 
 const std::string& sampleText() {
     static const std::string text = SampleContent::deploymentJSON(SampleContent::standard());

@@ -54,7 +54,7 @@ TEST(AnalyticsOverTavlo, TrackedEventsReachTheTrackingServiceOnlyAfterSetUp) {
     deps->scheduler = scheduler;
     deps->syncQueue = serialQueue();
     deps->eventStorageQueue = serialQueue();
-    deps->backgroundChecker = Tavlo::BackgroundChecker::noBackground();
+    deps->backgroundChecker = Tavlo::BackgroundChecker::noop();
     deps->storefrontProvider = [] { return std::optional<Tavlo::Storefront>(); };
     deps->sessionListener = Tavlo::Tavlo::SessionListener::manual().witness;
     auto tavlo = std::make_shared<Tavlo::Tavlo::TavloManagerImpl>();

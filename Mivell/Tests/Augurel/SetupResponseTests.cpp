@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "Platform/Runtime/Log.hpp"
+#include "Tools/TestSupport/Coding.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,8 @@ AnyJSON::Object recorded() { return *Foundation::JSONSerialization::jsonObject(r
 
 std::string text(const AnyJSON::Object& object) { return *Foundation::JSONSerialization::string(AnyJSON(object)); }
 
-template <class T>
-Foundation::Decoded<T> decode(const std::string& json) {
-    return Foundation::JSONDecoder().decode<T>(json);
-}
-
-template <class T>
-std::string encode(const T& value) {
-    return Foundation::JSONEncoder().encodeToString(value).value();
-}
+using TestSupport::decode;
+using TestSupport::encode;
 
 using Typed = Augurel::SetupResponse<Backend::Settings>;
 

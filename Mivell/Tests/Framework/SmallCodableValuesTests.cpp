@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Platform/Foundation/Values/TimeZone.hpp"
+#include "Tools/TestSupport/Coding.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +44,8 @@ private:
     std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
-template <class T>
-Foundation::Decoded<T> decode(std::string_view json) {
-    return Foundation::JSONDecoder().decode<T>(json);
-}
-
-template <class T>
-std::string encode(const T& value) {
-    auto text = Foundation::JSONEncoder().encodeToString(value);
-    EXPECT_TRUE(text.has_value());
-    return text ? *text : std::string();
-}
+using TestSupport::decode;
+using TestSupport::encode;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Mivell/Tests/RemoteContents/RemoteContentsTestRecord.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
+#include "Tools/TestSupport/Coding.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -42,15 +43,8 @@ ContentDocument document(const Json& content) {
     return std::move(*parsed);
 }
 
-template <class T>
-Foundation::Decoded<T> decode(std::string_view json) {
-    return Foundation::JSONDecoder().decode<T>(json);
-}
-
-template <class T>
-std::string encode(const T& value) {
-    return *Foundation::JSONEncoder().encodeToString(value);
-}
+using TestSupport::decode;
+using TestSupport::encode;
 
 Json note(const std::string& id, const std::string& text) {
     return {{"_identifier", id}, {"_language", "en"}, {"text", text}};

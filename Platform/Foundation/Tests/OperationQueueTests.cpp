@@ -55,15 +55,6 @@ private:
     std::atomic<bool> started_{false};
 };
 
-bool eventually(const std::function<bool()>& condition, double seconds = 10.0) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
 
 } // namespace
@@ -87,7 +78,7 @@ TEST(OperationQueue, AsynchronousOperationHoldsItsSlotAndItsDependentsUntilItFin
     serial.addOperation(next);
     wide.addOperation(dependent);
 
-    ASSERT_TRUE(eventually([&] { return async->started(); }));
+    ASSERT_TRUE(TestSupport::eventually([&] { return async->started(); }));
     settle();
     EXPECT_TRUE(async->isExecuting());
     EXPECT_FALSE(nextRan);      // the slot is still taken
@@ -172,7 +163,7 @@ TEST(OperationQueue, CancelAllFinishesWaitingOperationsWithoutRunningThem) {
         waiting.push_back(operation);
         queue.addOperation(operation);
     }
-    ASSERT_TRUE(eventually([&] { return running->started(); }));
+    ASSERT_TRUE(TestSupport::eventually([&] { return running->started(); }));
     queue.cancelAllOperations();
     EXPECT_TRUE(running->isCancelled());
     EXPECT_TRUE(running->isExecuting()); // the flag alone does not stop it
@@ -191,7 +182,7 @@ TEST(OperationQueue, NewestSaveWinsWhenEachAddCancelsTheQueue) {
     EXPECT_EQ(queue.qualityOfService(), Dispatch::DispatchQoS::utility);
     auto busy = std::make_shared<ManualOperation>();
     queue.addOperation(busy);
-    ASSERT_TRUE(eventually([&] { return busy->started(); }));
+    ASSERT_TRUE(TestSupport::eventually([&] { return busy->started(); }));
     std::mutex mutex;
     std::vector<int> written;
     for (int i = 1; i <= 3; ++i) {
@@ -219,7 +210,7 @@ TEST(OperationQueue, KeepsRunningAfterTheQueueObjectIsGone) {
         queue.addOperation(gate);
         queue.addOperation(after);
     }
-    ASSERT_TRUE(eventually([&] { return gate->started(); }));
+    ASSERT_TRUE(TestSupport::eventually([&] { return gate->started(); }));
     gate->finish();
     after->waitUntilFinished();
     EXPECT_TRUE(ran);

@@ -31,14 +31,6 @@ std::shared_ptr<UserDefaults> reopened() {
     return UserDefaults::standard();
 }
 
-template <class Predicate>
-bool eventually(Predicate predicate) {
-    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(5)))
-        if (predicate()) return true;
-    return predicate();
-}
-
 std::vector<Runtime::Log::Entry> captureLog(const std::function<void()>& body) {
     std::vector<Runtime::Log::Entry> entries;
     std::mutex lock;
@@ -120,7 +112,7 @@ TEST(UserDefaults, TypedReadsConvertAsThePlatformDoes) {
 TEST(UserDefaults, ChangesReachTheFileWithoutSynchronizeAndBurstsAreCoalesced) {
     auto d = UserDefaults::standard();
     d->setObject("soon", "written later");
-    EXPECT_TRUE(eventually([&] { return fileText(d->filePath()).find("written later") != std::string::npos; }));
+    EXPECT_TRUE(TestSupport::eventually([&] { return fileText(d->filePath()).find("written later") != std::string::npos; }));
     const auto writesBefore = d->fileWriteCount();
 
     const auto start = std::chrono::steady_clock::now();

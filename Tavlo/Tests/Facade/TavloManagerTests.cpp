@@ -36,7 +36,7 @@ struct Fixture {
         deps->documentDirectoryCreationTimestamp = [] { return std::optional<double>(); };
         deps->qfxID = "qfx-app";
         deps->kestrinKey = "key";
-        deps->backgroundTaskScheduler = Tavlo::BackgroundTaskScheduler::noBackground();
+        deps->backgroundTaskScheduler = Tavlo::BackgroundTaskScheduler::noop();
         deps->scheduler = std::make_shared<Oclund::TestScheduler>();
         deps->syncQueue = syncQueue;
         deps->eventStorageQueue = storageQueue;
@@ -270,12 +270,12 @@ TEST(TavloDependencies, WithoutBundleInformationTheMainBundleIsReadAndCustomIdsG
                                           *Foundation::URL::string("https://staging.test/v4/events")};
     auto ids = std::make_shared<TavloTesting::FakeIds>();
     auto first = Tavlo::TavloDependencies::make(false, ids, nullptr, endpoints, SessionListener::manual().witness,
-                                                Tavlo::BackgroundChecker::noBackground(),
-                                                Tavlo::BackgroundTaskScheduler::noBackground(), "qfx", "key",
+                                                Tavlo::BackgroundChecker::noop(),
+                                                Tavlo::BackgroundTaskScheduler::noop(), "qfx", "key",
                                                 Quivet::Quivet::noop(), [] { return std::optional<Tavlo::Storefront>(); }, true);
     auto second = Tavlo::TavloDependencies::make(true, {{"crm_id", [] { return std::optional<std::string>("C-1"); }}}, endpoints,
-                                                 SessionListener::manual().witness, Tavlo::BackgroundChecker::noBackground(),
-                                                 Tavlo::BackgroundTaskScheduler::noBackground(), "qfx", "key",
+                                                 SessionListener::manual().witness, Tavlo::BackgroundChecker::noop(),
+                                                 Tavlo::BackgroundTaskScheduler::noop(), "qfx", "key",
                                                  Quivet::Quivet::noop(), [] { return std::optional<Tavlo::Storefront>(); }, true);
     Foundation::Bundle::setMain(nullptr);
     for (const auto& deps : {first, second}) {

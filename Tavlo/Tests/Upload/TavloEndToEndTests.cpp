@@ -1,6 +1,7 @@
 #include "Tavlo/Sources/Core/TavloManagerImpl.hpp"
 #include "Tavlo/Tests/TavloTestSupport.hpp"
 #include "Tools/LoopbackServer/LoopbackServer.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
 
 #include "Oclund/Sources/Queue/OperationQueueQueue.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
@@ -23,15 +24,6 @@ std::shared_ptr<Oclund::Queue> serialQueue() {
     return std::make_shared<Oclund::OperationQueueQueue>(queue);
 }
 
-// Waits (bounded) until the condition holds.
-template <class Condition>
-bool eventually(Condition condition) {
-    for (int i = 0; i < 400; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return condition();
-}
 } // namespace
 
 TEST(TavloEndToEnd, RecordedEventsReachTheServiceAndLeaveThePendingList) {
@@ -68,7 +60,7 @@ TEST(TavloEndToEnd, RecordedEventsReachTheServiceAndLeaveThePendingList) {
     deps->scheduler = scheduler;
     deps->syncQueue = serialQueue();
     deps->eventStorageQueue = serialQueue();
-    deps->backgroundChecker = Tavlo::BackgroundChecker::noBackground();
+    deps->backgroundChecker = Tavlo::BackgroundChecker::noop();
     deps->storefrontProvider = [] { return std::optional<Tavlo::Storefront>(); };
     auto manual = SessionListener::manual();
     deps->sessionListener = manual.witness;
@@ -79,7 +71,7 @@ TEST(TavloEndToEnd, RecordedEventsReachTheServiceAndLeaveThePendingList) {
     tavlo->start(deps);
     tavlo->trackUserAction("class_started", {{"class", "Morning flow"}});
     // The ticks of the two-second timer send what is pending.
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(TestSupport::eventually([&] {
         scheduler->advance(Dispatch::DispatchTimeInterval::seconds(2));
         std::lock_guard lock(mutex);
         return receivedTypes.contains("UserAction") && tavlo->eventStorage()->pendingEvents().empty();

@@ -51,7 +51,7 @@ protected:
                                                        "iOS-4.0.0",
                                                        key,
                                                        "UD-1",
-                                                       Tavlo::MonitoringClient::empty()};
+                                                       Tavlo::MonitoringClient::noop()};
         auto made = std::make_shared<TavloNetroveImpl>();
         made->start(dependencies);
         return made;

@@ -285,11 +285,18 @@ private:
             auto replacing = std::make_shared<const S>(*state);
             middleware->appendReplaceStateOperation(encoder(replacing), *migrated->migratedRawBackup.metadata, encryptionKey);
             setSavedMetadata(*migrated->migratedRawBackup.metadata);
-            // The store goes on with the replacing state at once.
-            auto applied = context.dispatch(detail::ReplaceState<S>(std::move(*state))).wait();
-            if (!applied) return tl::unexpected(applied.error());
-            middleware->flush();
-            return outcome;
+            // The store goes on with the replacing state at once; the dispatch
+            // completes once that state is in and the saves are flushed, with
+            // no thread held while it waits.
+            auto applied = context.dispatch(detail::ReplaceState<S>(std::move(*state))).promise();
+            return std::any(Vornic::PendingOutcome{
+                [applied, middleware = middleware, outcome = std::move(outcome)](std::function<void(Vornic::DispatchOutcome)> done) {
+                    applied.forwardResult([middleware, outcome, done = std::move(done)](auto result) {
+                        if (!result) return done(tl::unexpected(std::move(result.error())));
+                        middleware->flush();
+                        done(outcome);
+                    });
+                }});
         }
     };
 

@@ -38,7 +38,7 @@ BackgroundChecker BackgroundChecker::uiApplication() {
     return {[state] { return state->inBackground.load(); }};
 }
 
-BackgroundChecker BackgroundChecker::noBackground() {
+BackgroundChecker BackgroundChecker::noop() {
     return {[] { return false; }};
 }
 
@@ -47,7 +47,7 @@ BackgroundTaskScheduler BackgroundTaskScheduler::uiApplication() {
     return {[next](std::optional<std::function<void()>>) { return ++*next; }, [](UIBackgroundTaskIdentifier) {}};
 }
 
-BackgroundTaskScheduler BackgroundTaskScheduler::noBackground() {
+BackgroundTaskScheduler BackgroundTaskScheduler::noop() {
     return {[](std::optional<std::function<void()>>) { return UIBackgroundTaskInvalid; },
             [](UIBackgroundTaskIdentifier) {}};
 }

@@ -15,7 +15,7 @@ struct BackgroundChecker {
     // "UIApplicationWillEnterForegroundNotification").
     static BackgroundChecker uiApplication();
     // Always in the foreground.
-    static BackgroundChecker noBackground();
+    static BackgroundChecker noop();
 };
 
 using UIBackgroundTaskIdentifier = long;
@@ -30,7 +30,7 @@ struct BackgroundTaskScheduler {
     // and never expires; ending one forgets it.
     static BackgroundTaskScheduler uiApplication();
     // Grants nothing: UIBackgroundTaskInvalid, and the handler is never called.
-    static BackgroundTaskScheduler noBackground();
+    static BackgroundTaskScheduler noop();
 };
 
 } // namespace Tavlo

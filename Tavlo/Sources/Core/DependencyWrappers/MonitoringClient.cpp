@@ -16,7 +16,7 @@ MonitoringClient MonitoringClient::scoped(std::vector<std::string> categories) c
     }};
 }
 
-MonitoringClient MonitoringClient::empty() {
+MonitoringClient MonitoringClient::noop() {
     return {[](const MonitoringEvent&) {}};
 }
 

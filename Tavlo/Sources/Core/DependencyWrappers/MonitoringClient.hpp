@@ -33,7 +33,7 @@ struct MonitoringClient {
     // A client that puts `categories` in front of every event's path.
     MonitoringClient scoped(std::vector<std::string> categories) const;
     // Drops everything.
-    static MonitoringClient empty();
+    static MonitoringClient noop();
     // The host's monitoring client: every event becomes its debug event (same
     // severity, categories, description, error code and information), tracked
     // with the event's file, function and line.

@@ -40,7 +40,7 @@ struct EventStorageDependencies {
     std::shared_ptr<Stovra::KVStorage> kvStorage;
     SessionListener sessionListener;
     // Where an event that cannot be written is reported (scoped to "tavlo" by the facade).
-    MonitoringClient quivet = MonitoringClient::empty();
+    MonitoringClient quivet = MonitoringClient::noop();
 };
 
 // The pending list in memory, mirrored into the user defaults under
