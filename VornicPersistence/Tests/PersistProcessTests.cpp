@@ -2,13 +2,11 @@
 // file. The second process is this test binary again, running
 // PersistChild.DISABLED_Launch with the parent's sandbox root.
 #include "Platform/Foundation/System/UserDefaults.hpp"
+#include "Tools/TestSupport/ChildTest.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 #include "VornicPersistence/Sources/PersistStore/PersistStore.hpp"
 #include "VornicPersistence/Tests/PersistTestSupport.hpp"
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -17,8 +15,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using namespace PersistTests;
 namespace fs = std::filesystem;
@@ -56,24 +52,10 @@ std::unique_ptr<VornicPersistence::PersistStore<Progress>> standardPersist(bool 
 
 // Runs the child launch in the sandbox `home`; returns its exit status.
 int runChild(const fs::path& home) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
     const fs::path tmp = home / "child-tmp";
     fs::create_directories(tmp);
-    env.push_back("ZAVE_PERSIST_CHILD_HOME=" + home.string());
-    env.push_back("TMPDIR=" + tmp.string());
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=PersistChild.DISABLED_Launch";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    char* argv[] = {exe.data(), filter.data(), disabled.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return TestSupport::runChildTest("PersistChild.DISABLED_Launch",
+                                     {"ZAVE_PERSIST_CHILD_HOME=" + home.string(), "TMPDIR=" + tmp.string()});
 }
 
 std::string fileText(const fs::path& path) {

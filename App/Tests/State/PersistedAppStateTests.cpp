@@ -5,22 +5,18 @@
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Vornic/Store.hpp"
+#include "Tools/TestSupport/ChildTest.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 #include "VornicPersistence/Sources/PersistStore/PersistStore.hpp"
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-
-extern char** environ;
 
 using namespace StateTests;
 namespace fs = std::filesystem;
@@ -72,21 +68,7 @@ void dispatchAndWait(AppStore& store, Action action) {
 }
 
 int runChild(const fs::path& home) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("ZAVE_APP_STATE_CHILD_HOME=" + home.string());
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=AppStateChild.DISABLED_Restore";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    char* argv[] = {exe.data(), filter.data(), disabled.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return TestSupport::runChildTest("AppStateChild.DISABLED_Restore", {"ZAVE_APP_STATE_CHILD_HOME=" + home.string()});
 }
 
 std::string fileText(const fs::path& path) {

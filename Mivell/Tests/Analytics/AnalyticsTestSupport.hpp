@@ -81,22 +81,13 @@ private:
 
 // A tracking client that keeps user information and session data as they are
 // updated (merged key by key) and records user actions; the rest does nothing.
-struct StatefulTavlo final : Tavlo::TavloManager {
+struct StatefulTavlo final : Tavlo::TavloNoop {
     Tavlo::TavloDictionary sessionDataTavloValue() override { std::lock_guard l(mutex); return sessionData; }
     Tavlo::TavloDictionary userInfoTavloValue() override { std::lock_guard l(mutex); return userInfo; }
-    std::optional<double> firstInstallTimestamp() override { return std::nullopt; }
-    std::string keychainId() override { return {}; }
-    std::string userDefaultsId() override { return {}; }
-    Foundation::UUID currentSessionId() override { return Tavlo::noopUUID(); }
-    Foundation::UUID currentProcessId() override { return Tavlo::noopUUID(); }
-    bool installedBeforeTavlo() override { return false; }
-    void start(std::shared_ptr<Tavlo::TavloDependencies>) override {}
-    void addSessionData(const std::string&, const Tavlo::TavloValue&) override {}
     void updateSessionData(const Tavlo::TavloDictionary& with) override {
         std::lock_guard l(mutex);
         for (const auto& [k, v] : with) sessionData.insert_or_assign(k, v);
     }
-    void addUserInfo(const std::string&, const Tavlo::TavloValue&) override {}
     void updateUserInfo(const Tavlo::TavloDictionary& with) override {
         std::lock_guard l(mutex);
         for (const auto& [k, v] : with) userInfo.insert_or_assign(k, v);
@@ -109,7 +100,6 @@ struct StatefulTavlo final : Tavlo::TavloManager {
         std::lock_guard l(mutex);
         actions.push_back("custom " + in + " " + Mivell::dataDescription(data));
     }
-    void trackLog(const std::string&, Tavlo::Tavlo::Severity, const Tavlo::TavloDictionary&) override {}
     void trackDebugEvent(const Tavlo::DebugEventReport& report) override {
         auto text = [](const std::optional<std::string>& value) { return value.value_or("-"); };
         std::lock_guard l(mutex);
@@ -128,10 +118,6 @@ struct StatefulTavlo final : Tavlo::TavloManager {
         std::lock_guard l(mutex);
         actions.push_back(std::string("baseline ") + (newValue ? "true" : "false"));
     }
-    void setAnalyticsTrackingConsent(bool) override {}
-    void setProfilingTrackingConsent(bool) override {}
-    void addTechnicalEvents(const std::set<std::string>&) override {}
-    void addProfilingOnlyEvents(const std::set<std::string>&) override {}
 
     std::mutex mutex;
     Tavlo::TavloDictionary sessionData;

@@ -142,7 +142,7 @@ inline Mivell::Augurel::RequestFactory fakeFactory(bool trackingAuthorized = tru
 }
 
 // A tracking client that records its debug events.
-struct RecordingTavlo final : Tavlo::TavloManager {
+struct RecordingTavlo final : Tavlo::TavloNoop {
     struct DebugEvent {
         Tavlo::Tavlo::Severity severity;
         std::string message, category;
@@ -162,18 +162,6 @@ struct RecordingTavlo final : Tavlo::TavloManager {
                                report.description, report.info, report.function});
     }
 
-    Tavlo::TavloDictionary sessionDataTavloValue() override { return {}; }
-    Tavlo::TavloDictionary userInfoTavloValue() override { return {}; }
-    std::optional<double> firstInstallTimestamp() override { return std::nullopt; }
-    std::string keychainId() override { return {}; }
-    std::string userDefaultsId() override { return {}; }
-    Foundation::UUID currentSessionId() override { return Tavlo::noopUUID(); }
-    Foundation::UUID currentProcessId() override { return Tavlo::noopUUID(); }
-    bool installedBeforeTavlo() override { return false; }
-    void start(std::shared_ptr<Tavlo::TavloDependencies>) override {}
-    void addSessionData(const std::string&, const Tavlo::TavloValue&) override {}
-    void updateSessionData(const Tavlo::TavloDictionary&) override {}
-    void addUserInfo(const std::string&, const Tavlo::TavloValue&) override {}
     void updateUserInfo(const Tavlo::TavloDictionary& info) override {
         std::lock_guard lock(eventListsMutex);
         userInfoUpdates.push_back(info);
@@ -182,12 +170,6 @@ struct RecordingTavlo final : Tavlo::TavloManager {
         std::lock_guard lock(eventListsMutex);
         userActions.emplace_back(name, data);
     }
-    void trackCustomEvent(const std::string&, const Tavlo::TavloDictionary&) override {}
-    void trackLog(const std::string&, Tavlo::Tavlo::Severity, const Tavlo::TavloDictionary&) override {}
-    void trackExperimentSegmentsReceived(const std::map<std::string, std::int64_t>&) override {}
-    void isBaselineUserDidChange(bool) override {}
-    void setAnalyticsTrackingConsent(bool) override {}
-    void setProfilingTrackingConsent(bool) override {}
     void addTechnicalEvents(const std::set<std::string>& names) override {
         std::lock_guard lock(eventListsMutex);
         technicalEvents.push_back(names);

@@ -68,8 +68,9 @@ public:
 // "123e4567-e89b-12d3-a456-426614174000".
 const Foundation::UUID& noopUUID();
 
-// The inert manager: fixed answers, every operation does nothing.
-struct TavloNoop final : TavloManager {
+// The inert manager: fixed answers, every operation does nothing. Test doubles
+// derive from it and override what they record.
+struct TavloNoop : TavloManager {
     TavloDictionary sessionDataTavloValue_;
     TavloDictionary userInfoTavloValue_;
     std::optional<double> firstInstallTimestamp_;

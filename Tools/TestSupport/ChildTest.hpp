@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace TestSupport {
+
+// Runs one (usually disabled) test of this test binary in a child process,
+// with this process's environment plus `environment` ("NAME=value" entries,
+// which win over inherited ones), and waits for it. Returns its exit status,
+// or -1 when it could not be started or did not exit normally.
+int runChildTest(std::string_view testName, const std::vector<std::string>& environment);
+
+} // namespace TestSupport
