@@ -26,13 +26,7 @@ public:
     // reported as a debug event.
     void trackUserAction(const std::string& name, const Tavlo::TavloDictionary& data) override;
     void trackLog(const std::string&, Tavlo::Tavlo::Severity, const Tavlo::TavloDictionary&) override {}
-    void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
-                         const std::string&, std::uint64_t) override {}
-    void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
-                         const std::string&, std::uint64_t) override {}
+    void trackDebugEvent(const Tavlo::DebugEventReport&) override {}
     void updateSessionData(const Tavlo::TavloDictionary&) override {}
     void updateUserInfo(const Tavlo::TavloDictionary&) override {}
 
