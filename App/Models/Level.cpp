@@ -1,4 +1,6 @@
 #include "App/Models/Level.hpp"
+
+#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Runtime/RawTextTable.hpp"
 
 #include <cmath>
@@ -89,5 +91,11 @@ double userLevelStep(ClassFeedback feedback, double level) {
 
 std::string_view toString(ClassType type) { return Runtime::toRawText(classTypeTexts, type); }
 std::optional<ClassType> classTypeFromString(std::string_view text) { return Runtime::fromRawText(classTypeTexts, text); }
+
+std::string title(ClassFeedback feedback) { return Lingrel::Localized(titleKey(feedback), englishTitle(feedback)); }
+
+std::string description(ClassFeedback feedback) {
+    return Lingrel::Localized(descriptionKey(feedback), englishDescription(feedback));
+}
 
 } // namespace Models
