@@ -1,0 +1,110 @@
+#include "App/Logic/Reminders/RemindersLogic.hpp"
+
+#include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
+#include "Platform/Sardel/Navigation.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace RemindersLogic {
+
+namespace {
+
+template <class R>
+tl::expected<void, Foundation::Error> waitFor(const Vornic::Dispatched<R>& dispatched) {
+    auto result = dispatched.wait();
+    if (!result) return tl::unexpected(std::move(result.error()));
+    return {};
+}
+
+// Regions whose week starts on Sunday or on Saturday; every other starts on Monday.
+constexpr std::array<std::string_view, 37> sundayFirst{
+    "AG", "AS", "BD", "BR", "BS", "BT", "BW", "BZ", "CA", "CN", "CO", "DM", "DO", "ET", "GT", "GU", "HK", "HN", "ID",
+    "IL", "IN", "JM", "JP", "KE", "KH", "KR", "LA", "MH", "MM", "MO", "MT", "MX", "MZ", "NI", "NP", "PA", "PE"};
+constexpr std::array<std::string_view, 17> sundayFirstMore{"PH", "PK", "PR", "PT", "PY", "SA", "SG", "SV", "TH", "TT",
+                                                           "TW", "UM", "US", "VE", "VI", "WS", "ZA"};
+constexpr std::array<std::string_view, 8> saturdayFirst{"AE", "AF", "BH", "DJ", "DZ", "EG", "IQ", "IR"};
+constexpr std::array<std::string_view, 8> saturdayFirstMore{"JO", "KW", "LY", "OM", "QA", "SD", "SY", ""};
+
+template <std::size_t N>
+bool holds(const std::array<std::string_view, N>& regions, std::string_view region) {
+    return !region.empty() && std::find(regions.begin(), regions.end(), region) != regions.end();
+}
+
+} // namespace
+
+int firstWeekday(const Foundation::Calendar& calendar) {
+    const std::string region = calendar.locale().regionCode().value_or("US");
+    if (holds(sundayFirst, region) || holds(sundayFirstMore, region)) return 1;
+    if (holds(saturdayFirst, region) || holds(saturdayFirstMore, region)) return 7;
+    return 2;
+}
+
+std::vector<std::int64_t> orderedWeekDays(const Foundation::Calendar& calendar) {
+    std::vector<std::int64_t> days;
+    const int first = firstWeekday(calendar);
+    for (int k = 0; k < 7; ++k) days.push_back((first - 1 + k) % 7 + 1);
+    return days;
+}
+
+tl::expected<void, Foundation::Error> GoToRemindersPopup::sideEffect(const Vornic::AnySideEffectContext& context) const {
+    auto state = Vornic::stateAs<AppState>(context.getAnyState());
+    const auto& preferences = state->userData.reminderPreferences;
+    RemindersPopupLS local{false, preferences.reminderHours, preferences.reminderMinutes, preferences.reminderWeekDays,
+                           orderedWeekDays(PushNotificationLogic::dependencies(context).clock.calendar())};
+    return waitFor(context.dispatch(Sardel::Show(std::string(popupRouteID), false, std::move(local))));
+}
+
+namespace {
+
+tl::expected<void, Foundation::Error> hidePopup(const Vornic::AnySideEffectContext& context) {
+    return waitFor(context.dispatch(Sardel::Hide(std::string(popupRouteID), false, {}, true)));
+}
+
+} // namespace
+
+tl::expected<void, Foundation::Error> SaveAndHideRemindersPopup::sideEffect(
+    const Vornic::AnySideEffectContext& context) const {
+    if (auto r = waitFor(context.dispatch(UpdateReminderPreferences(isReminderOn, selectedReminderHours,
+                                                                    selectedReminderMinutes, selectedReminderWeekDays)));
+        !r)
+        return r;
+    if (auto r = hidePopup(context); !r) return r;
+    return waitFor(context.dispatch(PushNotificationLogic::RequestPushNotificationPermissionsIfNeeded(true)));
+}
+
+tl::expected<void, Foundation::Error> DismissRemindersPopup::sideEffect(const Vornic::AnySideEffectContext& context) const {
+    return hidePopup(context);
+}
+
+tl::expected<void, Foundation::Error> ConfirmReminderPreferences::sideEffect(
+    const Vornic::AnySideEffectContext& context) const {
+    if (auto r = waitFor(context.dispatch(UpdateReminderPreferences(isReminderOn, selectedReminderHours,
+                                                                    selectedReminderMinutes, selectedReminderWeekDays)));
+        !r)
+        return r;
+    context.dispatch(PushNotificationLogic::ScheduleReminderNotificationsIfNeeded());
+    return {};
+}
+
+tl::expected<void, Foundation::Error> InitializeReminderPreferences::sideEffect(
+    const Vornic::AnySideEffectContext& context) const {
+    const auto& clock = PushNotificationLogic::dependencies(context).clock;
+    auto weekDays = Models::ReminderPreferences::defaultWeekDays(clock.calendar(), clock.time());
+    return waitFor(context.dispatch(UpdateReminderPreferences(false, 18, 0, std::move(weekDays))));
+}
+
+void SetRemindersEnabled::updateState(AppState& state) const {
+    state.userData.reminderPreferences.remindersEnabled = remindersEnabled;
+}
+
+void UpdateReminderPreferences::updateState(AppState& state) const {
+    auto& preferences = state.userData.reminderPreferences;
+    preferences.remindersEnabled = isReminderOn;
+    preferences.reminderHours = selectedReminderHours;
+    preferences.reminderMinutes = selectedReminderMinutes;
+    preferences.reminderWeekDays = selectedReminderWeekDays;
+}
+
+} // namespace RemindersLogic

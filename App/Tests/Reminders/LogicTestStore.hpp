@@ -1,0 +1,199 @@
+#pragma once
+
+// A real store over the app state for the logic tests: a manual clock in Paris
+// time, the platform's notification centre behind the framework's notification
+// component, and an interceptor that records every dispatched action and
+// stands in for the navigator and for actions the test marks as outside.
+#include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
+#include "App/Tests/CoachMessages/CoachTestSupport.hpp"
+#include "Mivell/Sources/Components/UserNotification/UserNotificationCenter.hpp"
+#include "Platform/Sardel/Navigation.hpp"
+#include "Platform/UserNotifications/NotificationClock.hpp"
+#include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
+#include "Platform/Vornic/Store.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace LogicTests {
+
+using CoachTests::at;
+using CoachTests::ManualClock;
+using CoachTests::parisCalendar;
+
+// The alert the notification logic queues, recorded as it was handed over.
+struct QueuedAlert final : Vornic::ReturningSideEffect<void> {
+    explicit QueuedAlert(PushNotificationLogic::Alert alert) : alert(std::move(alert)) {}
+    PushNotificationLogic::Alert alert;
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+};
+
+// Stands for opening the system settings.
+struct OpenedSettings final : Vornic::ReturningSideEffect<void> {
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+};
+
+// Sets the framework's record of the notification permission.
+struct SetNotificationState final : Vornic::StateUpdater<AppState> {
+    explicit SetNotificationState(Mivell::UserNotificationState value) : value(std::move(value)) {}
+    Mivell::UserNotificationState value;
+    void updateState(AppState& state) const override { state.mivell.userNotification() = value; }
+};
+
+struct LogicDependencies : Vornic::SideEffectDependencyContainer, PushNotificationLogic::DependenciesProvider {
+    PushNotificationLogic::Dependencies push;
+    const PushNotificationLogic::Dependencies& pushNotificationDependencies() const override { return push; }
+};
+
+class LogicStore {
+public:
+    using Store = Vornic::Store<AppState, LogicDependencies>;
+    using Status = Mivell::UserNotificationState::AuthorizationStatus;
+
+    // `authorization` is what the platform answers a permission request with
+    // ("authorized", "denied", ...); the state starts with `initial`.
+    explicit LogicStore(AppState initial = {}, const char* authorization = "authorized",
+                        Foundation::Date start = at(9))
+        : clock(start), recorded(std::make_shared<Recorded>()) {
+        setenv("ZAVE_NOTIFICATION_AUTHORIZATION", authorization, 1);
+        UserNotifications::NotificationClock::set([c = clock] { return c.now(); });
+        platform = UserNotifications::UNUserNotificationCenter::make(
+            UserNotifications::UNUserNotificationCenter::defaultStorePath());
+        platform->removeAllPendingNotificationRequests();
+        auto recordedActions = recorded;
+        Vornic::Interceptor recorder = [recordedActions](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
+            return [recordedActions, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+                bool outside = false, failing = false;
+                {
+                    std::lock_guard lock(recordedActions->mutex);
+                    recordedActions->actions.push_back(action);
+                    for (const auto& isOutside : recordedActions->outside) outside = outside || isOutside(*action);
+                    for (const auto& isFailing : recordedActions->failing) failing = failing || isFailing(*action);
+                }
+                if (failing) return tl::unexpected(Foundation::Error("LogicTests", 2, "refused by the test"));
+                if (outside || dynamic_cast<const Sardel::Show*>(action.get()) ||
+                    dynamic_cast<const Sardel::Hide*>(action.get()) ||
+                    dynamic_cast<const Sardel::Navigate*>(action.get()))
+                    return std::any();
+                return next(action);
+            };
+        };
+        auto provider = clock.provider();
+        auto center = Mivell::UserNotificationCenter::make(platform);
+        store = std::make_unique<Store>(
+            std::vector<Vornic::Interceptor>{recorder}, [initial] { return initial; },
+            [this, provider, center](Vornic::DispatchFunction, Store::GetState) {
+                auto dependencies = std::make_shared<LogicDependencies>();
+                dependencies->push = PushNotificationLogic::Dependencies::live();
+                dependencies->push.clock = provider;
+                dependencies->push.newIdentifier = [this] {
+                    std::lock_guard lock(recorded->mutex);
+                    return "ID-" + std::to_string(++identifiers);
+                };
+                dependencies->push.randomIndex = [this](std::size_t count) { return drawnIndex % count; };
+                dependencies->push.showAlert = [](PushNotificationLogic::Alert alert) {
+                    return std::make_shared<const QueuedAlert>(std::move(alert));
+                };
+                dependencies->push.openSystemSettings = [] { return std::make_shared<const OpenedSettings>(); };
+                Mivell::UserNotificationEnvironment env;
+                env.readState = [this] { return store->getState()->mivell.userNotification(); };
+                env.writeState = [this](const Mivell::UserNotificationState& value) {
+                    (void)store->dispatch(SetNotificationState(value)).wait();
+                };
+                env.authorizationOptions = {Mivell::Models::UserNotification::AuthorizationOptions::alert};
+                env.registerForRemoteNotifications = [] {};
+                dependencies->push.notifications = Mivell::UserNotificationCenterManager::setup(center, std::move(env));
+                return dependencies;
+            });
+    }
+
+    ~LogicStore() {
+        store.reset();
+        UserNotifications::NotificationClock::reset();
+        unsetenv("ZAVE_NOTIFICATION_AUTHORIZATION");
+    }
+
+    // Actions of type T are recorded but not run (they belong elsewhere).
+    template <class T>
+    void treatAsOutside() {
+        std::lock_guard lock(recorded->mutex);
+        recorded->outside.push_back([](const Vornic::Dispatchable& action) { return dynamic_cast<const T*>(&action); });
+    }
+
+    // Actions of type T are recorded and fail with the error "refused by the test".
+    template <class T>
+    void failing() {
+        std::lock_guard lock(recorded->mutex);
+        recorded->failing.push_back([](const Vornic::Dispatchable& action) { return dynamic_cast<const T*>(&action); });
+    }
+
+    // Dispatches and runs the store until the action is done; answers its outcome.
+    template <class A>
+    tl::expected<void, Foundation::Error> run(A action) {
+        auto dispatched = store->dispatch(std::move(action));
+        EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !dispatched.isPending(); }));
+        auto result = dispatched.result();
+        if (!result) return tl::unexpected(Foundation::Error("LogicTests", 1, "pending"));
+        if (!*result) return tl::unexpected(result->error());
+        return {};
+    }
+
+    // Runs the main queue until `done` holds (work dispatched without waiting).
+    bool settleUntil(const std::function<bool()>& done) { return TestSupport::pumpMainQueueUntil(done); }
+
+    template <class T>
+    std::vector<std::shared_ptr<const T>> all() const {
+        std::lock_guard lock(recorded->mutex);
+        std::vector<std::shared_ptr<const T>> found;
+        for (const auto& action : recorded->actions)
+            if (auto typed = std::dynamic_pointer_cast<const T>(action)) found.push_back(typed);
+        return found;
+    }
+
+    // The position of the first action of type T in the record, or -1.
+    template <class T>
+    int firstIndex() const {
+        std::lock_guard lock(recorded->mutex);
+        for (std::size_t i = 0; i < recorded->actions.size(); ++i)
+            if (dynamic_cast<const T*>(recorded->actions[i].get())) return static_cast<int>(i);
+        return -1;
+    }
+
+    void forget() {
+        std::lock_guard lock(recorded->mutex);
+        recorded->actions.clear();
+    }
+
+    std::vector<std::shared_ptr<const UserNotifications::UNNotificationRequest>> pending() const {
+        std::vector<std::shared_ptr<const UserNotifications::UNNotificationRequest>> requests;
+        platform->getPendingNotificationRequests([&](auto list) { requests = std::move(list); });
+        return requests;
+    }
+
+    std::shared_ptr<const AppState> state() const { return store->getState(); }
+
+    ManualClock clock;
+    std::size_t drawnIndex = 0;
+    std::shared_ptr<UserNotifications::UNUserNotificationCenter> platform;
+    std::unique_ptr<Store> store;
+
+private:
+    struct Recorded {
+        std::mutex mutex;
+        std::vector<Vornic::DispatchablePtr> actions;
+        std::vector<std::function<bool(const Vornic::Dispatchable&)>> outside;
+        std::vector<std::function<bool(const Vornic::Dispatchable&)>> failing;
+    };
+    std::shared_ptr<Recorded> recorded;
+    int identifiers = 0;
+};
+
+} // namespace LogicTests
