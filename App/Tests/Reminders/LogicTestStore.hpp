@@ -4,6 +4,8 @@
 // time, the platform's notification centre behind the framework's notification
 // component, and an interceptor that records every dispatched action and
 // stands in for the navigator and for actions the test marks as outside.
+#include "App/Logic/Legal/LegalLogic.hpp"
+#include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 #include "App/Tests/CoachMessages/CoachTestSupport.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenter.hpp"
@@ -48,9 +50,24 @@ struct SetNotificationState final : Vornic::StateUpdater<AppState> {
     void updateState(AppState& state) const override { state.mivell.userNotification() = value; }
 };
 
-struct LogicDependencies : Vornic::SideEffectDependencyContainer, PushNotificationLogic::DependenciesProvider {
+// An action of another part of the app, recorded by its name and argument.
+struct OutsideAction final : Vornic::ReturningSideEffect<void> {
+    OutsideAction(std::string name, std::string argument = "") : name(std::move(name)), argument(std::move(argument)) {}
+    std::string name;
+    std::string argument;
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+};
+
+struct LogicDependencies : Vornic::SideEffectDependencyContainer,
+                           PushNotificationLogic::DependenciesProvider,
+                           OnboardingLogic::DependenciesProvider,
+                           LegalLogic::DependenciesProvider {
     PushNotificationLogic::Dependencies push;
+    OnboardingLogic::Dependencies onboarding;
+    LegalLogic::Dependencies legal;
     const PushNotificationLogic::Dependencies& pushNotificationDependencies() const override { return push; }
+    const OnboardingLogic::Dependencies& onboardingDependencies() const override { return onboarding; }
+    const LegalLogic::Dependencies& legalDependencies() const override { return legal; }
 };
 
 class LogicStore {
@@ -79,6 +96,11 @@ public:
                     for (const auto& isFailing : recordedActions->failing) failing = failing || isFailing(*action);
                 }
                 if (failing) return tl::unexpected(Foundation::Error("LogicTests", 2, "refused by the test"));
+                if (auto named = dynamic_cast<const OutsideAction*>(action.get())) {
+                    std::lock_guard lock(recordedActions->mutex);
+                    for (const auto& [name, error] : recordedActions->failingOutside)
+                        if (name == named->name) return tl::unexpected(error);
+                }
                 if (outside || dynamic_cast<const Sardel::Show*>(action.get()) ||
                     dynamic_cast<const Sardel::Hide*>(action.get()) ||
                     dynamic_cast<const Sardel::Navigate*>(action.get()))
@@ -111,6 +133,34 @@ public:
                 env.authorizationOptions = {Mivell::Models::UserNotification::AuthorizationOptions::alert};
                 env.registerForRemoteNotifications = [] {};
                 dependencies->push.notifications = Mivell::UserNotificationCenterManager::setup(center, std::move(env));
+                auto outside = [](const char* name) {
+                    return [name] { return std::make_shared<const OutsideAction>(name); };
+                };
+                auto& onboarding = dependencies->onboarding;
+                onboarding.clock = provider;
+                onboarding.needsTrackingConsent = [this](const AppState&) { return legalFacts.needsTrackingConsent; };
+                onboarding.trackOnboardingTosAccepted = [](std::string version) {
+                    return std::make_shared<const OutsideAction>("TrackOnboardingTosAccepted", std::move(version));
+                };
+                onboarding.safeShow = [](std::vector<std::string> routes, bool) {
+                    return std::make_shared<const OutsideAction>("SafeShow", routes.empty() ? "" : routes.front());
+                };
+                onboarding.generateCourseClass = outside("GenerateCourseClassIfNeeded");
+                onboarding.loadApp = outside("LoadApp");
+                auto& legal = dependencies->legal;
+                legal.facts = [this](const AppState&) { return legalFacts; };
+                legal.sendPrivacyNoticeUpdate = outside("SendPrivacyNoticeUpdate");
+                legal.sendTermsOfServiceUpdate = outside("SendTermsOfServiceUpdate");
+                legal.trackLegalUpdateErrorPopup = [](Foundation::Error error) {
+                    return std::make_shared<const OutsideAction>("TrackLegalUpdateErrorPopup", error.localizedDescription());
+                };
+                legal.trackOnboardingTosError = [](Foundation::Error error) {
+                    return std::make_shared<const OutsideAction>("TrackOnboardingTosError", error.localizedDescription());
+                };
+                legal.console = [this](const std::string& line) {
+                    std::lock_guard lock(recorded->mutex);
+                    consoleLines.push_back(line);
+                };
                 return dependencies;
             });
     }
@@ -167,6 +217,28 @@ public:
         return -1;
     }
 
+    // The names of the outside actions in the order they were dispatched.
+    std::vector<std::string> outsideNames() const {
+        std::vector<std::string> names;
+        for (const auto& action : all<OutsideAction>()) names.push_back(action->name);
+        return names;
+    }
+
+    // The position of the first outside action named `name` in the record, or -1.
+    int outsideIndex(const std::string& name) const {
+        std::lock_guard lock(recorded->mutex);
+        for (std::size_t i = 0; i < recorded->actions.size(); ++i)
+            if (auto named = dynamic_cast<const OutsideAction*>(recorded->actions[i].get()); named && named->name == name)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    // Outside actions named `name` fail with `error`.
+    void failOutside(std::string name, Foundation::Error error) {
+        std::lock_guard lock(recorded->mutex);
+        recorded->failingOutside.emplace_back(std::move(name), std::move(error));
+    }
+
     void forget() {
         std::lock_guard lock(recorded->mutex);
         recorded->actions.clear();
@@ -182,6 +254,9 @@ public:
 
     ManualClock clock;
     std::size_t drawnIndex = 0;
+    // What the framework's legal slice says; set before dispatching.
+    LegalLogic::LegalFacts legalFacts;
+    std::vector<std::string> consoleLines;
     std::shared_ptr<UserNotifications::UNUserNotificationCenter> platform;
     std::unique_ptr<Store> store;
 
@@ -191,6 +266,7 @@ private:
         std::vector<Vornic::DispatchablePtr> actions;
         std::vector<std::function<bool(const Vornic::Dispatchable&)>> outside;
         std::vector<std::function<bool(const Vornic::Dispatchable&)>> failing;
+        std::vector<std::pair<std::string, Foundation::Error>> failingOutside;
     };
     std::shared_ptr<Recorded> recorded;
     int identifiers = 0;
