@@ -51,11 +51,17 @@ struct SetNotificationState final : Vornic::StateUpdater<AppState> {
 };
 
 // An action of another part of the app, recorded by its name and argument.
+// `body`, when set, runs while the action runs.
 struct OutsideAction final : Vornic::ReturningSideEffect<void> {
-    OutsideAction(std::string name, std::string argument = "") : name(std::move(name)), argument(std::move(argument)) {}
+    OutsideAction(std::string name, std::string argument = "", std::function<void()> body = {})
+        : name(std::move(name)), argument(std::move(argument)), body(std::move(body)) {}
     std::string name;
     std::string argument;
-    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+    std::function<void()> body;
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override {
+        if (body) body();
+        return {};
+    }
 };
 
 struct LogicDependencies : Vornic::SideEffectDependencyContainer,
@@ -133,8 +139,12 @@ public:
                 env.authorizationOptions = {Mivell::Models::UserNotification::AuthorizationOptions::alert};
                 env.registerForRemoteNotifications = [] {};
                 dependencies->push.notifications = Mivell::UserNotificationCenterManager::setup(center, std::move(env));
-                auto outside = [](const char* name) {
-                    return [name] { return std::make_shared<const OutsideAction>(name); };
+                auto outside = [this](const char* name) {
+                    return [this, name] {
+                        return std::make_shared<const OutsideAction>(name, "", [this, name] {
+                            if (whileOutsideRuns) whileOutsideRuns(name);
+                        });
+                    };
                 };
                 auto& onboarding = dependencies->onboarding;
                 onboarding.clock = provider;
@@ -257,6 +267,8 @@ public:
     // What the framework's legal slice says; set before dispatching.
     LegalLogic::LegalFacts legalFacts;
     std::vector<std::string> consoleLines;
+    // Runs inside each outside action made by a factory, with its name.
+    std::function<void(const std::string&)> whileOutsideRuns;
     std::shared_ptr<UserNotifications::UNUserNotificationCenter> platform;
     std::unique_ptr<Store> store;
 
