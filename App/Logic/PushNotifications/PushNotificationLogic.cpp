@@ -1,5 +1,6 @@
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 
+#include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Logic/Reminders/RemindersLogic.hpp"
 #include "Platform/Foundation/Values/UUID.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
@@ -43,6 +44,7 @@ Dependencies Dependencies::live() {
         std::lock_guard lock(mutex);
         return std::uniform_int_distribution<std::size_t>(0, count - 1)(generator);
     };
+    dependencies.openSystemSettings = [] { return std::make_shared<const ProfileLogic::GoToIOSSettings>(); };
     return dependencies;
 }
 

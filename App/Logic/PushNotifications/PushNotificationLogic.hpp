@@ -56,8 +56,9 @@ struct Dependencies {
     // The action that opens the app's page of the system settings.
     std::function<Vornic::DispatchablePtr()> openSystemSettings;
 
-    // The live clock, random UUIDs and the system's random source; the
-    // notification component and the alert presenter are the app's to set.
+    // The live clock, random UUIDs, the system's random source and the
+    // profile's settings page; the notification component and the alert
+    // presenter are the app's to set.
     static Dependencies live();
 };
 

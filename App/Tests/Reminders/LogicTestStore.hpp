@@ -6,6 +6,7 @@
 // stands in for the navigator and for actions the test marks as outside.
 #include "App/Logic/Legal/LegalLogic.hpp"
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
+#include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 #include "App/Tests/CoachMessages/CoachTestSupport.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenter.hpp"
@@ -67,8 +68,11 @@ struct OutsideAction final : Vornic::ReturningSideEffect<void> {
 struct LogicDependencies : Vornic::SideEffectDependencyContainer,
                            PushNotificationLogic::DependenciesProvider,
                            OnboardingLogic::DependenciesProvider,
-                           LegalLogic::DependenciesProvider {
+                           LegalLogic::DependenciesProvider,
+                           ProfileLogic::DependenciesProvider {
     PushNotificationLogic::Dependencies push;
+    ProfileLogic::Dependencies profile;
+    const ProfileLogic::Dependencies& profileDependencies() const override { return profile; }
     OnboardingLogic::Dependencies onboarding;
     LegalLogic::Dependencies legal;
     const PushNotificationLogic::Dependencies& pushNotificationDependencies() const override { return push; }
@@ -84,7 +88,7 @@ public:
     // `authorization` is what the platform answers a permission request with
     // ("authorized", "denied", ...); the state starts with `initial`.
     explicit LogicStore(AppState initial = {}, const char* authorization = "authorized",
-                        Foundation::Date start = at(9))
+                        Foundation::Date start = at(9), std::string settingsURLString = "app-settings:")
         : clock(start), recorded(std::make_shared<Recorded>()) {
         setenv("ZAVE_NOTIFICATION_AUTHORIZATION", authorization, 1);
         UserNotifications::NotificationClock::set([c = clock] { return c.now(); });
@@ -118,7 +122,7 @@ public:
         auto center = Mivell::UserNotificationCenter::make(platform);
         store = std::make_unique<Store>(
             std::vector<Vornic::Interceptor>{recorder}, [initial] { return initial; },
-            [this, provider, center](Vornic::DispatchFunction, Store::GetState) {
+            [this, provider, center, settingsURLString](Vornic::DispatchFunction, Store::GetState) {
                 auto dependencies = std::make_shared<LogicDependencies>();
                 dependencies->push = PushNotificationLogic::Dependencies::live();
                 dependencies->push.clock = provider;
@@ -131,6 +135,14 @@ public:
                     return std::make_shared<const QueuedAlert>(std::move(alert));
                 };
                 dependencies->push.openSystemSettings = [] { return std::make_shared<const OpenedSettings>(); };
+                dependencies->profile.openURL = [](Foundation::URL url) {
+                    return std::make_shared<const OutsideAction>("OpenURL", url.absoluteString());
+                };
+                dependencies->profile.openAppStoreReview = [this] {
+                    std::lock_guard lock(recorded->mutex);
+                    ++storeReviewsOpened;
+                };
+                dependencies->profile.settingsURLString = settingsURLString;
                 Mivell::UserNotificationEnvironment env;
                 env.readState = [this] { return store->getState()->mivell.userNotification(); };
                 env.writeState = [this](const Mivell::UserNotificationState& value) {
@@ -267,6 +279,7 @@ public:
     // What the framework's legal slice says; set before dispatching.
     LegalLogic::LegalFacts legalFacts;
     std::vector<std::string> consoleLines;
+    int storeReviewsOpened = 0;
     // Runs inside each outside action made by a factory, with its name.
     std::function<void(const std::string&)> whileOutsideRuns;
     std::shared_ptr<UserNotifications::UNUserNotificationCenter> platform;

@@ -94,7 +94,9 @@ TEST(RemindersLogic, SavingStoresHidesThenAsksForThePermission) {
         const int request = store.firstIndex<PushNotificationLogic::RequestPushNotificationPermissionsIfNeeded>();
         EXPECT_TRUE(update >= 0 && update < hide && hide < request);
         EXPECT_EQ(store.all<QueuedAlert>().size(), c.alert ? 1u : 0u);
-        if (c.alert) EXPECT_LT(hide, store.firstIndex<QueuedAlert>());
+        if (c.alert) {
+            EXPECT_LT(hide, store.firstIndex<QueuedAlert>());
+        }
         // Tuesdays at 20:45 in the 30 days from Tuesday 10 March, that evening included.
         EXPECT_EQ(store.pending().size(), c.scheduled);
     }
