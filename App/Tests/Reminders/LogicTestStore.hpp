@@ -8,6 +8,7 @@
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
+#include "App/Logic/Review/ReviewFlowLogic.hpp"
 #include "App/Tests/CoachMessages/CoachTestSupport.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenter.hpp"
 #include "Platform/Sardel/Navigation.hpp"
@@ -69,8 +70,11 @@ struct LogicDependencies : Vornic::SideEffectDependencyContainer,
                            PushNotificationLogic::DependenciesProvider,
                            OnboardingLogic::DependenciesProvider,
                            LegalLogic::DependenciesProvider,
-                           ProfileLogic::DependenciesProvider {
+                           ProfileLogic::DependenciesProvider,
+                           ReviewFlowLogic::DependenciesProvider {
     PushNotificationLogic::Dependencies push;
+    ReviewFlowLogic::Dependencies review;
+    const ReviewFlowLogic::Dependencies& reviewFlowDependencies() const override { return review; }
     ProfileLogic::Dependencies profile;
     const ProfileLogic::Dependencies& profileDependencies() const override { return profile; }
     OnboardingLogic::Dependencies onboarding;
@@ -143,6 +147,38 @@ public:
                     ++storeReviewsOpened;
                 };
                 dependencies->profile.settingsURLString = settingsURLString;
+                auto outside = [this](const char* name) {
+                    return [this, name] {
+                        return std::make_shared<const OutsideAction>(name, "", [this, name] {
+                            if (whileOutsideRuns) whileOutsideRuns(name);
+                        });
+                    };
+                };
+                auto& review = dependencies->review;
+                review.currentRoutableIdentifiers = [this] {
+                    std::lock_guard lock(recorded->mutex);
+                    return screensOnDisplay;
+                };
+                review.answerSurvey = [this](Mivell::Models::Review::UserReviewPreference answer) {
+                    std::lock_guard lock(recorded->mutex);
+                    surveyAnswers.push_back(answer);
+                };
+                review.openStoreKitReview = [this] {
+                    std::lock_guard lock(recorded->mutex);
+                    ++nativePromptsRequested;
+                };
+                review.runOnMainAfter = [this](double seconds, std::function<void()> work) {
+                    std::lock_guard lock(recorded->mutex);
+                    planned.push_back({clock.now().addingTimeInterval(seconds), std::move(work)});
+                };
+                review.trackSurveyDisplayed = outside("TrackSurveyDisplayed");
+                review.trackAppleRatingPromptDisplayed = outside("TrackAppleRatingPromptDisplayed");
+                review.randomIndex = [this](std::size_t count) {
+                    std::lock_guard lock(recorded->mutex);
+                    const std::size_t drawn = draws.empty() ? 0 : draws.front();
+                    if (!draws.empty()) draws.erase(draws.begin());
+                    return drawn % count;
+                };
                 Mivell::UserNotificationEnvironment env;
                 env.readState = [this] { return store->getState()->mivell.userNotification(); };
                 env.writeState = [this](const Mivell::UserNotificationState& value) {
@@ -151,13 +187,6 @@ public:
                 env.authorizationOptions = {Mivell::Models::UserNotification::AuthorizationOptions::alert};
                 env.registerForRemoteNotifications = [] {};
                 dependencies->push.notifications = Mivell::UserNotificationCenterManager::setup(center, std::move(env));
-                auto outside = [this](const char* name) {
-                    return [this, name] {
-                        return std::make_shared<const OutsideAction>(name, "", [this, name] {
-                            if (whileOutsideRuns) whileOutsideRuns(name);
-                        });
-                    };
-                };
                 auto& onboarding = dependencies->onboarding;
                 onboarding.clock = provider;
                 onboarding.needsTrackingConsent = [this](const AppState&) { return legalFacts.needsTrackingConsent; };
@@ -280,6 +309,40 @@ public:
     LegalLogic::LegalFacts legalFacts;
     std::vector<std::string> consoleLines;
     int storeReviewsOpened = 0;
+    // Read by the review actions as the screens on display.
+    std::vector<std::string> screensOnDisplay;
+    std::vector<Mivell::Models::Review::UserReviewPreference> surveyAnswers;
+    int nativePromptsRequested = 0;
+    // The review's random draws, in order (0 once used up).
+    std::vector<std::size_t> draws;
+
+    // Work planned on the main queue for later, by due time.
+    std::size_t plannedCount() const {
+        std::lock_guard lock(recorded->mutex);
+        return planned.size();
+    }
+    // Moves the clock on by `seconds` and runs the planned work that falls due.
+    void advance(double seconds) {
+        clock.set(clock.now().addingTimeInterval(seconds));
+        std::vector<std::function<void()>> due;
+        {
+            std::lock_guard lock(recorded->mutex);
+            for (auto it = planned.begin(); it != planned.end();) {
+                if (it->first <= clock.now()) {
+                    due.push_back(std::move(it->second));
+                    it = planned.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (auto& work : due) work();
+    }
+
+    void setScreens(std::vector<std::string> screens) {
+        std::lock_guard lock(recorded->mutex);
+        screensOnDisplay = std::move(screens);
+    }
     // Runs inside each outside action made by a factory, with its name.
     std::function<void(const std::string&)> whileOutsideRuns;
     std::shared_ptr<UserNotifications::UNUserNotificationCenter> platform;
@@ -293,6 +356,7 @@ private:
         std::vector<std::function<bool(const Vornic::Dispatchable&)>> failing;
         std::vector<std::pair<std::string, Foundation::Error>> failingOutside;
     };
+    std::vector<std::pair<Foundation::Date, std::function<void()>>> planned;
     std::shared_ptr<Recorded> recorded;
     int identifiers = 0;
 };
