@@ -1,5 +1,6 @@
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 
+#include "App/Logic/Support/Awaiting.hpp"
 #include "App/Logic/Legal/LegalLogic.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 #include "App/Logic/Reminders/RemindersLogic.hpp"
@@ -12,12 +13,7 @@ namespace OnboardingLogic {
 
 namespace {
 
-template <class R>
-tl::expected<void, Foundation::Error> waitFor(const Vornic::Dispatched<R>& dispatched) {
-    auto result = dispatched.wait();
-    if (!result) return tl::unexpected(std::move(result.error()));
-    return {};
-}
+using LogicSupport::waitFor;
 
 Foundation::Error failure(ErrorCode code, std::string what) { return Foundation::Error(errorDomain, code, std::move(what)); }
 

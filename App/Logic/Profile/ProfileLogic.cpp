@@ -1,5 +1,6 @@
 #include "App/Logic/Profile/ProfileLogic.hpp"
 
+#include "App/Logic/Support/Awaiting.hpp"
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 #include "App/Logic/Reminders/RemindersLogic.hpp"
@@ -14,12 +15,7 @@ namespace {
 
 using Status = PushNotificationLogic::AuthorizationStatus;
 
-template <class R>
-tl::expected<void, Foundation::Error> waitFor(const Vornic::Dispatched<R>& dispatched) {
-    auto result = dispatched.wait();
-    if (!result) return tl::unexpected(std::move(result.error()));
-    return {};
-}
+using LogicSupport::waitFor;
 
 tl::expected<void, Foundation::Error> show(const Vornic::AnySideEffectContext& context, const char* route) {
     return waitFor(context.dispatch(Sardel::Show(route, true)));

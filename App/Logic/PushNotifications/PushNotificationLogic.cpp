@@ -1,5 +1,6 @@
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 
+#include "App/Logic/Support/Awaiting.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Logic/Reminders/RemindersLogic.hpp"
 #include "Platform/Foundation/Values/UUID.hpp"
@@ -16,12 +17,7 @@ namespace {
 using Status = AuthorizationStatus;
 namespace Notes = Mivell::Models::UserNotification;
 
-template <class R>
-tl::expected<void, Foundation::Error> waitFor(const Vornic::Dispatched<R>& dispatched) {
-    auto result = dispatched.wait();
-    if (!result) return tl::unexpected(std::move(result.error()));
-    return {};
-}
+using LogicSupport::waitFor;
 
 Foundation::Error missing(ErrorCode code, std::string what) {
     return Foundation::Error(errorDomain, code, std::move(what));

@@ -1,5 +1,6 @@
 #include "App/Logic/Reminders/RemindersLogic.hpp"
 
+#include "App/Logic/Support/Awaiting.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 
@@ -11,12 +12,7 @@ namespace RemindersLogic {
 
 namespace {
 
-template <class R>
-tl::expected<void, Foundation::Error> waitFor(const Vornic::Dispatched<R>& dispatched) {
-    auto result = dispatched.wait();
-    if (!result) return tl::unexpected(std::move(result.error()));
-    return {};
-}
+using LogicSupport::waitFor;
 
 // Regions whose week starts on Sunday or on Saturday; every other starts on Monday.
 constexpr std::array<std::string_view, 37> sundayFirst{

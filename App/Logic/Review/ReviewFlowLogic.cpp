@@ -1,5 +1,6 @@
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
 
+#include "App/Logic/Support/Awaiting.hpp"
 #include "App/Logic/CoachMessages/CoachPopupLogic.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -19,12 +20,7 @@ using Preference = Mivell::Models::Review::UserReviewPreference;
 
 constexpr std::array<std::string_view, 5> reasonTexts{"expensive", "bugs", "features", "complicated", "ugly"};
 
-template <class R>
-tl::expected<void, Foundation::Error> waitFor(const Vornic::Dispatched<R>& dispatched) {
-    auto result = dispatched.wait();
-    if (!result) return tl::unexpected(std::move(result.error()));
-    return {};
-}
+using LogicSupport::waitFor;
 
 Foundation::Error notSetUpError(const char* what) {
     return Foundation::Error(errorDomain, notSetUp, std::string(what) + " is not set up");
