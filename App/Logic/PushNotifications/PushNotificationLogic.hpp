@@ -84,8 +84,10 @@ std::string personalised(const std::string& text, const std::string& name);
 
 // --- Side effects -----------------------------------------------------------
 
-// Brings the reminders in line with the permission the framework holds.
-struct CheckPushNotificationPermissionStatus final : Vornic::ReturningSideEffect<void> {
+// Brings the reminders in line with the permission the framework holds; also
+// made and dispatched by the store's observers when it starts.
+struct CheckPushNotificationPermissionStatus final : Vornic::ReturningSideEffect<void>,
+                                                     Vornic::OnStartObserverDispatchable {
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const override;
 };
 

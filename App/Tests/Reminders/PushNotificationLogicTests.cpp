@@ -3,6 +3,7 @@
 // rotation through the downloaded texts and what the texts may hold.
 #include "App/Logic/Reminders/RemindersLogic.hpp"
 #include "App/Tests/Reminders/LogicTestStore.hpp"
+#include "Platform/Vornic/DispatchableType.hpp"
 
 #include <set>
 
@@ -97,10 +98,15 @@ TEST(PushNotificationLogic, PermissionRequestBranches) {
 }
 
 TEST(PushNotificationLogic, ForegroundCheckSwitchesRemindersOffUnlessAuthorized) {
+    // The store's observers make the check when the store starts.
+    const auto type = Vornic::DispatchableType::of<PushNotificationLogic::CheckPushNotificationPermissionStatus>();
+    ASSERT_TRUE(type.isOnStartObserver());
+
     for (auto [status, staysOn] : std::initializer_list<std::pair<Status, bool>>{
              {Status::authorized, true}, {Status::denied, false}, {Status::provisional, false}, {Status::notDetermined, false}}) {
         LogicStore store(remindersOn(status));
-        ASSERT_TRUE(store.run(PushNotificationLogic::CheckPushNotificationPermissionStatus()));
+        ASSERT_TRUE(store.run(*std::dynamic_pointer_cast<const PushNotificationLogic::CheckPushNotificationPermissionStatus>(
+            type.makeOnStart())));
         EXPECT_TRUE(store.settleUntil([&] {
             return store.state()->userData.reminderPreferences.remindersEnabled == staysOn &&
                    store.all<PushNotificationLogic::UpdatePushNotificationAuthStatus>().size() == 1;
