@@ -16,13 +16,8 @@ long long incrementedCounter(const Tavlo::TavloDictionary& current, const std::s
 bool mayShareProfileProperties(const AppState& state) {
     const auto& trackers = state.mivell.legal().trackingConsent.trackers;
     if (trackers.empty()) return true;
-    for (const auto& tracker : trackers) {
-        const auto* object = tracker.objectValue();
-        if (!object) return true;
-        auto consent = object->find("consent");
-        if (consent == object->end() || !consent->second.stringValue() || *consent->second.stringValue() != "denied")
-            return true;
-    }
+    for (const auto& tracker : trackers)
+        if (tracker.consent != Mivell::TrackingConsentState::TrackerConsent::denied) return true;
     return false;
 }
 

@@ -19,8 +19,11 @@ struct Touch final : Vornic::StateUpdater<AppState> {
     void updateState(AppState&) const override {}
 };
 
-Foundation::AnyJSON tracker(const char* consent) {
-    return Foundation::AnyJSON(Foundation::AnyJSON::Object{{"consent", Foundation::AnyJSON(consent)}});
+Mivell::TrackingConsentState::Tracker tracker(std::string_view consent) {
+    Mivell::TrackingConsentState::Tracker tracker;
+    tracker.consent = consent == "denied" ? Mivell::TrackingConsentState::TrackerConsent::denied
+                                          : Mivell::TrackingConsentState::TrackerConsent::accepted;
+    return tracker;
 }
 
 // Runs every state-change user-property task on one (before, after) pair and

@@ -149,37 +149,9 @@ TEST(AppLegalStep, WhatTheUserSeesAtLoad) {
 }
 
 TEST(AppTrackers, TheirBehavioursSwitchTheClientAndTheOutsideKit) {
-    struct Profiling final : Tavlo::TavloManager {
+    struct Profiling final : Tavlo::TavloNoop {
         std::vector<bool> calls;
         void setProfilingTrackingConsent(bool value) override { calls.push_back(value); }
-        Tavlo::TavloDictionary sessionDataTavloValue() override { return {}; }
-        Tavlo::TavloDictionary userInfoTavloValue() override { return {}; }
-        std::optional<double> firstInstallTimestamp() override { return std::nullopt; }
-        std::string keychainId() override { return {}; }
-        std::string userDefaultsId() override { return {}; }
-        Foundation::UUID currentSessionId() override { return Tavlo::noopUUID(); }
-        Foundation::UUID currentProcessId() override { return Tavlo::noopUUID(); }
-        bool installedBeforeTavlo() override { return false; }
-        void start(std::shared_ptr<Tavlo::TavloDependencies>) override {}
-        void addSessionData(const std::string&, const Tavlo::TavloValue&) override {}
-        void updateSessionData(const Tavlo::TavloDictionary&) override {}
-        void addUserInfo(const std::string&, const Tavlo::TavloValue&) override {}
-        void updateUserInfo(const Tavlo::TavloDictionary&) override {}
-        void trackUserAction(const std::string&, const Tavlo::TavloDictionary&) override {}
-        void trackCustomEvent(const std::string&, const Tavlo::TavloDictionary&) override {}
-        void trackLog(const std::string&, Tavlo::Tavlo::Severity, const Tavlo::TavloDictionary&) override {}
-        void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                             const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
-                             const std::string&, std::uint64_t) override {}
-        void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                             const std::optional<std::string>&, const std::optional<std::string>&,
-                             const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
-                             const std::string&, std::uint64_t) override {}
-        void trackExperimentSegmentsReceived(const std::map<std::string, std::int64_t>&) override {}
-        void isBaselineUserDidChange(bool) override {}
-        void setAnalyticsTrackingConsent(bool) override {}
-        void addTechnicalEvents(const std::set<std::string>&) override {}
-        void addProfilingOnlyEvents(const std::set<std::string>&) override {}
     };
     auto tavlo = std::make_shared<Profiling>();
     // The texts come from the framework's resource bundle beside the program.

@@ -73,12 +73,9 @@ struct LegalTavlo final : Tavlo::TavloManager {
         std::lock_guard lock(mutex);
         userActions.emplace_back(name, data);
     }
-    void trackDebugEvent(Tavlo::Tavlo::Severity severity, const std::string& message, const std::string& category,
-                         const std::optional<std::string>& domain, const std::optional<std::string>& code,
-                         const std::optional<std::string>& type, const std::optional<std::string>& description,
-                         const Tavlo::TavloDictionary& info, const std::string&, const std::string&, std::uint64_t) override {
+    void trackDebugEvent(const Tavlo::DebugEventReport& r) override {
         std::lock_guard lock(mutex);
-        debugEvents.push_back({severity, message, category, domain, code, type, description, info});
+        debugEvents.push_back({r.severity, r.message, r.category, r.domain, r.code, r.type, r.description, r.info});
     }
     void setAnalyticsTrackingConsent(bool value) override {
         consent.setAnalyticsTrackingConsent(value);
@@ -111,9 +108,6 @@ struct LegalTavlo final : Tavlo::TavloManager {
     void addUserInfo(const std::string&, const Tavlo::TavloValue&) override {}
     void trackCustomEvent(const std::string&, const Tavlo::TavloDictionary&) override {}
     void trackLog(const std::string&, Tavlo::Tavlo::Severity, const Tavlo::TavloDictionary&) override {}
-    void trackDebugEvent(Tavlo::Tavlo::Severity, const std::string&, const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const Tavlo::TavloDictionary&, const std::string&,
-                         const std::string&, std::uint64_t) override {}
     void trackExperimentSegmentsReceived(const std::map<std::string, std::int64_t>&) override {}
     void isBaselineUserDidChange(bool) override {}
     void addTechnicalEvents(const std::set<std::string>&) override {}

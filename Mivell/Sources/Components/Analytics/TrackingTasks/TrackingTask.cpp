@@ -43,8 +43,17 @@ void sendLog(const ExecutionContext& context, const std::string& logName, Tavlo:
 
 void sendDebugEvent(const ExecutionContext& context, const DebugEventFields& event, const Tavlo::TavloDictionary& info) {
     for (const auto& service : context.trackingServices)
-        service->trackDebugEvent(event.severity, event.message, event.category, event.domain, event.code, event.type,
-                                 event.description, info, event.file, event.function, event.line);
+        service->trackDebugEvent({.severity = event.severity,
+                                  .message = event.message,
+                                  .category = event.category,
+                                  .domain = event.domain,
+                                  .code = event.code,
+                                  .type = event.type,
+                                  .description = event.description,
+                                  .info = info,
+                                  .file = event.file,
+                                  .function = event.function,
+                                  .line = event.line});
 }
 
 DebugEventFields legacyLogFields(std::string logName, Tavlo::Tavlo::Severity severity) {
