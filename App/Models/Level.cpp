@@ -36,24 +36,28 @@ constexpr std::pair<ClassType, std::string_view> classTypeTexts[] = {
     {ClassType::free, "free"},
 };
 
+struct KeyedText {
+    std::string_view key, text;
+};
+
 struct FeedbackTexts {
-    std::string_view titleKey, title, descriptionKey, description;
+    KeyedText title, description;
 };
 
 FeedbackTexts feedbackScreenTexts(ClassFeedback feedback) {
     switch (feedback) {
     case ClassFeedback::easy:
-        return {"class_feedback.easy_title", "\U0001F44E\nToo easy", "class_feedback.easy_description",
-                "I want more challenges."};
+        return {{"class_feedback.easy_title", "👎\nToo easy"},
+                {"class_feedback.easy_description", "I want more challenges."}};
     case ClassFeedback::ok:
-        return {"class_feedback.ok_title", "\U0001F64C\nGreat!", "class_feedback.ok_description",
-                "This is what I was looking for!"};
+        return {{"class_feedback.ok_title", "🙌\nGreat!"},
+                {"class_feedback.ok_description", "This is what I was looking for!"}};
     case ClassFeedback::hard:
-        return {"class_feedback.hard_title", "\U0001F630\nToo hard", "class_feedback.hard_description",
-                "This class was too intense."};
+        return {{"class_feedback.hard_title", "😰\nToo hard"},
+                {"class_feedback.hard_description", "This class was too intense."}};
     case ClassFeedback::finishLater:
-        return {"class_feedback.finish_later_title", "\U0001F64C\nI'll finish it later",
-                "class_feedback.finish_later_description", "I promise!"};
+        return {{"class_feedback.finish_later_title", "🙌\nI'll finish it later"},
+                {"class_feedback.finish_later_description", "I promise!"}};
     }
     return {};
 }
@@ -70,10 +74,10 @@ std::optional<ClassDuration> classDurationFromString(std::string_view text) { re
 std::string_view toString(ClassFeedback feedback) { return Runtime::toRawText(feedbackTexts, feedback); }
 std::optional<ClassFeedback> classFeedbackFromString(std::string_view text) { return Runtime::fromRawText(feedbackTexts, text); }
 
-std::string_view titleKey(ClassFeedback feedback) { return feedbackScreenTexts(feedback).titleKey; }
-std::string_view englishTitle(ClassFeedback feedback) { return feedbackScreenTexts(feedback).title; }
-std::string_view descriptionKey(ClassFeedback feedback) { return feedbackScreenTexts(feedback).descriptionKey; }
-std::string_view englishDescription(ClassFeedback feedback) { return feedbackScreenTexts(feedback).description; }
+std::string_view titleKey(ClassFeedback feedback) { return feedbackScreenTexts(feedback).title.key; }
+std::string_view englishTitle(ClassFeedback feedback) { return feedbackScreenTexts(feedback).title.text; }
+std::string_view descriptionKey(ClassFeedback feedback) { return feedbackScreenTexts(feedback).description.key; }
+std::string_view englishDescription(ClassFeedback feedback) { return feedbackScreenTexts(feedback).description.text; }
 
 double userLevelStep(ClassFeedback feedback, double level) {
     if (feedback == ClassFeedback::finishLater) return 0;
