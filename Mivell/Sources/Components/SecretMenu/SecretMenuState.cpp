@@ -1,11 +1,6 @@
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuState.hpp"
 
-#include "Platform/Runtime/RawTextTable.hpp"
-
-template <>
-struct Foundation::RawRepresentable<Mivell::SecretMenuState::AugurelBackendEndpoint>
-    : Runtime::RawTextCoding<Mivell::SecretMenuState::AugurelBackendEndpoint, Mivell::toString,
-                                       Mivell::augurelBackendEndpointFromString> {};
+#include "Mivell/Sources/Common/Utilities/RawTextTable.hpp"
 
 namespace Mivell {
 namespace {
@@ -18,51 +13,65 @@ constexpr std::pair<Endpoint, std::string_view> endpointTexts[] = {{Endpoint::pr
 
 } // namespace
 
-std::string_view toString(Endpoint value) { return Runtime::toRawText(endpointTexts, value); }
-std::optional<Endpoint> augurelBackendEndpointFromString(std::string_view text) { return Runtime::fromRawText(endpointTexts, text); }
+std::string_view toString(Endpoint value) { return Internals::toRawText(endpointTexts, value); }
+std::optional<Endpoint> augurelBackendEndpointFromString(std::string_view text) { return Internals::fromRawText(endpointTexts, text); }
 
 Foundation::EncodeResult SecretMenuState::MercantaEndpoint::encode(const Foundation::Encoder& encoder) const {
     auto container = encoder.container();
-    if (!developmentTag) {
-        container.nestedContainer("production");
-        return {};
-    }
-    return container.nestedContainer("development").encode("_0", *developmentTag);
+    if (!developmentTag) return container.encode("type", std::string("production"));
+    if (auto done = container.encode("type", std::string("development")); !done) return done;
+    return container.encode("tag", *developmentTag);
 }
 
 Foundation::Decoded<SecretMenuState::MercantaEndpoint> SecretMenuState::MercantaEndpoint::decode(
     const Foundation::Decoder& decoder) {
     auto container = decoder.container();
     if (!container) return tl::unexpected(std::move(container.error()));
-    const auto keys = container->allKeys();
-    if (keys.size() != 1)
-        return tl::unexpected(decoder.dataCorrupted("Invalid number of keys found, expected one."));
-    if (keys.front() == "production") {
-        auto nested = container->nestedContainer("production");
-        if (!nested) return tl::unexpected(std::move(nested.error()));
-        return production();
-    }
-    if (keys.front() == "development") {
-        auto nested = container->nestedContainer("development");
-        if (!nested) return tl::unexpected(std::move(nested.error()));
-        auto tag = nested->decode<std::string>("_0");
+    auto type = container->decode<std::string>("type");
+    if (!type) return tl::unexpected(std::move(type.error()));
+    if (*type == "production") return production();
+    if (*type == "development") {
+        auto tag = container->decode<std::string>("tag");
         if (!tag) return tl::unexpected(std::move(tag.error()));
         return development(std::move(*tag));
     }
-    return tl::unexpected(decoder.dataCorrupted("Unknown endpoint " + std::string(keys.front())));
+    return tl::unexpected(decoder.dataCorrupted("Cannot initialize Case from invalid String value " + *type));
 }
 
-const Foundation::CodingKeys<SecretMenuState>& SecretMenuState::codingKeys() {
-    static const Foundation::CodingKeys<SecretMenuState> keys{
-        {"isShowingSecretMenu", &SecretMenuState::isShowingSecretMenu},
-        {"isFABPinned", &SecretMenuState::isFABPinned},
-        {"isAnalyticsLoggerEnabled", &SecretMenuState::isAnalyticsLoggerEnabled},
-        {"augurelBackendEndpoint", &SecretMenuState::augurelBackendEndpoint},
-        {"customBackendURL", &SecretMenuState::customBackendURL},
-        {"mercantaEndpoint", &SecretMenuState::mercantaEndpoint},
-        {"experimentsChanged", &SecretMenuState::experimentsChanged},
-    };
-    return keys;
+Foundation::EncodeResult SecretMenuState::encode(const Foundation::Encoder& encoder) const {
+    auto container = encoder.container();
+    if (auto done = container.encode("isFABPinned", isFABPinned); !done) return done;
+    if (auto done = container.encode("isAnalyticsLoggerEnabled", isAnalyticsLoggerEnabled); !done) return done;
+    if (auto done = container.encode("augurelBackendEndpoint", std::string(toString(augurelBackendEndpoint))); !done)
+        return done;
+    if (auto done = container.encodeIfPresent("customBackendURL", customBackendURL); !done) return done;
+    return container.encode("mercantaEndpoint", mercantaEndpoint);
+}
+
+Foundation::Decoded<SecretMenuState> SecretMenuState::decode(const Foundation::Decoder& decoder) {
+    auto container = decoder.container();
+    if (!container) return tl::unexpected(std::move(container.error()));
+    SecretMenuState state;
+    auto pinned = container->decode<bool>("isFABPinned");
+    if (!pinned) return tl::unexpected(std::move(pinned.error()));
+    state.isFABPinned = *pinned;
+    auto logger = container->decode<bool>("isAnalyticsLoggerEnabled");
+    if (!logger) return tl::unexpected(std::move(logger.error()));
+    state.isAnalyticsLoggerEnabled = *logger;
+    auto endpointText = container->decode<std::string>("augurelBackendEndpoint");
+    if (!endpointText) return tl::unexpected(std::move(endpointText.error()));
+    const auto endpoint = augurelBackendEndpointFromString(*endpointText);
+    if (!endpoint)
+        return tl::unexpected(decoder.dataCorrupted("Cannot initialize AugurelBackendEndpoint from invalid String value " +
+                                                    *endpointText));
+    state.augurelBackendEndpoint = *endpoint;
+    auto custom = container->decodeIfPresent<Foundation::URL>("customBackendURL");
+    if (!custom) return tl::unexpected(std::move(custom.error()));
+    state.customBackendURL = std::move(*custom);
+    auto mercanta = container->decode<MercantaEndpoint>("mercantaEndpoint");
+    if (!mercanta) return tl::unexpected(std::move(mercanta.error()));
+    state.mercantaEndpoint = std::move(*mercanta);
+    return state;
 }
 
 } // namespace Mivell

@@ -9,9 +9,11 @@
 
 namespace Mivell {
 
-// The secret menu's switches. Keys as the field names; "customBackendURL" is
-// left out while absent; "mercantaEndpoint" is {"production": {}} or
-// {"development": {"_0": tag}}.
+// The secret menu's switches. Stored: "isFABPinned", "isAnalyticsLoggerEnabled",
+// "augurelBackendEndpoint" (raw text), "customBackendURL" (left out while
+// absent) and "mercantaEndpoint" ({"type": "production"} or {"type":
+// "development", "tag": tag}). Whether the menu is shown and whether
+// experiments changed live only for the process and are never stored.
 struct SecretMenuState {
     enum class AugurelBackendEndpoint { production, staging, preProduction, custom };
 
@@ -41,7 +43,8 @@ struct SecretMenuState {
     MercantaEndpoint mercantaEndpoint = MercantaEndpoint::production();
     bool experimentsChanged = false;
 
-    static const Foundation::CodingKeys<SecretMenuState>& codingKeys();
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static Foundation::Decoded<SecretMenuState> decode(const Foundation::Decoder& decoder);
     friend bool operator==(const SecretMenuState&, const SecretMenuState&) = default;
 };
 
