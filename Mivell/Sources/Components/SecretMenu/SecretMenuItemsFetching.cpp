@@ -270,12 +270,11 @@ Item staffSection(const Builder& b, const tl::expected<Models::SecretMenu::Exper
                               }));
     rows.push_back(Item::menu(ItemAppearance::titled(Emoji::named(Named::augurel), "Augurel"), [b] {
         const auto restart = restartToApplyChanges(Reason::Case::changeBackend, b.context);
-        const auto& augurel = b.services->augurel;
         ItemList list{
-            toggleOverSlice(ItemAppearance::titled("Hit staging backend"), augurel.stagingBackendURL.has_value(),
+            toggleOverSlice(ItemAppearance::titled("Hit staging backend"), b.services->stagingBackendURL.has_value(),
                             [](const SecretMenuState& s) { return s.augurelBackendEndpoint == Endpoint::staging; },
                             dispatchOf<Augurel::ToggleIsUsingStagingURL>(), restart),
-            toggleOverSlice(ItemAppearance::titled("Hit preproduction backend"), augurel.preProductionBackendURL.has_value(),
+            toggleOverSlice(ItemAppearance::titled("Hit preproduction backend"), b.services->preProductionBackendURL.has_value(),
                             [](const SecretMenuState& s) { return s.augurelBackendEndpoint == Endpoint::preProduction; },
                             dispatchOf<Augurel::ToggleIsUsingPreProductionURL>(), restart),
             toggleOverSlice({[] { return std::optional<Emoji>(Emoji::named(Named::augurel)); },

@@ -75,7 +75,9 @@ struct SecretMenuServices {
     std::function<Foundation::AnyJSON()> trackingUserInfo;
 
     // Configuration read by the staff rows.
-    AugurelConfigurations augurel;
+    // The backend addresses the staff may switch to, when configured.
+    std::optional<Foundation::URL> stagingBackendURL;
+    std::optional<Foundation::URL> preProductionBackendURL;
     std::vector<TrackingServiceKind> trackingServices;
     bool hasNotificationLogger = false;
 

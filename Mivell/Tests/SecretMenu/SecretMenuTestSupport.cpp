@@ -1,0 +1,203 @@
+#include "Mivell/Tests/SecretMenu/SecretMenuTestSupport.hpp"
+
+#include "Mivell/Sources/Components/Augurel/AugurelNetroveImpl.hpp"
+#include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
+#include "Platform/Runtime/Sandbox.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
+
+namespace SecretMenuTests {
+
+using namespace Mivell::Models::SecretMenu;
+
+const Foundation::CodingKeys<Settings>& Settings::codingKeys() {
+    static const Foundation::CodingKeys<Settings> keys{};
+    return keys;
+}
+const Foundation::CodingKeys<Container>& Container::codingKeys() {
+    static const Foundation::CodingKeys<Container> keys{};
+    return keys;
+}
+
+const std::string SecretMenuFixture::keychainID = "kc-secret-menu";
+
+tl::expected<void, Foundation::Error> AlertDesk::present(const Mivell::SecretMenuAlert& alert) {
+    {
+        std::lock_guard lock(mutex_);
+        shown_.push_back(alert);
+    }
+    if (answer)
+        if (auto pick = answer(alert)) press(alert, pick->button, pick->fieldTexts);
+    return {};
+}
+
+std::vector<Mivell::SecretMenuAlert> AlertDesk::shown() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+}
+
+void AlertDesk::press(const Mivell::SecretMenuAlert& alert, const std::string& button,
+                      const std::vector<std::string>& fieldTexts) {
+    std::vector<std::string> texts = fieldTexts;
+    if (texts.empty())
+        for (const auto& field : alert.textFields) texts.push_back(field.text);
+    for (const auto& action : alert.actions)
+        if (action.title == button) {
+            if (action.handler) action.handler(texts);
+            return;
+        }
+    if (alert.dismissAction && alert.dismissAction->title == button) {
+        if (alert.dismissAction->handler) alert.dismissAction->handler(texts);
+        return;
+    }
+    ADD_FAILURE() << "no button " << button << " on the alert " << alert.title;
+}
+
+tl::expected<void, Foundation::Error> Marker::sideEffect(const Mivell::MivellSideEffectContext&) const {
+    std::lock_guard lock(log->mutex);
+    log->names.push_back(name);
+    return {};
+}
+
+namespace {
+
+struct TrustingSessions : ::Netrove::SessionFactory {
+    std::filesystem::path caFile;
+    std::shared_ptr<HTTPClient::Session> makeSession() const override {
+        Foundation::URLSessionConfiguration configuration;
+        configuration.additionalTrustedCAFile = caFile;
+        return HTTPClient::Session::make(configuration);
+    }
+};
+
+struct CallSetup : Mivell::MivellSideEffect<void> {
+    tl::expected<void, Foundation::Error> sideEffect(const Mivell::MivellSideEffectContext& context) const override {
+        auto client = Mivell::AugurelNetroveImpl::make(context);
+        if (!client) return tl::unexpected(client.error());
+        auto done = client->setup<Settings>();
+        if (!done) return tl::unexpected(done.error().asError());
+        return {};
+    }
+};
+
+} // namespace
+
+LocalServices::Services& services() {
+    static std::unique_ptr<LocalServices::Services> shared = [] {
+        LocalServices::Options options;
+        options.kestrinKey = AugurelTests::testKey;
+        options.qfxID = "qfx-test";
+        return LocalServices::Services::start(options);
+    }();
+    return *shared;
+}
+
+bool SecretMenuFixture::pumpUntil(const std::function<bool()>& condition) {
+    return TestSupport::pumpMainQueueUntil(condition, 20);
+}
+
+void SecretMenuFixture::SetUp() {
+    services().reset(true);
+    auto& environment = *manager->environment;
+    TrustingSessions sessions;
+    sessions.caFile = services().caFile();
+    environment.netrove = ::Netrove::Netrove::make();
+    environment.netrove->start({std::make_shared<::Netrove::SessionRequestExecutor>(sessions), [] { return Foundation::Date(); }});
+    const auto phone = AugurelTests::fakeConfiguration(true, services().baseURL(LocalServices::Service::backend));
+    environment.augurel.productionBackendURL = AugurelTests::url(services().baseURL(LocalServices::Service::backend));
+    environment.augurel.kestrinKey = AugurelTests::testKey;
+    environment.qfxID = phone.qfxID;
+    environment.varnet = phone.varnet;
+    environment.device = phone.device;
+    environment.adsIdentifierManager = phone.adsIdentifierManager;
+    environment.locale = [locale = phone.locale] { return locale; };
+    environment.identifiers = [] { return Mivell::InstallIdentifiers{"ud-1", keychainID, "kcud-3", "nb-4"}; };
+    environment.now = [] { return Foundation::Date(); };
+
+    auto& s = *manager->services;
+    s.delegate.isProduction = false;
+    s.delegate.supportFAB = true;
+    s.shortVersion = [] { return std::optional<std::string>("4.5.6"); };
+    s.buildNumber = [] { return std::optional<std::string>("321"); };
+    s.appName = [] { return std::string("Zave"); };
+    s.bundleEnvironment = [] { return std::string("debug"); };
+    s.trackingAuthorizationStatus = [] { return Hestora::IDFAAuthorizationStatus::authorized; };
+    s.trackingUserInfo = [] { return Foundation::AnyJSON(Foundation::AnyJSON::Object{}); };
+    s.presentAlert = [desk = alerts](const Mivell::SecretMenuAlert& alert) { return desk->present(alert); };
+    s.presentCopyOrShareAlert = [desk = alerts](const std::string& title, const std::string& message, const std::string& content) {
+        Mivell::SecretMenuAlert alert;
+        alert.title = title;
+        alert.message = message;
+        alert.textFields.push_back({content, "copy or share"});
+        (void)desk->present(alert);
+    };
+    auto marker = [log = actions](std::string name) {
+        return [log, name] { return Vornic::DispatchablePtr(std::make_shared<const Marker>(name, log)); };
+    };
+    s.openCustomerSupportEmail = [log = actions](Mivell::CustomerSupportRequestType type) {
+        return Vornic::DispatchablePtr(std::make_shared<const Marker>(
+            type == Mivell::CustomerSupportRequestType::customerSupport ? "customer support e-mail" : "privacy e-mail", log));
+    };
+    s.triggerShowSurvey = marker("survey");
+    s.triggerShowReview = marker("review prompt");
+    s.triggerShowNativeReview = marker("native review prompt");
+    s.presentForceUpdate = marker("force update");
+    s.deleteAllScheduledNotifications = marker("delete scheduled notifications");
+    s.cleanRemoteContents = marker("clean remote contents");
+    s.toggleFirstPartyAnalytics = marker("toggle first-party analytics");
+    s.sandboxRoot = [] { return Runtime::Sandbox::root(); };
+    s.keychainServices = {"zave.secrets"};
+    s.flushPersistentStore = [events = storeEvents] { events->push_back("flush"); };
+    s.pausePersistentStore = [events = storeEvents] { events->push_back("pause"); };
+    s.stopProgram = [stops = stops, events = storeEvents](const std::string& message) {
+        events->push_back("stop");
+        stops->push_back(message);
+    };
+}
+
+std::unique_ptr<Store> SecretMenuFixture::makeStore(AppState initial, bool observeVisibility) {
+    auto deps = std::make_shared<Dependencies>();
+    deps->manager = manager;
+    std::vector<Vornic::Interceptor> interceptors;
+    if (observeVisibility)
+        interceptors.push_back(Vornic::ObserverInterceptor({Mivell::SecretMenu::OnSecretMenuVisibilityStateChange::observation()},
+                                                           Foundation::NotificationCenter::defaultCenter())
+                                   .interceptor());
+    return std::make_unique<Store>(interceptors, [initial] { return initial; },
+                                   [deps](Vornic::DispatchFunction, Store::GetState) { return deps; });
+}
+
+void SecretMenuFixture::setUpUser(Store& store, bool staff) {
+    services().setStaff(keychainID, staff);
+    auto done = settled(store.dispatch(CallSetup()));
+    ASSERT_TRUE(done) << done.error().localizedDescription();
+}
+
+ItemList SecretMenuFixture::staffItems(Store& store) {
+    auto provider = settled(store.dispatch(Mivell::SecretMenu::FetchSecretMenuItems(AccessLevel::quillferner)));
+    EXPECT_TRUE(provider);
+    return provider ? (*provider)() : ItemList();
+}
+
+std::vector<std::string> titles(const ItemList& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(item.ui().titleProvider());
+    return out;
+}
+
+ItemList children(const Item& item) {
+    if (const auto* section = item.as<Item::Section>()) return section->items()();
+    if (const auto* menu = item.as<Item::Menu>()) return menu->items()();
+    ADD_FAILURE() << item.ui().titleProvider() << " has no children";
+    return {};
+}
+
+const Item& find(const ItemList& items, const std::string& title) {
+    for (const auto& item : items)
+        if (item.ui().titleProvider() == title) return item;
+    ADD_FAILURE() << "no item " << title;
+    static const Item none = Item::text(ItemAppearance::titled("none"));
+    return none;
+}
+
+} // namespace SecretMenuTests
