@@ -36,8 +36,8 @@ public:
 
     // Production: 3 or 4 fingers for 2 s; other builds also 1 finger for 0.3 s
     // on the bottom strip and 2 fingers for 1 s. Systems 13.0.x have no
-    // three-finger press.
-    std::vector<Models::SecretMenu::ActivationGesture> activationGestures() const;
+    // three-finger press. A list may also hold the shake.
+    virtual std::vector<Models::SecretMenu::ActivationGesture> activationGestures() const;
 
     // A press that reached its duration opens the menu, once per press.
     void didRequestActivation(const UIKit::UIGestureRecognizer& recognizer);
