@@ -82,8 +82,8 @@ TEST(MivellState, WritesExactlyTheElevenKeys) {
     }
     EXPECT_EQ(jsonObject(encode(TestMivellState()))["remoteConfiguration"], AnyJSON(AnyJSON::Object{}));
     EXPECT_EQ(jsonObject(encode(TestMivellState()))["secretMenu"],
-              AnyJSON(jsonObject(R"({"isShowingSecretMenu":false,"isFABPinned":false,"isAnalyticsLoggerEnabled":false,
-                  "augurelBackendEndpoint":"production","mercantaEndpoint":{"production":{}},"experimentsChanged":false})")));
+              AnyJSON(jsonObject(R"({"isFABPinned":false,"isAnalyticsLoggerEnabled":false,
+                  "augurelBackendEndpoint":"production","mercantaEndpoint":{"type":"production"}})")));
 }
 
 TEST(MivellState, ReadsBackEqualAndStartsTheUnpersistedFieldsAfresh) {

@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuItemsFetching.hpp"
 
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
-#include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/TrackingService.hpp"
+#include "Mivell/Sources/Components/Analytics/CustomTrackingService.hpp"
 #include "Platform/Foundation/Values/TypeName.hpp"
 
 #include <algorithm>
