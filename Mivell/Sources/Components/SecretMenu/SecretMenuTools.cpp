@@ -1,5 +1,6 @@
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuTools.hpp"
 
+#include "Hestora/Sources/Helpers/HestoraId.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelNetroveImpl.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
@@ -22,29 +23,6 @@ const SecretMenuState& currentSlice(const MivellSideEffectContext& context) {
 }
 
 std::string augurelDescription(const Mivell::Augurel::Error& error) { return error.asError().localizedDescription(); }
-
-// A text as a quoted literal: quotes, backslashes and control characters escaped.
-std::string quotedLiteral(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char code[8];
-                std::snprintf(code, sizeof code, "\\u{%x}", static_cast<unsigned>(c));
-                out += code;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
 
 // Forgets the terms-of-service version the user skipped.
 struct ResetTosSkippedVersion final : MivellStateUpdater {
@@ -272,7 +250,7 @@ tl::expected<void, Foundation::Error> Legal::PerformLegalDebugRequest::sideEffec
     SecretMenuAlert alert = SecretMenuAlert::info("Success", "Operation completed successfully.");
     if (!errors.empty()) {
         std::string list;
-        for (std::size_t i = 0; i < errors.size(); ++i) list += (i ? ", " : "") + quotedLiteral(errors[i]);
+        for (std::size_t i = 0; i < errors.size(); ++i) list += (i ? ", " : "") + Hestora::Hestora::debugQuoted(errors[i]);
         alert = SecretMenuAlert::info("Error", "There were errors: [" + list + "]");
     }
     (void)secretMenuServices(context)->presentAlert(alert);
