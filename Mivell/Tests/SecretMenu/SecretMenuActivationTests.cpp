@@ -165,7 +165,7 @@ TEST_F(SecretMenuActivation, TheFloatingButtonFollowsThePinAndTheMenu) {
     EXPECT_EQ(appTaps, 2);
 
     // Dragging towards the corner stops with the whole button on screen.
-    driver->pan(start, UIKit::CGVector(1000, 1000), 2000);
+    driver->pan(start, UIKit::CGVector{1000, 1000}, 2000);
     settle();
     EXPECT_EQ(fabCenter().x, 390 - 25);
     EXPECT_EQ(fabCenter().y, 844 - 25);

@@ -272,3 +272,21 @@ TEST_F(SecretMenuItemTree, OpeningShowsTheMenuAndAFailedOpeningCanBeRetried) {
     EXPECT_EQ(*flags, (std::vector<bool>{true, false, true, false, true, false}));
     EXPECT_EQ(shown->size(), 1u);
 }
+
+TEST_F(SecretMenuItemTree, TrackingServicesAreListedOnePerLine) {
+    struct Case {
+        std::vector<Mivell::TrackingServiceKind> kinds;
+        const char* text;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {{}, ""},
+             {{Mivell::TrackingServiceKind::consoleLogger(), Mivell::TrackingServiceKind::notificationLogger()},
+              "\tconsole\n\tnotificationLogger"}}) {
+        manager->services->trackingServices = c.kinds;
+        auto store = makeStore();
+        const auto tools = children(find(staffItems(*store), "Quillferner"));
+        const auto analytics = children(find(tools, "Analytics"));
+        EXPECT_EQ(titles(analytics), (std::vector<std::string>{"Tracking services", "Crash app", "Notification/Console Logger"}));
+        EXPECT_EQ(analytics.front().ui().subtitleProvider(), c.text);
+    }
+}

@@ -117,9 +117,11 @@ std::string trackingServicesText(const std::vector<TrackingServiceKind>& kinds) 
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         std::string line;
         switch (kinds[i].kind) {
-        case TrackingServiceKind::Kind::custom:
-            line = "custom(" + (kinds[i].customService ? Foundation::fullTypeName(typeid(*kinds[i].customService)) : std::string()) + ")";
+        case TrackingServiceKind::Kind::custom: {
+            const TrackingService* service = kinds[i].customService.get();
+            line = "custom(" + (service ? Foundation::fullTypeName(typeid(*service)) : std::string()) + ")";
             break;
+        }
         case TrackingServiceKind::Kind::consoleLogger: line = "console"; break;
         case TrackingServiceKind::Kind::notificationLogger: line = "notificationLogger"; break;
         }
