@@ -290,3 +290,41 @@ TEST_F(SecretMenuItemTree, TrackingServicesAreListedOnePerLine) {
         EXPECT_EQ(analytics.front().ui().subtitleProvider(), c.text);
     }
 }
+
+TEST_F(SecretMenuItemTree, LeavingTheExperimentsAfterAChangeAsksForARestart) {
+    for (bool changed : {false, true}) {
+        AppState state;
+        state.mivell.secretMenu().experimentsChanged = changed;
+        services().reset(true);
+        auto store = makeStore(state);
+        setUpUser(*store, true);
+        const auto tools = children(find(staffItems(*store), "Quillferner"));
+        const auto& menu = *find(tools, "Experiments").as<Item::Menu>();
+        ASSERT_TRUE(menu.onLeaveView.onMovingOut && menu.onLeaveView.onDismiss);
+        EXPECT_FALSE(menu.onLeaveView.onMovingIn);
+        const auto before = alerts->shown().size();
+        ASSERT_TRUE(settled(store->dispatch(SM::Execute(*menu.onLeaveView.onMovingOut))));
+        ASSERT_EQ(alerts->shown().size(), before + (changed ? 1 : 0)) << changed;
+        if (!changed) continue;
+        const auto alert = alerts->shown().back();
+        EXPECT_EQ(alert.title, "You modified experiments");
+        EXPECT_EQ(alert.message, "You made some changes to the experiments segments.\nYou need to restart the app.");
+        EXPECT_TRUE(alert.actions.empty());
+        AlertDesk::press(alert, "Crash");
+        ASSERT_TRUE(pumpUntil([&] { return stops->size() == 1; }));
+        EXPECT_EQ(stops->front(), "Crash the app from SecretMenu. [REASON]: Forced Experiments");
+    }
+}
+
+TEST(SecretMenuCrashReason, EachReasonNamesItself) {
+    using Reason = SM::Shared::CrashApp::Reason;
+    using Case = Reason::Case;
+    const std::pair<Reason, const char*> cases[] = {{Reason::custom("by hand"), "by hand"},
+                                                    {Reason::of(Case::analytics), "TvConsole - Tavlo Logging"},
+                                                    {Reason::of(Case::changeBackend), "Change Backend Endpoint"},
+                                                    {Reason::of(Case::changeMercantaDevDeployment), "Change Mercanta Dev Deployment"},
+                                                    {Reason::of(Case::clearStovra), "Cleared Stovra"},
+                                                    {Reason::of(Case::forceExperiments), "Forced Experiments"},
+                                                    {Reason::of(Case::undefined), "Not Specified"}};
+    for (const auto& [reason, text] : cases) EXPECT_EQ(reason.text(), text);
+}
