@@ -328,3 +328,18 @@ TEST(SecretMenuCrashReason, EachReasonNamesItself) {
                                                     {Reason::of(Case::undefined), "Not Specified"}};
     for (const auto& [reason, text] : cases) EXPECT_EQ(reason.text(), text);
 }
+
+TEST_F(SecretMenuItemTree, ABackendUserNeverSetIsNoMemberOfStaff) {
+    manager->services->delegate.isProduction = true;
+    int asked = 0;
+    manager->services->trackingAuthorizationStatus = [] { return Hestora::IDFAAuthorizationStatus::notDetermined; };
+    manager->services->requestTrackingPermissions = [&](const auto&) -> tl::expected<void, Foundation::Error> {
+        ++asked;
+        return {};
+    };
+    auto store = makeStore(readyState());
+    auto level = settled(store->dispatch(SM::FetchAccessLevel()));
+    ASSERT_TRUE(level);
+    EXPECT_EQ(*level, AccessLevel::universal);
+    EXPECT_EQ(asked, 1);
+}
