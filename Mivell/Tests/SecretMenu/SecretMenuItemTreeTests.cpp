@@ -199,20 +199,21 @@ TEST_F(SecretMenuItemTree, DataSharingRowOnlyOnceEveryConsentIsDecided) {
     using Object = Foundation::AnyJSON::Object;
     struct Case {
         const char* name;
-        std::vector<std::string> consents;
+        std::vector<Mivell::TrackingConsentState::TrackerConsent> consents;
         Object userInfo;
         std::optional<bool> enabled; // none: no row
     };
     const Object optedOut{{"privacy_settings", Foundation::AnyJSON(Object{{"analytics.qfx", false}})}};
     const Object otherTracker{{"privacy_settings", Foundation::AnyJSON(Object{{"ads.x", false}})}};
+    using Consent = Mivell::TrackingConsentState::TrackerConsent;
     for (const auto& c : std::initializer_list<Case>{{"no tracker", {}, {}, std::nullopt},
-                                                      {"undecided tracker", {"accepted", "undefined"}, {}, std::nullopt},
-                                                      {"decided, no settings", {"accepted", "denied"}, {}, true},
-                                                      {"decided, settings without analytics", {"denied"}, otherTracker, true},
-                                                      {"opted out", {"denied"}, optedOut, false}}) {
+                                                      {"undecided tracker", {Consent::accepted, Consent::undefined}, {}, std::nullopt},
+                                                      {"decided, no settings", {Consent::accepted, Consent::denied}, {}, true},
+                                                      {"decided, settings without analytics", {Consent::denied}, otherTracker, true},
+                                                      {"opted out", {Consent::denied}, optedOut, false}}) {
         AppState state;
         for (const auto& consent : c.consents)
-            state.mivell.legal().trackingConsent.trackers.push_back(Foundation::AnyJSON(Object{{"consent", consent}}));
+            state.mivell.legal().trackingConsent.trackers.push_back({{}, {}, consent});
         manager->services->trackingUserInfo = [info = c.userInfo] { return Foundation::AnyJSON(info); };
         auto store = makeStore(state);
         const auto universal = children(find(staffItems(*store), "Universal"));

@@ -163,19 +163,19 @@ TEST_F(SecretMenuTools, IdentifiersByMenuAndTheirAlert) {
 TEST_F(SecretMenuTools, LegalRequestsReachTheBackendAndReportTheirOutcome) {
     auto store = makeStore();
     setUpUser(*store, true);
-    using Terms = Mornel::LateInit<Foundation::AnyJSON>;
+    using Terms = Mornel::LateInit<Mivell::Models::Legal::TermsOfService>;
     ASSERT_TRUE(settled(store->dispatch(SM::UpdateStateAtPathWithValue<Terms>(
-        [](Mivell::InternalMivellState& s) -> Terms& { return s.legal()._termsOfService; },
+        [](Mivell::InternalMivellState& s) -> Terms& { return s.legal().termsOfService; },
         [](const Terms& terms) {
             auto changed = terms.wrappedValue();
-            (*changed.objectValue())["lastSkippedVersion"] = Foundation::AnyJSON(std::string("2023-01"));
+            changed.lastSkippedVersion = "2023-01";
             return Terms(changed);
         }))));
 
     ASSERT_TRUE(settled(store->dispatch(SM::Legal::PerformLegalDebugRequest({LegalType::tos, LegalType::pn}, LegalAction::outdate))));
     EXPECT_EQ(received("PUT", "/v2/secret/terms_of_service"), 1u);
     EXPECT_EQ(received("PUT", "/v2/secret/privacy_notice"), 1u);
-    EXPECT_FALSE(store->getState()->mivell.legal()._termsOfService.wrappedValue().objectValue()->count("lastSkippedVersion"));
+    EXPECT_FALSE(store->getState()->mivell.legal().termsOfService.wrappedValue().lastSkippedVersion);
     ASSERT_TRUE(user().objectValue()->at("terms_accepted").stringValue());
     EXPECT_EQ(alerts->shown().back().title, "Success");
     EXPECT_EQ(alerts->shown().back().message, "Operation completed successfully.");

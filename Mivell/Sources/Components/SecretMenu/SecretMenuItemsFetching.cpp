@@ -68,13 +68,8 @@ bool analyticsIsOn(const Foundation::AnyJSON& userInfo) {
 std::optional<Item> dataSharingRow(const Builder& b) {
     const auto& trackers = b.context.getAnyStateWithMivell()()->internalMivellState().legal().trackingConsent.trackers;
     if (trackers.empty()) return std::nullopt;
-    for (const auto& tracker : trackers) {
-        const auto* object = tracker.objectValue();
-        const auto consent = object ? object->find("consent") : Foundation::AnyJSON::Object::const_iterator();
-        if (!object || consent == object->end() || !consent->second.stringValue() ||
-            *consent->second.stringValue() == "undefined")
-            return std::nullopt;
-    }
+    for (const auto& tracker : trackers)
+        if (tracker.consent == TrackingConsentState::TrackerConsent::undefined) return std::nullopt;
     const std::string title = "Data sharing for aggregated analysis";
     const auto ui = ItemAppearance::titled(Emoji::named(Named::privacySettings), title);
     const bool on = b.services->trackingUserInfo ? analyticsIsOn(b.services->trackingUserInfo()) : true;

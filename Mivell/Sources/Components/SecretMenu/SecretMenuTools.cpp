@@ -27,13 +27,11 @@ std::string augurelDescription(const Mivell::Augurel::Error& error) { return err
 // Forgets the terms-of-service version the user skipped.
 struct ResetTosSkippedVersion final : MivellStateUpdater {
     void updateState(InternalMivellState& state) const override {
-        auto& terms = state.legal()._termsOfService;
+        auto& terms = state.legal().termsOfService;
         if (!terms.isPresent()) return;
-        Foundation::AnyJSON value = terms.wrappedValue();
-        if (auto* object = value.objectValue()) {
-            object->erase("lastSkippedVersion");
-            terms = value;
-        }
+        auto value = terms.wrappedValue();
+        value.lastSkippedVersion = std::nullopt;
+        terms = std::move(value);
     }
 };
 
