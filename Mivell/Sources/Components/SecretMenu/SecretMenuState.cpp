@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuState.hpp"
 
-#include "Mivell/Sources/Common/Utilities/RawTextTable.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 namespace Mivell {
 namespace {
@@ -13,8 +13,8 @@ constexpr std::pair<Endpoint, std::string_view> endpointTexts[] = {{Endpoint::pr
 
 } // namespace
 
-std::string_view toString(Endpoint value) { return Internals::toRawText(endpointTexts, value); }
-std::optional<Endpoint> augurelBackendEndpointFromString(std::string_view text) { return Internals::fromRawText(endpointTexts, text); }
+std::string_view toString(Endpoint value) { return Runtime::toRawText(endpointTexts, value); }
+std::optional<Endpoint> augurelBackendEndpointFromString(std::string_view text) { return Runtime::fromRawText(endpointTexts, text); }
 
 Foundation::EncodeResult SecretMenuState::MercantaEndpoint::encode(const Foundation::Encoder& encoder) const {
     auto container = encoder.container();
