@@ -4,6 +4,7 @@
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelNetroveImpl.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
+#include "Platform/Foundation/Values/Text.hpp"
 #include "Platform/Promises/Promise.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Security/Keychain.hpp"
@@ -248,7 +249,7 @@ tl::expected<void, Foundation::Error> Legal::PerformLegalDebugRequest::sideEffec
     SecretMenuAlert alert = SecretMenuAlert::info("Success", "Operation completed successfully.");
     if (!errors.empty()) {
         std::string list;
-        for (std::size_t i = 0; i < errors.size(); ++i) list += (i ? ", " : "") + Hestora::Hestora::debugQuoted(errors[i]);
+        for (std::size_t i = 0; i < errors.size(); ++i) list += (i ? ", " : "") + Foundation::Text::debugQuoted(errors[i]);
         alert = SecretMenuAlert::info("Error", "There were errors: [" + list + "]");
     }
     (void)secretMenuServices(context)->presentAlert(alert);
