@@ -2,6 +2,7 @@
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/VeveZoderidiv.hpp"
 #include "Platform/AVFoundation/AVAudioPlayer.hpp"
+#include "Platform/AnimationPlayer/Animation.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,9 @@ TEST(ImageAssets, TheBundleCarriesTheAnimationsAndMediaStubs) {
         ASSERT_TRUE(path) << animation;
         std::ifstream in(*path);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_NE(text.find("\"layers\""), std::string::npos) << animation;
+        auto parsed = AnimationPlayer::Animation::parse(text);
+        ASSERT_TRUE(parsed) << animation << " does not read as an animation";
+        EXPECT_FALSE(parsed->layers.empty()) << animation;
     }
     EXPECT_TRUE(bundle->pathForResource("landing", "mp4"));
     EXPECT_TRUE(bundle->pathForResource("classIntro", "mov"));
