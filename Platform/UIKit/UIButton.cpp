@@ -147,9 +147,11 @@ void UIButton::layoutSubviews() {
     if (picture.width <= 0 || picture.height <= 0) {
         imageView_->setFrame(CGRect());
         CGRect text = inset(content, titleInsets_);
+        // The title keeps its own width and is centred, as the pair is below.
         CGSize title = titleLabel_->sizeThatFits(text.size);
+        CGFloat width = std::min(text.width(), title.width);
         CGFloat height = std::min(text.height(), title.height);
-        titleLabel_->setFrame(CGRect(text.minX(), text.midY() - height / 2, text.width(), height));
+        titleLabel_->setFrame(CGRect(text.minX() + (text.width() - width) / 2, text.midY() - height / 2, width, height));
         return;
     }
     // The image and the title side by side, centred as a pair.

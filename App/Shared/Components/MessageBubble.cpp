@@ -152,6 +152,10 @@ void MessageBubble::update(const std::optional<MessageBubbleVM>& oldModel) {
     const bool glyph = vm.buttonAction == MessageBubbleAction::followOnInstagram;
     if (glyph && !titleGlyph_->image()) titleGlyph_->setImage(UIKit::UIImage::named("homeFollowOnInstagramGlyph"));
     titleGlyph_->setHidden(!glyph);
+    // The button centres its title alone: the glyph's room on the right keeps
+    // the title and the glyph centred as one line.
+    const CGFloat glyphRoom = glyph && titleGlyph_->image() ? titleGlyph_->image()->size().width : 0;
+    actionButton_->setTitleEdgeInsets({0, 0, 0, glyphRoom});
     setNeedsLayout();
 }
 
@@ -208,7 +212,7 @@ void MessageBubble::placeTitleGlyph() {
     const auto label = actionButton_->titleLabel()->frame();
     const auto glyph = titleGlyph_->image()->size();
     const CGFloat textWidth = AttributedText::sizeThatFits(*title, kUnbounded, 1).width;
-    const CGFloat x = label.origin.x + std::min(textWidth, std::max<CGFloat>(0, label.size.width - glyph.width));
+    const CGFloat x = label.origin.x + std::min(textWidth, label.size.width);
     const auto font = titleStyle().font;
     const CGFloat baseline = label.origin.y + font->ascender();
     titleGlyph_->setFrame({x, baseline + 5 - glyph.height, glyph.width, glyph.height});
