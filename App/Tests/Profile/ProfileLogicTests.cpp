@@ -148,7 +148,8 @@ TEST(ProfileLogic, SettingsPageNeedsAUsableAddress) {
              {"app-settings:", true}, {"", false}, {"no scheme here", false}, {"http://[bad", false}}) {
         LogicStore store(AppState{}, "authorized", at(9), address);
         ASSERT_TRUE(store.run(ProfileLogic::GoToIOSSettings())) << address;
-        EXPECT_TRUE(store.settleUntil([&] { return store.outsideNames().size() == (opens ? 1u : 0u); })) << address;
+        const std::size_t expected = opens ? 1u : 0u;
+        EXPECT_TRUE(store.settleUntil([&] { return store.outsideNames().size() == expected; })) << address;
     }
 }
 

@@ -107,8 +107,9 @@ TEST(PushNotificationLogic, ForegroundCheckSwitchesRemindersOffUnlessAuthorized)
         LogicStore store(remindersOn(status));
         ASSERT_TRUE(store.run(*std::dynamic_pointer_cast<const PushNotificationLogic::CheckPushNotificationPermissionStatus>(
             type.makeOnStart())));
+        const bool expected = staysOn;
         EXPECT_TRUE(store.settleUntil([&] {
-            return store.state()->userData.reminderPreferences.remindersEnabled == staysOn &&
+            return store.state()->userData.reminderPreferences.remindersEnabled == expected &&
                    store.all<PushNotificationLogic::UpdatePushNotificationAuthStatus>().size() == 1;
         })) << Mivell::toString(status);
     }
