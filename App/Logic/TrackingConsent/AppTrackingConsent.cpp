@@ -1,5 +1,6 @@
 #include "App/Logic/TrackingConsent/AppTrackingConsent.hpp"
 
+#include "App/Shared/Components/StyleUtilities.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Mornel/Sources/UIKit/UIColorExtensions.hpp"
 #include "Platform/AnalyticsKit/Analytics.hpp"
@@ -7,14 +8,9 @@
 
 namespace {
 
-// The app font in one weight, else the system font of that size.
-UIKit::UIFontPtr appFont(const char* name, UIKit::CGFloat size, UIKit::CGFloat fallbackWeight) {
-    if (auto font = UIKit::UIFont::named(name, size)) return font;
-    return UIKit::UIFont::systemFont(size, fallbackWeight);
-}
-UIKit::UIFontPtr muliRegular(UIKit::CGFloat size) { return appFont("Muli-Regular", size, UIKit::UIFont::Weight::regular); }
-UIKit::UIFontPtr muliSemibold(UIKit::CGFloat size) { return appFont("Muli-SemiBold", size, UIKit::UIFont::Weight::semibold); }
-UIKit::UIFontPtr muliHeavy(UIKit::CGFloat size) { return appFont("Muli-ExtraBold", size, UIKit::UIFont::Weight::heavy); }
+using Components::muliHeavy;
+using Components::muliRegular;
+using Components::muliSemibold;
 
 UIKit::UIColor constantColor(const char* hex) {
     auto color = Mornel::colorFromHex(hex);
