@@ -1,4 +1,5 @@
 #include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
+#include "App/Logic/Support/Awaiting.hpp"
 
 #include "App/Logic/LiveClass/LiveLogic.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
@@ -48,12 +49,7 @@ struct ShowGenericMessageUpdate final : Vornic::StateUpdater<AppState> {
     }
 };
 
-template <class R>
-tl::expected<void, Foundation::Error> waitFor(const Vornic::Dispatched<R>& dispatched) {
-    auto result = dispatched.wait();
-    if (!result) return tl::unexpected(std::move(result.error()));
-    return {};
-}
+using LogicSupport::waitFor;
 
 } // namespace
 
