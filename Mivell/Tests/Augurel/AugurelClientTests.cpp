@@ -585,3 +585,146 @@ TEST_F(AugurelClient, TheSearchAdsTokenAndItsActionRules) {
     EXPECT_EQ(failed.error().domain(), Mivell::ASAAttribution::errorDomain);
     EXPECT_FALSE(store->getState()->mivell.marketing().hasReceivedASAAttributionToken);
 }
+
+namespace {
+
+// A middleware of the caller's, which sees the request after the signing.
+struct TaggingMiddleware final : ::Netrove::HTTPRequestMiddleware {
+    tl::expected<Foundation::URLRequest, Foundation::Error> willSendRequest(Foundation::URLRequest request) override {
+        const bool signedFirst = request.value("Kestrin-Signature").has_value();
+        request.setValue(std::string(signedFirst ? "after-signing" : "before-signing"), "X-Tag");
+        return request;
+    }
+};
+
+} // namespace
+
+TEST_F(AugurelClient, ACustomRequestIsSignedCarriesItsPartsAndTouchesNoState) {
+    services().setEstimate(12.5);
+    auto store = makeStore(heldConfiguration());
+    ASSERT_TRUE(settled(store->dispatch(Augurel::UpdateAdditionalHeader("X-Campaign", "spring"))));
+    const AppState before = *store->getState();
+    const auto witness = Mivell::AugurelCustomRequestWitness<AppSettings>::live(
+        [&store](Vornic::DispatchablePtr action) { return store->dispatch(std::move(action)); });
+
+    auto result = settled(witness.perform<Augurel::LTVEstimateResponse>(
+        HTTPClient::HTTPMethod::get, "/v2/rpft-estimate", {{"cohort", Foundation::AnyJSON(std::string("b"))}},
+        {std::make_shared<TaggingMiddleware>()}, {{"X-Campaign", "autumn"}, {"X-Extra", "1"}}));
+    ASSERT_TRUE(result) << result.error().localizedDescription();
+    ASSERT_TRUE(result->has_value()) << result->error().description();
+    EXPECT_EQ((*result)->estimate, 12.5);
+
+    const auto seen = services().received(LocalServices::Service::backend);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].status, 200) << "the backend accepted the signature";
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].path, "/v2/rpft-estimate");
+    EXPECT_NE(seen[0].query.find("cohort=b"), std::string::npos) << seen[0].query;
+    EXPECT_EQ(seen[0].header("X-Campaign"), "autumn") << "the caller's header wins over the state's";
+    EXPECT_EQ(seen[0].header("X-Extra"), "1");
+    EXPECT_EQ(seen[0].header("X-Tag"), "after-signing");
+    EXPECT_TRUE(store->getState()->mivell == before.mivell);
+}
+
+TEST_F(AugurelClient, ACustomRequestAppliesTheSetupAnswerItIsAskedTo) {
+    using Setup = Augurel::SetupResponse<AppSettings>;
+    using Refresh = Mivell::Augurel::PerformCustomRequest<Setup, AppSettings>::RefreshingStateWith;
+    struct Case {
+        const char* name;
+        Refresh refreshing;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"no refresh asked", nullptr, false},
+        {"the refresh gives nothing", [](const Setup&) { return std::optional<Setup>(); }, false},
+        {"the answer is applied", [](const Setup& answer) { return std::optional<Setup>(answer); }, true},
+    };
+    for (const auto& c : cases) {
+        auto store = makeStore(heldConfiguration());
+        const AppState before = *store->getState();
+        const double requestStart = clock.load();
+        auto result = settled(store->dispatch(Mivell::Augurel::PerformCustomRequest<Setup, AppSettings>(
+            HTTPClient::HTTPMethod::get, "/v2/users/setup", {}, {}, {}, {}, nullptr, c.refreshing)));
+        ASSERT_TRUE(result && result->has_value()) << c.name;
+        const auto& mivell = store->getState()->mivell;
+        if (!c.applied) {
+            EXPECT_TRUE(mivell == before.mivell) << c.name;
+            continue;
+        }
+        EXPECT_EQ(mivell.remoteConfiguration().remoteConfiguration, (*result)->settings.appSettings) << c.name;
+        EXPECT_EQ(mivell.remoteConfiguration().lastRefreshed, Foundation::Date::timeIntervalSince1970(requestStart)) << c.name;
+        EXPECT_TRUE(mivell.authentication()._user.isPresent()) << c.name;
+    }
+}
+
+TEST_F(AugurelClient, ACustomRequestThatFailsDeliversTheErrorAsItsResult) {
+    using Kind = LocalServices::Fault::Kind;
+    struct Case {
+        const char* name;
+        LocalServices::Fault fault;
+        Augurel::Error::Case expected;
+    };
+    const Case cases[] = {
+        {"server error body", fault(Kind::status, 500, R"({"message":"gone","error_code":1006})"), Augurel::Error::Case::deviceNotFound},
+        {"no answer", fault(Kind::dropConnection), Augurel::Error::Case::noData},
+    };
+    for (const auto& c : cases) {
+        services().reset(true);
+        services().injectFault(LocalServices::Service::backend, "/v2/users/setup", c.fault);
+        auto store = makeStore(heldConfiguration());
+        const AppState before = *store->getState();
+        bool refreshAsked = false;
+        using Setup = Augurel::SetupResponse<AppSettings>;
+        auto result = settled(store->dispatch(Mivell::Augurel::PerformCustomRequest<Setup, AppSettings>(
+            HTTPClient::HTTPMethod::get, "/v2/users/setup", {}, {}, {}, {}, nullptr, [&](const Setup& answer) {
+                refreshAsked = true;
+                return std::optional<Setup>(answer);
+            })));
+        ASSERT_TRUE(result) << c.name << ": a backend failure is a result, not an error";
+        ASSERT_FALSE(result->has_value()) << c.name;
+        EXPECT_EQ(result->error().kind(), c.expected) << c.name << ": " << result->error().description();
+        EXPECT_FALSE(refreshAsked) << c.name;
+        EXPECT_TRUE(store->getState()->mivell == before.mivell) << c.name;
+    }
+}
+
+TEST_F(AugurelClient, TheSearchAdsTokenFetchIsReportedAsOneOperation) {
+    auto tracked = std::make_shared<std::vector<Quivet::DebugEvent>>();
+    manager->environment->monitoring = Quivet::Quivet::make(
+        Quivet::TrackOperation([tracked](const Quivet::DebugEvent& event, std::string_view, std::string_view,
+                                         std::uint32_t) { tracked->push_back(event); }),
+        Quivet::CrashOperation([](const std::string&, std::string_view, std::uint32_t) {}), Oclund::TimeProvider::live());
+    using Trigger = Mivell::ASAAttribution::Trigger;
+    const std::vector<std::string> fetch{"marketing", "asa_attribution", "retrieve_token"};
+    auto categories = [&fetch](const char* word) {
+        auto path = fetch;
+        path.emplace_back(word);
+        return path;
+    };
+    struct Case {
+        const char* name;
+        tl::expected<std::string, Foundation::Error> token;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"a token", std::string("tok-1"), "completed"},
+        {"no token", tl::unexpected(Foundation::Error("AAAttributionErrorDomain", 3, "no token")), "failed"},
+    };
+    for (const auto& c : cases) {
+        tracked->clear();
+        manager->environment->attributionToken = [token = c.token] { return token; };
+        auto store = makeStore();
+        (void)settled(store->dispatch(Mivell::Marketing::UpdateAndTrackASAAttributionToken(Trigger::afterTrackingAuthorized)));
+        ASSERT_EQ(tracked->size(), 2u) << c.name;
+        const auto& started = (*tracked)[0];
+        const auto& ended = (*tracked)[1];
+        EXPECT_EQ(started.categories, categories("started")) << c.name;
+        EXPECT_EQ(ended.categories, categories(c.end)) << c.name;
+        EXPECT_EQ(started.severity, Quivet::DebugEvent::Severity::info) << c.name;
+        const auto id = started.info.at("failable_operation_id");
+        ASSERT_TRUE(id.stringValue()) << c.name;
+        EXPECT_TRUE(Foundation::UUID::uuidString(*id.stringValue())) << c.name;
+        EXPECT_EQ(ended.info.at("failable_operation_id"), id) << c.name;
+        EXPECT_EQ(ended.description.has_value(), !c.token) << c.name;
+    }
+}

@@ -6,6 +6,8 @@
 
 #include <any>
 #include <functional>
+#include <optional>
+#include <type_traits>
 #include <string>
 
 namespace Mivell {
@@ -57,6 +59,54 @@ struct GetLTVEstimate : MivellSideEffect<Models::Augurel::LTVEstimate> {
     tl::expected<Models::Augurel::LTVEstimate, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override;
 };
 
+// Sends a request of the app's own making to the backend. A backend failure
+// is the result, not an error. When `refreshingStateWith` makes a set-up
+// answer of the decoded value, that answer is applied to the state before the
+// result is delivered; a refused refresh is the action's error.
+template <class T, class SS, class Serializer = HTTPClient::DecodableResponseSerializer<T>>
+struct PerformCustomRequest : MivellSideEffect<tl::expected<T, Error>> {
+    static_assert(std::is_same_v<typename Serializer::SerializedObject, T>, "the serializer must produce T");
+    using RefreshingStateWith = std::function<std::optional<SetupResponse<SS>>(const T&)>;
+
+    PerformCustomRequest(HTTPClient::HTTPMethod method, std::string path, HTTPClient::Parameters parameters = {},
+                         ::Netrove::Middlewares additionalMiddlewares = {}, HTTPClient::HTTPHeaders additionalHeaders = {},
+                         Serializer responseSerializer = Serializer{},
+                         std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder = nullptr,
+                         RefreshingStateWith refreshingStateWith = nullptr)
+        : method(std::move(method)), path(std::move(path)), parameters(std::move(parameters)),
+          additionalMiddlewares(std::move(additionalMiddlewares)), additionalHeaders(std::move(additionalHeaders)),
+          responseSerializer(std::move(responseSerializer)), parametersEncoder(std::move(parametersEncoder)),
+          refreshingStateWith(std::move(refreshingStateWith)) {}
+
+    HTTPClient::HTTPMethod method;
+    std::string path;
+    HTTPClient::Parameters parameters;
+    ::Netrove::Middlewares additionalMiddlewares;
+    HTTPClient::HTTPHeaders additionalHeaders;
+    Serializer responseSerializer;
+    std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder;
+    RefreshingStateWith refreshingStateWith;
+
+    tl::expected<tl::expected<T, Error>, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override {
+        auto client = AugurelNetroveImpl::make(context);
+        if (!client) return tl::unexpected(std::move(client.error()));
+        const Foundation::Date requestedAt = client->factory().kestrin.now();
+        auto answer = client->template performCustomRequest<T, Serializer>(method, path, parameters, additionalMiddlewares,
+                                                                           additionalHeaders, responseSerializer,
+                                                                           parametersEncoder);
+        if (!answer) return tl::expected<T, Error>(tl::unexpected(std::move(answer.error())));
+        if (refreshingStateWith) {
+            if (auto response = refreshingStateWith(*answer)) {
+                auto refreshed =
+                    context.dispatch(AugurelRefreshStateDispatchables::RefreshState<SS>(std::move(*response), requestedAt))
+                        .wait();
+                if (!refreshed) return tl::unexpected(std::move(refreshed.error()));
+            }
+        }
+        return tl::expected<T, Error>(std::move(*answer));
+    }
+};
+
 // Runs the set-up call again.
 template <class SS>
 struct RefreshSettings : MivellSideEffect<void> {
@@ -80,6 +130,30 @@ struct AugurelWitness {
 
     template <class SS>
     static AugurelWitness live(Vornic::DispatchFunction dispatch);
+};
+
+// The app's entry to requests of its own making: `perform` dispatches
+// PerformCustomRequest with the given parts and delivers its result.
+template <class SS>
+struct AugurelCustomRequestWitness {
+    Vornic::DispatchFunction dispatch;
+
+    template <class T, class Serializer = HTTPClient::DecodableResponseSerializer<T>>
+    Promises::Promise<tl::expected<T, Augurel::Error>> perform(
+        HTTPClient::HTTPMethod method, std::string path, HTTPClient::Parameters parameters = {},
+        ::Netrove::Middlewares additionalMiddlewares = {}, HTTPClient::HTTPHeaders additionalHeaders = {},
+        Serializer responseSerializer = Serializer{},
+        std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder = nullptr,
+        typename Augurel::PerformCustomRequest<T, SS, Serializer>::RefreshingStateWith refreshingStateWith = nullptr) const {
+        using Result = tl::expected<T, Augurel::Error>;
+        return dispatch(std::make_shared<const Augurel::PerformCustomRequest<T, SS, Serializer>>(
+                            std::move(method), std::move(path), std::move(parameters), std::move(additionalMiddlewares),
+                            std::move(additionalHeaders), std::move(responseSerializer), std::move(parametersEncoder),
+                            std::move(refreshingStateWith)))
+            .then([](const std::any& result) { return std::any_cast<Result>(result); });
+    }
+
+    static AugurelCustomRequestWitness live(Vornic::DispatchFunction dispatch) { return {std::move(dispatch)}; }
 };
 
 namespace Internals {

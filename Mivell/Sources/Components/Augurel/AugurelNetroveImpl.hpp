@@ -71,6 +71,17 @@ public:
     tl::expected<void, Augurel::Error> deleteUser() const;
     tl::expected<void, Augurel::Error> updateExperimentSegments(const std::map<std::string, std::int64_t>& segments) const;
 
+    // A request of the caller's own making, with the signing, fixed and state
+    // headers of every backend request; nothing is applied to the state.
+    template <class T, class Serializer = HTTPClient::DecodableResponseSerializer<T>>
+    tl::expected<typename Serializer::SerializedObject, Augurel::Error> performCustomRequest(
+        HTTPClient::HTTPMethod method, std::string path, HTTPClient::Parameters parameters,
+        const ::Netrove::Middlewares& middlewares, const HTTPClient::HTTPHeaders& headers, Serializer responseSerializer,
+        std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder) const {
+        return perform(factory_.request<T, Serializer>(std::move(method), std::move(path), std::move(parameters), middlewares,
+                                                       headers, std::move(responseSerializer), std::move(parametersEncoder)));
+    }
+
     // Sends any backend request; an answer with status 200 that does not
     // decode is read as an error body.
     template <class Request>

@@ -1,6 +1,7 @@
 #include "Mivell/Sources/Components/Marketing/MarketingDispatchables.hpp"
 
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Platform/Foundation/Values/UUID.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 
 namespace Mivell {
@@ -78,16 +79,20 @@ tl::expected<void, Foundation::Error> HandleSKANForFirstOpen::sideEffect(const M
 tl::expected<void, Foundation::Error> UpdateAndTrackASAAttributionToken::sideEffect(const MivellSideEffectContext& context) const {
     auto environment = augurelEnvironment(context);
     if (environment->systemVersion() < SystemVersion{14, 3} || !environment->attributionToken) return {};
-    const std::vector<std::string> category = {"marketing", "asa_attribution", "retrieve_token"};
+    // The fetch is reported as one failable operation of its own.
+    const Quivet::DebugEvent fetch(Quivet::DebugEvent::Severity::info, {"marketing", "asa_attribution", "retrieve_token"},
+                                   std::nullopt, std::nullopt, {});
+    const std::optional<std::string> operationID = Foundation::UUID().uuidString();
+    const auto& operations = environment->monitoring.failableOperations;
+    operations.trackStarted(fetch, operationID);
     auto token = environment->attributionToken();
     if (!token) {
-        environment->monitoring.track(Quivet::DebugEvent(Quivet::DebugEvent::Severity::info, category,
-                                                         token.error().localizedDescription(),
-                                                         std::to_string(token.error().code()), {}));
+        operations.trackFailed(fetch, operationID, token.error());
         return tl::unexpected(Foundation::Error(std::string(ASAAttribution::errorDomain), 1,
                                                 "Failed to retrieve the attribution token: " +
                                                     token.error().localizedDescription()));
     }
+    operations.trackCompleted(fetch, operationID);
     auto tavlo = internalManager(context)->tavlo();
     tavlo->updateUserInfo({{"asa_attribution_token", Tavlo::TavloValue(*token)}});
     if (trigger == ASAAttribution::Trigger::appStartUp && marketing(context).hasReceivedASAAttributionToken) return {};
