@@ -1,6 +1,7 @@
 #include "App/Logic/LogicDependencies.hpp"
 
 #include "App/State/AppState.hpp"
+#include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 #include "Oclund/Sources/Scheduler/DispatchQueueScheduler.hpp"
 #include "Ostrel/Sources/Core/Ostrel.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -31,10 +32,10 @@ std::shared_ptr<const AppState> appState(const Vornic::AnySideEffectContext& con
 namespace ReviewTrigger {
 
 tl::expected<void, Foundation::Error> ProcessTrigger::sideEffect(const Vornic::AnySideEffectContext& context) const {
-    const auto& handle = logicDependencies(context).processReviewTrigger;
-    if (!handle) return tl::unexpected(Foundation::Error("ReviewTrigger", 1, "The store has no review flow"));
-    handle(trigger, delay);
-    return {};
+    // A store without the framework (a screen's own test store) has no review flow.
+    if (!std::dynamic_pointer_cast<Mivell::MivellManagerProvider>(context.anyDependencies()))
+        return tl::unexpected(Foundation::Error("ReviewTrigger", 1, "The store has no review flow"));
+    return LogicSupport::waitFor(context.dispatch(Mivell::Review::ProcessTrigger(trigger, delay)));
 }
 
 } // namespace ReviewTrigger

@@ -34,8 +34,6 @@ struct LogicDependencies {
     std::shared_ptr<Oclund::Scheduler> globalScheduler;
     // The route ids on screen, root first; when empty, the store's navigator is asked.
     std::function<std::vector<std::string>()> currentRoutableIdentifiers;
-    // Hands a review trigger to the review prompts; when empty, ProcessTrigger fails.
-    std::function<void(Mivell::Models::Review::TriggerType, std::optional<double>)> processReviewTrigger;
 
     // A new generator, the system's random source and clock, the shared media
     // cache and the global queue.
@@ -66,8 +64,7 @@ std::shared_ptr<const AppState> appState(const Vornic::AnySideEffectContext& con
 
 } // namespace LogicSupport
 
-// The review prompts' trigger, handed to the review flow of the store's
-// dependencies.
+// The review prompts' trigger, handed to the framework's review flow.
 namespace ReviewTrigger {
 
 struct ProcessTrigger final : Vornic::ReturningSideEffect<void> {

@@ -2,11 +2,12 @@
 
 // A real store for the class road: the sample deployment, a manual clock in
 // one time zone, a seeded random source, a manual scheduler for delayed work,
-// a review flow on the same scheduler, and the navigation recorded as values.
+// the framework's review actions on the same scheduler, and the navigation
+// recorded as values.
 #include "App/Logic/ClassGeneration/ClassLogic.hpp"
 #include "App/Logic/LogicDependencies.hpp"
 #include "App/Tests/CoachMessages/CoachTestSupport.hpp"
-#include "Mivell/Sources/Components/Review/ReviewFlow.hpp"
+#include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
 #include "Ostrel/Sources/Core/Ostrel.hpp"
 #include "Platform/Foundation/Values/DateFormatter.hpp"
@@ -73,9 +74,35 @@ struct Navigation {
     bool trailing = false;
 };
 
-struct Dependencies final : Vornic::SideEffectDependencyContainer, LogicDependenciesProvider {
+// The review actions' main queue: undelayed work runs at once, delayed work
+// waits on the road's manual scheduler.
+class ReviewMainScheduler final : public Oclund::Scheduler {
+public:
+    explicit ReviewMainScheduler(std::shared_ptr<Oclund::Scheduler> delayed) : delayed_(std::move(delayed)) {}
+    Oclund::DispatchTime now() override { return delayed_->now(); }
+    void schedule(Oclund::Action action) override { action(); }
+    void schedule(Oclund::DispatchTimeInterval after, Oclund::Action action) override { delayed_->schedule(after, std::move(action)); }
+    Oclund::CancelOperation schedule(Oclund::DispatchTimeInterval after, Oclund::DispatchTimeInterval interval,
+                                     Oclund::RepeatingAction action) override {
+        return delayed_->schedule(after, interval, std::move(action));
+    }
+
+private:
+    std::shared_ptr<Oclund::Scheduler> delayed_;
+};
+
+// The framework manager as the review actions reach it.
+struct ReviewManager final : Mivell::InternalMivellManager, Mivell::ReviewServicesProvider {
+    std::shared_ptr<Mivell::ReviewServices> services = std::make_shared<Mivell::ReviewServices>();
+    std::shared_ptr<Tavlo::TavloManager> tavlo() const override { return nullptr; }
+    std::shared_ptr<const Mivell::ReviewServices> reviewServices() const override { return services; }
+};
+
+struct Dependencies final : Vornic::SideEffectDependencyContainer, LogicDependenciesProvider, Mivell::MivellManagerProvider {
     LogicDependencies logic;
+    std::shared_ptr<ReviewManager> review = std::make_shared<ReviewManager>();
     const LogicDependencies& logicDependencies() const override { return logic; }
+    std::shared_ptr<Mivell::MivellManager> mivellManager() const override { return review; }
 };
 
 class Road {
@@ -84,28 +111,6 @@ public:
 
     explicit Road(AppState initial = readyState(), std::uint64_t seed = 7, Foundation::Date start = at(9))
         : clock(start), scheduler(std::make_shared<Oclund::TestScheduler>()) {
-        Mivell::ReviewEnvironment environment;
-        environment.readState = [this] {
-            std::lock_guard lock(reviewMutex);
-            return review;
-        };
-        environment.updateState = [this](const std::function<void(Mivell::ReviewState&)>& change) {
-            std::lock_guard lock(reviewMutex);
-            change(review);
-        };
-        environment.appVersion = [] { return std::optional<std::string>("1.0"); };
-        environment.now = [this] { return clock.now(); };
-        environment.draw = [] { return 0.5; };
-        environment.scheduler = scheduler;
-        environment.showSurvey = [] { return true; };
-        environment.showReview = [] { return true; };
-        environment.showNativeReview = [] { return true; };
-        environment.openURL = [](const Foundation::URL&) {};
-        environment.requestNativeReview = [] {};
-        environment.appStoreID = "1";
-        environment.storeHost = "apps.example";
-        reviewFlow = std::make_shared<Mivell::ReviewFlow>(environment);
-
         Vornic::Interceptor recorder = [this](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
             return [this, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
                 {
@@ -126,7 +131,6 @@ public:
             };
         };
         auto provider = clock.provider();
-        auto flow = reviewFlow;
         auto sharedScheduler = scheduler;
         store = std::make_unique<Store>(
             std::vector<Vornic::Interceptor>{recorder}, [initial] { return initial; },
@@ -144,9 +148,14 @@ public:
                     std::lock_guard lock(mutex);
                     return routesOnScreen;
                 };
-                dependencies->logic.processReviewTrigger = [flow](auto trigger, auto delay) {
-                    flow->processTrigger(trigger, delay);
-                };
+                dependencies->review->services = reviewServices;
+                auto& review = *reviewServices;
+                review.appVersion = [] { return std::optional<std::string>("1.0"); };
+                review.now = [this] { return clock.now(); };
+                review.draw = [] { return 0.5; };
+                review.mainScheduler = std::make_shared<ReviewMainScheduler>(sharedScheduler);
+                review.requestNativeReview = [] {};
+                review.appStoreID = "1";
                 return dependencies;
             });
         run(ClassGeneratorLogic::Initialize());
@@ -189,23 +198,18 @@ public:
         actions.clear();
         navigation.clear();
     }
-    Mivell::ReviewState reviewState() {
-        std::lock_guard lock(reviewMutex);
-        return review;
-    }
+    Mivell::ReviewState reviewState() const { return state().mivell.review(); }
 
     ManualClock clock;
     std::shared_ptr<Oclund::TestScheduler> scheduler;
+    std::shared_ptr<Mivell::ReviewServices> reviewServices = std::make_shared<Mivell::ReviewServices>();
     std::shared_ptr<Ostrel::Cache> mediaCache;
-    std::shared_ptr<Mivell::ReviewFlow> reviewFlow;
     std::unique_ptr<Store> store;
     std::mutex mutex;
     std::vector<Vornic::DispatchablePtr> actions;
     std::vector<Navigation> navigation;
     std::vector<std::string> routesOnScreen;
     std::string failingHide;
-    std::mutex reviewMutex;
-    Mivell::ReviewState review;
 };
 
 // A started course of `focus` at `progress`, current.

@@ -150,10 +150,11 @@ TEST(ClassRoad, CourseClassFromDetailsToTheNextClass) {
     ASSERT_EQ(triggers.size(), 1u);
     EXPECT_EQ(triggers[0]->trigger, TriggerType::hard);
     EXPECT_EQ(triggers[0]->delay, 10.0);
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return road.reviewServices->pending->count() == 1; }));
     road.scheduler->advance(Dispatch::DispatchTimeInterval::milliseconds(9999));
     EXPECT_EQ(road.reviewState().hardTriggerCount, 0);
     road.scheduler->advance(Dispatch::DispatchTimeInterval::milliseconds(1));
-    EXPECT_EQ(road.reviewState().hardTriggerCount, 1);
+    EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return road.reviewState().hardTriggerCount == 1; }));
 }
 
 TEST(ClassRoad, FinishLaterKeepsTheClassForResumingThenItCounts) {

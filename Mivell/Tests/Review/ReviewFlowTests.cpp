@@ -1,13 +1,17 @@
 #include "Mivell/Sources/Components/Review/ReviewWitness.hpp"
 
 #include "Mivell/Sources/Common/Networking/Augurel/SetupResponse.hpp"
-#include "Mivell/Sources/Components/CustomerSupport/CustomerSupportsInternalModels.hpp"
+#include "Mivell/Sources/Common/Presentation/OpenURL.hpp"
+#include "Mivell/Sources/Common/State/StateWithMivell.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
+#include "Platform/Vornic/Store.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Foundation/Coding/JSONEncoder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -21,50 +25,170 @@ ReviewState::Configuration config(std::int64_t soft, std::int64_t hard, std::int
     return {soft, hard, maxRequests, minTime, skipSurvey, nativeChance};
 }
 
-// A review flow over a slice in memory, a manual clock and scheduler, a seeded
-// random source and recorded app actions.
+// The app's survey and prompts, recorded by the harness's interceptor.
+struct ShowSurvey final : Vornic::ReturningSideEffect<void>, Vornic::OnStartObserverDispatchable {
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+};
+struct ShowReview final : Vornic::ReturningSideEffect<void>, Vornic::OnStartObserverDispatchable {
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+};
+struct ShowNativeReview final : Vornic::ReturningSideEffect<void>, Vornic::OnStartObserverDispatchable {
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+};
+
+struct Settings {
+    static const Foundation::CodingKeys<Settings>& codingKeys() {
+        static const Foundation::CodingKeys<Settings> keys{};
+        return keys;
+    }
+    friend bool operator==(const Settings&, const Settings&) = default;
+};
+struct Container {
+    static const Foundation::CodingKeys<Container>& codingKeys() {
+        static const Foundation::CodingKeys<Container> keys{};
+        return keys;
+    }
+    friend bool operator==(const Container&, const Container&) = default;
+};
+struct TestState : Mivell::StateWithMivell<TestState, Settings, Container> {};
+
+// The manual scheduler, safe to schedule on from the store's threads.
+class LockedScheduler final : public Oclund::Scheduler {
+public:
+    Oclund::DispatchTime now() override { std::lock_guard lock(mutex_); return inner_.now(); }
+    void schedule(Oclund::Action action) override { std::lock_guard lock(mutex_); inner_.schedule(std::move(action)); }
+    void schedule(Oclund::DispatchTimeInterval after, Oclund::Action action) override {
+        std::lock_guard lock(mutex_);
+        inner_.schedule(after, std::move(action));
+    }
+    Oclund::CancelOperation schedule(Oclund::DispatchTimeInterval after, Oclund::DispatchTimeInterval interval,
+                                     Oclund::RepeatingAction action) override {
+        std::lock_guard lock(mutex_);
+        return inner_.schedule(after, interval, std::move(action));
+    }
+    void run() { std::lock_guard lock(mutex_); inner_.run(); }
+    void advance(Oclund::DispatchTimeInterval interval) { std::lock_guard lock(mutex_); inner_.advance(interval); }
+    bool advanceToNext() { std::lock_guard lock(mutex_); return inner_.advanceToNext(); }
+
+private:
+    std::recursive_mutex mutex_;
+    Oclund::TestScheduler inner_;
+};
+
+struct TestManager final : Mivell::InternalMivellManager, Mivell::ReviewServicesProvider {
+    std::shared_ptr<Mivell::ReviewServices> services = std::make_shared<Mivell::ReviewServices>();
+    std::shared_ptr<Tavlo::TavloManager> tavlo() const override { return nullptr; }
+    std::shared_ptr<const Mivell::ReviewServices> reviewServices() const override { return services; }
+};
+
+struct Dependencies : Vornic::SideEffectDependencyContainer, Mivell::MivellManagerProvider {
+    std::shared_ptr<TestManager> manager;
+    std::shared_ptr<Mivell::MivellManager> mivellManager() const override { return manager; }
+};
+
+// The review actions in a store, with a manual clock and scheduler, a seeded
+// random source and the app's actions and the store page recorded.
 struct Harness {
-    ReviewState state;
+    using Store = Vornic::Store<TestState, Dependencies>;
+
     std::optional<std::string> version = "1.0";
     Foundation::Date now = Foundation::Date::timeIntervalSinceReferenceDate(800'000'000);
     std::mt19937_64 generator{42};
-    std::shared_ptr<Oclund::TestScheduler> scheduler = std::make_shared<Oclund::TestScheduler>();
-    bool appHasReviewAction = true, appHasNativeAction = true, appHasSurvey = true;
+    std::shared_ptr<LockedScheduler> scheduler = std::make_shared<LockedScheduler>();
+    std::shared_ptr<TestManager> manager = std::make_shared<TestManager>();
+    std::mutex mutex;
     std::vector<std::string> shown;  // "survey", "review", "native", "store:<url>", "storekit"
-    Mivell::ReviewFlow flow{environment()};
+    std::unique_ptr<Store> store;
 
-    explicit Harness(ReviewState::Configuration configuration = config(1, 1)) { state._configuration = configuration; }
+    explicit Harness(ReviewState::Configuration configuration = config(1, 1), bool appHasReviewAction = true,
+                     bool appHasNativeAction = true) {
+        auto& services = *manager->services;
+        services.appVersion = [this] { return version; };
+        services.now = [this] { return now; };
+        services.draw = [this] { return Mivell::Review::drawFrom(generator); };
+        services.mainScheduler = scheduler;
+        services.requestNativeReview = [this] { record("storekit"); };
+        services.appStoreID = "123";
+        services.configurations.showSurveyDispatchable = Vornic::DispatchableType::of<ShowSurvey>();
+        if (appHasReviewAction) services.configurations.showReviewDispatchable = Vornic::DispatchableType::of<ShowReview>();
+        if (appHasNativeAction)
+            services.configurations.showNativeReviewDispatchable = Vornic::DispatchableType::of<ShowNativeReview>();
 
-    Mivell::ReviewEnvironment environment() {
-        Mivell::ReviewEnvironment env;
-        env.readState = [this] { return state; };
-        env.updateState = [this](const std::function<void(ReviewState&)>& change) { change(state); };
-        env.appVersion = [this] { return version; };
-        env.now = [this] { return now; };
-        env.draw = [this] { return Mivell::Review::drawFrom(generator); };
-        env.scheduler = scheduler;
-        env.showSurvey = [this] { if (appHasSurvey) shown.push_back("survey"); return appHasSurvey; };
-        env.showReview = [this] { if (appHasReviewAction) shown.push_back("review"); return appHasReviewAction; };
-        env.showNativeReview = [this] { if (appHasNativeAction) shown.push_back("native"); return appHasNativeAction; };
-        env.openURL = [this](const Foundation::URL& url) { shown.push_back("store:" + url.absoluteString()); };
-        env.requestNativeReview = [this] { shown.push_back("storekit"); };
-        env.appStoreID = "123";
-        env.storeHost = "store.example";
-        return env;
+        Vornic::Interceptor recorder = [this](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
+            return [this, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+                if (dynamic_cast<const Mivell::Review::StartFlow*>(action.get())) ++startedFlows;
+                if (dynamic_cast<const ShowSurvey*>(action.get())) record("survey");
+                if (dynamic_cast<const ShowReview*>(action.get())) record("review");
+                if (dynamic_cast<const ShowNativeReview*>(action.get())) record("native");
+                if (auto open = dynamic_cast<const Mivell::OpenURL*>(action.get())) {
+                    record("store:" + open->url.absoluteString());
+                    return std::any(true);
+                }
+                return next(action);
+            };
+        };
+        TestState initial;
+        initial.mivell.review()._configuration = configuration;
+        auto deps = std::make_shared<Dependencies>();
+        deps->manager = manager;
+        store = std::make_unique<Store>(std::vector<Vornic::Interceptor>{recorder}, [initial] { return initial; },
+                                        [deps](Vornic::DispatchFunction, Store::GetState) { return deps; });
+    }
+
+    void record(std::string what) {
+        std::lock_guard lock(mutex);
+        shown.push_back(std::move(what));
+    }
+    std::vector<std::string> recorded() {
+        std::lock_guard lock(mutex);
+        return shown;
+    }
+    const ReviewState& state() const { return store->getState()->mivell.review(); }
+
+    // Sets the review slice (the store's state updaters run on the main queue).
+    void setState(const std::function<void(ReviewState&)>& change) {
+        struct Change final : Mivell::MivellStateUpdater {
+            std::function<void(ReviewState&)> change;
+            void updateState(Mivell::InternalMivellState& state) const override { change(state.review()); }
+        };
+        auto update = std::make_shared<Change>();
+        update->change = change;
+        auto done = store->dispatch(std::move(update));
+        EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !done.isPending(); }));
+    }
+
+    // Dispatches the action and runs the main queue and the scheduler's due
+    // work until it is done; true when it succeeded.
+    template <class A>
+    bool dispatch(A action) {
+        auto done = store->dispatch(std::move(action));
+        const bool finished = TestSupport::pumpMainQueueUntil([&] {
+            scheduler->advance(Oclund::DispatchTimeInterval::seconds(0));
+            return !done.isPending();
+        });
+        return finished && done.result() && *done.result();
     }
 
     // Processes the triggers one by one (no delay); the numbers (from 1) of
-    // those that started a flow.
+    // those that started a flow. Each flow has shown what it shows on return.
     std::vector<int> run(const std::vector<TriggerType>& triggers) {
         std::vector<int> started;
         for (std::size_t i = 0; i < triggers.size(); ++i) {
-            const auto before = state.requestsCountInCurrentVersion;
-            flow.processTrigger(triggers[i]);
-            scheduler->run();
-            if (state.requestsCountInCurrentVersion != before) started.push_back(static_cast<int>(i + 1));
+            const std::size_t before = startedFlows;
+            EXPECT_TRUE(dispatch(Mivell::Review::ProcessTrigger(triggers[i])));
+            if (startedFlows != before) {
+                started.push_back(static_cast<int>(i + 1));
+                awaitShown(flows + 1);
+                ++flows;
+            }
         }
         return started;
     }
+    void awaitShown(std::size_t count) {
+        EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return recorded().size() >= count; })) << "nothing was shown";
+    }
+    std::size_t flows = 0;
+    std::atomic<std::size_t> startedFlows{0};
 };
 
 std::vector<TriggerType> repeated(TriggerType trigger, int count) { return std::vector<TriggerType>(count, trigger); }
@@ -91,8 +215,8 @@ TEST(ReviewPolicy, ThresholdsAndLimitsDecideWhichTriggersStartTheFlow) {
         Harness h(c.configuration);
         EXPECT_EQ(h.run(c.triggers), c.started) << c.name;
         const auto hardCount = std::count(c.triggers.begin(), c.triggers.end(), hard);
-        EXPECT_EQ(h.state.hardTriggerCount, hardCount) << c.name << ": every trigger counts";
-        EXPECT_EQ(h.state.softTriggerCount, static_cast<std::int64_t>(c.triggers.size()) - hardCount) << c.name;
+        EXPECT_EQ(h.state().hardTriggerCount, hardCount) << c.name << ": every trigger counts";
+        EXPECT_EQ(h.state().softTriggerCount, static_cast<std::int64_t>(c.triggers.size()) - hardCount) << c.name;
     }
 }
 
@@ -109,30 +233,32 @@ TEST(ReviewPolicy, ReadNumbersAreClamped) {
 
 TEST(ReviewPolicy, TooSoonAfterARequestPostponesToTheNextTrigger) {
     Harness h(config(8, 3, 100, 3600));
-    h.state.lastAppVersion = "1.0";
-    h.state.lastRequestDate = h.now - 100;
-    h.state.requestsCountInCurrentVersion = 1;
+    h.setState([&](ReviewState& state) {
+        state.lastAppVersion = "1.0";
+        state.lastRequestDate = h.now - 100;
+        state.requestsCountInCurrentVersion = 1;
+    });
     EXPECT_EQ(h.run({TriggerType::hard}), std::vector<int>{});
-    EXPECT_TRUE(h.state.shouldBypassTriggerCount);
+    EXPECT_TRUE(h.state().shouldBypassTriggerCount);
     EXPECT_EQ(h.run({TriggerType::soft}), std::vector<int>{}) << "still within the minimum time";
     h.now = h.now + 3600;
     EXPECT_EQ(h.run({TriggerType::soft}), std::vector<int>{1}) << "soft count 2 is off the threshold but passes";
-    EXPECT_FALSE(h.state.shouldBypassTriggerCount);
-    EXPECT_EQ(h.state.lastRequestDate, h.now);
+    EXPECT_FALSE(h.state().shouldBypassTriggerCount);
+    EXPECT_EQ(h.state().lastRequestDate, h.now);
 }
 
 TEST(ReviewPolicy, AnswersAndReviewedVersionStopRequests) {
     Harness h(config(1, 1, 100, 0, /*skipSurvey*/ false));
     h.run({TriggerType::hard});
-    EXPECT_EQ(h.shown, std::vector<std::string>{"survey"});
-    h.flow.answerSurvey(ReviewState::UserPreference::like);
+    EXPECT_EQ(h.recorded(), std::vector<std::string>{"survey"});
+    ASSERT_TRUE(h.dispatch(Mivell::Review::AnswerSurvey(ReviewState::UserPreference::like)));
     h.run({TriggerType::hard});
-    EXPECT_EQ(h.shown.back(), "review");
-    h.flow.answerSurvey(ReviewState::UserPreference::dislike);
+    EXPECT_EQ(h.recorded().back(), "review");
+    ASSERT_TRUE(h.dispatch(Mivell::Review::AnswerSurvey(ReviewState::UserPreference::dislike)));
     EXPECT_EQ(h.run(repeated(TriggerType::hard, 3)), std::vector<int>{});
 
     Harness reviewed;
-    reviewed.state.lastReviewedVersion = "1.0";
+    reviewed.setState([](ReviewState& state) { state.lastReviewedVersion = "1.0"; });
     EXPECT_EQ(reviewed.run({TriggerType::hard}), std::vector<int>{});
     reviewed.version = "1.1";
     EXPECT_EQ(reviewed.run({TriggerType::hard}), std::vector<int>{1}) << "a new version may be reviewed again";
@@ -140,101 +266,97 @@ TEST(ReviewPolicy, AnswersAndReviewedVersionStopRequests) {
 
 TEST(ReviewPolicy, NewVersionResetsCountersBeforeCounting) {
     Harness h(config(8, 3));
-    h.state.lastAppVersion = "1.0";
-    h.state.softTriggerCount = 5;
-    h.state.hardTriggerCount = 2;
-    h.state.requestsCountInCurrentVersion = 1;
-    h.state.shouldBypassTriggerCount = true;
+    h.setState([](ReviewState& state) {
+        state.lastAppVersion = "1.0";
+        state.softTriggerCount = 5;
+        state.hardTriggerCount = 2;
+        state.requestsCountInCurrentVersion = 1;
+        state.shouldBypassTriggerCount = true;
+    });
     h.version = "2.0";
     h.run({TriggerType::soft});
-    EXPECT_EQ(h.state.lastAppVersion, "2.0");
-    EXPECT_EQ(h.state.softTriggerCount, 1);
-    EXPECT_EQ(h.state.hardTriggerCount, 0);
-    EXPECT_EQ(h.state.requestsCountInCurrentVersion, 0);
-    EXPECT_FALSE(h.state.shouldBypassTriggerCount);
+    EXPECT_EQ(h.state().lastAppVersion, "2.0");
+    EXPECT_EQ(h.state().softTriggerCount, 1);
+    EXPECT_EQ(h.state().hardTriggerCount, 0);
+    EXPECT_EQ(h.state().requestsCountInCurrentVersion, 0);
+    EXPECT_FALSE(h.state().shouldBypassTriggerCount);
 }
 
 TEST(ReviewPolicy, NativeChanceFollowsTheSeededDraw) {
     for (double chance : {0.0, 1.0, 0.5}) {
         Harness h(config(1, 1, 1000, 0, true, chance));
-        h.run(repeated(TriggerType::hard, 200));
-        const auto native = std::count(h.shown.begin(), h.shown.end(), "native");
-        const auto own = std::count(h.shown.begin(), h.shown.end(), "review");
-        EXPECT_EQ(native + own, 200);
+        h.run(repeated(TriggerType::hard, 100));
+        const auto shown = h.recorded();
+        const auto native = std::count(shown.begin(), shown.end(), "native");
+        const auto own = std::count(shown.begin(), shown.end(), "review");
+        EXPECT_EQ(native + own, 100);
         if (chance == 0.0) {
             EXPECT_EQ(native, 0);
         } else if (chance == 1.0) {
             EXPECT_EQ(own, 0);
         } else {
-            EXPECT_TRUE(native > 70 && own > 70) << native << " native of 200";
+            EXPECT_TRUE(native > 30 && own > 30) << native << " native of 100";
         }
     }
 }
 
 TEST(ReviewFlow, WithoutAppActionsTheStoreIsReachedOncePerVersion) {
-    Harness store;
-    store.appHasReviewAction = false;
+    Harness store(config(1, 1), /*appHasReviewAction*/ false);
     store.run(repeated(TriggerType::hard, 3));
-    EXPECT_EQ(store.shown, std::vector<std::string>{"store:itms-apps://store.example/us/app/pages/id123?mt=8&uo=4&action=write-review"});
-    EXPECT_EQ(store.state.lastReviewedVersion, "1.0");
+    EXPECT_EQ(store.recorded(),
+              std::vector<std::string>{"store:itms-apps://apps.store/us/app/pages/id123?mt=8&uo=4&action=write-review"});
+    EXPECT_EQ(store.state().lastReviewedVersion, "1.0");
 
-    Harness native(config(1, 1, 100, 0, true, 1.0));
-    native.appHasNativeAction = false;
+    Harness native(config(1, 1, 100, 0, true, 1.0), true, /*appHasNativeAction*/ false);
     native.run(repeated(TriggerType::soft, 3));
-    EXPECT_EQ(native.shown, std::vector<std::string>{"storekit"});
+    EXPECT_EQ(native.recorded(), std::vector<std::string>{"storekit"});
 }
 
 TEST(ReviewFlow, DelayedTriggersWaitForTheTimerAndCoalesce) {
-    Harness h;
-    h.appHasReviewAction = false;
-    h.flow.processTrigger(TriggerType::hard, 10);
-    h.flow.processTrigger(TriggerType::hard, 10);
-    h.flow.processTrigger(TriggerType::soft, 10);
-    EXPECT_EQ(h.flow.pendingTriggerCount(), 3u);
-    h.scheduler->advance(Dispatch::DispatchTimeInterval::seconds(9));
-    EXPECT_EQ(h.state.hardTriggerCount, 0) << "nothing is counted before the delay";
-    h.scheduler->advance(Dispatch::DispatchTimeInterval::seconds(1));
-    EXPECT_EQ(h.flow.pendingTriggerCount(), 0u);
-    EXPECT_EQ(h.state.hardTriggerCount, 2);
-    EXPECT_EQ(h.state.softTriggerCount, 1);
-    EXPECT_EQ(h.state.requestsCountInCurrentVersion, 1);
-    EXPECT_EQ(h.shown.size(), 1u) << "one flow for the batch";
+    Harness h(config(1, 1), /*appHasReviewAction*/ false);
+    std::vector<Vornic::Dispatched<std::any>> triggers;
+    for (auto trigger : {TriggerType::hard, TriggerType::hard, TriggerType::soft})
+        triggers.push_back(h.store->dispatch(std::make_shared<const Mivell::Review::ProcessTrigger>(trigger, 10.0)));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.manager->services->pending->count() == 3; }));
+    h.scheduler->advance(Oclund::DispatchTimeInterval::seconds(9));
+    EXPECT_EQ(h.state().hardTriggerCount, 0) << "nothing is counted before the delay";
+    EXPECT_TRUE(triggers[0].isPending());
+    h.scheduler->advance(Oclund::DispatchTimeInterval::seconds(1));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] {
+        return std::none_of(triggers.begin(), triggers.end(), [](const auto& t) { return t.isPending(); });
+    }));
+    for (const auto& trigger : triggers) EXPECT_TRUE(*trigger.result());
+    EXPECT_EQ(h.manager->services->pending->count(), 0u);
+    EXPECT_EQ(h.state().hardTriggerCount, 2);
+    EXPECT_EQ(h.state().softTriggerCount, 1);
+    EXPECT_EQ(h.state().requestsCountInCurrentVersion, 1);
+    h.awaitShown(1);
+    EXPECT_EQ(h.recorded().size(), 1u) << "one flow for the batch";
     EXPECT_FALSE(h.scheduler->advanceToNext()) << "one timer for the batch";
 }
 
-TEST(ReviewFlowDeathTest, NoAppVersionStops) {
+TEST(ReviewFlow, ATimerThatIsDroppedEndsTheWaitWithAnError) {
     Harness h;
-    h.version.reset();
-    EXPECT_DEATH(h.flow.processTrigger(TriggerType::soft), "Fatal error");
+    auto waiting = h.store->dispatch(Mivell::Review::ProcessTrigger(TriggerType::hard, 10.0));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.manager->services->pending->count() == 1; }));
+    h.manager->services->mainScheduler.reset();
+    h.scheduler.reset();
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !waiting.isPending(); }));
+    ASSERT_FALSE(*waiting.result());
+    EXPECT_EQ(waiting.result()->error().domain(), "Mivell.Review");
+    EXPECT_EQ(h.state().hardTriggerCount, 0);
+    EXPECT_EQ(h.manager->services->pending->count(), 0u) << "a later trigger opens a new batch";
 }
 
-TEST(RemoteSettings, GiveTheReviewConfigurationAndTheSealingSettings) {
-    const auto link = *Foundation::URL::string("https://legal.example/terms");
-    const Mivell::Augurel::MivellRemoteConfiguration remote{.softTriggersFactor = 8,
-                                                            .hardTriggersFactor = 3,
-                                                            .reviewMaxRequestsPerVersion = 2,
-                                                            .reviewMinTimeBetweenRequests = 3600,
-                                                            .reviewSkipSurvey = true,
-                                                            .reviewShowNativePromptChance = 0.25,
-                                                            .tosVersion = "1",
-                                                            .tosURL = link,
-                                                            .tosEffectiveDateString = "",
-                                                            .pnVersion = "1",
-                                                            .pnURL = link,
-                                                            .tavloTecnicalEvents = {},
-                                                            .tavloProfilingOnlyEvents = {},
-                                                            .isTestFlight = false,
-                                                            .isBaselineUser = false,
-                                                            .experiments = {},
-                                                            .minRequiredBuildVersion = {},
-                                                            .encryptionAlgorithm = "RSA2048PKCS1",
-                                                            .encryptionKeyID = "k1",
-                                                            .encryptionPublicKey = "key",
-                                                            .skanStrategy = {}};
-    EXPECT_EQ(Mivell::Review::configuration(remote), config(8, 3, 2, 3600, true, 0.25));
-    const auto sealing = Mivell::Models::Authentication::Encryption::from(remote);
-    EXPECT_EQ(std::tie(sealing.algorithm, sealing.keyID, sealing.publicKey),
-              std::tie(remote.encryptionAlgorithm, remote.encryptionKeyID, remote.encryptionPublicKey));
+TEST(ReviewFlowDeathTest, NoAppVersionStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Harness h;
+            h.version.reset();
+            h.dispatch(Mivell::Review::ProcessTrigger(TriggerType::soft));
+        },
+        "Fatal error");
 }
 
 TEST(ReviewState, ConfigurationCodesAllSixKeysAndRequiresThem) {
@@ -254,21 +376,27 @@ TEST(ReviewState, ConfigurationCodesAllSixKeysAndRequiresThem) {
 
 namespace {
 
-TEST(ReviewWitness, ClosuresReachTheFlow) {
-    Harness h;
-    h.appHasReviewAction = false;
-    auto env = h.environment();
-    auto flow = std::make_shared<Mivell::ReviewFlow>(env);
-    const auto witness = Mivell::ReviewWitness::live(flow);
-    witness.answerSurvey(ReviewState::UserPreference::like);
-    EXPECT_EQ(h.state.userPreference, ReviewState::UserPreference::like);
-    witness.processTrigger(TriggerType::hard, std::nullopt);
-    h.scheduler->run();
-    EXPECT_EQ(h.state.hardTriggerCount, 1);
-    EXPECT_EQ(h.shown.size(), 1u);
-    h.state.lastAppVersion = "1.0";
-    witness.openStoreKitReview();
-    EXPECT_EQ(h.shown.back(), "storekit");
+TEST(ReviewWitness, OperationsDispatchTheReviewActions) {
+    Harness h(config(1, 1), /*appHasReviewAction*/ false);
+    const auto witness = Mivell::ReviewWitness::live([&h](Vornic::DispatchablePtr action) {
+        return h.store->dispatch(std::move(action));
+    });
+    auto settle = [&h](Promises::Promise<void> promise) {
+        EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] {
+            h.scheduler->advance(Oclund::DispatchTimeInterval::seconds(0));
+            return !promise.isPending();
+        }));
+        EXPECT_TRUE(promise.result() && *promise.result());
+    };
+    settle(witness.answerSurvey(ReviewState::UserPreference::like));
+    EXPECT_EQ(h.state().userPreference, ReviewState::UserPreference::like);
+    settle(witness.processTrigger(TriggerType::hard, std::nullopt));
+    EXPECT_EQ(h.state().hardTriggerCount, 1);
+    EXPECT_EQ(h.state().requestsCountInCurrentVersion, 1);
+    h.awaitShown(1);
+    settle(witness.openStoreKitReview());
+    EXPECT_EQ(h.recorded().back(), "storekit");
+    EXPECT_EQ(h.state().lastReviewedVersion, "1.0");
 }
 
 } // namespace

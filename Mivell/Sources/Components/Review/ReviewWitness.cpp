@@ -1,29 +1,28 @@
 #include "Mivell/Sources/Components/Review/ReviewWitness.hpp"
 
-#include "Platform/StoreKit/SKStoreReviewController.hpp"
-
 namespace Mivell {
+namespace {
 
-ReviewWitness ReviewWitness::live(std::shared_ptr<ReviewFlow> flow) {
-    return {[flow](Models::Review::UserReviewPreference answer) { flow->answerSurvey(answer); },
-            [](const std::string&) {},
-            [flow] { flow->openAppStoreReview(); },
-            [flow] { flow->openStoreKitReview(); },
-            [flow](Models::Review::TriggerType trigger, std::optional<double> delay) { flow->processTrigger(trigger, delay); }};
+Promises::Promise<void> settled(const Vornic::DispatchFunction& dispatch, Vornic::DispatchablePtr action) {
+    return dispatch(std::move(action)).then([](const std::any&) { return Promises::Promise<void>::resolved(); });
 }
 
-namespace Review {
+} // namespace
 
-void requestNativeReviewPrompt() { StoreKit::SKStoreReviewController::requestReview(); }
-
-std::function<double()> systemDraw() {
-    auto generator = std::make_shared<std::mt19937_64>(std::random_device{}());
-    auto mutex = std::make_shared<std::mutex>();
-    return [generator, mutex] {
-        std::lock_guard lock(*mutex);
-        return drawFrom(*generator);
+ReviewWitness ReviewWitness::live(Vornic::DispatchFunction dispatch) {
+    ReviewWitness witness;
+    witness.answerSurvey = [dispatch](Models::Review::UserReviewPreference answer) {
+        return settled(dispatch, std::make_shared<const Review::AnswerSurvey>(answer));
     };
+    witness.answerFeedback = [dispatch](const std::string& feedback) {
+        return settled(dispatch, std::make_shared<const Review::AnswerFeedback>(feedback));
+    };
+    witness.openAppStoreReview = [dispatch] { return settled(dispatch, std::make_shared<const Review::OpenAppStoreReview>()); };
+    witness.openStoreKitReview = [dispatch] { return settled(dispatch, std::make_shared<const Review::OpenStoreKitReview>()); };
+    witness.processTrigger = [dispatch](Models::Review::TriggerType trigger, std::optional<double> delay) {
+        return settled(dispatch, std::make_shared<const Review::ProcessTrigger>(trigger, delay));
+    };
+    return witness;
 }
 
-} // namespace Review
 } // namespace Mivell

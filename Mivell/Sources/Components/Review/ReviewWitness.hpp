@@ -1,25 +1,19 @@
 #pragma once
 
-#include "Mivell/Sources/Components/Review/ReviewFlow.hpp"
+#include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 
 namespace Mivell {
 
-// The review operations for the app.
+// The review operations for the app; each dispatches its review action and
+// settles when the action is done.
 struct ReviewWitness {
-    std::function<void(Models::Review::UserReviewPreference)> answerSurvey;
-    std::function<void(const std::string&)> answerFeedback;  // recorded by analytics only
-    std::function<void()> openAppStoreReview;
-    std::function<void()> openStoreKitReview;
-    std::function<void(Models::Review::TriggerType, std::optional<double>)> processTrigger;
+    std::function<Promises::Promise<void>(Models::Review::UserReviewPreference)> answerSurvey;
+    std::function<Promises::Promise<void>(const std::string&)> answerFeedback;  // recorded by analytics only
+    std::function<Promises::Promise<void>()> openAppStoreReview;
+    std::function<Promises::Promise<void>()> openStoreKitReview;
+    std::function<Promises::Promise<void>(Models::Review::TriggerType, std::optional<double>)> processTrigger;
 
-    static ReviewWitness live(std::shared_ptr<ReviewFlow> flow);
+    static ReviewWitness live(Vornic::DispatchFunction dispatch);
 };
-
-namespace Review {
-// The platform's native review prompt.
-void requestNativeReviewPrompt();
-// A random source seeded from the system for the native-prompt draw.
-std::function<double()> systemDraw();
-} // namespace Review
 
 } // namespace Mivell
