@@ -1,6 +1,8 @@
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
 
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
+#include "Mivell/Sources/Components/UserNotification/FailingNotificationCenter.hpp"
+#include "Mivell/Sources/Components/UserNotification/UserNotificationDispatchables.hpp"
 #include "Mornel/Sources/Concurrency/MainThread.hpp"
 
 #include <algorithm>
@@ -11,25 +13,45 @@ using namespace Models::UserNotification;
 
 namespace {
 
-// Turns the centre's delegate calls into the manager's handling.
+// Turns the centre's delegate calls into the handling actions, or, without
+// a dispatch, into the manager's handling directly.
 class UserNotificationCenterObserver final : public MivellUserNotificationCenterObserver {
 public:
-    explicit UserNotificationCenterObserver(std::weak_ptr<UserNotificationCenterManager> manager) : manager_(std::move(manager)) {}
+    UserNotificationCenterObserver(std::weak_ptr<UserNotificationCenterManager> manager, Vornic::DispatchFunction dispatch)
+        : manager_(std::move(manager)), dispatch_(std::move(dispatch)) {}
 
     void willPresent(const NotificationRequest& notification,
                      std::function<void(std::vector<PresentationOptions>)> completion) override {
-        if (auto manager = manager_.lock()) manager->handleIncomingNotification(notification, completion);
+        if (dispatch_) {
+            dispatch_(std::make_shared<const UserNotification::HandleIncomingNotification>(notification, std::move(completion)));
+        } else if (auto manager = manager_.lock()) {
+            manager->handleIncomingNotification(notification, completion);
+        }
     }
     void didReceive(const NotificationResponse& response, std::function<void()> completion) override {
-        if (auto manager = manager_.lock()) manager->handleUserResponse(response, completion);
+        if (dispatch_) {
+            dispatch_(std::make_shared<const UserNotification::HandleUserResponseToReceivedNotification>(response,
+                                                                                                         std::move(completion)));
+        } else if (auto manager = manager_.lock()) {
+            manager->handleUserResponse(response, completion);
+        }
     }
     void openSettings(const std::optional<NotificationRequest>& notification) override {
-        if (auto manager = manager_.lock()) manager->handleSettingsRequest(notification);
+        if (dispatch_) {
+            dispatch_(std::make_shared<const UserNotification::HandleSettingsRequestForNotification>(notification));
+        } else if (auto manager = manager_.lock()) {
+            manager->handleSettingsRequest(notification);
+        }
     }
 
 private:
     std::weak_ptr<UserNotificationCenterManager> manager_;
+    Vornic::DispatchFunction dispatch_;
 };
+
+[[noreturn]] void disabled() {
+    Logger::fatal("User Notification feature is disabled", Logger::MivellCategory::notification);
+}
 
 std::string describe(const std::vector<AuthorizationOptions>& options) {
     static constexpr const char* names[] = {"badge", "sound", "alert", "providesAppNotificationSettings", "provisional"};
@@ -49,9 +71,26 @@ std::shared_ptr<UserNotificationCenterManager> UserNotificationCenterManager::se
     std::shared_ptr<MivellUserNotificationCenter> center, UserNotificationEnvironment environment) {
     std::shared_ptr<UserNotificationCenterManager> manager(
         new UserNotificationCenterManager(std::move(center), std::move(environment)));
-    manager->center_->setDelegate(std::make_shared<UserNotificationCenterObserver>(manager));
+    manager->observer_ = std::make_shared<UserNotificationCenterObserver>(manager, manager->env_.dispatch);
+    manager->center_->setDelegate(manager->observer_);
     return manager;
 }
+
+std::shared_ptr<UserNotificationCenterManager> UserNotificationCenterManager::failing() {
+    UserNotificationEnvironment environment;
+    environment.dispatch = [](Vornic::DispatchablePtr) -> Vornic::Dispatched<std::any> { disabled(); };
+    std::shared_ptr<UserNotificationCenterManager> manager(
+        new UserNotificationCenterManager(std::make_shared<FailingNotificationCenter>(), std::move(environment)));
+    manager->observer_ = std::make_shared<FailingNotificationCenterObserver>();
+    return manager;
+}
+
+void FailingNotificationCenterObserver::willPresent(const NotificationRequest&,
+                                                    std::function<void(std::vector<PresentationOptions>)>) {
+    disabled();
+}
+void FailingNotificationCenterObserver::didReceive(const NotificationResponse&, std::function<void()>) { disabled(); }
+void FailingNotificationCenterObserver::openSettings(const std::optional<NotificationRequest>&) { disabled(); }
 
 void UserNotificationCenterManager::bootstrap() {
     const auto& configured = env_.authorizationOptions;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenter.hpp"
+#include "Platform/Vornic/SideEffectContext.hpp"
 
 #include <map>
 #include <memory>
@@ -18,6 +19,9 @@ struct UserNotificationLinkable {
 
 // What the notification component reads and reaches besides the centre.
 struct UserNotificationEnvironment {
+    // The store's dispatch; when given, the centre's delegate calls reach the
+    // manager through the handling actions, which analytics observes.
+    Vornic::DispatchFunction dispatch;
     std::function<UserNotificationState()> readState;
     std::function<void(const UserNotificationState&)> writeState;
     std::vector<Models::UserNotification::AuthorizationOptions> authorizationOptions;
@@ -72,13 +76,33 @@ public:
     void handleSettingsRequest(const std::optional<NotificationRequest>& notification);
 
     const std::shared_ptr<MivellUserNotificationCenter>& center() const { return center_; }
+    const UserNotificationEnvironment& environment() const { return env_; }
+    // The observer set as the centre's delegate (for a disabled service the
+    // failing one, never set on the centre).
+    const std::shared_ptr<MivellUserNotificationCenterObserver>& observer() const { return observer_; }
+
+    // The stand-in when the app disabled notifications: the failing centre
+    // without an observer, a failing observer, and a dispatch that stops the
+    // program with "User Notification feature is disabled".
+    static std::shared_ptr<UserNotificationCenterManager> failing();
 
 private:
     UserNotificationCenterManager(std::shared_ptr<MivellUserNotificationCenter> center, UserNotificationEnvironment environment);
 
     std::shared_ptr<MivellUserNotificationCenter> center_;
     UserNotificationEnvironment env_;
+    std::shared_ptr<MivellUserNotificationCenterObserver> observer_;
     std::mutex scheduling_;  // one change of the pending list at a time
+};
+
+// The observer of a disabled service: every call stops the program with
+// "User Notification feature is disabled".
+class FailingNotificationCenterObserver final : public MivellUserNotificationCenterObserver {
+public:
+    void willPresent(const Models::UserNotification::NotificationRequest&,
+                     std::function<void(std::vector<Models::UserNotification::PresentationOptions>)>) override;
+    void didReceive(const Models::UserNotification::NotificationResponse&, std::function<void()>) override;
+    void openSettings(const std::optional<Models::UserNotification::NotificationRequest>&) override;
 };
 
 } // namespace Mivell
