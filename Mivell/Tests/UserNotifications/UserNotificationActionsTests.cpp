@@ -1,7 +1,7 @@
 // The notification component driven through its actions in a real store.
 #include "Mivell/Sources/Common/State/StateWithMivell.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/BuiltInTrackingTasks.hpp"
-#include "Mivell/Sources/Components/UserNotification/UserNotificationDispatchables.hpp"
+#include "Mivell/Sources/Components/UserNotification/UserNotificationWitness.hpp"
 #include "Platform/UserNotifications/NotificationClock.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
@@ -230,6 +230,29 @@ TEST_F(NotificationActions, DeliveredNotificationsComeBackAsActionsAndReachTheir
     ASSERT_TRUE(platform->openSettings(std::nullopt));
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return recorded().size() == 3; }));
     EXPECT_EQ(recorded(), (std::vector<std::string>{"incoming:class-7", "route:classDetails/7", "settings:none"}));
+}
+
+TEST_F(NotificationActions, TheWitnessDispatchesTheActionsAndDeliversTheirResults) {
+    start("authorized");
+    const auto witness = UserNotificationWitness::live([this](Vornic::DispatchablePtr action) {
+        return store->dispatch(std::move(action));
+    });
+    auto settled = [](auto promise) {
+        EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !promise.isPending(); }));
+        return *promise.result();
+    };
+    EXPECT_TRUE(settled(witness.fetchScheduledNotificationRequests())->empty());
+    EXPECT_EQ(*settled(witness.askUserForNotificationPermission()), Status::authorized);
+    EXPECT_EQ(slice().authorizationStatus, Status::authorized);
+    EXPECT_EQ(*settled(witness.scheduleLocalNotification(request("w", {NotificationTrigger::TimeInterval{60}}))), ID{"w"});
+    EXPECT_EQ(settled(witness.fetchScheduledNotificationRequests())->size(), 1u);
+    EXPECT_TRUE(settled(witness.deleteScheduledNotifications({ID{"w"}})));
+    EXPECT_TRUE(settled(witness.fetchScheduledNotificationRequests())->empty());
+    EXPECT_TRUE(settled(witness.deleteAllScheduledNotifications()));
+
+    start("denied");
+    EXPECT_FALSE(settled(witness.scheduleLocalNotification(request("refused", {NotificationTrigger::TimeInterval{60}}))))
+        << "the action's failure is the promise's";
 }
 
 TEST_F(NotificationActions, ADisabledServiceAnswersItsReadsAndRefreshesToDenied) {

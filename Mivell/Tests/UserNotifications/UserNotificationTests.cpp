@@ -1,5 +1,5 @@
 #include "Mivell/Sources/Components/UserNotification/FailingNotificationCenter.hpp"
-#include "Mivell/Sources/Components/UserNotification/UserNotificationWitness.hpp"
+#include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
 #include "Platform/UserNotifications/NotificationClock.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 
@@ -264,17 +264,6 @@ TEST(FailingNotificationCenterDeathTest, ReadsAnswerNeutrallyAndEverythingElseSt
     EXPECT_DEATH(center.pendingNotificationRequests(), message);
     EXPECT_DEATH(center.requestAuthorization({}), message);
     EXPECT_DEATH(center.removeAllPendingNotificationRequests(), message);
-}
-
-TEST_F(UserNotificationsTest, WitnessReachesTheManager) {
-    start("authorized");
-    const auto witness = Mivell::UserNotificationWitness::live(manager);
-    EXPECT_TRUE(witness.fetchScheduledNotificationRequests().empty());
-    EXPECT_EQ(witness.askUserForNotificationPermission(), Status::authorized);
-    EXPECT_EQ(witness.scheduleLocalNotification(request("w", {NotificationTrigger::TimeInterval{60}})), ID{"w"});
-    EXPECT_EQ(witness.fetchScheduledNotificationRequests().size(), 1u);
-    witness.deleteAllScheduledNotifications();
-    EXPECT_TRUE(witness.fetchScheduledNotificationRequests().empty());
 }
 
 } // namespace

@@ -44,7 +44,7 @@ struct MivellWitness {
         witness.analytics = AnalyticsWitness::live(dispatch);
         witness.augurel = AugurelWitness::live<SS>(dispatch);
         witness.waitForState = WaitForStateWitness<S>::live(dispatch);
-        witness.userNotification = UserNotificationWitness::live(started->userNotification());
+        witness.userNotification = UserNotificationWitness::live(dispatch);
         witness.hestora = Hestora::HestoraWitness::live(started->hestora());
         witness.tavloReader = TavloReaderWitness::live(started->tavlo());
         witness.debugEvents = started->debugEvents();

@@ -1,34 +1,31 @@
 #pragma once
 
-#include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
+#include "Mivell/Sources/Components/UserNotification/UserNotificationDispatchables.hpp"
+#include "Platform/Promises/Promise.hpp"
 
 namespace Mivell {
 
-// The notification operations as plain calls for the app.
+// The notification operations as calls answering with a promise.
 struct UserNotificationWitness {
     using ID = Models::UserNotification::ID;
     using NotificationRequest = Models::UserNotification::NotificationRequest;
+    using AuthorizationStatus = Models::UserNotification::AuthorizationStatus;
 
-    std::function<tl::expected<Models::UserNotification::AuthorizationStatus, Foundation::Error>()> _askUserForNotificationPermission;
-    std::function<tl::expected<ID, Foundation::Error>(const NotificationRequest&)> _scheduleLocalNotification;
-    std::function<std::map<ID, NotificationRequest>()> _fetchScheduledNotificationRequests;
-    std::function<void(const std::vector<ID>&)> _deleteScheduledNotifications;
-    std::function<void()> _deleteAllScheduledNotifications;
+    std::function<Promises::Promise<AuthorizationStatus>()> _askUserForNotificationPermission;
+    std::function<Promises::Promise<ID>(const NotificationRequest&)> _scheduleLocalNotification;
+    std::function<Promises::Promise<std::map<ID, NotificationRequest>>()> _fetchScheduledNotificationRequests;
+    std::function<Promises::Promise<void>(const std::vector<ID>&)> _deleteScheduledNotifications;
+    std::function<Promises::Promise<void>()> _deleteAllScheduledNotifications;
 
     auto askUserForNotificationPermission() const { return _askUserForNotificationPermission(); }
     auto scheduleLocalNotification(const NotificationRequest& request) const { return _scheduleLocalNotification(request); }
     auto fetchScheduledNotificationRequests() const { return _fetchScheduledNotificationRequests(); }
-    void deleteScheduledNotifications(const std::vector<ID>& ids) const { _deleteScheduledNotifications(ids); }
-    void deleteAllScheduledNotifications() const { _deleteAllScheduledNotifications(); }
+    auto deleteScheduledNotifications(const std::vector<ID>& ids) const { return _deleteScheduledNotifications(ids); }
+    auto deleteAllScheduledNotifications() const { return _deleteAllScheduledNotifications(); }
 
-    // Bound to a set-up manager; the permission is asked with the configured options.
-    static UserNotificationWitness live(std::shared_ptr<UserNotificationCenterManager> manager) {
-        return {[manager] { return manager->askUserForNotificationPermission(); },
-                [manager](const NotificationRequest& request) { return manager->scheduleLocalNotification(request); },
-                [manager] { return manager->fetchScheduledNotificationRequests(); },
-                [manager](const std::vector<ID>& ids) { manager->deleteScheduledNotifications(ids); },
-                [manager] { manager->deleteAllScheduledNotifications(); }};
-    }
+    // Each call dispatches its notification action (the permission without
+    // options, so the configured ones are asked for) and delivers its result.
+    static UserNotificationWitness live(Vornic::DispatchFunction dispatch);
 };
 
 } // namespace Mivell
