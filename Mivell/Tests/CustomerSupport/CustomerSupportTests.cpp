@@ -1,4 +1,7 @@
-#include "Mivell/Sources/Components/CustomerSupport/CustomerSupport.hpp"
+#include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDispatchables.hpp"
+#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Platform/Vornic/Store.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Gzip/Gzip.hpp"
 
@@ -321,12 +324,107 @@ TEST(SupportEmail, AlertWhenNoMailAppOrNoSealingSettings) {
     }
 }
 
-TEST(SupportEmail, WitnessOpensTheSupportEmail) {
+struct NoState : Vornic::State {};
+
+struct SupportManager final : MivellManager, CustomerSupportServicesProvider {
+    std::function<EmailEnvironment()> environment;
+    EmailEnvironment emailEnvironment() const override { return environment(); }
+};
+
+struct SupportDependencies : Vornic::SideEffectDependencyContainer, MivellManagerProvider {
+    std::shared_ptr<MivellManager> manager;
+    std::shared_ptr<MivellManager> mivellManager() const override { return manager; }
+};
+
+// A store whose framework manager gives the harness's environment; the
+// actions it runs are recorded.
+struct SupportStore {
+    using Store = Vornic::Store<NoState, SupportDependencies>;
+    std::mutex mutex;
+    std::vector<Vornic::DispatchablePtr> seen;
+    std::unique_ptr<Store> store;
+
+    explicit SupportStore(std::function<EmailEnvironment()> environment, bool withManager = true) {
+        auto deps = std::make_shared<SupportDependencies>();
+        if (withManager) {
+            auto manager = std::make_shared<SupportManager>();
+            manager->environment = std::move(environment);
+            deps->manager = manager;
+        }
+        Vornic::Interceptor recorder = [this](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
+            return [this, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+                {
+                    std::lock_guard lock(mutex);
+                    seen.push_back(action);
+                }
+                return next(action);
+            };
+        };
+        store = std::make_unique<Store>(std::vector<Vornic::Interceptor>{recorder}, [] { return NoState(); },
+                                        [deps](Vornic::DispatchFunction, Store::GetState) { return deps; });
+    }
+    template <class T>
+    std::vector<std::shared_ptr<const T>> dispatched() {
+        std::lock_guard lock(mutex);
+        std::vector<std::shared_ptr<const T>> found;
+        for (const auto& action : seen)
+            if (auto typed = std::dynamic_pointer_cast<const T>(action)) found.push_back(typed);
+        return found;
+    }
+    Vornic::DispatchFunction dispatch() {
+        return [this](Vornic::DispatchablePtr action) { return store->dispatch(std::move(action)); };
+    }
+};
+
+template <class T>
+typename Promises::Promise<T>::Result settledResult(const Promises::Promise<T>& promise) {
+    EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !promise.isPending(); }));
+    return promise.isPending() ? tl::unexpected(Foundation::Error("Test", -1, "still pending")) : *promise.result();
+}
+
+TEST(SupportEmail, TheWitnessComposesThroughTheStoreAndOpensTheMessageThroughOpenEmail) {
     MailHarness h;
-    const auto witness = CustomerSupportWitness::live([&h] { return h.environment(); });
-    ASSERT_TRUE(witness.openSupportEmail("profile", std::nullopt, RequestType::privacySupport));
+    SupportStore support([&h] { return h.environment(); });
+    const auto witness = CustomerSupportWitness::live(support.dispatch());
+    ASSERT_TRUE(settledResult(witness.openSupportEmail("profile", std::nullopt, RequestType::privacySupport)));
     ASSERT_EQ(h.opened.size(), 1u);
     EXPECT_EQ(queryValue(h.opened[0], "to"), "privacy@zave.example");
+    const auto asked = support.dispatched<OpenCustomerSupportEmail>();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0]->intent, "profile");
+    EXPECT_EQ(asked[0]->content, std::nullopt);
+    const auto sent = support.dispatched<OpenEmail>();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->address, "privacy@zave.example");
+    EXPECT_EQ(queryValue(h.opened[0], "body"), sent[0]->body);
+
+    // An action's own check of the mail apps replaces the environment's.
+    MailHarness onlyMailto;
+    SupportStore chosen([&onlyMailto] { return onlyMailto.environment(); });
+    auto opened = chosen.store->dispatch(OpenCustomerSupportEmail("profile", "s", std::nullopt, RequestType::customerSupport,
+                                                                  [](const Foundation::URL& url) {
+                                                                      return url.absoluteString().rfind("mailto:", 0) == 0;
+                                                                  }));
+    ASSERT_TRUE(settledResult(opened.promise()));
+    ASSERT_EQ(onlyMailto.opened.size(), 1u);
+    EXPECT_EQ(onlyMailto.opened[0].rfind("mailto:", 0), 0u);
+}
+
+TEST(SupportEmail, WithoutSealingSettingsOrServicesNoMessageIsSent) {
+    MailHarness h;
+    h.settings.reset();
+    SupportStore support([&h] { return h.environment(); });
+    ASSERT_TRUE(settledResult(CustomerSupportWitness::live(support.dispatch())
+                                  .openSupportEmail("profile", std::nullopt, RequestType::customerSupport)));
+    EXPECT_TRUE(h.opened.empty());
+    EXPECT_EQ(h.alerts.size(), 1u);
+    EXPECT_TRUE(support.dispatched<OpenEmail>().empty());
+
+    SupportStore bare(nullptr, /*withManager*/ false);
+    const auto failed = settledResult(
+        CustomerSupportWitness::live(bare.dispatch()).openSupportEmail("profile", std::nullopt, RequestType::customerSupport));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().domain(), "Mivell.CustomerSupport");
 }
 
 TEST(SupportEmail, OpeningErrorFailsTheRequest) {

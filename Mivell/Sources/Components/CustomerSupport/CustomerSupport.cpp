@@ -118,11 +118,9 @@ tl::expected<void, Foundation::Error> openEmail(const std::string& address, cons
     return {};
 }
 
-tl::expected<void, Foundation::Error> openCustomerSupportEmail(const std::string& intent,
-                                                               const std::optional<std::string>& subject,
-                                                               const std::optional<std::string>& content,
-                                                               RequestType requestType,
-                                                               const EmailEnvironment& environment) {
+std::optional<Email> composeSupportEmail(const std::string& intent, const std::optional<std::string>& subject,
+                                        const std::optional<std::string>& content, RequestType requestType,
+                                        const EmailEnvironment& environment) {
     Logger::log("Opening email to support for " + std::string(toString(requestType)),
                 Logger::MivellCategory::customerSupport);
     const auto& configurations = environment.configurations;
@@ -137,15 +135,24 @@ tl::expected<void, Foundation::Error> openCustomerSupportEmail(const std::string
     if (!sealed) {
         Logger::log("No sealed payload: showing the support address instead", Logger::MivellCategory::customerSupport);
         environment.presentAlert(alertModel(configurations.alertDialogModel, recipient, environment.copyToPasteboard));
-        return {};
+        return std::nullopt;
     }
     const std::string dashes(32, '-');
     std::string body = content ? *content + "\n\n" + dashes + "\n" + dashes + "\n" + configurations.emailOutroMessage
                                : configurations.emailIntroMessage + configurations.emailOutroMessage;
     body += "\n\n---AA---\n" + *sealed + "\n---EE---\n";
-    const auto finalSubject =
-        subject ? *subject : environment.infoText(privacy ? "privacySubject" : "supportSubject").value_or("");
-    return openEmail(recipient, finalSubject, body, configurations.alertDialogModel, environment);
+    auto finalSubject = subject ? *subject : environment.infoText(privacy ? "privacySubject" : "supportSubject").value_or("");
+    return Email{recipient, std::move(finalSubject), std::move(body)};
+}
+
+tl::expected<void, Foundation::Error> openCustomerSupportEmail(const std::string& intent,
+                                                               const std::optional<std::string>& subject,
+                                                               const std::optional<std::string>& content,
+                                                               RequestType requestType,
+                                                               const EmailEnvironment& environment) {
+    auto email = composeSupportEmail(intent, subject, content, requestType, environment);
+    if (!email) return {};
+    return openEmail(email->address, email->subject, email->body, environment.configurations.alertDialogModel, environment);
 }
 
 } // namespace CustomerSupport

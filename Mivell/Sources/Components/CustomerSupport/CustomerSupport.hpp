@@ -110,6 +110,20 @@ tl::expected<void, Foundation::Error> openEmail(const std::string& address, cons
                                                 const Models::CustomerSupport::CustomerSupportAlertDialogModel& fallback,
                                                 const EmailEnvironment& environment);
 
+// A composed message.
+struct Email {
+    std::string address;
+    std::string subject;
+    std::string body;
+};
+
+// The support or privacy e-mail with its sealed block; without sealing
+// settings (or when sealing fails) the fallback alert is shown and there is
+// no message.
+std::optional<Email> composeSupportEmail(const std::string& intent, const std::optional<std::string>& subject,
+                                        const std::optional<std::string>& content, RequestType requestType,
+                                        const EmailEnvironment& environment);
+
 // Composes the support or privacy e-mail with its sealed block and opens it;
 // without sealing settings (or when sealing fails) only the alert is shown.
 tl::expected<void, Foundation::Error> openCustomerSupportEmail(const std::string& intent,
@@ -119,19 +133,5 @@ tl::expected<void, Foundation::Error> openCustomerSupportEmail(const std::string
                                                                const EmailEnvironment& environment);
 
 } // namespace CustomerSupport
-
-// The support e-mail for the app: no content, the subject given or the bundle's.
-struct CustomerSupportWitness {
-    std::function<tl::expected<void, Foundation::Error>(const std::string& intent, const std::optional<std::string>& subject,
-                                                        CustomerSupport::RequestType requestType)>
-        openSupportEmail;
-
-    static CustomerSupportWitness live(std::function<CustomerSupport::EmailEnvironment()> environment) {
-        return {[environment = std::move(environment)](const std::string& intent, const std::optional<std::string>& subject,
-                                                       CustomerSupport::RequestType requestType) {
-            return CustomerSupport::openCustomerSupportEmail(intent, subject, std::nullopt, requestType, environment());
-        }};
-    }
-};
 
 } // namespace Mivell
