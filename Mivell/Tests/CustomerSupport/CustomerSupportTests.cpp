@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDispatchables.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
-#include "Platform/Vornic/Store.hpp"
+#include "Mivell/Tests/Support/ActionRecorder.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Gzip/Gzip.hpp"
@@ -340,8 +340,7 @@ struct SupportDependencies : Vornic::SideEffectDependencyContainer, MivellManage
 // actions it runs are recorded.
 struct SupportStore {
     using Store = Vornic::Store<NoState, SupportDependencies>;
-    std::mutex mutex;
-    std::vector<Vornic::DispatchablePtr> seen;
+    StoreTestSupport::ActionRecorder recorder;
     std::unique_ptr<Store> store;
 
     explicit SupportStore(std::function<EmailEnvironment()> environment, bool withManager = true) {
@@ -351,25 +350,12 @@ struct SupportStore {
             manager->environment = std::move(environment);
             deps->manager = manager;
         }
-        Vornic::Interceptor recorder = [this](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
-            return [this, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
-                {
-                    std::lock_guard lock(mutex);
-                    seen.push_back(action);
-                }
-                return next(action);
-            };
-        };
-        store = std::make_unique<Store>(std::vector<Vornic::Interceptor>{recorder}, [] { return NoState(); },
+        store = std::make_unique<Store>(std::vector<Vornic::Interceptor>{recorder.interceptor()}, [] { return NoState(); },
                                         [deps](Vornic::DispatchFunction, Store::GetState) { return deps; });
     }
     template <class T>
     std::vector<std::shared_ptr<const T>> dispatched() {
-        std::lock_guard lock(mutex);
-        std::vector<std::shared_ptr<const T>> found;
-        for (const auto& action : seen)
-            if (auto typed = std::dynamic_pointer_cast<const T>(action)) found.push_back(typed);
-        return found;
+        return recorder.dispatched<T>();
     }
     Vornic::DispatchFunction dispatch() {
         return [this](Vornic::DispatchablePtr action) { return store->dispatch(std::move(action)); };

@@ -2,8 +2,8 @@
 
 #include "Mivell/Sources/Common/Networking/Augurel/SetupResponse.hpp"
 #include "Mivell/Sources/Common/Presentation/OpenURL.hpp"
-#include "Mivell/Sources/Common/State/StateWithMivell.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
+#include "Mivell/Tests/Support/EmptyFrameworkState.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
@@ -36,21 +36,7 @@ struct ShowNativeReview final : Vornic::ReturningSideEffect<void>, Vornic::OnSta
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
 };
 
-struct Settings {
-    static const Foundation::CodingKeys<Settings>& codingKeys() {
-        static const Foundation::CodingKeys<Settings> keys{};
-        return keys;
-    }
-    friend bool operator==(const Settings&, const Settings&) = default;
-};
-struct Container {
-    static const Foundation::CodingKeys<Container>& codingKeys() {
-        static const Foundation::CodingKeys<Container> keys{};
-        return keys;
-    }
-    friend bool operator==(const Container&, const Container&) = default;
-};
-struct TestState : Mivell::StateWithMivell<TestState, Settings, Container> {};
+using StoreTestSupport::TestState;
 
 // The manual scheduler, safe to schedule on from the store's threads.
 class LockedScheduler final : public Oclund::Scheduler {

@@ -1,9 +1,9 @@
 // The notification component driven through its actions in a real store.
-#include "Mivell/Sources/Common/State/StateWithMivell.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/BuiltInTrackingTasks.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationWitness.hpp"
 #include "Platform/UserNotifications/NotificationClock.hpp"
-#include "Platform/Vornic/Store.hpp"
+#include "Mivell/Tests/Support/ActionRecorder.hpp"
+#include "Mivell/Tests/Support/EmptyFrameworkState.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 
 #include <gtest/gtest.h>
@@ -20,21 +20,7 @@ namespace Actions = Mivell::UserNotification;
 using Status = UserNotificationState::AuthorizationStatus;
 using Option = UserNotificationState::AuthorizationOption;
 
-struct Settings {
-    static const Foundation::CodingKeys<Settings>& codingKeys() {
-        static const Foundation::CodingKeys<Settings> keys{};
-        return keys;
-    }
-    friend bool operator==(const Settings&, const Settings&) = default;
-};
-struct Container {
-    static const Foundation::CodingKeys<Container>& codingKeys() {
-        static const Foundation::CodingKeys<Container> keys{};
-        return keys;
-    }
-    friend bool operator==(const Container&, const Container&) = default;
-};
-struct TestState : StateWithMivell<TestState, Settings, Container> {};
+using StoreTestSupport::TestState;
 
 struct TestManager final : InternalMivellManager, UserNotificationManagerProvider {
     std::shared_ptr<UserNotificationCenterManager> notifications;
@@ -64,20 +50,11 @@ protected:
                                                                                           AuthorizationOptions::alert},
                TestState initial = {}) {
         setenv("ZAVE_NOTIFICATION_AUTHORIZATION", authorization, 1);
-        seen.clear();
+        recorder.clear();
         registrations = deniedAlerts = 0;
         auto deps = std::make_shared<Dependencies>();
         deps->manager = manager;
-        Vornic::Interceptor recorder = [this](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
-            return [this, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
-                {
-                    std::lock_guard lock(mutex);
-                    seen.push_back(action);
-                }
-                return next(action);
-            };
-        };
-        store = std::make_unique<Store>(std::vector<Vornic::Interceptor>{recorder}, [initial] { return initial; },
+        store = std::make_unique<Store>(std::vector<Vornic::Interceptor>{recorder.interceptor()}, [initial] { return initial; },
                                         [deps](Vornic::DispatchFunction, Store::GetState) { return deps; });
         platform = UN::UNUserNotificationCenter::make(UN::UNUserNotificationCenter::defaultStorePath());
         UserNotificationEnvironment env;
@@ -108,8 +85,7 @@ protected:
     }
     template <class T>
     std::size_t count() {
-        std::lock_guard lock(mutex);
-        return std::count_if(seen.begin(), seen.end(), [](const auto& action) { return dynamic_cast<const T*>(action.get()); });
+        return recorder.count<T>();
     }
     void record(std::string event) {
         std::lock_guard lock(mutex);
@@ -132,7 +108,7 @@ protected:
     std::unique_ptr<Store> store;
     std::atomic<int> registrations{0}, deniedAlerts{0};
     std::mutex mutex;
-    std::vector<Vornic::DispatchablePtr> seen;
+    StoreTestSupport::ActionRecorder recorder;
     std::vector<std::string> events;
 };
 

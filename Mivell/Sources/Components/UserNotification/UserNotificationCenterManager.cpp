@@ -53,13 +53,6 @@ private:
     Logger::fatal("User Notification feature is disabled", Logger::MivellCategory::notification);
 }
 
-std::string describe(const std::vector<AuthorizationOptions>& options) {
-    static constexpr const char* names[] = {"badge", "sound", "alert", "providesAppNotificationSettings", "provisional"};
-    std::string text = "[";
-    for (std::size_t i = 0; i < options.size(); ++i)
-        text += (i ? ", " : "") + std::string(names[static_cast<int>(options[i])]);
-    return text + "]";
-}
 
 } // namespace
 
@@ -110,7 +103,7 @@ void UserNotificationCenterManager::bootstrap() {
 tl::expected<AuthorizationStatus, Foundation::Error> UserNotificationCenterManager::askUserForNotificationPermission(
     const std::optional<std::vector<AuthorizationOptions>>& options) {
     const auto asked = options.value_or(env_.authorizationOptions);
-    Logger::log("Asking for: " + describe(asked), Logger::MivellCategory::notification);
+    Logger::log("Asking for: " + description(asked), Logger::MivellCategory::notification);
     if (env_.trackUserAskedForNotificationPermission) env_.trackUserAskedForNotificationPermission();
     const auto outcome = center_->requestAuthorization(asked) ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
     if (auto refreshed = handleUpdateUserNotificationStatus(); !refreshed) return tl::unexpected(refreshed.error());

@@ -24,14 +24,6 @@ std::shared_ptr<UserNotificationCenterManager> userNotificationManager(const Miv
 namespace UserNotification {
 namespace {
 
-std::string describe(const std::vector<AuthorizationOptions>& options) {
-    static constexpr const char* names[] = {"badge", "sound", "alert", "providesAppNotificationSettings", "provisional"};
-    std::string text = "[";
-    for (std::size_t i = 0; i < options.size(); ++i)
-        text += (i ? ", " : "") + std::string(names[static_cast<int>(options[i])]);
-    return text + "]";
-}
-
 template <class R>
 tl::expected<void, Foundation::Error> failureOf(const tl::expected<R, Foundation::Error>& result) {
     if (!result) return tl::unexpected(result.error());
@@ -58,7 +50,7 @@ tl::expected<AuthorizationStatus, Foundation::Error> AskUserForNotificationPermi
     const MivellSideEffectContext& context) const {
     auto manager = userNotificationManager(context);
     const auto asked = options.value_or(manager->environment().authorizationOptions);
-    Logger::log("Asking for: " + describe(asked), Logger::MivellCategory::notification);
+    Logger::log("Asking for: " + description(asked), Logger::MivellCategory::notification);
     context.dispatch(TrackUserAskedForNotificationPermission());
     const auto outcome =
         manager->center()->requestAuthorization(asked) ? AuthorizationStatus::authorized : AuthorizationStatus::denied;

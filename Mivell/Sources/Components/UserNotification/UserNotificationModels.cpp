@@ -163,4 +163,12 @@ std::vector<UserNotificationState::AuthorizationOption> stateOptions(const std::
     return out;
 }
 
+std::string description(const std::vector<AuthorizationOptions>& options) {
+    static constexpr const char* names[] = {"badge", "sound", "alert", "providesAppNotificationSettings", "provisional"};
+    std::string text = "[";
+    for (std::size_t i = 0; i < options.size(); ++i)
+        text += (i ? ", " : "") + std::string(names[static_cast<int>(options[i])]);
+    return text + "]";
+}
+
 } // namespace Mivell::Models::UserNotification

@@ -31,6 +31,8 @@ struct NotificationTrigger {
     std::variant<TimeInterval, RepeatingTimeInterval, Date, RepeatingDate, Instantaneous> value;
 };
 std::string description(const NotificationTrigger& trigger);
+// "[badge, sound]": the options' names, as the log lines show them.
+std::string description(const std::vector<AuthorizationOptions>& options);
 
 struct NotificationContent {
     std::string title;
