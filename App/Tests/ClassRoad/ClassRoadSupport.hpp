@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <any>
 #include <memory>
 #include <mutex>
@@ -81,11 +82,18 @@ public:
     explicit ReviewMainScheduler(std::shared_ptr<Oclund::Scheduler> delayed) : delayed_(std::move(delayed)) {}
     Oclund::DispatchTime now() override { return delayed_->now(); }
     void schedule(Oclund::Action action) override { action(); }
-    void schedule(Oclund::DispatchTimeInterval after, Oclund::Action action) override { delayed_->schedule(after, std::move(action)); }
+    void schedule(Oclund::DispatchTimeInterval after, Oclund::Action action) override {
+        delayed_->schedule(after, std::move(action));
+        ++delayedCount;
+    }
     Oclund::CancelOperation schedule(Oclund::DispatchTimeInterval after, Oclund::DispatchTimeInterval interval,
                                      Oclund::RepeatingAction action) override {
         return delayed_->schedule(after, interval, std::move(action));
     }
+
+    // Delayed work handed on so far; the manual scheduler is not to be
+    // advanced while a handing-on is under way.
+    std::atomic<int> delayedCount{0};
 
 private:
     std::shared_ptr<Oclund::Scheduler> delayed_;
@@ -153,7 +161,7 @@ public:
                 review.appVersion = [] { return std::optional<std::string>("1.0"); };
                 review.now = [this] { return clock.now(); };
                 review.draw = [] { return 0.5; };
-                review.mainScheduler = std::make_shared<ReviewMainScheduler>(sharedScheduler);
+                review.mainScheduler = reviewMainScheduler;
                 review.requestNativeReview = [] {};
                 review.appStoreID = "1";
                 return dependencies;
@@ -203,6 +211,7 @@ public:
     ManualClock clock;
     std::shared_ptr<Oclund::TestScheduler> scheduler;
     std::shared_ptr<Mivell::ReviewServices> reviewServices = std::make_shared<Mivell::ReviewServices>();
+    std::shared_ptr<ReviewMainScheduler> reviewMainScheduler = std::make_shared<ReviewMainScheduler>(scheduler);
     std::shared_ptr<Ostrel::Cache> mediaCache;
     std::unique_ptr<Store> store;
     std::mutex mutex;

@@ -150,7 +150,7 @@ TEST(ClassRoad, CourseClassFromDetailsToTheNextClass) {
     ASSERT_EQ(triggers.size(), 1u);
     EXPECT_EQ(triggers[0]->trigger, TriggerType::hard);
     EXPECT_EQ(triggers[0]->delay, 10.0);
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return road.reviewServices->pending->count() == 1; }));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return road.reviewMainScheduler->delayedCount == 1; }));
     road.scheduler->advance(Dispatch::DispatchTimeInterval::milliseconds(9999));
     EXPECT_EQ(road.reviewState().hardTriggerCount, 0);
     road.scheduler->advance(Dispatch::DispatchTimeInterval::milliseconds(1));

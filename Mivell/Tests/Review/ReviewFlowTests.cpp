@@ -46,6 +46,7 @@ public:
     void schedule(Oclund::DispatchTimeInterval after, Oclund::Action action) override {
         std::lock_guard lock(mutex_);
         inner_.schedule(after, std::move(action));
+        ++delayedCount;
     }
     Oclund::CancelOperation schedule(Oclund::DispatchTimeInterval after, Oclund::DispatchTimeInterval interval,
                                      Oclund::RepeatingAction action) override {
@@ -55,6 +56,8 @@ public:
     void run() { std::lock_guard lock(mutex_); inner_.run(); }
     void advance(Oclund::DispatchTimeInterval interval) { std::lock_guard lock(mutex_); inner_.advance(interval); }
     bool advanceToNext() { std::lock_guard lock(mutex_); return inner_.advanceToNext(); }
+
+    std::atomic<int> delayedCount{0};  // timers scheduled so far
 
 private:
     std::recursive_mutex mutex_;
@@ -303,7 +306,8 @@ TEST(ReviewFlow, DelayedTriggersWaitForTheTimerAndCoalesce) {
     std::vector<Vornic::Dispatched<std::any>> triggers;
     for (auto trigger : {TriggerType::hard, TriggerType::hard, TriggerType::soft})
         triggers.push_back(h.store->dispatch(std::make_shared<const Mivell::Review::ProcessTrigger>(trigger, 10.0)));
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.manager->services->pending->count() == 3; }));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil(
+        [&] { return h.manager->services->pending->count() == 3 && h.scheduler->delayedCount == 1; }));
     h.scheduler->advance(Oclund::DispatchTimeInterval::seconds(9));
     EXPECT_EQ(h.state().hardTriggerCount, 0) << "nothing is counted before the delay";
     EXPECT_TRUE(triggers[0].isPending());
@@ -324,7 +328,7 @@ TEST(ReviewFlow, DelayedTriggersWaitForTheTimerAndCoalesce) {
 TEST(ReviewFlow, ATimerThatIsDroppedEndsTheWaitWithAnError) {
     Harness h;
     auto waiting = h.store->dispatch(Mivell::Review::ProcessTrigger(TriggerType::hard, 10.0));
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.manager->services->pending->count() == 1; }));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.scheduler->delayedCount == 1; }));
     h.manager->services->mainScheduler.reset();
     h.scheduler.reset();
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !waiting.isPending(); }));
