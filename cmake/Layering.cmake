@@ -27,8 +27,8 @@ set(ZAVE_LINKS_AppModels Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppBackend AppModels Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppState AppShared AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppDependencies AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
-set(ZAVE_LINKS_AppMetrics AppState AppShared AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
-set(ZAVE_LINKS_AppLogic AppState AppDependencies AppMetrics AppShared AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppMetrics AppLogic AppState AppDependencies AppShared AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppLogic AppState AppDependencies AppShared AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppShared AppModels Mivell ${ZAVE_LIBRARIES})
 # Screen families may show one another (never reach into another's Internals/).
 set(ZAVE_LINKS_AppUI AppUI AppShared AppLogic AppState AppDependencies AppMetrics AppModels AppBackend Mivell

@@ -34,6 +34,9 @@ struct LogicDependencies {
     std::shared_ptr<Oclund::Scheduler> globalScheduler;
     // The route ids on screen, root first; when empty, the store's navigator is asked.
     std::function<std::vector<std::string>()> currentRoutableIdentifiers;
+    // The action dispatched once a class confirmation has finished a course,
+    // for the analytics to see; when empty, nothing is dispatched.
+    std::function<Vornic::DispatchablePtr()> trackCourseCompleted;
 
     // A new generator, the system's random source and clock, the shared media
     // cache and the global queue.
@@ -76,13 +79,3 @@ struct ProcessTrigger final : Vornic::ReturningSideEffect<void> {
 };
 
 } // namespace ReviewTrigger
-
-// Course tracking: the analytics turn its dispatch into the completed-course
-// event and user information; the action itself changes nothing.
-namespace CourseMetrics {
-
-struct TrackCourseCompleted final : Vornic::ReturningSideEffect<void> {
-    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
-};
-
-} // namespace CourseMetrics

@@ -61,32 +61,6 @@ Tavlo::TavloDictionary classParameters(const AppState& state) {
     return parameters;
 }
 
-namespace {
-
-template <class Action>
-std::shared_ptr<Mivell::AnyTrackingTask> plainEvent(std::string name) {
-    return std::make_shared<Mivell::TrackUserAction<AppState, Action>>(
-        std::move(name), nullptr, [](const AppState&, const AppState&, const Action&) { return Tavlo::TavloDictionary{}; });
-}
-
-std::vector<std::shared_ptr<Mivell::AnyTrackingTask>> liveClassGroup() {
-    return {plainEvent<LiveMetrics::TrackSeekBackward>("class_sought_backward"),
-            plainEvent<LiveMetrics::TrackSeekForward>("class_sought_forward"),
-            plainEvent<LiveMetrics::TrackSeekbarUsed>("seekbar_used")};
-}
-
-} // namespace
-
-const std::vector<std::shared_ptr<Mivell::AnyTrackingTask>>& Events::trackingTasks() {
-    static const auto tasks = liveClassGroup();
-    return tasks;
-}
-
-const std::vector<std::shared_ptr<Mivell::AnyTrackingTask>>& UserInfo::trackingTasks() {
-    static const auto tasks = stateChangeTrackingTasks();
-    return tasks;
-}
-
 const std::vector<std::shared_ptr<Mivell::AnyTrackingTask>>& trackingTasks() {
     static const auto tasks = [] {
         auto all = Events::trackingTasks();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Backend/Settings.hpp"
+#include "App/Metrics/MetricsActions.hpp"
 #include "App/State/AppState.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/TrackingTask.hpp"
 
@@ -8,19 +9,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// The class screen's seek gestures, dispatched only so that their events are tracked.
-namespace LiveMetrics {
-struct TrackSeekBackward final : Vornic::ReturningSideEffect<void> {
-    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
-};
-struct TrackSeekForward final : Vornic::ReturningSideEffect<void> {
-    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
-};
-struct TrackSeekbarUsed final : Vornic::ReturningSideEffect<void> {
-    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
-};
-} // namespace LiveMetrics
 
 namespace Metrics {
 
@@ -41,6 +29,14 @@ Tavlo::TavloDictionary classTimeProperties(const Tavlo::TavloDictionary& current
 // and "30" otherwise (also before a level is chosen).
 std::string recommendedClassLength(Backend::Settings::RecommendedOnboardingDurationType setting,
                                    const std::optional<Models::UserLevel>& level);
+
+// "Tessaly", "Orvan", "Quenby"; "-" for none.
+std::string_view coachText(const std::optional<Models::Coach>& coach);
+// "beginner", "intermediate", "advanced".
+std::string_view userLevelText(Models::UserLevel level);
+// "legal_error_code" of a terms-of-service or privacy-notice error; nothing
+// for any other error.
+Tavlo::TavloDictionary legalErrorParameters(const Foundation::Error& error);
 
 namespace Events {
 // The event tasks, in the catalogue's order of groups.

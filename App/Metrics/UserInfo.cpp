@@ -1,5 +1,12 @@
 #include "App/Metrics/UserInfo.hpp"
 
+#include "App/Logic/ClassFeedback/ClassFeedbackLogic.hpp"
+#include "App/Logic/LiveClass/LiveLogic.hpp"
+#include "App/Logic/Onboarding/OnboardingLogic.hpp"
+#include "App/Logic/Profile/ProfileLogic.hpp"
+#include "App/Logic/Review/ReviewFlowLogic.hpp"
+#include "App/Metrics/Metrics.hpp"
+
 #include <cmath>
 
 namespace Metrics {
@@ -41,29 +48,96 @@ Tavlo::TavloDictionary profileProperty(const AppState& state, const std::string&
     return {{key, std::move(value)}};
 }
 
+// New properties after each `A`, from the current ones.
+template <class A>
+std::shared_ptr<Mivell::AnyTrackingTask> onAction(
+    std::function<Tavlo::TavloDictionary(const AppState&, const A&, const Tavlo::TavloDictionary&)> properties) {
+    return std::make_shared<Mivell::UpdateUserInfo<AppState, A>>(
+        nullptr, [properties = std::move(properties)](const AppState&, const AppState& next, const A& action,
+                                                      const Tavlo::TavloDictionary& current) {
+            return properties(next, action, current);
+        });
+}
+
+template <class A>
+std::shared_ptr<Mivell::AnyTrackingTask> counter(std::string key) {
+    return onAction<A>([key = std::move(key)](const AppState&, const A&, const Tavlo::TavloDictionary& current) {
+        return Tavlo::TavloDictionary{{key, incrementedCounter(current, key)}};
+    });
+}
+
+std::shared_ptr<Mivell::AnyTrackingTask> levelChange();
+std::shared_ptr<Mivell::AnyTrackingTask> genderChange();
+std::shared_ptr<Mivell::AnyTrackingTask> birthYearChange();
+
 } // namespace
 
 std::vector<std::shared_ptr<Mivell::AnyTrackingTask>> stateChangeTrackingTasks() {
-    return {
-        task([](const AppState& p, const AppState& n) { return p.userData.userLevel != n.userData.userLevel; },
+    return {levelChange(), genderChange(), birthYearChange()};
+}
+
+namespace {
+
+std::shared_ptr<Mivell::AnyTrackingTask> levelChange() {
+    return task([](const AppState& p, const AppState& n) { return p.userData.userLevel != n.userData.userLevel; },
              [](const AppState& n) {
                  return Tavlo::TavloDictionary{{"user_level", roundedUserLevel(n.userData.userLevel)}};
-             }),
-        task([](const AppState& p, const AppState& n) {
+             });
+}
+
+std::shared_ptr<Mivell::AnyTrackingTask> genderChange() {
+    return task([](const AppState& p, const AppState& n) {
                  return p.userData.onboarding.gender != n.userData.onboarding.gender;
              },
              [](const AppState& n) {
                  const auto& gender = n.userData.onboarding.gender;
                  return profileProperty(n, "gender", gender ? std::string(Models::toString(*gender)) : std::string("-"));
-             }),
-        task([](const AppState& p, const AppState& n) {
+             });
+}
+
+std::shared_ptr<Mivell::AnyTrackingTask> birthYearChange() {
+    return task([](const AppState& p, const AppState& n) {
                  return p.userData.onboarding.birthYear != n.userData.onboarding.birthYear;
              },
              [](const AppState& n) {
                  return profileProperty(n, "birthyear",
                                         static_cast<long long>(n.userData.onboarding.birthYear.value_or(0)));
-             }),
+             });
+}
+
+std::vector<std::shared_ptr<Mivell::AnyTrackingTask>> allTasks() {
+    using Feedback = ClassFeedbackLogic::CompleteClassFeedback;
+    // The free-text name is never sent, so no task follows it.
+    return {
+        levelChange(),
+        counter<LiveLogic::GoToLiveView>("classes_started_count"),
+        onAction<Feedback>([](const AppState&, const Feedback& action, const Tavlo::TavloDictionary& current) {
+            const auto& context = action.feedbackContext;
+            return classTimeProperties(current, context.maxTimeReached,
+                                       context.classQuitType == LiveLogic::ClassQuitType::unfinished);
+        }),
+        counter<CourseMetrics::TrackCourseCompleted>("course_completed_count"),
+        counter<ReviewFlowLogic::ShowDirectPrompt>("review_prompt_displayed_count"),
+        counter<ReviewFlowLogic::ShowReviewQuestionIfPossible>("review_prompt_displayed_count"),
+        counter<ProfileLogic::LeaveReview>("sent_to_app_store_count"),
+        genderChange(),
+        birthYearChange(),
+        onAction<OnboardingLogic::SetExperienceLevel>(
+            [](const AppState& next, const OnboardingLogic::SetExperienceLevel&, const Tavlo::TavloDictionary&) {
+                const auto& settings = next.mivell.remoteConfiguration().remoteConfiguration;
+                if (!settings) return Tavlo::TavloDictionary{};
+                return Tavlo::TavloDictionary{
+                    {"class_length_recommended",
+                     recommendedClassLength(settings->recommendedOnboardingDuration, next.userData.onboarding.level)}};
+            }),
     };
+}
+
+} // namespace
+
+const std::vector<std::shared_ptr<Mivell::AnyTrackingTask>>& trackingTasks() {
+    static const auto tasks = allTasks();
+    return tasks;
 }
 
 } // namespace UserInfo

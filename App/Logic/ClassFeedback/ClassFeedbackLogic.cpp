@@ -94,8 +94,8 @@ tl::expected<void, Foundation::Error> CompleteClassFeedback::sideEffect(
     // Only the confirmation that brought the course to its end counts it.
     const std::int64_t progressAfter = currentProgress(*LogicSupport::appState(context));
     if (progressBefore >= 0 && progressBefore < CourseData::classesPerCourse &&
-        progressAfter >= CourseData::classesPerCourse)
-        context.dispatch(CourseMetrics::TrackCourseCompleted());
+        progressAfter >= CourseData::classesPerCourse && deps.trackCourseCompleted)
+        context.dispatch(deps.trackCourseCompleted());
     return {};
 }
 

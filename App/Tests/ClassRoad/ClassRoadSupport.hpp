@@ -6,6 +6,7 @@
 // recorded as values.
 #include "App/Logic/ClassGeneration/ClassLogic.hpp"
 #include "App/Logic/LogicDependencies.hpp"
+#include "App/Metrics/MetricsActions.hpp"
 #include "App/Tests/CoachMessages/CoachTestSupport.hpp"
 #include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
@@ -164,6 +165,9 @@ public:
                 review.mainScheduler = reviewMainScheduler;
                 review.requestNativeReview = [] {};
                 review.appStoreID = "1";
+                dependencies->logic.trackCourseCompleted = [] {
+                    return std::make_shared<CourseMetrics::TrackCourseCompleted>();
+                };
                 return dependencies;
             });
         run(ClassGeneratorLogic::Initialize());
