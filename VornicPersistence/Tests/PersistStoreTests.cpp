@@ -1,3 +1,4 @@
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -326,6 +327,38 @@ TEST(PersistStore, ABurstOfDispatchesWritesAFewTimesAndTheLastStateWins) {
     EXPECT_LE(f.storage->stateWrites(), 2);
     EXPECT_EQ(f.stored()->typedState<Progress>()->level, 1000);
     EXPECT_EQ(f.launch().level, 1000);
+}
+
+TEST(PersistStore, APauseFinishesTheSaveUnderWayThenAWipeStaysWiped) {
+    Fixture f;
+    auto persist = f.persist();
+    auto store = makeStore(*persist);
+    f.storage->hold();  // the save of level 1 is under way when the pause comes
+    settle(store->dispatch(SetLevel(1)));
+
+    Promises::Promise<std::optional<std::string>> paused;
+    Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async([&] {
+        persist->pause();
+        paused.fulfill(f.storage->get("storage_persistence"));
+    });
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return persist->persistStoreMiddleware()->isPaused(); }));
+    EXPECT_TRUE(paused.isPending()) << "the pause waits for the save under way";
+    f.storage->release();
+    settle(paused);
+    ASSERT_TRUE(paused.result()->value().has_value()) << "the save under way was written before the pause returned";
+    EXPECT_EQ(RawBackup::open(*paused.result()->value(), testKey)->typedState<Progress>()->level, 1);
+
+    // The cleaner wipes the storage; later dispatches change the state in
+    // memory but write nothing, whatever their kind.
+    f.storage->removePersistedState("storage_persistence");
+    settle(store->dispatch(SetLevel(2)));
+    Progress replacement;
+    replacement.level = 3;
+    settle(store->dispatch(VornicPersistence::ReplacePersistedBackup::fromState(replacement)));
+    persist->flush();
+    EXPECT_EQ(store->getState()->level, 3);
+    EXPECT_FALSE(f.storage->get("storage_persistence").has_value());
+    EXPECT_EQ(f.storage->stateWrites(), 1);
 }
 
 TEST(PersistStore, ReplacingTheBackupReplacesTheStateAndIsWritten) {

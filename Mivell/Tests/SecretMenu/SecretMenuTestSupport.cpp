@@ -114,6 +114,17 @@ void SecretMenuFixture::SetUp() {
     environment.identifiers = [] { return Mivell::InstallIdentifiers{"ud-1", keychainID, "kcud-3", "nb-4"}; };
     environment.now = [] { return Foundation::Date(); };
 
+    manager->contents = std::make_shared<Mivell::RemoteContentsEnvironment>(
+        *Foundation::URL::string(services().baseURL(LocalServices::Service::content)));
+    manager->contents->configuration.minDeployVersionSupported = -1;
+    manager->contents->qfxID = phone.qfxID;
+    manager->contents->netrove = environment.netrove;
+    manager->contents->varnet = phone.varnet;
+    manager->contents->locale = environment.locale;
+    manager->contents->remoteContentsManager = std::make_shared<Mivell::RemoteContentsManager>();
+    manager->contents->remoteContentsManager->dependencies =
+        Mivell::Models::RemoteContents::Dependencies{manager->contents->fileManager, phone.varnet};
+
     auto& s = *manager->services;
     s.delegate.isProduction = false;
     s.delegate.supportFAB = true;
@@ -143,7 +154,6 @@ void SecretMenuFixture::SetUp() {
     s.triggerShowNativeReview = marker("native review prompt");
     s.presentForceUpdate = marker("force update");
     s.deleteAllScheduledNotifications = marker("delete scheduled notifications");
-    s.cleanRemoteContents = marker("clean remote contents");
     s.toggleFirstPartyAnalytics = marker("toggle first-party analytics");
     s.sandboxRoot = [] { return Runtime::Sandbox::root(); };
     s.keychainServices = {"zave.secrets"};

@@ -2,6 +2,7 @@
 
 #include "Mivell/Sources/Common/State/StateWithMivell.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
+#include "Mivell/Sources/Components/RemoteContents/RemoteContentsEnvironment.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuItemsFetching.hpp"
 #include "Mivell/Tests/Augurel/AugurelTestSupport.hpp"
 #include "Platform/Vornic/Store.hpp"
@@ -68,7 +69,9 @@ struct Marker final : Mivell::MivellSideEffect<void> {
     tl::expected<void, Foundation::Error> sideEffect(const Mivell::MivellSideEffectContext&) const override;
 };
 
-struct TestManager final : Mivell::InternalMivellManager, Mivell::SecretMenuServicesProvider {
+struct TestManager final : Mivell::InternalMivellManager,
+                           Mivell::SecretMenuServicesProvider,
+                           Mivell::RemoteContentsEnvironmentProvider {
     std::shared_ptr<AugurelTests::RecordingTavlo> recording = std::make_shared<AugurelTests::RecordingTavlo>();
     std::shared_ptr<Mivell::AugurelEnvironment> environment = std::make_shared<Mivell::AugurelEnvironment>(
         Mivell::AugurelConfigurations{AugurelTests::url("https://unset.invalid"), std::nullopt, std::nullopt, ""});
@@ -76,7 +79,11 @@ struct TestManager final : Mivell::InternalMivellManager, Mivell::SecretMenuServ
 
     std::shared_ptr<Tavlo::TavloManager> tavlo() const override { return recording; }
     std::shared_ptr<const Mivell::AugurelEnvironment> augurelEnvironment() const override { return environment; }
+    // The content service's client, over loopback HTTPS, and the content folder.
+    std::shared_ptr<Mivell::RemoteContentsEnvironment> contents;
+
     std::shared_ptr<const Mivell::SecretMenuServices> secretMenuServices() const override { return services; }
+    std::shared_ptr<const Mivell::RemoteContentsEnvironment> remoteContentsEnvironment() const override { return contents; }
 };
 
 struct Dependencies : Vornic::SideEffectDependencyContainer, Mivell::MivellManagerProvider {

@@ -1,4 +1,6 @@
 #include "Mivell/Tests/SecretMenu/SecretMenuTestSupport.hpp"
+
+#include "Mivell/Sources/Components/RemoteContents/RemoteContentsDispatchables.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Platform/Security/Keychain.hpp"
@@ -337,6 +339,10 @@ TEST_F(SecretMenuTools, TheCleanerRemovesOnlyTheSandboxAndOurKeychainService) {
                           {Security::kSecValueData, Foundation::Data::fromString("theirs")}},
                          nullptr);
     Foundation::UserDefaults::standard()->setObject(std::string("v"), "zave_key");
+    // The persisted store stops saving before anything is wiped.
+    manager->services->pausePersistentStore = [events = storeEvents, notes = root / "Documents" / "notes.txt"] {
+        events->push_back(std::filesystem::exists(notes) ? "pause" : "pause after the wipe");
+    };
 
     auto store = makeStore();
     ASSERT_TRUE(settled(store->dispatch(SM::Cleaners::CleanAppStovra(SM::Cleaners::allStovra({outside.string(), sneaky}, {})))));
@@ -382,9 +388,24 @@ TEST_F(SecretMenuTools, TheRemoteCleanerWipesNothingWhenTheBackendRefuses) {
 
 TEST_F(SecretMenuTools, TheContentDeploymentIsStoredThenTheContentRemovedThenARestartOffered) {
     auto store = makeStore();
+    const std::string contentFile = manager->contents->remoteContentsManager->contentFilePath();
+    std::filesystem::create_directories(std::filesystem::path(contentFile).parent_path());
+    std::ofstream(contentFile) << "{}";
+    const auto keptBeside = std::filesystem::path(contentFile).parent_path() / "media.bin";
+    std::ofstream(keptBeside) << "kept";
+
     ASSERT_TRUE(settled(store->dispatch(SM::RemoteContents::UpdateEndpoint(Mivell::SecretMenuState::MercantaEndpoint::development("qa")))));
     EXPECT_EQ(store->getState()->mivell.secretMenu().mercantaEndpoint, Mivell::SecretMenuState::MercantaEndpoint::development("qa"));
-    EXPECT_EQ(actions->snapshot(), std::vector<std::string>{"clean remote contents"});
+    EXPECT_FALSE(std::filesystem::exists(contentFile));
+    EXPECT_TRUE(std::filesystem::exists(keptBeside));
+
+    // The next content request goes to the chosen deployment of the content service.
+    const Mivell::Models::RemoteContents::Metadata stored{
+        1, *Foundation::URL::string(services().baseURL(LocalServices::Service::content) + "/public/content/1/en.json"), 0, "en"};
+    (void)settled(store->dispatch(Mivell::RemoteContents::DownloadMetadata(stored)));
+    const auto received = services().received(LocalServices::Service::content);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back().path, "/public/development");
     EXPECT_EQ(alerts->shown().back().title, "Action successful");
     AlertDesk::press(alerts->shown().back(), "Crash NOW");
     ASSERT_TRUE(pumpUntil([&] { return stops->size() == 1; }));

@@ -231,6 +231,8 @@ public:
 
     // Waits for queued saves and makes them durable (also done at orderly exit).
     void flush() const { shared_->middleware->flush(); }
+    // Finishes the queued saves and saves nothing more until the next launch.
+    void pause() const { shared_->middleware->pause(); }
 
     const std::shared_ptr<PersistStoreMiddleware>& persistStoreMiddleware() const { return shared_->middleware; }
 

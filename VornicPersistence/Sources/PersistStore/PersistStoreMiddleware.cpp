@@ -170,6 +170,7 @@ void PersistStoreMiddleware::appendPersistOperation(StateJSONProvider state, Mig
                                                     std::string encryptionKey) {
     auto queue = this->queue();
     std::lock_guard lock(appendMutex_);
+    if (paused_) return;
     // The same as cancelling every queued save and adding this one, without
     // piling cancelled operations up behind a slow write.
     if (newest_ && newest_->replaceState(state, metadata)) return;
@@ -187,6 +188,7 @@ void PersistStoreMiddleware::appendReplaceStateOperation(StateJSONProvider state
 void PersistStoreMiddleware::appendOperation(std::shared_ptr<Foundation::Operation> operation) {
     auto queue = this->queue();
     std::lock_guard lock(appendMutex_);
+    if (paused_) return;
     queue->cancelAllOperations();
     newest_ = nullptr;
     queue->addOperation(operation);
@@ -234,6 +236,20 @@ void PersistStoreMiddleware::createSnapshotIfNeeded() {
                 if (versions[i] != version) storage->removePersistedState(storage->computeSnapshotKey(versions[i]));
             group.leave();
         });
+}
+
+void PersistStoreMiddleware::pause() {
+    {
+        std::lock_guard lock(appendMutex_);
+        paused_ = true;
+        newest_ = nullptr;
+    }
+    flush();
+}
+
+bool PersistStoreMiddleware::isPaused() const {
+    std::lock_guard lock(appendMutex_);
+    return paused_;
 }
 
 void PersistStoreMiddleware::flush() {

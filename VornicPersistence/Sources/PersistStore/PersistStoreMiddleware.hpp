@@ -106,6 +106,12 @@ public:
     // the storage durable.
     void flush();
 
+    // Lets the saves already queued finish, then writes nothing more for the
+    // life of this middleware: a wipe of the storage made after it is not
+    // undone by the state still in memory. Returns once the last save is done.
+    void pause();
+    bool isPaused() const;
+
     // Has every live middleware flushed when the process exits in order. Exit
     // handlers and static objects are undone in reverse order of their making,
     // so this is called once what a save uses (the coding tables of the state's
@@ -120,9 +126,10 @@ private:
     std::int64_t currentBuildVersion_;
     std::once_flag queueOnce_;
     std::shared_ptr<Foundation::OperationQueue> queue_;
-    std::mutex appendMutex_;
+    mutable std::mutex appendMutex_;
     // The newest save, while it may still be waiting in the queue.
     std::shared_ptr<SerializeOperation> newest_;
+    bool paused_ = false;  // under appendMutex_
     Dispatch::DispatchGroup snapshots_;
 };
 

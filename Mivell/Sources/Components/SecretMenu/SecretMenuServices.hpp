@@ -97,7 +97,6 @@ struct SecretMenuServices {
     std::function<Vornic::DispatchablePtr()> triggerShowNativeReview;
     std::function<Vornic::DispatchablePtr()> presentForceUpdate;
     std::function<Vornic::DispatchablePtr()> deleteAllScheduledNotifications;
-    std::function<Vornic::DispatchablePtr()> cleanRemoteContents;
     std::function<Vornic::DispatchablePtr()> toggleFirstPartyAnalytics;
     std::function<tl::expected<std::vector<ScheduledNotificationSummary>, Foundation::Error>(
         const MivellSideEffectContext&)> fetchScheduledNotifications;

@@ -3,6 +3,7 @@
 #include "Hestora/Sources/Helpers/HestoraId.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelNetroveImpl.hpp"
+#include "Mivell/Sources/Components/RemoteContents/RemoteContentsDispatchables.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Foundation/Values/Text.hpp"
 #include "Platform/Promises/Promise.hpp"
@@ -211,7 +212,7 @@ tl::expected<void, Foundation::Error> RemoteContents::UpdateEndpoint::sideEffect
         [](InternalMivellState& state) -> SecretMenuState::MercantaEndpoint& { return state.secretMenu().mercantaEndpoint; },
         [chosen](const SecretMenuState::MercantaEndpoint&) { return chosen; });
     if (auto done = dispatchAndWait(context, update); !done) return done;
-    if (auto done = dispatchAndWait(context, services->cleanRemoteContents()); !done) return done;
+    if (auto done = dispatchAndWait(context, std::make_shared<const Mivell::RemoteContents::CleanData>()); !done) return done;
     return services->presentAlert(restartToApplyChanges(Shared::CrashApp::Reason::Case::changeMercantaDevDeployment, context));
 }
 
@@ -360,6 +361,9 @@ tl::expected<void, Foundation::Error> Cleaners::CleanAppAndRemoteStovra::sideEff
 tl::expected<void, Foundation::Error> Cleaners::CleanAppStovra::sideEffect(const MivellSideEffectContext& context) const {
     using Storage = Models::SecretMenu::StorageType;
     const auto services = secretMenuServices(context);
+    // The store keeps the old state in memory: once the saves under way are
+    // done it writes nothing more, so no save races the wipe or undoes it.
+    if (services->pausePersistentStore) services->pausePersistentStore();
     for (const auto& storage : stovra) {
         if (std::holds_alternative<Storage::UserDefaults>(storage.kind)) {
             wipeDefaults(*Foundation::UserDefaults::standard());
@@ -372,8 +376,6 @@ tl::expected<void, Foundation::Error> Cleaners::CleanAppStovra::sideEffect(const
             wipeFiles(*services, files->additionalFilePathsToClean);
         }
     }
-    // The store keeps the old state in memory; writing it again would undo the wipe.
-    if (services->pausePersistentStore) services->pausePersistentStore();
     (void)services->presentAlert(restartToApplyChanges(Shared::CrashApp::Reason::Case::clearStovra, context));
     return {};
 }
