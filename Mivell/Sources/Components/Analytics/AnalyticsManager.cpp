@@ -5,6 +5,11 @@
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
 #include "Platform/Vornic/SideEffectContext.hpp"
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 namespace Mivell {
 
 AnalyticsManagerImpl::AnalyticsManagerImpl() : queue_("Mivell.Analytics", Dispatch::DispatchQoS::default_) {}
@@ -40,23 +45,42 @@ void AnalyticsManagerImpl::enqueue(Vornic::AnyState previousState, Vornic::AnySt
     {
         std::lock_guard lock(jobsMutex_);
         jobs_.push_back(Job{std::move(previousState), std::move(nextState), std::move(dispatchable)});
+        hasJobs_.store(true, std::memory_order_release);
         if (draining_) return;
         draining_ = true;
     }
     queue_.async([self = shared_from_this()] { self->drain(); });
 }
 
+bool AnalyticsManagerImpl::lingerForJobs() const {
+    // Waking the queue costs the dispatching thread far more than queueing a
+    // job, and dispatches come in bursts: the drain waits a moment for the
+    // next job before it lets the queue sleep.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    while (!hasJobs_.load(std::memory_order_acquire)) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 void AnalyticsManagerImpl::drain() {
     for (;;) {
         Job job;
         {
-            std::lock_guard lock(jobsMutex_);
+            std::unique_lock lock(jobsMutex_);
             if (jobs_.empty()) {
-                draining_ = false;
-                return;
+                lock.unlock();
+                if (lingerForJobs()) continue;
+                lock.lock();
+                if (jobs_.empty()) {
+                    draining_ = false;
+                    return;
+                }
             }
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            if (jobs_.empty()) hasJobs_.store(false, std::memory_order_relaxed);
         }
         runTrackingTasks(job.previousState, job.nextState, *job.dispatchable);
     }
@@ -84,19 +108,47 @@ void AnalyticsManagerImpl::waitUntilIdle() const {
     queue_.sync([] {});
 }
 
+namespace {
+
+// The analytics manager of one store's dependencies, found on the first
+// dispatch and kept: the dependencies and their framework manager live as
+// long as the store, so later dispatches skip the casts and the lookups.
+class ManagerLookup {
+public:
+    AnalyticsManagerImpl* manager(const Vornic::AnySideEffectContext& context) {
+        if (auto* found = found_.load(std::memory_order_acquire)) return found;
+        auto* provider = dynamic_cast<MivellManagerProvider*>(context.anyDependencies().get());
+        if (!provider)
+            Logger::fatal("The dependencies do not conform to MivellManagerProvider", Logger::MivellCategory::analytics);
+        auto* holder = dynamic_cast<AnalyticsManagerHolder*>(provider->mivellManager().get());
+        if (!holder) return nullptr;
+        auto manager = holder->analyticsManager();
+        if (!manager) return nullptr;
+        std::lock_guard lock(mutex_);
+        if (!kept_) {
+            kept_ = std::move(manager);
+            found_.store(kept_.get(), std::memory_order_release);
+        }
+        return kept_.get();
+    }
+
+private:
+    std::atomic<AnalyticsManagerImpl*> found_{nullptr};
+    std::mutex mutex_;
+    std::shared_ptr<AnalyticsManagerImpl> kept_;
+};
+
+} // namespace
+
 Vornic::Interceptor analyticsInterceptor() {
     return [](const Vornic::AnySideEffectContext& context, Vornic::DispatchStep next) -> Vornic::DispatchStep {
-        return [context, next = std::move(next)](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+        auto lookup = std::make_shared<ManagerLookup>();
+        return [context, lookup, next = std::move(next)](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
             Vornic::AnyState previousState = context.getAnyState();
             auto outcome = next(action);
             if (!outcome) return outcome;
             Vornic::AnyState nextState = context.getAnyState();
-            auto* provider = dynamic_cast<MivellManagerProvider*>(context.anyDependencies().get());
-            if (!provider)
-                Logger::fatal("The dependencies do not conform to MivellManagerProvider", Logger::MivellCategory::analytics);
-            auto* holder = dynamic_cast<AnalyticsManagerHolder*>(provider->mivellManager().get());
-            if (!holder) return outcome;
-            auto manager = holder->analyticsManager();
+            auto* manager = lookup->manager(context);
             if (!manager || !manager->isReady()) return outcome;
             manager->enqueue(std::move(previousState), std::move(nextState), action);
             return outcome;
