@@ -3,7 +3,9 @@
 #include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
 #include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
 #include "App/Logic/CourseSettings/CourseSettingsLogic.hpp"
+#include "App/Logic/Legal/LegalLogic.hpp"
 #include "App/Logic/LiveClass/LiveLogic.hpp"
+#include "App/Logic/LogicDependencies.hpp"
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/Poses/PosesLogic.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
@@ -513,4 +515,23 @@ TEST(MetricsEvents, TheStoresInterceptorFeedsTheCatalogue) {
     EXPECT_EQ(recorder->events, (std::vector<Event>{{"voice_over_toggled", {{"voice_over_enabled_status", false}}},
                                                     {"gender_changed", {{"gender", "female"}}}}));
     EXPECT_EQ(recorder->userInfo, (Dictionary{{"gender", "female"}}));
+}
+
+TEST(MetricsEvents, TheLogicsHooksDispatchTheCataloguesActions) {
+    LogicDependencies logic;
+    OnboardingLogic::Dependencies onboarding;
+    LegalLogic::Dependencies legal;
+    ReviewFlowLogic::Dependencies review;
+    Metrics::connectTrackingHooks(logic, onboarding, legal, review);
+    const Foundation::Error error("Other", 1, "x");
+    auto accepted = onboarding.trackOnboardingTosAccepted("v9");
+    ASSERT_NE(dynamic_cast<const LegalMetrics::TrackOnboardingTosAccepted*>(accepted.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<const LegalMetrics::TrackOnboardingTosAccepted&>(*accepted).newTosVersion, "v9");
+    EXPECT_NE(dynamic_cast<const CourseMetrics::TrackCourseCompleted*>(logic.trackCourseCompleted().get()), nullptr);
+    EXPECT_NE(dynamic_cast<const LegalMetrics::TrackOnboardingTosError*>(legal.trackOnboardingTosError(error).get()), nullptr);
+    EXPECT_NE(dynamic_cast<const LegalMetrics::TrackLegalUpdateErrorPopup*>(legal.trackLegalUpdateErrorPopup(error).get()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<const ReviewMetrics::TrackSurveyDisplayed*>(review.trackSurveyDisplayed().get()), nullptr);
+    EXPECT_NE(dynamic_cast<const ReviewMetrics::TrackAppleRatingPromptDisplayed*>(review.trackAppleRatingPromptDisplayed().get()),
+              nullptr);
 }
