@@ -12,6 +12,7 @@
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 #include "App/Logic/Reminders/RemindersLogic.hpp"
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
+#include "App/Metrics/AnalyticsSetup.hpp"
 #include "App/Metrics/Metrics.hpp"
 #include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
 #include "Mivell/Sources/Components/Legal/LegalState.hpp"
@@ -534,4 +535,29 @@ TEST(MetricsEvents, TheLogicsHooksDispatchTheCataloguesActions) {
     EXPECT_NE(dynamic_cast<const ReviewMetrics::TrackSurveyDisplayed*>(review.trackSurveyDisplayed().get()), nullptr);
     EXPECT_NE(dynamic_cast<const ReviewMetrics::TrackAppleRatingPromptDisplayed*>(review.trackAppleRatingPromptDisplayed().get()),
               nullptr);
+}
+
+TEST(MetricsSetup, TheAppsAnalyticsAndOutsideServices) {
+    std::vector<Vornic::DispatchablePtr> dispatched;
+    const auto analytics = Metrics::analyticsConfigurations(
+        [&](Vornic::DispatchablePtr action) { dispatched.push_back(std::move(action)); }, true, "signing-key-setting");
+    using Kind = Mivell::TrackingServiceKind::Kind;
+    ASSERT_EQ(analytics.trackingServices.size(), 3u);
+    EXPECT_EQ(analytics.trackingServices[0].kind, Kind::consoleLogger);
+    EXPECT_EQ(analytics.trackingServices[1].kind, Kind::notificationLogger);
+    EXPECT_EQ(analytics.trackingServices[2].kind, Kind::custom);
+    EXPECT_TRUE(analytics.customIdentifier.empty());
+    EXPECT_TRUE(analytics.installedBeforeTavlo);
+    EXPECT_EQ(analytics.kestrinKey, "signing-key-setting");
+    EXPECT_EQ(analytics.trackingTasks, Metrics::trackingTasks());
+
+    // The coach's service turns the coach's events into the store's triggers.
+    analytics.trackingServices[2].customService->trackUserAction("course_changed", {});
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_NE(dynamic_cast<const CoachMessageLogic::TriggerEvent*>(dispatched.front().get()), nullptr);
+
+    const auto outside = Metrics::thirdPartiesConfigurations();
+    EXPECT_FALSE(outside.simulateProductionForThirdParties);
+    ASSERT_EQ(outside.enabledServices.size(), 1u);
+    EXPECT_EQ(outside.enabledServices.front().kind, Mivell::Models::ThirdParties::ServiceKind::Kind::analyticsKit);
 }
