@@ -11,7 +11,7 @@ namespace PoseFixtures {
 
 inline Mivell::Resource<Models::Pose> pose(std::string id, std::string name, Models::Level level = Models::Level::beginner,
                                            std::string type = "t-standing", std::string position = "p-front") {
-    auto url = [&](const char* kind) { return *Foundation::URL::string("https://media.test/" + id + kind); };
+    auto url = [&](const char* kind) { return *Foundation::URL::string("https://127.0.0.1:9/poses/" + id + kind); };
     Models::Pose value{std::move(name), std::nullopt, level, {}, std::move(position), std::move(type),
                        {"Stand tall.", "Breathe."}, url(".jpg"), url(".m3u8")};
     return Mivell::Resource<Models::Pose>{id, "en", std::nullopt, std::nullopt, std::move(value)};

@@ -106,7 +106,7 @@ TEST(PosesListModel, CellModelsAndTheSearchCellModel) {
     EXPECT_EQ(row->type, Models::PoseType{"Balance"});
     EXPECT_EQ(row->position, Models::PosePosition{"Front"});
     EXPECT_EQ(row->level, Level::beginner);
-    EXPECT_EQ(row->previewURL.absoluteString(), "https://media.test/3.jpg");
+    EXPECT_EQ(row->previewURL.absoluteString(), "https://127.0.0.1:9/poses/3.jpg");
     EXPECT_EQ(row->textFilter, std::optional<std::string>("ree"));
     EXPECT_EQ(row->selectedLevels, local.selectedLevels);
     EXPECT_TRUE(row->isLastCell);

@@ -1,0 +1,170 @@
+#include "App/Logic/Poses/PosesLogic.hpp"
+#include "App/Tests/Poses/PoseFixtures.hpp"
+#include "App/Tests/Poses/ScreenHarness.hpp"
+#include "App/UI/Poses/PosesList/PoseMetrics.hpp"
+#include "App/UI/Poses/PosesList/PosesListCell.hpp"
+#include "App/UI/Poses/PosesList/PosesListSearchCell.hpp"
+#include "App/UI/Poses/PosesList/PosesListVC.hpp"
+#include "Platform/UIKit/UIDevice.hpp"
+
+#include <gtest/gtest.h>
+
+using Models::Level;
+using PoseFixtures::pose;
+using Update = UIKit::UICollectionViewUpdate;
+
+namespace {
+
+AppResourceContainer library() {
+    return PoseFixtures::library({
+        pose("1", "Warrior II", Level::intermediate, "t-standing", "p-front"),
+        pose("2", "Camel", Level::novice, "t-balance", "p-side"),
+        pose("3", "Tree", Level::beginner, "t-balance", "p-front"),
+        pose("4", "Crow", Level::advanced, "t-balance", "p-side"),
+        pose("5", "Warrior I", Level::beginner, "t-standing", "p-front"),
+        pose("6", "Boat", Level::novice, "t-standing", "p-side"),
+    });
+}
+
+struct PosesListScreen : ::testing::Test {
+    std::shared_ptr<ScreenHarness::Recorded> recorded = std::make_shared<ScreenHarness::Recorded>();
+    std::shared_ptr<ScreenHarness::Store> store;
+    std::unique_ptr<UIKit::Runner> runner;
+    std::unique_ptr<UIKit::Driver> driver;
+    std::shared_ptr<ScreenHarness::HostApp> app = std::make_shared<ScreenHarness::HostApp>();
+    std::shared_ptr<PosesListVC> screen;
+
+    void show(AppResourceContainer content = library(), UIKit::CGFloat topInset = 47) {
+        ScreenHarness::useAppBundle();
+        store = ScreenHarness::makeStore(PoseFixtures::stateWith(content), recorded);
+        runner = std::make_unique<UIKit::Runner>(ScreenHarness::phone(topInset));
+        driver = std::make_unique<UIKit::Driver>(*runner);
+        screen = std::make_shared<PosesListVC>(store, PosesListLS{}, true);
+        app->root = screen;
+        ASSERT_TRUE(runner->launch(app));
+        runner->settle();
+    }
+    std::shared_ptr<PosesListView> view() { return screen->modellableView(); }
+    UIKit::UICollectionView& collection() { return *view()->collectionView(); }
+    std::vector<std::string> rowNames() {
+        std::vector<std::string> names;
+        for (long i = 0; i < collection().numberOfItems(1); ++i)
+            if (auto cell = std::dynamic_pointer_cast<PosesListCell>(collection().cellForItem({1, i})))
+                names.push_back(cell->nameLabel()->text());
+        return names;
+    }
+    std::shared_ptr<PosesListSearchCell> searchCell() {
+        return std::dynamic_pointer_cast<PosesListSearchCell>(collection().cellForItem({0, 0}));
+    }
+    long count(Update::Kind kind) {
+        const auto& updates = collection().recordedUpdates();
+        return std::count_if(updates.begin(), updates.end(), [&](const Update& u) { return u.kind == kind; });
+    }
+};
+
+} // namespace
+
+TEST_F(PosesListScreen, TypingIsDebouncedAndRowsChangeByEditScript) {
+    show();
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Boat", "Camel", "Crow", "Tree", "Warrior I", "Warrior II"}));
+    EXPECT_EQ(count(Update::Kind::reloadData), 1) << "the first model reloads";
+    collection().clearRecordedUpdates();
+
+    ASSERT_TRUE(driver->tap("poses.search.field"));
+    ASSERT_EQ(ScreenHarness::awaitDispatched<PoseMetrics::TrackSearchStarted>(*recorded, 1).size(), 1u);
+    EXPECT_FALSE(ScreenHarness::dispatched<PoseMetrics::TrackSearchStarted>(*recorded)[0]->withFilterOpen);
+    for (const char* letter : {"w", "a", "r"}) {
+        ASSERT_TRUE(driver->type(letter));
+        driver->advance(0.099);
+    }
+    EXPECT_FALSE(screen->localState().textFilter) << "each keystroke restarts the wait";
+    EXPECT_TRUE(collection().recordedUpdates().empty());
+    driver->advance(0.002);
+    EXPECT_EQ(screen->localState().textFilter, std::optional<std::string>("war"));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Warrior I", "Warrior II"}));
+    EXPECT_EQ(count(Update::Kind::performBatchUpdates), 1)
+        << "one store, one batch: the intermediate texts never reached the list";
+    EXPECT_EQ(count(Update::Kind::reloadData), 0);
+    ASSERT_EQ(collection().recordedUpdates().size(), 3u) << "the batch, its deletions and its reloads";
+    EXPECT_EQ(collection().recordedUpdates()[1], (Update{Update::Kind::deleteItems, {{1, 0}, {1, 1}, {1, 2}, {1, 3}}, true}));
+    EXPECT_EQ(collection().recordedUpdates()[2], (Update{Update::Kind::reloadItems, {{1, 4}, {1, 5}}, true}))
+        << "the rows that stay are redrawn for the new highlighting";
+    auto first = std::dynamic_pointer_cast<PosesListCell>(collection().cellForItem({1, 0}));
+    ASSERT_TRUE(first && first->model());
+    EXPECT_EQ(first->model()->textFilter, std::optional<std::string>("war"));
+
+    collection().clearRecordedUpdates();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(driver->deleteBackward());
+    driver->advance(0.1);
+    EXPECT_FALSE(screen->localState().textFilter) << "an empty text is stored as none";
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Boat", "Camel", "Crow", "Tree", "Warrior I", "Warrior II"}));
+    EXPECT_EQ(collection().recordedUpdates()[1].kind, Update::Kind::insertItems);
+    EXPECT_EQ(count(Update::Kind::reloadData), 0);
+}
+
+TEST_F(PosesListScreen, FiltersToggleReportFirstUseAndClearKeepsTextAndMenu) {
+    show();
+    ASSERT_TRUE(driver->tap("poses.search.moreFilters"));
+    EXPECT_TRUE(screen->localState().isMoreFiltersMenuOpened);
+    runner->settle();
+    driver->advance(0.3);
+    EXPECT_EQ(searchCell()->moreFiltersImageName(), "filterSelected");
+    EXPECT_EQ(collection().cellForItem({0, 0})->frame().height(), PosesListView::openSearchHeight);
+
+    ASSERT_TRUE(driver->tap("Novice"));
+    EXPECT_EQ(screen->localState().selectedLevels, std::vector<Level>{Level::novice});
+    EXPECT_EQ(ScreenHarness::awaitDispatched<PoseMetrics::TrackFilterUsed>(*recorded, 1).size(), 1u);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Boat", "Camel"}));
+    EXPECT_EQ(searchCell()->moreFiltersImageName(), "filterSelectedActive") << "the search cell got the new model";
+    auto boat = std::dynamic_pointer_cast<PosesListCell>(collection().cellForItem({1, 0}));
+    EXPECT_EQ(boat->levelImageName(), "difficulty2S");
+
+    ASSERT_TRUE(driver->tap("Balance"));
+    EXPECT_EQ(ScreenHarness::dispatched<PoseMetrics::TrackFilterUsed>(*recorded).size(), 1u)
+        << "a filter was already on";
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Camel"}));
+    ASSERT_TRUE(driver->tap("Novice"));
+    EXPECT_TRUE(screen->localState().selectedLevels.empty()) << "a second switch takes the level off";
+    EXPECT_EQ(ScreenHarness::dispatched<PoseMetrics::TrackFilterUsed>(*recorded).size(), 1u);
+
+    screen->updateLocalState([](PosesListLS& state) { state.textFilter = "c"; });
+    auto clear = [&] { searchCell()->clearFiltersButton()->sendActions(UIKit::UIControl::Events::touchUpInside()); };
+    clear();
+    EXPECT_TRUE(screen->localState().selectedTypes.empty());
+    EXPECT_EQ(screen->localState().textFilter, std::optional<std::string>("c"));
+    EXPECT_TRUE(screen->localState().isMoreFiltersMenuOpened);
+
+    ASSERT_TRUE(driver->tap("Balance"));
+    EXPECT_EQ(ScreenHarness::awaitDispatched<PoseMetrics::TrackFilterUsed>(*recorded, 2).size(), 2u)
+        << "switched on again while nothing was on";
+}
+
+TEST_F(PosesListScreen, MenuAnimationRestoresTheFrameAndATapOpensThePose) {
+    show();
+    const auto frame = collection().frame();
+    ASSERT_TRUE(driver->tap("poses.search.moreFilters"));
+    EXPECT_EQ(collection().frame(), frame) << "the batch completion gives the frame back";
+    ASSERT_TRUE(driver->tap("poses.search.moreFilters"));
+    EXPECT_FALSE(screen->localState().isMoreFiltersMenuOpened);
+    runner->settle();
+    EXPECT_EQ(collection().cellForItem({0, 0})->frame().height(), PosesListView::closedSearchHeight);
+
+    ASSERT_TRUE(driver->tap("Crow"));
+    auto opened = ScreenHarness::awaitDispatched<PosesLogic::GoToDetailView>(*recorded, 1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]->pose.id.rawValue, "4") << "the third row";
+    EXPECT_EQ(opened[0]->trigger, PosesLogic::PoseTriggerScreen::poseList);
+    EXPECT_TRUE(collection().indexPathsForSelectedItems().empty());
+
+    view()->didPressPose(6);
+    view()->didPressPose(-1);
+    EXPECT_EQ(ScreenHarness::dispatched<PosesLogic::GoToDetailView>(*recorded).size(), 1u) << "rows outside the list";
+}
+
+TEST_F(PosesListScreen, AppearingTurnsTheDevicePortrait) {
+    show();
+    UIKit::UIDevice::current().setOrientation(UIKit::UIDeviceOrientation::landscapeLeft);
+    screen->viewWillAppear(false);
+    EXPECT_EQ(UIKit::UIDevice::current().orientation(), UIKit::UIDeviceOrientation::portrait);
+    EXPECT_EQ(screen->preferredStatusBarStyle(), UIKit::UIStatusBarStyle::lightContent);
+}
