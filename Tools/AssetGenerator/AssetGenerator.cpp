@@ -197,11 +197,12 @@ void draw(cairo_t* cr, const Asset& asset) {
         break;
     }
     case Drawing::mask:
-        cairo_move_to(cr, 0, 0);
-        cairo_line_to(cr, asset.width, 0);
-        cairo_line_to(cr, asset.width, asset.height * 0.5);
-        cairo_curve_to(cr, asset.width * 0.7, asset.height * 1.1, asset.width * 0.3, asset.height * 0.1, 0,
-                       asset.height * 0.8);
+        // White below a wave: the mask lies along the bottom of a coloured band.
+        cairo_move_to(cr, 0, asset.height);
+        cairo_line_to(cr, asset.width, asset.height);
+        cairo_line_to(cr, asset.width, asset.height * 0.3);
+        cairo_curve_to(cr, asset.width * 0.7, asset.height * 1.0, asset.width * 0.3, -asset.height * 0.1, 0,
+                       asset.height * 0.6);
         cairo_close_path(cr);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_fill(cr);

@@ -168,3 +168,24 @@ TEST_F(PosesListScreen, AppearingTurnsTheDevicePortrait) {
     EXPECT_EQ(UIKit::UIDevice::current().orientation(), UIKit::UIDeviceOrientation::portrait);
     EXPECT_EQ(screen->preferredStatusBarStyle(), UIKit::UIStatusBarStyle::lightContent);
 }
+
+TEST_F(PosesListScreen, Pictures) {
+    show();
+    ScreenHarness::expectPicture(*driver, "poses-list.png");
+    screen->updateLocalState([](PosesListLS& state) {
+        state.isMoreFiltersMenuOpened = true;
+        state.textFilter = "war";
+        state.selectedTypes = {Models::PoseType{"Standing"}};
+    });
+    runner->settle();
+    driver->advance(0.3);
+    ScreenHarness::expectPicture(*driver, "poses-list-filtered.png");
+    screen->updateLocalState([](PosesListLS& state) {
+        state.isMoreFiltersMenuOpened = false;
+        state.textFilter = "lotus";
+        state.selectedTypes.clear();
+    });
+    runner->settle();
+    driver->advance(0.3);
+    ScreenHarness::expectPicture(*driver, "poses-list-no-result.png");
+}

@@ -58,18 +58,17 @@ void PosesListView::update(const std::optional<PosesListVM>& oldModel) {
         collectionView_->reloadData();
         return;
     }
-    if (oldModel->isMoreFiltersMenuOpened != current->isMoreFiltersMenuOpened) {
-        runMenuAnimation();
-        refreshSearchCell();
-    } else if (!(oldModel->selectedLevels == current->selectedLevels &&
-                 oldModel->selectedTypes == current->selectedTypes &&
-                 oldModel->selectedPositions == current->selectedPositions)) {
-        refreshSearchCell();
-    }
+    const bool menuChanged = oldModel->isMoreFiltersMenuOpened != current->isMoreFiltersMenuOpened;
+    const bool selectionsChanged = oldModel->selectedLevels != current->selectedLevels ||
+                                   oldModel->selectedTypes != current->selectedTypes ||
+                                   oldModel->selectedPositions != current->selectedPositions;
+    // The rows first: a batch must find the item counts it started from, so
+    // the menu's layout batch comes after the rows have caught up.
     if (oldModel->filteredPoses != current->filteredPoses || oldModel->textFilter != current->textFilter ||
-        oldModel->selectedLevels != current->selectedLevels || oldModel->selectedTypes != current->selectedTypes ||
-        oldModel->selectedPositions != current->selectedPositions)
+        selectionsChanged)
         updateRows(*oldModel, *current);
+    if (menuChanged) runMenuAnimation();
+    if (menuChanged || selectionsChanged) refreshSearchCell();
 }
 
 void PosesListView::refreshSearchCell() {
