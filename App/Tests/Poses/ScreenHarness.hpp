@@ -46,6 +46,21 @@ inline std::shared_ptr<Store> makeStore(AppState initial, std::shared_ptr<Record
     return store;
 }
 
+// Puts a whole new state in the store.
+struct ReplaceState final : Vornic::StateUpdater<AppState> {
+    explicit ReplaceState(AppState next) : next(std::move(next)) {}
+    AppState next;
+    void updateState(AppState& state) const override { state = next; }
+};
+
+// Changes the store's state and lets the screens hear of it.
+template <class S>
+void setState(S& store, AppState next) {
+    auto done = store.dispatch(ReplaceState(std::move(next)));
+    TestSupport::pumpMainQueueUntil([&] { return !done.isPending(); });
+    TestSupport::drainMainQueue();
+}
+
 struct HostApp : UIKit::UIApplicationDelegate {
     std::shared_ptr<UIKit::UIViewController> root;
     std::shared_ptr<UIKit::UIWindow> window;
