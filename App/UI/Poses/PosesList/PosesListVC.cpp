@@ -1,6 +1,7 @@
 #include "App/UI/Poses/PosesList/PosesListVC.hpp"
 
 #include "App/Logic/Poses/PosesLogic.hpp"
+#include "App/UI/Poses/PosesRoutes.hpp"
 #include "App/UI/Poses/PosesList/PoseMetrics.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
@@ -8,6 +9,8 @@
 PosesListVC::PosesListVC(std::shared_ptr<Vornic::AnyStore> store, PosesListLS localState, bool connected)
     : Sardel::ViewControllerWithLocalState<AppState, PosesListView, PosesListLS>(std::move(store), std::move(localState),
                                                                                  connected) {}
+
+Sardel::RouteTable PosesListVC::routeTable() { return PosesRoutes::posesListRoutes(anyStore()); }
 
 void PosesListVC::viewWillAppear(bool animated) {
     ViewControllerWithLocalState::viewWillAppear(animated);

@@ -3,6 +3,7 @@
 #include "App/State/AppState.hpp"
 #include "App/UI/Poses/PosesList/PosesListLS.hpp"
 #include "App/UI/Poses/PosesList/PosesListView.hpp"
+#include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
 
 #include <memory>
@@ -10,12 +11,16 @@
 // The poses tab's controller: keeps the search and the filters in its local
 // state, stores the search text once typing has rested for 100 ms, and opens
 // a tapped pose.
-class PosesListVC : public Sardel::ViewControllerWithLocalState<AppState, PosesListView, PosesListLS> {
+class PosesListVC : public Sardel::ViewControllerWithLocalState<AppState, PosesListView, PosesListLS>,
+                    public Sardel::RoutableWithConfiguration {
 public:
     static constexpr const char* routeIdentifier = "posesList";
     static constexpr double textFilterDebounce = 0.1;
 
     PosesListVC(std::shared_ptr<Vornic::AnyStore> store, PosesListLS localState = {}, bool connected = false);
+
+    std::string routeId() const override { return routeIdentifier; }
+    Sardel::RouteTable routeTable() override;
 
     void viewWillAppear(bool animated) override;
     UIKit::UIStatusBarStyle preferredStatusBarStyle() const override;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "App/UI/Poses/PoseDetail/PoseDetailVC.hpp"
+#include "App/UI/Poses/PosesList/PosesListVC.hpp"
+#include "Platform/Sardel/Navigation.hpp"
+
+#include <any>
+#include <memory>
+#include <string_view>
+
+// The poses family's screens for the app's route tables.
+namespace PosesRoutes {
+
+inline constexpr std::string_view posesList = "posesList";
+inline constexpr std::string_view poseDetail = "poseDetail";
+inline constexpr std::string_view reviewFlow = "reviewFlow";
+
+// The poses tab, made once by the tab bar (not connected until shown): its
+// search and filters live as long as it does.
+std::shared_ptr<PosesListVC> makePosesList(std::shared_ptr<Vornic::AnyStore> store);
+
+// The pose detail for a navigation context, over the full screen. A context
+// that is not a pose detail's stops the program.
+std::shared_ptr<UIKit::UIViewController> makePoseDetail(std::shared_ptr<Vornic::AnyStore> store, const std::any& context);
+
+// What the poses tab handles: showing "poseDetail" presents the detail over
+// it; hiding "reviewFlow" dismisses the review flow.
+Sardel::RouteTable posesListRoutes(std::shared_ptr<Vornic::AnyStore> store);
+
+// What the detail handles: hiding "poseDetail" dismisses it.
+Sardel::RouteTable poseDetailRoutes();
+
+} // namespace PosesRoutes
