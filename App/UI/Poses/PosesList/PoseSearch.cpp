@@ -7,6 +7,8 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+
 namespace PoseSearch {
 
 namespace {
@@ -131,6 +133,8 @@ Word::Word(std::string_view word) {
         foldCodePoint(c, folded_);
         i += U16_LENGTH(c);
     }
+    if (std::all_of(folded_.begin(), folded_.end(), [](char32_t c) { return c < 0x80; }))
+        ascii_.assign(folded_.begin(), folded_.end());
 }
 
 namespace {
@@ -152,9 +156,28 @@ std::optional<ByteRange> find(const FoldedName& haystack, const Word& word) {
     return std::nullopt;
 }
 
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Both plain ASCII: folding is lower-casing, letter for letter.
+std::optional<ByteRange> findASCII(std::string_view name, const std::string& word) {
+    if (word.size() > name.size()) return std::nullopt;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (std::size_t i = 0; i + word.size() <= name.size(); ++i) {
+        std::size_t j = 0;
+        while (j < word.size() && lower(name[i + j]) == word[j]) ++j;
+        if (j == word.size()) return ByteRange{i, word.size()};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-std::optional<ByteRange> firstRange(std::string_view name, const Word& word) { return find(FoldedName(name), word); }
+std::optional<ByteRange> firstRange(std::string_view name, const Word& word) {
+    if (!word.ascii().empty() && isASCII(name)) return findASCII(name, word.ascii());
+    return find(FoldedName(name), word);
+}
 
 std::optional<ByteRange> firstRange(std::string_view name, std::string_view word) {
     return firstRange(name, Word(word));
@@ -162,6 +185,13 @@ std::optional<ByteRange> firstRange(std::string_view name, std::string_view word
 
 bool containsAll(std::string_view name, const std::vector<Word>& words) {
     if (words.empty()) return true;
+    const bool plain = isASCII(name) &&
+                       std::all_of(words.begin(), words.end(), [](const Word& w) { return !w.ascii().empty(); });
+    if (plain) {
+        for (const auto& word : words)
+            if (!findASCII(name, word.ascii())) return false;
+        return true;
+    }
     const FoldedName haystack(name);
     for (const auto& word : words)
         if (!find(haystack, word)) return false;

@@ -27,9 +27,12 @@ class Word {
 public:
     explicit Word(std::string_view word);
     const std::u32string& folded() const { return folded_; }
+    // The folded word as bytes when it is plain ASCII, else empty.
+    const std::string& ascii() const { return ascii_; }
 
 private:
     std::u32string folded_;
+    std::string ascii_;
 };
 
 // The first occurrence of `word` in `name` ignoring case, as bytes of `name`.

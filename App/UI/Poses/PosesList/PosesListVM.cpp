@@ -28,6 +28,7 @@ bool passesKind(const std::vector<T>& selected, const AppResourceContainer::Valu
 
 // The name as composed text, whose UTF-8 bytes order as its scalar values.
 std::string composed(const std::string& name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return name;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return name;
@@ -54,15 +55,39 @@ std::vector<T> valuesByName(const AppResourceContainer::Values<T>& table) {
 
 } // namespace
 
+namespace {
+
+// The poses that pass, without copying those that do not.
+std::vector<const PosesListVM::PoseResource*> filterPointers(
+    const std::vector<const PosesListVM::PoseResource*>& poses, const std::optional<std::string>& textFilter,
+    const std::vector<Models::Level>& levels, const std::vector<Models::PoseType>& types,
+    const std::vector<Models::PosePosition>& positions, const AppResourceContainer::Values<Models::PoseType>& typeTable,
+    const AppResourceContainer::Values<Models::PosePosition>& positionTable) {
+    std::vector<PoseSearch::Word> words;
+    for (const auto& word : PoseSearch::searchWords(textFilter)) words.emplace_back(word);
+    std::vector<const PosesListVM::PoseResource*> kept;
+    for (const auto* resource : poses) {
+        const Models::Pose& pose = resource->appDefined;
+        if (!PoseSearch::containsAll(pose.name, words)) continue;
+        if (!levels.empty() && std::find(levels.begin(), levels.end(), pose.level) == levels.end()) continue;
+        if (!passesKind(types, typeTable, pose.type)) continue;
+        if (!passesKind(positions, positionTable, pose.position)) continue;
+        kept.push_back(resource);
+    }
+    return kept;
+}
+
+} // namespace
+
 std::optional<PosesListVM> PosesListVM::make(const AppState* state, const PosesListLS& localState) {
     if (!state) return std::nullopt;
     return make(state->mivell.remoteContents().resources, localState);
 }
 
 PosesListVM PosesListVM::make(const AppResourceContainer& content, const PosesListLS& localState) {
-    std::vector<PoseResource> poses;
+    std::vector<const PoseResource*> poses;
     poses.reserve(content.poses.size());
-    for (const auto& [id, pose] : content.poses) poses.push_back(pose);
+    for (const auto& [id, pose] : content.poses) poses.push_back(&pose);
 
     PosesListVM model;
     model.posesPositions = content.posePositions;
@@ -72,8 +97,10 @@ PosesListVM PosesListVM::make(const AppResourceContainer& content, const PosesLi
     model.selectedLevels = localState.selectedLevels;
     model.selectedTypes = localState.selectedTypes;
     model.selectedPositions = localState.selectedPositions;
-    model.filteredPoses = filter(poses, localState.textFilter, localState.selectedLevels, localState.selectedTypes,
-                                 localState.selectedPositions, content.poseTypes, content.posePositions);
+    for (const auto* kept : filterPointers(poses, localState.textFilter, localState.selectedLevels,
+                                           localState.selectedTypes, localState.selectedPositions, content.poseTypes,
+                                           content.posePositions))
+        model.filteredPoses.push_back(*kept);
     sortByName(model.filteredPoses);
     return model;
 }
@@ -83,17 +110,12 @@ std::vector<PosesListVM::PoseResource> PosesListVM::filter(
     const std::vector<Models::Level>& levels, const std::vector<Models::PoseType>& types,
     const std::vector<Models::PosePosition>& positions, const AppResourceContainer::Values<Models::PoseType>& typeTable,
     const AppResourceContainer::Values<Models::PosePosition>& positionTable) {
-    std::vector<PoseSearch::Word> words;
-    for (const auto& word : PoseSearch::searchWords(textFilter)) words.emplace_back(word);
+    std::vector<const PoseResource*> pointers;
+    pointers.reserve(poses.size());
+    for (const auto& pose : poses) pointers.push_back(&pose);
     std::vector<PoseResource> kept;
-    for (const auto& resource : poses) {
-        const Models::Pose& pose = resource.appDefined;
-        if (!PoseSearch::containsAll(pose.name, words)) continue;
-        if (!levels.empty() && std::find(levels.begin(), levels.end(), pose.level) == levels.end()) continue;
-        if (!passesKind(types, typeTable, pose.type)) continue;
-        if (!passesKind(positions, positionTable, pose.position)) continue;
-        kept.push_back(resource);
-    }
+    for (const auto* pose : filterPointers(pointers, textFilter, levels, types, positions, typeTable, positionTable))
+        kept.push_back(*pose);
     return kept;
 }
 
