@@ -11,7 +11,6 @@
 #include "Platform/UIKit/UIImage.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -191,10 +190,13 @@ std::shared_ptr<PosesListSearchCell> PosesListSearchCell::make() {
 PosesListSearchCell::~PosesListSearchCell() = default;
 
 std::string PosesListSearchCell::levelTitle(Models::Level level) {
-    std::string raw(Models::toString(level));
-    std::string fallback = raw;
-    if (!fallback.empty()) fallback[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(fallback[0])));
-    return Lingrel::Localized(raw, fallback);
+    switch (level) {
+    case Models::Level::beginner: return Lingrel::Localized("beginner", "Beginner");
+    case Models::Level::novice: return Lingrel::Localized("novice", "Novice");
+    case Models::Level::intermediate: return Lingrel::Localized("intermediate", "Intermediate");
+    case Models::Level::advanced: return Lingrel::Localized("advanced", "Advanced");
+    }
+    return std::string(Models::toString(level));
 }
 
 void PosesListSearchCell::setup() {
@@ -317,22 +319,24 @@ void PosesListSearchCell::update(const std::optional<PosesListSearchCellVM>& old
                                                          : (applied ? "filterActive" : "filter");
     moreFiltersButton_->setImage(UIKit::UIImage::named(moreFiltersImageName_), UIKit::UIControlState::normal());
 
-    auto title = [](UIKit::UILabel& label, const char* key, const char* english, bool highlighted) {
+    auto title = [](UIKit::UILabel& label, const std::string& text, bool highlighted) {
         AttributedText::Style style;
         style.font = Components::muliBold(12);
         style.color = Components::styleColor(highlighted ? "FFA74C" : "BFBCCF");
         style.alignment = UIKit::NSTextAlignment::left;
         style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
         style.tracking = 0.9230769276618958;
-        label.setAttributedText(style.apply(Lingrel::Localized(key, english)));
+        label.setAttributedText(style.apply(text));
         label.setNumberOfLines(0);
         label.setAdjustsFontSizeToFitWidth(true);
         label.setMinimumScaleFactor(0.1);
         label.setLineBreakMode(UIKit::NSLineBreakMode::byTruncatingTail);
     };
-    title(*levelFilterLabel_, "poses.search.difficulty_title", "DIFFICULTY", !current->selectedLevels.empty());
-    title(*typeFilterLabel_, "poses.search.type_title", "TYPE", !current->selectedTypes.empty());
-    title(*positionFilterLabel_, "poses.search.position_title", "POSITION", !current->selectedPositions.empty());
+    title(*levelFilterLabel_, Lingrel::Localized("poses.search.difficulty_title", "DIFFICULTY"),
+          !current->selectedLevels.empty());
+    title(*typeFilterLabel_, Lingrel::Localized("poses.search.type_title", "TYPE"), !current->selectedTypes.empty());
+    title(*positionFilterLabel_, Lingrel::Localized("poses.search.position_title", "POSITION"),
+          !current->selectedPositions.empty());
 
     const CGFloat panelAlpha = current->areMoreFiltersShown ? 1 : 0;
     if (oldModel && (oldModel->areMoreFiltersShown != current->areMoreFiltersShown ||
