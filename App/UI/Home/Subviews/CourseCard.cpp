@@ -1,4 +1,5 @@
 #include "App/UI/Home/Subviews/CourseCard.hpp"
+#include "App/UI/Home/ScreenStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
@@ -13,24 +14,8 @@ namespace {
 using UIKit::CGFloat;
 using CourseUIName = Backend::Settings::CourseUIName;
 
-AttributedText::Style textStyle(UIKit::UIFontPtr font, UIKit::UIColor color, UIKit::NSTextAlignment alignment,
-                                CGFloat tracking, std::optional<CGFloat> lineHeightMultiple = std::nullopt) {
-    AttributedText::Style style;
-    style.font = std::move(font);
-    style.color = color;
-    style.alignment = alignment;
-    style.tracking = tracking;
-    style.lineHeightMultiple = lineHeightMultiple;
-    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    return style;
-}
-
-void shrinking(UIKit::UILabel& label, int lines, CGFloat scale) {
-    label.setNumberOfLines(lines);
-    label.setAdjustsFontSizeToFitWidth(true);
-    label.setMinimumScaleFactor(scale);
-    label.setLineBreakMode(UIKit::NSLineBreakMode::byTruncatingTail);
-}
+using ScreenStyles::shrinkToFit;
+using ScreenStyles::textStyle;
 
 } // namespace
 
@@ -105,11 +90,11 @@ void CourseCard::update(const std::optional<CourseCardViewModel>& oldModel) {
     classTitle_->setAttributedText(
         textStyle(Components::muliHeavy(34), UIKit::UIColor::white(), UIKit::NSTextAlignment::left, 0.45)
             .apply(classTitleText(*current)));
-    shrinking(*classTitle_, 2, 0.1);
+    shrinkToFit(*classTitle_, 2, 0.1);
     focusLabel_->setAttributedText(
         textStyle(Components::muliSemibold(14), UIKit::UIColor::white(), UIKit::NSTextAlignment::left, 0, 1.5)
             .apply(current->focusName));
-    shrinking(*focusLabel_, 1, 0.1);
+    shrinkToFit(*focusLabel_, 1, 0.1);
     setNeedsLayout();
 }
 
@@ -129,8 +114,7 @@ void CourseCard::layoutSubviews() {
     const CGFloat room = std::max<CGFloat>(0, classTitle_->frame().minY() - 3 - courseProgress_->frame().maxY());
     const CGFloat focusHeight = std::min(focusLabel_->sizeThatFits({focusWidth, 1e6}).height, room);
     focusLabel_->setFrame({29, classTitle_->frame().minY() - 3 - focusHeight, focusWidth, focusHeight});
-    const auto check = completedCourseImage_->intrinsicContentSize();
-    const UIKit::CGSize checkSize{std::max<CGFloat>(0, check.width), std::max<CGFloat>(0, check.height)};
+    const UIKit::CGSize checkSize = ScreenStyles::intrinsicSize(*completedCourseImage_);
     completedCourseImage_->setFrame(
         {area.width() - 22 - checkSize.width, area.height() - 23 - checkSize.height, checkSize.width, checkSize.height});
     if (const auto& current = model())
@@ -219,7 +203,7 @@ void YourCourseCell::styleNewCourseButton(const std::string& title) {
         textStyle(Components::muliBold(17), UIKit::UIColor::displayP3(0.46, 0.35, 1.0, 1), UIKit::NSTextAlignment::center, 0)
             .apply(title),
         UIKit::UIControlState::normal());
-    shrinking(*newCourseButton_->titleLabel(), 2, 0.2);
+    shrinkToFit(*newCourseButton_->titleLabel(), 2, 0.2);
     newCourseButton_->setValue(0.4, UIKit::UIControlState::highlighted());
     newCourseButton_->setCornerRadius(24);
 }
@@ -232,7 +216,7 @@ void YourCourseCell::update(const std::optional<YourCourseCellVM>& oldModel) {
         textStyle(Components::muliLight(30), UIKit::UIColor::displayP3(0.75, 0.74, 0.82, 1), UIKit::NSTextAlignment::left, 0)
             .apply(challenge ? Lingrel::Localized("home.your_challenge", "Your Challenge")
                              : Lingrel::Localized("home.your_course", "Your Course")));
-    shrinking(*titleLabel_, 1, 0.1);
+    shrinkToFit(*titleLabel_, 1, 0.1);
     styleNewCourseButton(challenge ? Lingrel::Localized("home.start_new_challenge", "Start New Challenge")
                                    : Lingrel::Localized("home.start_new_course", "Start New Course"));
     courseCard_->setModel(*current);
@@ -247,8 +231,7 @@ void YourCourseCell::layoutSubviews() {
     titleLabel_->setFrame({26, 20, titleWidth, titleLabel_->sizeThatFits({titleWidth, 1e6}).height});
     const auto title = titleLabel_->frame();
     auto place = [&](SardelElements::ImageButton& button, CGFloat right) {
-        const auto size = button.intrinsicContentSize();
-        const UIKit::CGSize s{std::max<CGFloat>(0, size.width), std::max<CGFloat>(0, size.height)};
+        const UIKit::CGSize s = ScreenStyles::intrinsicSize(button);
         button.setFrame({right - s.width, title.midY() - s.height / 2, s.width, s.height});
     };
     place(*changeCourseButton_, W - 19);

@@ -1,4 +1,5 @@
 #include "App/UI/Home/Subviews/MessageCell.hpp"
+#include "App/UI/Home/ScreenStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
@@ -157,18 +158,12 @@ std::shared_ptr<FeedbackCell> FeedbackCell::make() {
     button.setAccessibilityIdentifier("home.feedback");
     button.UIKit::UIView::setBackgroundColor(Components::styleColor("7659ff").withAlphaComponent(0.09));
     button.setCornerRadius(25);
-    AttributedText::Style style;
-    style.font = Components::muliBold(16);
-    style.color = Components::styleColor("7659ff");
-    style.alignment = UIKit::NSTextAlignment::center;
-    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    style.tracking = 0;
+    const auto style =
+        ScreenStyles::textStyle(Components::muliBold(16), Components::styleColor("7659ff"), UIKit::NSTextAlignment::center, 0);
     button.setAttributedTitle(style.apply(Lingrel::Localized("home.got_feedback", "Got feedback or questions? Tell us!")),
                               UIKit::UIControlState::normal());
     button.setValue(0.4, UIKit::UIControlState::highlighted());
-    button.titleLabel()->setNumberOfLines(2);
-    button.titleLabel()->setAdjustsFontSizeToFitWidth(true);
-    button.titleLabel()->setMinimumScaleFactor(0.7);
+    ScreenStyles::shrinkToFit(*button.titleLabel(), 2, 0.7);
     button.setTitleEdgeInsets({0, 5, 0, 5});
     return cell;
 }

@@ -1,4 +1,5 @@
 #include "App/UI/Home/Subviews/MoreClassesCell.hpp"
+#include "App/UI/Home/ScreenStyles.hpp"
 
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
@@ -31,20 +32,10 @@ KindLook look(Kind kind) {
 }
 
 AttributedText::Style whiteCentred(UIKit::UIFontPtr font, std::optional<CGFloat> lineHeight = std::nullopt) {
-    AttributedText::Style style;
-    style.font = std::move(font);
-    style.color = UIKit::UIColor::white();
-    style.alignment = UIKit::NSTextAlignment::center;
-    style.tracking = 0;
-    style.lineHeightMultiple = lineHeight;
-    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    return style;
+    return ScreenStyles::textStyle(std::move(font), UIKit::UIColor::white(), UIKit::NSTextAlignment::center, 0, lineHeight);
 }
 
-UIKit::CGSize intrinsic(const UIKit::UIView& view) {
-    const auto size = view.intrinsicContentSize();
-    return {std::max<CGFloat>(0, size.width), std::max<CGFloat>(0, size.height)};
-}
+using ScreenStyles::intrinsicSize;
 
 } // namespace
 
@@ -116,7 +107,7 @@ void ClassCell::layoutSubviews() {
     const CGFloat textWidth = 0.98 * W;
     const CGFloat titleHeight = classTitle_->sizeThatFits({textWidth, 1e6}).height;
     classTitle_->setFrame({(W - textWidth) / 2, H - 0.1 * H - titleHeight, textWidth, titleHeight});
-    const auto iconSize = intrinsic(*icon_);
+    const auto iconSize = intrinsicSize(*icon_);
     if (current->type == Kind::free) {
         icon_->setFrame({(W - iconSize.width) / 2, classTitle_->frame().minY() - 0.031 * H - iconSize.height,
                          iconSize.width, iconSize.height});
@@ -168,16 +159,10 @@ void MoreClassesCell::setup() {
     collectionView_->setClipsToBounds(false);
     contentView()->addSubview(title_);
     contentView()->addSubview(collectionView_);
-    AttributedText::Style style;
-    style.font = Components::muliLight(30);
-    style.color = UIKit::UIColor::displayP3(0.75, 0.74, 0.82, 1);
-    style.alignment = UIKit::NSTextAlignment::left;
-    style.tracking = 0;
-    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    title_->setAttributedText(style.apply(Lingrel::Localized("home.more_classes", "More Classes")));
-    title_->setNumberOfLines(1);
-    title_->setAdjustsFontSizeToFitWidth(true);
-    title_->setMinimumScaleFactor(0.1);
+    title_->setAttributedText(ScreenStyles::textStyle(Components::muliLight(30), UIKit::UIColor::displayP3(0.75, 0.74, 0.82, 1),
+                                                      UIKit::NSTextAlignment::left, 0)
+                                  .apply(Lingrel::Localized("home.more_classes", "More Classes")));
+    ScreenStyles::shrinkToFit(*title_, 1, 0.1);
 }
 
 void MoreClassesCell::update(const std::optional<MoreClassesCellVM>& oldModel) {
@@ -192,7 +177,7 @@ void MoreClassesCell::layoutSubviews() {
     UICollectionViewCell::layoutSubviews();
     const CGFloat W = contentView()->bounds().width();
     const CGFloat fraction = model() && Components::DeviceTraits::current().isPad ? 0.045 : 0.075;
-    const CGFloat titleHeight = intrinsic(*title_).height;
+    const CGFloat titleHeight = intrinsicSize(*title_).height;
     title_->setFrame({fraction * W, 0, std::max<CGFloat>(0, W - fraction * W - 0.01 * W), titleHeight});
     collectionView_->setFrame({0, title_->frame().maxY() + 20, W, MoreClassesLayout::tileSize.height});
     auto strip = layout();

@@ -1,4 +1,5 @@
 #include "App/UI/Home/WaveHeader/WaveHeader.hpp"
+#include "App/UI/Home/ScreenStyles.hpp"
 
 #include "App/UI/Home/WaveHeader/WaveCollectionViewLayout.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
@@ -86,17 +87,10 @@ void WaveHeader::update(const std::optional<WaveHeaderModel>& oldModel) {
     const auto [from, to] = gradientHexColors(current->section);
     gradientView_->setGradient(SardelElements::Gradient::make({Components::styleColor(from), Components::styleColor(to)},
                                                               UIKit::CGPoint{0, 0.4}, UIKit::CGPoint{1, 0.6}));
-    AttributedText::Style style;
-    style.font = Components::muliRegular(40);
-    style.color = UIKit::UIColor::white();
-    style.alignment = UIKit::NSTextAlignment::left;
-    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    style.tracking = 0;
-    titleLabel_->setAttributedText(style.apply(title(current->section)));
-    titleLabel_->setNumberOfLines(1);
-    titleLabel_->setAdjustsFontSizeToFitWidth(true);
-    titleLabel_->setMinimumScaleFactor(0.1);
-    titleLabel_->setLineBreakMode(UIKit::NSLineBreakMode::byTruncatingTail);
+    titleLabel_->setAttributedText(
+        ScreenStyles::textStyle(Components::muliRegular(40), UIKit::UIColor::white(), UIKit::NSTextAlignment::left, 0)
+            .apply(title(current->section)));
+    ScreenStyles::shrinkToFit(*titleLabel_, 1, 0.1);
     titleLabel_->setAlpha(std::clamp<UIKit::CGFloat>(1 - p / 0.6, 0, 1));
     titleLabel_->setTransform(p >= 0 ? UIKit::CGAffineTransform::identity() : UIKit::CGAffineTransform::scale(1 - p, 1 - p));
     if (!oldModel || oldModel->section != current->section) setNeedsLayout();

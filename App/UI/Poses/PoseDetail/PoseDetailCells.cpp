@@ -1,4 +1,5 @@
 #include "App/UI/Poses/PoseDetail/PoseDetailCells.hpp"
+#include "App/UI/Home/ScreenStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
@@ -11,54 +12,38 @@ namespace {
 using UIKit::CGFloat;
 using UIKit::NSTextAlignment;
 
-AttributedText::Style style(UIKit::UIFontPtr font, UIKit::UIColor color, NSTextAlignment alignment, CGFloat tracking,
-                            std::optional<CGFloat> lineHeight) {
-    AttributedText::Style s;
-    s.font = std::move(font);
-    s.color = color;
-    s.alignment = alignment;
-    s.tracking = tracking;
-    s.lineHeightMultiple = lineHeight;
-    s.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    return s;
-}
+using ScreenStyles::textStyle;
 
 UIKit::UIColor rgb(double r, double g, double b, double a) { return UIKit::UIColor::displayP3(r / 255, g / 255, b / 255, a); }
 
 AttributedText::Style stepTitleStyle() {
-    return style(Components::muliHeavy(14), rgb(94, 88, 118, static_cast<float>(0.9)), NSTextAlignment::left, 0, 23.0 / 14);
+    return textStyle(Components::muliHeavy(14), rgb(94, 88, 118, static_cast<float>(0.9)), NSTextAlignment::left, 0, 23.0 / 14);
 }
 AttributedText::Style stepTextStyle() {
-    return style(Components::muliSemibold(15), rgb(164, 161, 182, 1), NSTextAlignment::left, 0, 23.0 / 15);
+    return textStyle(Components::muliSemibold(15), rgb(164, 161, 182, 1), NSTextAlignment::left, 0, 23.0 / 15);
 }
 AttributedText::Style nameStyle() {
-    return style(Components::muliSemibold(26), UIKit::UIColor::black().withAlphaComponent(static_cast<float>(0.8)),
+    return textStyle(Components::muliSemibold(26), UIKit::UIColor::black().withAlphaComponent(static_cast<float>(0.8)),
                  NSTextAlignment::left, 0, std::nullopt);
 }
 AttributedText::Style sanskritStyle() {
-    return style(Components::muliRegular(18), UIKit::UIColor::displayP3(0.2, 0.2, 0.2, 1), NSTextAlignment::left, 0, 23.0 / 18);
+    return textStyle(Components::muliRegular(18), UIKit::UIColor::displayP3(0.2, 0.2, 0.2, 1), NSTextAlignment::left, 0, 23.0 / 18);
 }
 AttributedText::Style infoTitleStyle(NSTextAlignment alignment) {
-    return style(Components::muliHeavy(3840.0 / 341), rgb(118, 89, 255, 1), alignment, 0.14817103612457902, std::nullopt);
+    return textStyle(Components::muliHeavy(3840.0 / 341), rgb(118, 89, 255, 1), alignment, 0.14817103612457902, std::nullopt);
 }
 AttributedText::Style infoValueStyle(NSTextAlignment alignment) {
-    return style(Components::muliRegular(6400.0 / 341), rgb(191, 188, 207, 1), alignment, 0, 1.15);
+    return textStyle(Components::muliRegular(6400.0 / 341), rgb(191, 188, 207, 1), alignment, 0, 1.15);
 }
 
 void setText(UIKit::UILabel& label, const std::string& text, const AttributedText::Style& s) {
     label.setAttributedText(s.apply(text));
-    label.setNumberOfLines(0);
-    label.setAdjustsFontSizeToFitWidth(true);
-    label.setMinimumScaleFactor(0.1);
-    label.setLineBreakMode(UIKit::NSLineBreakMode::byTruncatingTail);
+    ScreenStyles::shrinkToFit(label, 0, 0.1);
 }
 
 void setLine(UIKit::UILabel& label, const std::string& text, const AttributedText::Style& s) {
     label.setAttributedText(s.apply(text));
-    label.setNumberOfLines(1);
-    label.setAdjustsFontSizeToFitWidth(true);
-    label.setMinimumScaleFactor(0.1);
-    label.setLineBreakMode(UIKit::NSLineBreakMode::byTruncatingTail);
+    ScreenStyles::shrinkToFit(label, 1, 0.1);
 }
 
 // The height a label needs for its text at `width`.

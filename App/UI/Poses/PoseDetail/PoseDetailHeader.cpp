@@ -1,4 +1,5 @@
 #include "App/UI/Poses/PoseDetail/PoseDetailHeader.hpp"
+#include "App/UI/Home/ScreenStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
@@ -87,14 +88,10 @@ void PoseDetailHeader::layoutSubviews() {
     streamingPlayer_->setFrame(full ? convertFrom(UIKit::UIScreen::main().bounds(), nullptr) : bounds());
     const auto player = streamingPlayer_->bounds();
     overlay_->setFrame(player);
-    auto sizeOf = [](const UIKit::UIView& view) {
-        const auto size = view.intrinsicContentSize();
-        return UIKit::CGSize{std::max<CGFloat>(0, size.width), std::max<CGFloat>(0, size.height)};
-    };
-    const auto full_ = sizeOf(*fullPlayerButton_);
+    const auto full_ = ScreenStyles::intrinsicSize(*fullPlayerButton_);
     fullPlayerButton_->setFrame(
         {player.width() - 23 - full_.width, player.height() - 23 - full_.height, full_.width, full_.height});
-    const auto close = sizeOf(*closeButton_);
+    const auto close = ScreenStyles::intrinsicSize(*closeButton_);
     closeButton_->setFrame({fullPlayerButton_->frame().midX() - close.width / 2, safeAreaInsets().top + 15, close.width,
                             close.height});
 }

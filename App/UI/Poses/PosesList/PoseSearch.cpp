@@ -47,15 +47,8 @@ const icu::Normalizer2* composer() {
     return U_SUCCESS(status) ? nfc : nullptr;
 }
 
-// Folds a letter with its combining accents, composed first so that a
-// decomposed é reads as the composed one.
-void foldCluster(const std::vector<UChar32>& cluster, std::u32string& out) {
-    if (cluster.size() == 1) {
-        foldCodePoint(cluster.front(), out);
-        return;
-    }
-    icu::UnicodeString text;
-    for (UChar32 c : cluster) text.append(c);
+// Composes `text` (a decomposed é reads as the composed one), then folds it.
+void foldComposed(icu::UnicodeString text, std::u32string& out) {
     if (const auto* nfc = composer()) {
         UErrorCode status = U_ZERO_ERROR;
         icu::UnicodeString composedText = nfc->normalize(text, status);
@@ -66,6 +59,17 @@ void foldCluster(const std::vector<UChar32>& cluster, std::u32string& out) {
         foldCodePoint(c, out);
         i += U16_LENGTH(c);
     }
+}
+
+// Folds a letter with its combining accents.
+void foldCluster(const std::vector<UChar32>& cluster, std::u32string& out) {
+    if (cluster.size() == 1) {
+        foldCodePoint(cluster.front(), out);
+        return;
+    }
+    icu::UnicodeString text;
+    for (UChar32 c : cluster) text.append(c);
+    foldComposed(text, out);
 }
 
 // A name folded letter by letter (a letter: a code point and the combining
@@ -122,17 +126,7 @@ std::vector<std::string> searchWords(const std::optional<std::string>& text) {
 }
 
 Word::Word(std::string_view word) {
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(word.data(), static_cast<int32_t>(word.size())));
-    if (const auto* nfc = composer()) {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::UnicodeString composedText = nfc->normalize(text, status);
-        if (U_SUCCESS(status)) text = composedText;
-    }
-    for (int32_t i = 0; i < text.length();) {
-        const UChar32 c = text.char32At(i);
-        foldCodePoint(c, folded_);
-        i += U16_LENGTH(c);
-    }
+    foldComposed(icu::UnicodeString::fromUTF8(icu::StringPiece(word.data(), static_cast<int32_t>(word.size()))), folded_);
     if (std::all_of(folded_.begin(), folded_.end(), [](char32_t c) { return c < 0x80; }))
         ascii_.assign(folded_.begin(), folded_.end());
 }

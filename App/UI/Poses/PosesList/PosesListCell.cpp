@@ -1,4 +1,5 @@
 #include "App/UI/Poses/PosesList/PosesListCell.hpp"
+#include "App/UI/Home/ScreenStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Poses/PosesList/PoseSearch.hpp"
@@ -12,14 +13,9 @@ namespace {
 using UIKit::CGFloat;
 
 AttributedText::Style nameStyle(bool highlighted) {
-    AttributedText::Style style;
-    style.font = Components::muliSemibold(15);
-    style.color = highlighted ? Components::styleColor("FFA74C") : UIKit::UIColor::black();
-    style.alignment = UIKit::NSTextAlignment::left;
-    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    style.tracking = 0;
-    style.lineHeightMultiple = 1.4;
-    return style;
+    return ScreenStyles::textStyle(Components::muliSemibold(15),
+                                   highlighted ? Components::styleColor("FFA74C") : UIKit::UIColor::black(),
+                                   UIKit::NSTextAlignment::left, 0, 1.4);
 }
 
 std::string upperCased(std::string text) {
@@ -69,12 +65,7 @@ void PosesListCell::setup() {
     borderView_->setBackgroundColor(Components::styleColor("E7E3E3"));
     nameLabel_->setNumberOfLines(2);
     nameLabel_->setLineBreakMode(UIKit::NSLineBreakMode::byTruncatingTail);
-    for (const auto& label : {typeLabel_, positionLabel_}) {
-        label->setNumberOfLines(1);
-        label->setAdjustsFontSizeToFitWidth(true);
-        label->setMinimumScaleFactor(0.1);
-        label->setLineBreakMode(UIKit::NSLineBreakMode::byTruncatingTail);
-    }
+    for (const auto& label : {typeLabel_, positionLabel_}) ScreenStyles::shrinkToFit(*label, 1, 0.1);
 }
 
 std::string PosesListCell::levelImageName(Models::Level level, bool selected) {
@@ -104,23 +95,15 @@ void PosesListCell::update(const std::optional<PosesListCellVM>& oldModel) {
     nameLabel_->setAttributedText(attributedName(current->name, current->textFilter));
 
     const bool typeSelected = containsName(current->selectedTypes, current->type);
-    AttributedText::Style typeStyle;
-    typeStyle.font = Components::muliBold(11);
-    typeStyle.tracking = 0.8461539;
-    typeStyle.lineHeightMultiple = 23.0 / 11.0;
-    typeStyle.color = Components::styleColor(typeSelected ? "FFA74C" : "A4A1B6");
-    typeStyle.alignment = UIKit::NSTextAlignment::left;
-    typeStyle.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
+    const auto typeStyle = ScreenStyles::textStyle(Components::muliBold(11),
+                                                   Components::styleColor(typeSelected ? "FFA74C" : "A4A1B6"),
+                                                   UIKit::NSTextAlignment::left, 0.8461539, 23.0 / 11.0);
     typeLabel_->setAttributedText(typeStyle.apply(current->type ? upperCased(current->type->name) : ""));
 
     const bool positionSelected = containsName(current->selectedPositions, current->position);
-    AttributedText::Style positionStyle;
-    positionStyle.font = Components::muliSemibold(14);
-    positionStyle.tracking = 0;
-    positionStyle.lineHeightMultiple = 23.0 / 14.0;
-    positionStyle.color = Components::styleColor(positionSelected ? "FFA74C" : "BFBCCF");
-    positionStyle.alignment = UIKit::NSTextAlignment::left;
-    positionStyle.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
+    const auto positionStyle = ScreenStyles::textStyle(Components::muliSemibold(14),
+                                                       Components::styleColor(positionSelected ? "FFA74C" : "BFBCCF"),
+                                                       UIKit::NSTextAlignment::left, 0, 23.0 / 14.0);
     positionLabel_->setAttributedText(positionStyle.apply(current->position ? current->position->name : ""));
     setNeedsLayout();
 }
@@ -134,8 +117,7 @@ void PosesListCell::layoutSubviews() {
     previewOverlay_->setFrame({0, 0, 44, 44});
     const auto preview = previewImageView_->frame();
 
-    const UIKit::CGSize iconSize = levelImageView_->intrinsicContentSize();
-    const UIKit::CGSize icon{std::max<CGFloat>(0, iconSize.width), std::max<CGFloat>(0, iconSize.height)};
+    const UIKit::CGSize icon = ScreenStyles::intrinsicSize(*levelImageView_);
     levelImageView_->setFrame({W - 0.059 * W - icon.width, H - 0.13 * H - icon.height, icon.width, icon.height});
     const auto level = levelImageView_->frame();
 

@@ -1,4 +1,5 @@
 #include "App/UI/Poses/PosesList/PosesListFilterCell.hpp"
+#include "App/UI/Home/ScreenStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
@@ -31,14 +32,11 @@ void PosesListFilterCell::update(const std::optional<PosesListFilterCellVM>& old
     }
     chip.cornerRadius = 7;
     chip.borderColor = Components::styleColor("BFBCCF").withAlphaComponent(0.75);
-    AttributedText::Style style;
-    style.font = Components::muliBold(14);
-    style.color = current->isSelected ? UIKit::UIColor::white() : Components::styleColor("BFBCCF");
-    style.alignment = UIKit::NSTextAlignment::left;
-    style.tracking = 0;
-    style.lineHeightMultiple = 23.0 / 14.0;
-    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    label_->setAttributedText(style.apply(current->text));
+    label_->setAttributedText(
+        ScreenStyles::textStyle(Components::muliBold(14),
+                                current->isSelected ? UIKit::UIColor::white() : Components::styleColor("BFBCCF"),
+                                UIKit::NSTextAlignment::left, 0, 23.0 / 14.0)
+            .apply(current->text));
 }
 
 void PosesListFilterCell::layoutSubviews() {

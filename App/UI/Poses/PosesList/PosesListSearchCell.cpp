@@ -1,4 +1,5 @@
 #include "App/UI/Poses/PosesList/PosesListSearchCell.hpp"
+#include "App/UI/Home/ScreenStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Poses/PosesList/PosesListFilterCell.hpp"
@@ -18,34 +19,20 @@ using UIKit::CGFloat;
 using Events = UIKit::UIControl::Events;
 
 AttributedText::Style buttonStyle() {
-    AttributedText::Style style;
-    style.font = Components::muliBold(17);
-    style.color = UIKit::UIColor::displayP3(1.0, 0.6549019607843137, 0.2980392156862745, 1);
-    style.alignment = UIKit::NSTextAlignment::left;
-    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    style.tracking = 0.40799999237060547;
-    style.lineHeightMultiple = 22.0 / 17.0;
-    return style;
+    return ScreenStyles::textStyle(Components::muliBold(17),
+                                   UIKit::UIColor::displayP3(1.0, 0.6549019607843137, 0.2980392156862745, 1),
+                                   UIKit::NSTextAlignment::left, 0.40799999237060547, 22.0 / 17.0);
 }
 
 AttributedText::Style fieldStyle() {
-    AttributedText::Style style;
-    style.font = Components::muliRegular(17);
-    style.color = Components::styleColor("8E8E93");
-    style.alignment = UIKit::NSTextAlignment::left;
-    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    style.tracking = 0.40799999237060547;
-    style.lineHeightMultiple = 22.0 / 17.0;
-    return style;
+    return ScreenStyles::textStyle(Components::muliRegular(17), Components::styleColor("8E8E93"),
+                                   UIKit::NSTextAlignment::left, 0.40799999237060547, 22.0 / 17.0);
 }
 
 void styleTextButton(SardelElements::TextButton& button, const std::string& title) {
     button.setAttributedTitle(buttonStyle().apply(title), UIKit::UIControlState::normal());
     button.setContentEdgeInsets({15, 0, 15, 0});
-    button.titleLabel()->setNumberOfLines(1);
-    button.titleLabel()->setAdjustsFontSizeToFitWidth(true);
-    button.titleLabel()->setMinimumScaleFactor(0.1);
-    button.titleLabel()->setLineBreakMode(UIKit::NSLineBreakMode::byTruncatingTail);
+    ScreenStyles::shrinkToFit(*button.titleLabel(), 1, 0.1);
 }
 
 std::shared_ptr<UIKit::UICollectionView> makeRow() {
@@ -320,17 +307,11 @@ void PosesListSearchCell::update(const std::optional<PosesListSearchCellVM>& old
     moreFiltersButton_->setImage(UIKit::UIImage::named(moreFiltersImageName_), UIKit::UIControlState::normal());
 
     auto title = [](UIKit::UILabel& label, const std::string& text, bool highlighted) {
-        AttributedText::Style style;
-        style.font = Components::muliBold(12);
-        style.color = Components::styleColor(highlighted ? "FFA74C" : "BFBCCF");
-        style.alignment = UIKit::NSTextAlignment::left;
-        style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-        style.tracking = 0.9230769276618958;
-        label.setAttributedText(style.apply(text));
-        label.setNumberOfLines(0);
-        label.setAdjustsFontSizeToFitWidth(true);
-        label.setMinimumScaleFactor(0.1);
-        label.setLineBreakMode(UIKit::NSLineBreakMode::byTruncatingTail);
+        label.setAttributedText(ScreenStyles::textStyle(Components::muliBold(12),
+                                                        Components::styleColor(highlighted ? "FFA74C" : "BFBCCF"),
+                                                        UIKit::NSTextAlignment::left, 0.9230769276618958)
+                                    .apply(text));
+        ScreenStyles::shrinkToFit(label, 0, 0.1);
     };
     title(*levelFilterLabel_, Lingrel::Localized("poses.search.difficulty_title", "DIFFICULTY"),
           !current->selectedLevels.empty());
