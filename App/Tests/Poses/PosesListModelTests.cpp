@@ -1,6 +1,8 @@
 #include "App/Tests/Poses/PoseFixtures.hpp"
 #include "App/UI/Poses/PosesList/PoseSearch.hpp"
 #include "App/UI/Poses/PosesList/PosesListVM.hpp"
+#include "App/Shared/Components/StyleUtilities.hpp"
+#include "App/UI/Poses/PosesList/PosesListCell.hpp"
 
 #include <gtest/gtest.h>
 
@@ -145,4 +147,21 @@ TEST(PoseSearch, WordsAndHighlightedRanges) {
         {"\xEF\xBC\xA1" "B", "A", std::nullopt},  // a full-width A is not an A
     };
     for (const auto& c : cases) EXPECT_EQ(PoseSearch::firstRange(c.name, c.word), c.range) << c.name << " / " << c.word;
+}
+
+TEST(PoseSearch, ARowColoursTheFirstOccurrenceOfEachWord) {
+    const auto orange = Components::styleColor("FFA74C");
+    // Which bytes of the name are orange.
+    auto highlighted = [&](const std::string& name, const char* text) {
+        const auto attributed = PosesListCell::attributedName(name, std::string(text));
+        std::string marks;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            marks += attributed.attributesAt(i).foregroundColor == orange ? '^' : '.';
+        return marks;
+    };
+    EXPECT_EQ(highlighted("Warrior II", "war ii"), "^^^.....^^");
+    EXPECT_EQ(highlighted("Warrior II", "ior war"), "^^^.^^^...");
+    EXPECT_EQ(highlighted("Warrior II", "x"), "..........") << "a word that is not there colours nothing";
+    EXPECT_EQ(highlighted("Caf\xC3\xA9", "\xC3\xA9"), "...^^");
+    EXPECT_EQ(PosesListCell::attributedName("Tree", std::nullopt).string(), "Tree");
 }
