@@ -1,6 +1,7 @@
 #include "App/Logic/Poses/PosesLogic.hpp"
 #include "App/Tests/Poses/PoseFixtures.hpp"
 #include "App/Tests/Poses/ScreenHarness.hpp"
+#include "App/UI/Home/WaveHeader/WaveCollectionViewLayout.hpp"
 #include "App/UI/Poses/PosesList/PoseMetrics.hpp"
 #include "App/UI/Poses/PosesList/PosesListCell.hpp"
 #include "App/UI/Poses/PosesList/PosesListSearchCell.hpp"
@@ -188,4 +189,19 @@ TEST_F(PosesListScreen, Pictures) {
     runner->settle();
     driver->advance(0.3);
     ScreenHarness::expectPicture(*driver, "poses-list-no-result.png");
+}
+
+TEST_F(PosesListScreen, ScrollingHidesTheKeyboardAndATallerInsetATallerHeader) {
+    show(library(), 59);
+    ASSERT_TRUE(driver->tap("poses.search.field"));
+    auto field = searchCell()->searchTextField();
+    ASSERT_TRUE(field->isFirstResponder());
+    EXPECT_TRUE(searchCell()->isTextFieldFocused());
+    EXPECT_DOUBLE_EQ(searchCell()->cancelEditingButton()->alpha(), 1);
+    collection().setContentOffset({0, 30});
+    EXPECT_FALSE(field->isFirstResponder()) << "a scroll ends the editing";
+    EXPECT_FALSE(searchCell()->isTextFieldFocused());
+    auto wave = std::dynamic_pointer_cast<WaveCollectionViewLayout>(collection().collectionViewLayout());
+    ASSERT_TRUE(wave);
+    EXPECT_DOUBLE_EQ(wave->headerReferenceSize.height, 59 + 82);
 }
