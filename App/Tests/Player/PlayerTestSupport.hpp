@@ -1,0 +1,79 @@
+#pragma once
+
+// Clips with known durations on the media engine's manual clock, and a
+// recorder of what the class video reports (from whichever thread).
+#include "App/UI/Player/LiveStreaming/LiveStreamingView.hpp"
+#include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Platform/UIKit/Runner.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace PlayerTests {
+
+inline Foundation::URL clipURL(const std::string& name) {
+    return *Foundation::URL::string("https://media.test/" + name + ".m3u8");
+}
+
+// A sequence whose clip lasts `seconds`.
+inline Player::SequenceResource sequence(const std::string& name, double seconds) {
+    Models::Sequence value{Models::ContentID("flow"), Models::Level::beginner, "", "", {}, clipURL(name), {},
+                           static_cast<float>(seconds)};
+    AVFoundation::AVURLAsset::setDuration(value.playlistURL, AVFoundation::CMTime::seconds(seconds));
+    return Player::SequenceResource{Models::ContentID(name), "en", std::nullopt, std::nullopt, value};
+}
+
+struct Recorder {
+    using Tick = std::tuple<double, std::int64_t, double>;
+    std::mutex mutex;
+    std::vector<Tick> ticks;
+    std::vector<std::optional<Foundation::Error>> errors;
+    std::vector<bool> loading;
+    std::vector<bool> seeking;
+    std::vector<double> durations;
+    int ends = 0;
+
+    void attach(Player::LiveStreamingView& view) {
+        view.videoTimeDidChange = [this](Tick tick) { std::lock_guard l(mutex); ticks.push_back(tick); };
+        view.videoErrorChanged = [this](std::optional<Foundation::Error> e) { std::lock_guard l(mutex); errors.push_back(e); };
+        view.videoLoadingChanged = [this](bool value) { std::lock_guard l(mutex); loading.push_back(value); };
+        view.isSeekingDidChange = [this](bool value) { std::lock_guard l(mutex); seeking.push_back(value); };
+        view.didComputeClassDuration = [this](AVFoundation::CMTime t) { std::lock_guard l(mutex); durations.push_back(t.seconds()); };
+        view.videoDidReachTheEnd = [this] { std::lock_guard l(mutex); ++ends; };
+    }
+    std::size_t tickCount() { std::lock_guard l(mutex); return ticks.size(); }
+    Tick lastTick() { std::lock_guard l(mutex); return ticks.back(); }
+    std::size_t errorCount() { std::lock_guard l(mutex); return errors.size(); }
+};
+
+// The phone on manual time, with the media clock following it.
+class PlayerFixture : public ::testing::Test {
+protected:
+    void SetUp() override { AVFoundation::AVEngineDriver::followMainClock(true); }
+    void TearDown() override {
+        AVFoundation::AVEngineDriver::followMainClock(false);
+        AVFoundation::AVEngineDriver::reset();
+    }
+    // Moves the clock a second at a time, letting each tick arrive.
+    void play(Recorder& recorder, int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            const auto before = recorder.tickCount();
+            runner.advance(1);
+            if (!TestSupport::pumpMainQueueUntil([&] { return recorder.tickCount() > before; }, 2))
+                ADD_FAILURE() << "no tick in second " << i;
+        }
+    }
+    void settle() {
+        runner.settle();
+        TestSupport::drainMainQueue();
+        runner.settle();
+    }
+    UIKit::Runner runner;
+};
+
+} // namespace PlayerTests
