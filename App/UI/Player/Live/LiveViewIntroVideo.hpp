@@ -1,0 +1,45 @@
+#pragma once
+
+#include "App/UI/Player/Live/GestureAction.hpp"
+#include "Platform/AVFoundation/AVAudioPlayer.hpp"
+#include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Platform/Sardel/ModellableView.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Player {
+
+struct LiveViewIntroVideoVM {
+    bool isVisible = false;
+    friend bool operator==(const LiveViewIntroVideoVM&, const LiveViewIntroVideoVM&) = default;
+};
+
+// The intro video with its quiet sound, from the moment it is made; a tap or
+// the video's end asks for it to go.
+class LiveViewIntroVideo : public Sardel::ModellableView<LiveViewIntroVideoVM> {
+public:
+    LiveViewIntroVideo();
+    ~LiveViewIntroVideo() override;
+    std::shared_ptr<AVFoundation::AVQueuePlayer> player;
+    std::shared_ptr<AVFoundation::AVPlayerLayer> playerLayer;
+    std::shared_ptr<AVFoundation::AVAudioPlayer> introSoundPlayer;
+    std::function<void()> dismissVideo;
+
+    void setup() override;
+    void style() override;
+    void update(const std::optional<LiveViewIntroVideoVM>& oldModel) override;
+    void layoutSubviews() override;
+    void playIntroVideo();
+    void playIntroSound();
+    void didTapOnVideo();
+    bool isObservingEnd() const { return endToken_ != nullptr; }
+
+private:
+    void removeEndObserver();
+    std::shared_ptr<Foundation::NSObject> endToken_;
+    std::shared_ptr<GestureAction> tap_;
+};
+
+} // namespace Player
