@@ -9,12 +9,37 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <tuple>
 #include <vector>
 
 namespace PlayerTests {
+
+// Runs main-queue work until `condition` holds, letting reports from other
+// threads arrive; gives up after two seconds of waiting for them.
+inline bool waitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        TestSupport::drainMainQueue();
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Runs main-queue work as it comes for a short real time (the store's side
+// effects finish on other threads).
+inline void drainBriefly() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        TestSupport::drainMainQueue();
+        std::this_thread::yield();
+    }
+}
 
 inline Foundation::URL clipURL(const std::string& name) {
     return *Foundation::URL::string("https://media.test/" + name + ".m3u8");
@@ -64,7 +89,7 @@ protected:
         for (int i = 0; i < seconds; ++i) {
             const auto before = recorder.tickCount();
             runner.advance(1);
-            if (!TestSupport::pumpMainQueueUntil([&] { return recorder.tickCount() > before; }, 2))
+            if (!waitFor([&] { return recorder.tickCount() > before; }))
                 ADD_FAILURE() << "no tick in second " << i;
         }
     }

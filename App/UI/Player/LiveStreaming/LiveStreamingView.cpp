@@ -367,7 +367,19 @@ std::pair<std::optional<Foundation::URL>, double> LiveStreamingView::remainingCl
 }
 
 void LiveStreamingView::seekInCurrentClip(CMTime time) {
-    Mornel::mainThread([this, time] { playQueue->seek(time, CMTime::zero(), CMTime::zero(), nullptr); });
+    auto weak = weakSelf();
+    Mornel::mainThread([this, time, weak] {
+        // A seek that lands where the clip can keep up ends the seeking at
+        // once: the clip's keep-up may never change for it.
+        playQueue->seek(time, CMTime::zero(), CMTime::zero(), [weak](bool finished) {
+            auto self = weak.lock();
+            if (!self || !finished) return;
+            auto item = self->playQueue->currentItem();
+            if (item && item->isPlaybackLikelyToKeepUp() && self->playbackObserver->isObserving(*item) &&
+                self->playbackObserver->videoLoadingChanged)
+                self->playbackObserver->videoLoadingChanged(false);
+        });
+    });
 }
 
 void LiveStreamingView::seek(CMTime time, std::int64_t index) {

@@ -1,0 +1,246 @@
+// The class screen end to end on the manual clock: a generated class from the
+// sample content, the real logic, touches through the driver.
+#include "App/Logic/ClassDetails/ClassDetailsLogic.hpp"
+#include "App/Logic/LiveClass/LiveLogic.hpp"
+#include "App/Metrics/Metrics.hpp"
+#include "App/Tests/ClassRoad/ClassRoadSupport.hpp"
+#include "App/Tests/Player/PlayerTestSupport.hpp"
+#include "App/UI/Player/PlayerRoutes.hpp"
+#include "Platform/AVFoundation/AVAudioSession.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/UIKit/Driver.hpp"
+#include "Platform/UIKit/Runner.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+
+#include <chrono>
+#include <thread>
+
+using namespace ClassRoadTests;
+using PlayerTests::drainBriefly;
+using PlayerTests::waitFor;
+using Player::LiveVC;
+
+namespace {
+
+AppResourceContainer contentWithSounds() {
+    auto content = sampleContent();
+    for (const char* name : {"Rain", "Ocean", "Forest"}) {
+        Mivell::Resource<Models::AmbientSound> sound{
+            Models::ContentID(std::string("sound-") + name), "en", std::nullopt, std::nullopt,
+            Models::AmbientSound{name, *Foundation::URL::string(std::string("https://media.test/") + name + ".mp3"),
+                                 *Foundation::URL::string("file:///nonexistent/icon.png"),
+                                 *Foundation::URL::string("file:///nonexistent/selected.png")}};
+        content.ambientSounds.insert_or_assign(sound.id, sound);
+        content.sortedAmbientSounds.push_back(sound);
+    }
+    return content;
+}
+
+class LiveScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR));
+        AVFoundation::AVEngineDriver::followMainClock(true);
+    }
+    void TearDown() override {
+        controller.reset();
+        window.reset();
+        AVFoundation::AVEngineDriver::followMainClock(false);
+        AVFoundation::AVEngineDriver::reset();
+    }
+
+    // Opens a generated class through the logic, with every clip lasting `clipSeconds` (0: the sequence's own length).
+    void open(double clipSeconds = 0, std::optional<std::int64_t> index = std::nullopt,
+              std::optional<double> time = std::nullopt) {
+        road.run(ClassDetailsLogic::GoToFreeClass(ClassGenerator::DifficultyModifier::normal, focusIds()[1],
+                                                  Models::ClassDuration::m15));
+        zaveClass = *road.state().uiState.classDetail.currentClassType->zaveClass(road.state());
+        for (const auto& id : zaveClass.sequences) {
+            const auto& sequence = road.state().mivell.remoteContents().resources.sequences.at(id);
+            const double seconds = clipSeconds > 0 ? clipSeconds : sequence.appDefined.duration;
+            AVFoundation::AVURLAsset::setDuration(sequence.appDefined.playlistURL, AVFoundation::CMTime::seconds(seconds));
+            AVFoundation::AVURLAsset::setNaturalSize(sequence.appDefined.playlistURL, {1688, 780});
+        }
+        road.run(LiveLogic::GoToLiveView(zaveClass, Models::ClassType::free, index, time));
+        drainBriefly();
+        store = std::shared_ptr<Vornic::AnyStore>(road.store.get(), [](Vornic::AnyStore*) {});
+        controller = PlayerRoutes::makeLiveVC(store, road.navigations().back().context);
+        window = std::make_shared<UIKit::UIWindow>(UIKit::CGRect(0, 0, 844, 390));
+        window->setRootViewController(controller);
+        window->makeKeyAndVisible();
+        settle();
+        ASSERT_TRUE(waitFor([&] { return !controller->localState().isVideoLoading; }));
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            runner.settle();
+            drainBriefly();
+        }
+    }
+    // One second of the class, with its time report.
+    void second() {
+        const double before = controller->localState().currentVideoTime;
+        runner.advance(1);
+        EXPECT_TRUE(waitFor([&] { return controller->localState().currentVideoTime != before; })) << "no time report";
+        settle();
+    }
+    const UIState::LiveState& live() { return road.state().uiState.live; }
+    std::shared_ptr<Player::LiveView> view() { return controller->modellableView(); }
+    template <class A> std::size_t count() { return road.dispatched<A>().size(); }
+    void skim(const char* button) {
+        ASSERT_TRUE(driver.tap(button)) << driver.dumpTree();
+        ASSERT_TRUE(waitFor([&] { return !controller->localState().videoIsSeeking; }));
+        settle();
+    }
+
+    UIKit::Runner runner{UIKit::PhoneModel{{844, 390}, 3, {0, 47, 21, 47}, UIKit::UIUserInterfaceIdiom::phone, ""}};
+    UIKit::Driver driver{runner};
+    Road road{readyState(contentWithSounds())};
+    Models::ZaveClass zaveClass;
+    std::shared_ptr<Vornic::AnyStore> store;
+    std::shared_ptr<LiveVC> controller;
+    std::shared_ptr<UIKit::UIWindow> window;
+};
+
+} // namespace
+
+TEST_F(LiveScreen, PlaysAClassFromTheIntroToTheQuitPopup) {
+    open(20);
+    EXPECT_TRUE(live().isLiveViewShown);
+    EXPECT_TRUE(live().shouldShowIntroVideo);
+    EXPECT_FALSE(live().videoIsPlaying) << "the class waits for the intro";
+
+    ASSERT_TRUE(driver.tap("live.introVideo"));
+    settle();
+    EXPECT_EQ(count<LiveLogic::CloseIntroVideo>(), 1u);
+    EXPECT_FALSE(live().shouldShowIntroVideo);
+    EXPECT_TRUE(live().videoIsPlaying);
+    EXPECT_FALSE(driver.tap("live.introVideo")) << "the hidden intro takes no touch";
+
+    for (int i = 0; i < 3; ++i) second();
+    EXPECT_DOUBLE_EQ(controller->localState().currentVideoTime, 3);
+    EXPECT_DOUBLE_EQ(controller->localState().maxTimeReached, 3);
+    EXPECT_DOUBLE_EQ(road.state().restorableClassState->currentTimeInSequence, 3);
+    EXPECT_EQ(road.state().restorableClassState->currentSequenceIndex, 0);
+    EXPECT_FALSE(live().shouldShowControls) << "the 5 s since play ended before any tap";
+
+    // Controls: shown by a tap, hidden 5 s after the last one.
+    ASSERT_TRUE(driver.tap("live.video"));
+    settle();
+    EXPECT_TRUE(live().shouldShowControls);
+    runner.advance(4.9);
+    settle();
+    EXPECT_TRUE(live().shouldShowControls);
+    runner.advance(0.2);
+    settle();
+    EXPECT_FALSE(live().shouldShowControls);
+
+    // Skims of 30 s cross the clip boundaries both ways.
+    ASSERT_TRUE(driver.tap("live.video"));
+    settle();
+    const auto& clips = view()->videoPlayerView->playerItems();
+    const double start = view()->videoPlayerView->currentClassTime();
+    skim("live.skimForward");
+    // The clock moves a little while the screen settles, so times are compared to a tenth of a second.
+    EXPECT_NEAR(view()->videoPlayerView->currentClassTime(), start + 30, 0.2);
+    EXPECT_NE(view()->videoPlayerView->playQueue->currentItem(), clips.front()) << "past the first clip";
+    EXPECT_EQ(count<LiveMetrics::TrackSeekForward>(), 1u);
+    skim("live.skimBack");
+    EXPECT_NEAR(view()->videoPlayerView->currentClassTime(), start, 0.2);
+    skim("live.skimBack");
+    EXPECT_NEAR(view()->videoPlayerView->currentClassTime(), 0, 0.1) << "back past the start lands on it";
+    EXPECT_EQ(count<LiveMetrics::TrackSeekBackward>(), 2u);
+    const double furthest = controller->localState().maxTimeReached;
+    EXPECT_NEAR(furthest, start + 30, 0.2) << "seeking back keeps the furthest time";
+
+    // The quit popup pauses, keeps the controls, and closes into playing again.
+    ASSERT_TRUE(driver.tap("live.close"));
+    settle();
+    EXPECT_TRUE(live().shouldShowQuitClassPopup);
+    EXPECT_FALSE(live().videoIsPlaying);
+    runner.advance(6);
+    settle();
+    EXPECT_TRUE(live().shouldShowControls) << "not hidden under a popup";
+    EXPECT_DOUBLE_EQ(view()->videoControls->alpha(), 0.4);
+    EXPECT_DOUBLE_EQ(view()->closeButton->alpha(), 0);
+    ASSERT_TRUE(driver.tap("live.keepPracticing"));
+    settle();
+    EXPECT_FALSE(live().shouldShowQuitClassPopup);
+    EXPECT_TRUE(live().videoIsPlaying);
+    for (int i = 0; i < 2; ++i) second();
+    EXPECT_TRUE(live().shouldShowControls) << "closing the popup restarted the 5 s";
+
+    ASSERT_TRUE(driver.tap("live.close"));
+    settle();
+    const double classTime = view()->videoPlayerView->currentClassTime();
+    const double total = view()->videoPlayerView->totalVideoDuration().seconds();
+    ASSERT_TRUE(driver.tap("live.quitClass"));
+    settle();
+    auto quits = road.dispatched<LiveLogic::QuitClass>();
+    ASSERT_EQ(quits.size(), 1u);
+    EXPECT_EQ(quits[0]->sequenceId, zaveClass.sequences.front());
+    EXPECT_NEAR(quits[0]->timeLeft, total - classTime, 1e-6);
+    EXPECT_DOUBLE_EQ(quits[0]->maxTimeReached, furthest);
+    EXPECT_EQ(quits[0]->classQuitType, LiveLogic::ClassQuitType::unfinished);
+    EXPECT_FALSE(quits[0]->isResumed);
+    EXPECT_FALSE(live().videoIsPlaying);
+    EXPECT_EQ(road.navigations().back().id, "classFeedback");
+}
+
+TEST_F(LiveScreen, TheEndOfTheClassQuitsOnceAndLeavingWithdrawsTheScreen) {
+    open(2, 1, 0.5);
+    ASSERT_TRUE(driver.tap("live.introVideo"));
+    settle();
+    const double total = view()->videoPlayerView->totalVideoDuration().seconds();
+    for (int i = 0; i < 2 * static_cast<int>(zaveClass.sequences.size()) + 3; ++i) {
+        runner.advance(1);
+        drainBriefly();  // lets the reports of that second arrive
+        settle();
+    }
+    auto quits = road.dispatched<LiveLogic::QuitClass>();
+    ASSERT_EQ(quits.size(), 1u);
+    EXPECT_EQ(quits[0]->classQuitType, LiveLogic::ClassQuitType::completed);
+    EXPECT_DOUBLE_EQ(quits[0]->maxTimeReached, total);
+    EXPECT_DOUBLE_EQ(quits[0]->timeLeft, 0);
+    EXPECT_FALSE(quits[0]->sequenceId);
+    EXPECT_TRUE(quits[0]->isResumed) << "opened with both restore values";
+
+    auto player = view()->videoPlayerView;
+    window->setRootViewController(std::make_shared<UIKit::UIViewController>());
+    controller.reset();
+    settle();
+    EXPECT_FALSE(live().isLiveViewShown);
+    EXPECT_EQ(player->playbackObserver->observedCount(), 0u);
+    EXPECT_FALSE(player->hasTimeObserver());
+}
+
+TEST_F(LiveScreen, AnUnpluggedRouteAndTheBackgroundPauseTheClass) {
+    open();
+    ASSERT_TRUE(driver.tap("live.introVideo"));
+    settle();
+    ASSERT_TRUE(live().videoIsPlaying);
+    // A route change while playing goes on changes nothing.
+    AVFoundation::AVAudioSession::sharedInstance()->routeDidChange(
+        AVFoundation::AVAudioSession::RouteChangeReason::newDeviceAvailable);
+    runner.advance(1.1);
+    settle();
+    EXPECT_TRUE(live().videoIsPlaying);
+    // The system stops the player when headphones go: 1 s later the state follows.
+    view()->videoPlayerView->playQueue->pause();
+    AVFoundation::AVAudioSession::sharedInstance()->routeDidChange(
+        AVFoundation::AVAudioSession::RouteChangeReason::oldDeviceUnavailable);
+    runner.advance(0.9);
+    settle();
+    EXPECT_TRUE(live().videoIsPlaying);
+    runner.advance(0.2);
+    settle();
+    EXPECT_FALSE(live().videoIsPlaying);
+    EXPECT_TRUE(live().shouldShowControls);
+
+    road.run(LiveLogic::PlayVideo());
+    settle();
+    driver.background();
+    settle();
+    EXPECT_FALSE(live().videoIsPlaying);
+}

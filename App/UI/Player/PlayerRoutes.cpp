@@ -1,0 +1,28 @@
+#include "App/UI/Player/PlayerRoutes.hpp"
+
+#include "Platform/Runtime/FatalError.hpp"
+
+#include <string>
+
+namespace PlayerRoutes {
+
+std::shared_ptr<Player::LiveVC> makeLiveVC(const std::shared_ptr<Vornic::AnyStore>& store, const std::any& context) {
+    const auto* live = std::any_cast<LiveLogic::LiveViewContext>(&context);
+    if (!live)
+        Runtime::fatalError("A LiveViewContext is required. File: App/UI/Player/PlayerRoutes. Line: " +
+                            std::to_string(__LINE__));
+    auto controller = std::make_shared<Player::LiveVC>(store, Player::LiveVC::localStateFor(*live), false);
+    controller->modalTransitionStyle = UIKit::UIModalTransitionStyle::crossDissolve;
+    controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overFullScreen;
+    return controller;
+}
+
+void addLiveRoutes(Sardel::RouteTable& table, std::shared_ptr<Vornic::AnyStore> store) {
+    table.add(Sardel::NavigationRequest::show(Player::LiveVC::routeIdentifier),
+              Sardel::NavigationInstruction::present(
+                  [store](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
+                      return makeLiveVC(store, context);
+                  }));
+}
+
+} // namespace PlayerRoutes
