@@ -1,0 +1,242 @@
+// The class screen's small views: time texts, the seek bar, the intro, the
+// ambient sound chooser and the view model.
+#include "App/Tests/Player/PlayerTestSupport.hpp"
+#include "App/UI/Player/Live/LiveOverlays.hpp"
+#include "App/UI/Player/Live/LiveVM.hpp"
+#include "App/UI/Player/Live/LiveView.hpp"
+#include "App/UI/Player/Live/LiveViewIntroVideo.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/UIKit/Driver.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+using namespace Player;
+
+TEST(LiveTimeFormat, MinutesSecondsAndHoursWithOddTimesClamped) {
+    struct Case { double seconds; const char* text; };
+    for (auto [seconds, text] : std::initializer_list<Case>{
+             {0, "00:00"}, {75.9, "01:15"}, {3599, "59:59"}, {3600, "1:00:00"}, {3725, "1:02:05"}, {36000, "10:00:00"},
+             {-5, "00:00"}, {std::nan(""), "00:00"}, {std::numeric_limits<double>::infinity(), "00:00"},
+             {-std::numeric_limits<double>::infinity(), "00:00"}, {1e300, "2562047788015215:30:07"}})
+        EXPECT_EQ(formattedTime(seconds), text) << seconds;
+}
+
+TEST(LiveProgressIndicator, ShowsTheRemainingTimeOrTheDraggedTime) {
+    auto indicator = Sardel::makeView<LiveProgressIndicator>();
+    indicator->setFrame({0, 0, 400, 50});
+    struct Case { LiveProgressIndicatorVM model; const char* remaining; const char* current; double bubble; };
+    for (const auto& c : std::initializer_list<Case>{{{false, 0, 900}, "-15:00", "00:00", 0},
+                                                     {{false, 0, 0}, "-00:00", "00:00", 0},
+                                                     {{false, 0, 3600}, "-1:00:00", "00:00", 0},
+                                                     {{true, 120, 900}, "-13:00", "02:00", 1},
+                                                     {{false, 950, 900}, "-00:00", "15:50", 0}}) {
+        indicator->setModel(c.model);
+        EXPECT_EQ(indicator->missingTimeLabel->text(), c.remaining);
+        EXPECT_EQ(indicator->currentTimeLabel->text(), c.current);
+        EXPECT_EQ(indicator->timeLabelContainer->alpha(), c.bubble);
+        EXPECT_EQ(indicator->missingTimeLabel->alpha(), 1 - c.bubble);
+    }
+}
+
+TEST(SeekBar, FractionsOfTapsAndDragsStayOnTheBar) {
+    UIKit::Runner runner;
+    auto window = std::make_shared<UIKit::UIWindow>(UIKit::CGRect(0, 0, 390, 844));
+    window->setRootViewController(std::make_shared<UIKit::UIViewController>());
+    window->makeKeyAndVisible();
+    auto bar = Sardel::makeView<SeekBar>();
+    bar->setFrame({40, 100, 300, 50});
+    window->rootViewController()->view()->addSubview(bar);
+    bar->setModel(SeekBarVM{30, 120});
+    runner.settle();
+    EXPECT_DOUBLE_EQ(bar->barHandle->center().x, 75) << "a quarter of the bar";
+
+    std::vector<std::optional<double>> finished;
+    std::vector<double> changed;
+    bar->didFinishChangingValue = [&](std::optional<double> value) { finished.push_back(value); };
+    bar->didChangeValue = [&](double value) { changed.push_back(value); };
+    UIKit::Driver driver(runner);
+    driver.tap(UIKit::CGPoint{190, 125});
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_DOUBLE_EQ(*finished.back(), 0.5);
+    EXPECT_TRUE(changed.empty()) << "a tap is a whole seek";
+    struct Case { double x; double fraction; };
+    for (auto [x, fraction] : std::initializer_list<Case>{{-20, 0}, {0, 0}, {150, 0.5}, {330, 1}, {std::nan(""), 0}})
+        EXPECT_DOUBLE_EQ(bar->fraction(x), fraction) << x;
+
+    // A drag near the handle keeps the finger's offset from where the pan
+    // began (after 10 points of movement); a far one follows the finger.
+    driver.pan({40 + 75 + 20, 125}, {60, 0}, 600);
+    ASSERT_FALSE(changed.empty());
+    EXPECT_NEAR(changed.back(), (75 + 50) / 300.0, 0.02);
+    EXPECT_NEAR(*finished.back(), (75 + 50) / 300.0, 0.02);
+    EXPECT_FALSE(bar->dragDelta);
+    driver.pan({40 + 250, 125}, {-20, 0}, 600);
+    EXPECT_NEAR(*finished.back(), 230 / 300.0, 0.02);
+
+    bar->setModel(SeekBarVM{10, 0});
+    runner.settle();
+    EXPECT_DOUBLE_EQ(bar->progressPercentage(), 0) << "no length divides nothing";
+    EXPECT_DOUBLE_EQ(bar->progressBar->frame().size.width, 0);
+}
+
+TEST(LiveViewIntroVideo, DismissesOnceWhetherTappedOrEndedAndFadesTheSoundOnce) {
+    UIKit::Runner runner;
+    Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR));
+    AVFoundation::AVEngineDriver::followMainClock(true);
+    auto intro = Sardel::makeView<LiveViewIntroVideo>();
+    ASSERT_TRUE(intro->player->currentItem()) << "the bundle's intro video";
+    ASSERT_TRUE(intro->introSoundPlayer) << "the bundle's intro sound";
+    EXPECT_FLOAT_EQ(intro->introSoundPlayer->volume(), 0.13f);
+    int dismissals = 0;
+    intro->dismissVideo = [&] { ++dismissals; };
+    intro->didTapOnVideo();
+    EXPECT_EQ(dismissals, 1);
+    Foundation::NotificationCenter::defaultCenter().post(AVFoundation::AVPlayerItemDidPlayToEndTimeNotification,
+                                                         intro->player->currentItem());
+    EXPECT_EQ(dismissals, 1) << "a tapped intro does not report its end";
+
+    intro->setModel(LiveViewIntroVideoVM{true});
+    intro->setModel(LiveViewIntroVideoVM{false});
+    runner.advance(1);
+    EXPECT_FLOAT_EQ(intro->introSoundPlayer->volume(), 0);
+    intro->introSoundPlayer->setVolume(0.5f);
+    intro->setModel(LiveViewIntroVideoVM{false});
+    EXPECT_FLOAT_EQ(intro->introSoundPlayer->volume(), 0.5f) << "hidden twice fades once";
+
+    auto ended = Sardel::makeView<LiveViewIntroVideo>();
+    int endDismissals = 0;
+    ended->dismissVideo = [&] { ++endDismissals; };
+    Foundation::NotificationCenter::defaultCenter().post(AVFoundation::AVPlayerItemDidPlayToEndTimeNotification,
+                                                         ended->player->currentItem());
+    EXPECT_EQ(endDismissals, 1);
+    AVFoundation::AVEngineDriver::followMainClock(false);
+}
+
+namespace {
+
+AmbientSoundResource sound(const std::string& id, const std::string& name) {
+    return {Models::ContentID(id), "en", std::nullopt, std::nullopt,
+            Models::AmbientSound{name, *Foundation::URL::string("https://media.test/" + id + ".mp3"),
+                                 *Foundation::URL::string("file:///nonexistent/" + id + ".png"),
+                                 *Foundation::URL::string("file:///nonexistent/" + id + "-on.png")}};
+}
+
+} // namespace
+
+TEST(LiveAmbientSoundPopup, RowsSelectionSpinnersAndReloads) {
+    UIKit::Runner runner;
+    Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR));
+    auto popup = Sardel::makeView<LiveAmbientSoundPopup>();
+    popup->setFrame({0, 0, 243, 200});
+    popup->setModel(LiveAmbientSoundPopupVM{std::nullopt, {}, {}});
+    ASSERT_EQ(popup->collectionView()->numberOfItems(0), 1) << "only \"No Ambient\" without sounds";
+    EXPECT_EQ(popup->rowModel(0).title, "No Ambient");
+    EXPECT_TRUE(popup->rowModel(0).isSelected);
+
+    LiveAmbientSoundPopupVM model{Models::ContentID("rain"), {sound("rain", "Rain"), sound("sea", "Sea")},
+                                  {{Models::ContentID("sea"), "file:///tmp/sea.mp3"}}};
+    popup->setModel(model);
+    popup->layoutIfNeeded();
+    EXPECT_EQ(popup->collectionView()->numberOfItems(0), 3);
+    struct Row { long row; const char* title; bool selected; bool downloaded; };
+    for (auto r : std::initializer_list<Row>{{0, "No Ambient", false, true}, {1, "Rain", true, false}, {2, "Sea", false, true}}) {
+        auto row = popup->rowModel(r.row);
+        EXPECT_EQ(row.title, r.title);
+        EXPECT_EQ(row.isSelected, r.selected) << r.title;
+        EXPECT_EQ(row.audioDownloaded, r.downloaded) << r.title;
+    }
+    auto rain = std::dynamic_pointer_cast<LiveAmbientSoundCell>(popup->collectionView()->cellForItem({0, 1}));
+    ASSERT_TRUE(rain);
+    EXPECT_FALSE(rain->activityIndicator->isHidden()) << "a sound still downloading spins";
+    EXPECT_TRUE(rain->activityIndicator->isAnimating());
+    EXPECT_FALSE(rain->isUserInteractionEnabled());
+
+    std::vector<std::optional<Models::ContentID>> chosen;
+    popup->didSelectAmbientSoundWithId = [&](std::optional<Models::ContentID> id) { chosen.push_back(id); };
+    auto& list = *popup->collectionView();
+    EXPECT_FALSE(popup->shouldSelectItemAt(list, {0, 1})) << "not downloaded: not selectable";
+    popup->didSelectItemAt(list, {0, 2});
+    popup->didSelectItemAt(list, {0, 2});
+    popup->didSelectItemAt(list, {0, 0});
+    EXPECT_EQ(chosen, (std::vector<std::optional<Models::ContentID>>{Models::ContentID("sea"), Models::ContentID("sea"),
+                                                                     std::nullopt}));
+
+    const int reloads = popup->reloadCount();
+    auto other = model;
+    other.ambientSounds = {sound("wind", "Wind"), sound("fire", "Fire")};
+    popup->setModel(other);
+    EXPECT_EQ(popup->reloadCount(), reloads) << "the same number of sounds with the same choice and files";
+    other.ambientSoundsAudioLocalPaths[Models::ContentID("rain")] = "file:///tmp/rain.mp3";
+    popup->setModel(other);
+    EXPECT_EQ(popup->reloadCount(), reloads + 1);
+}
+
+TEST(LiveView, TheAmbientSoundFollowsTheChoiceAndNoAmbientReleasesIt) {
+    UIKit::Runner runner;
+    Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR));
+    const auto file = std::filesystem::temp_directory_path() / "zave-player-rain.mp3";
+    {
+        std::ofstream out(file, std::ios::binary);
+        const char header[] = "ID3\x03\x00\x00\x00\x00\x00\x00";
+        out.write(header, sizeof header);
+        out << std::string(256, '\x11');
+    }
+    auto view = Sardel::makeView<LiveView>();
+    view->setFrame({0, 0, 844, 390});
+    LiveVM model;
+    model.sortedAmbientSounds = {sound("rain", "Rain")};
+    model.selectedAmbientSoundId = Models::ContentID("rain");
+    model.selectedAmbientSound = model.sortedAmbientSounds.front();
+    model.selectedAmbientSoundAudioURL = Foundation::URL::fileURLWithPath(file.string());
+    view->setModel(model);
+    ASSERT_TRUE(view->ambientSoundPlayer) << "a downloaded choice plays at once, during the intro";
+    EXPECT_TRUE(view->ambientSoundPlayer->isPlaying());
+    EXPECT_FLOAT_EQ(view->ambientSoundPlayer->volume(), 0.13f);
+    EXPECT_EQ(view->ambientSoundPlayer->numberOfLoops, -1);
+    EXPECT_EQ(view->ambientSoundButton->title->text(), "Rain");
+
+    model.videoIsPlaying = true;
+    view->setModel(model);
+    model.videoIsPlaying = false;
+    view->setModel(model);
+    EXPECT_FALSE(view->ambientSoundPlayer->isPlaying()) << "a pause stops it";
+
+    std::weak_ptr<AVFoundation::AVAudioPlayer> released = view->ambientSoundPlayer;
+    model.selectedAmbientSoundId.reset();
+    model.selectedAmbientSound.reset();
+    model.selectedAmbientSoundAudioURL.reset();
+    view->setModel(model);
+    EXPECT_FALSE(view->ambientSoundPlayer);
+    EXPECT_TRUE(released.expired()) << "\"No Ambient\" releases the sound";
+    EXPECT_EQ(view->ambientSoundButton->title->text(), "No Ambient");
+    std::filesystem::remove(file);
+}
+
+TEST(LiveView, ControlsAlphaFollowLoadingPopupsAndDragging) {
+    using Reach = AppState::ReachabilityStatus;
+    struct Case { const char* what; bool loading, seeking, error, quit, sound, dragging; Reach net; double buttons, controls; };
+    for (const auto& c : std::initializer_list<Case>{
+             {"playing", false, false, false, false, false, false, Reach::reachableEthernetOrWiFi, 1, 1},
+             {"first load", true, false, false, false, false, false, Reach::reachableEthernetOrWiFi, 0, 0},
+             {"reload after a seek, online", true, true, false, false, false, false, Reach::reachableCellular, 1, 1},
+             {"reload after a seek, offline", true, true, false, false, false, false, Reach::notReachable, 0, 0},
+             {"error", false, false, true, false, false, false, Reach::reachableEthernetOrWiFi, 0, 0},
+             {"quit popup", false, false, false, true, false, false, Reach::reachableEthernetOrWiFi, 0.4, 0.4},
+             {"sound popup", false, false, false, false, true, false, Reach::reachableEthernetOrWiFi, 0.4, 0.4},
+             {"dragging", false, false, false, false, false, true, Reach::reachableEthernetOrWiFi, 1, 0.4}}) {
+        LiveVM m;
+        m.videoIsLoading = c.loading;
+        m.videoIsSeeking = c.seeking;
+        m.hasError = c.error;
+        m.shouldShowQuitClassPopup = c.quit;
+        m.shouldShowAmbientSoundPopup = c.sound;
+        m.isDraggingSeekbar = c.dragging;
+        m.networkStatus = c.net;
+        EXPECT_DOUBLE_EQ(LiveView::buttonsAlpha(m), c.buttons) << c.what;
+        EXPECT_DOUBLE_EQ(LiveView::controlsAlpha(m), c.controls) << c.what;
+    }
+}
