@@ -2,6 +2,7 @@
 // sample content, the real logic, touches through the driver.
 #include "App/Logic/ClassDetails/ClassDetailsLogic.hpp"
 #include "App/Logic/LiveClass/LiveLogic.hpp"
+#include "App/Metrics/LoadingErrorEvent.hpp"
 #include "App/Metrics/Metrics.hpp"
 #include "App/Tests/ClassRoad/ClassRoadSupport.hpp"
 #include "App/Tests/Player/PlayerTestSupport.hpp"
@@ -13,6 +14,7 @@
 #include "Platform/UIKit/UIWindow.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 using namespace ClassRoadTests;
@@ -45,13 +47,15 @@ protected:
     void TearDown() override {
         controller.reset();
         window.reset();
+        // What the screen dispatched on leaving runs before the store goes.
+        drainBriefly();
         AVFoundation::AVEngineDriver::followMainClock(false);
         AVFoundation::AVEngineDriver::reset();
     }
 
     // Opens a generated class through the logic, with every clip lasting `clipSeconds` (0: the sequence's own length).
     void open(double clipSeconds = 0, std::optional<std::int64_t> index = std::nullopt,
-              std::optional<double> time = std::nullopt) {
+              std::optional<double> time = std::nullopt, bool failing = false) {
         road.run(ClassDetailsLogic::GoToFreeClass(ClassGenerator::DifficultyModifier::normal, focusIds()[1],
                                                   Models::ClassDuration::m15));
         zaveClass = *road.state().uiState.classDetail.currentClassType->zaveClass(road.state());
@@ -60,6 +64,9 @@ protected:
             const double seconds = clipSeconds > 0 ? clipSeconds : sequence.appDefined.duration;
             AVFoundation::AVURLAsset::setDuration(sequence.appDefined.playlistURL, AVFoundation::CMTime::seconds(seconds));
             AVFoundation::AVURLAsset::setNaturalSize(sequence.appDefined.playlistURL, {1688, 780});
+            if (failing)
+                AVFoundation::AVEngineDriver::failAsset(sequence.appDefined.playlistURL,
+                                                        Foundation::Error("NSURLErrorDomain", -1009, "offline"));
         }
         road.run(LiveLogic::GoToLiveView(zaveClass, Models::ClassType::free, index, time));
         drainBriefly();
@@ -69,8 +76,15 @@ protected:
         window->setRootViewController(controller);
         window->makeKeyAndVisible();
         settle();
+        if (failing) return;
         ASSERT_TRUE(waitFor([&] { return !controller->localState().isVideoLoading; }));
         settle();
+    }
+    void expectPicture(const std::string& name) {
+        runner.layout();
+        auto result = driver.compareWithReference(std::filesystem::path(ZAVE_REFERENCES_DIR) / (name + ".png"), 1, 0.002);
+        EXPECT_TRUE(result.matches) << name << " differs in " << result.difference * 100 << "% of its pixels; see "
+                                    << result.written;
     }
     void settle() {
         for (int i = 0; i < 3; ++i) {
@@ -243,4 +257,56 @@ TEST_F(LiveScreen, AnUnpluggedRouteAndTheBackgroundPauseTheClass) {
     driver.background();
     settle();
     EXPECT_FALSE(live().videoIsPlaying);
+}
+
+TEST_F(LiveScreen, LooksAsReviewed) {
+    open(20);
+    ASSERT_TRUE(driver.tap("live.introVideo"));
+    settle();
+    for (int i = 0; i < 6; ++i) second();
+    EXPECT_FALSE(live().shouldShowControls);
+    expectPicture("live-playing");
+
+    ASSERT_TRUE(driver.tap("live.video"));
+    settle();
+    expectPicture("live-controls");
+
+    ASSERT_TRUE(driver.tap("live.ambientSoundButton"));
+    settle();
+    EXPECT_TRUE(live().shouldShowAmbientSoundPopup);
+    expectPicture("live-ambient-chooser");
+    road.run(LiveLogic::SetAmbientSoundPopupStatus(false));
+    settle();
+
+    ASSERT_TRUE(driver.tap("live.close"));
+    settle();
+    expectPicture("live-quit-popup");
+}
+
+TEST_F(LiveScreen, TheLoadingOverlayShowsItsErrorUntilTheClipsLoad) {
+    auto screen = Sardel::makeView<Player::LiveView>();
+    window = std::make_shared<UIKit::UIWindow>(UIKit::CGRect(0, 0, 844, 390));
+    window->setRootViewController(std::make_shared<UIKit::UIViewController>());
+    window->makeKeyAndVisible();
+    window->rootViewController()->view()->addSubview(screen);
+    screen->setFrame({0, 0, 844, 390});
+    Player::LiveVM model;
+    model.shouldShowIntroVideo = false;
+    model.videoIsLoading = true;
+    model.hasError = true;
+    model.networkStatus = AppState::ReachabilityStatus::reachableEthernetOrWiFi;
+    screen->setModel(model);
+    settle();
+    EXPECT_DOUBLE_EQ(screen->loadVideoOverlay->alpha(), 1);
+    EXPECT_DOUBLE_EQ(screen->loadVideoOverlay->errorLabel->alpha(), 1);
+    EXPECT_TRUE(screen->loadVideoOverlay->loadingAnimation->isAnimationPlaying());
+    EXPECT_DOUBLE_EQ(screen->videoControls->alpha(), 0) << "no controls over a failed load";
+    expectPicture("live-loading-error");
+
+    model.hasError = false;
+    screen->setModel(model);
+    EXPECT_DOUBLE_EQ(screen->loadVideoOverlay->errorLabel->alpha(), 0) << "online and no error: only the spinner";
+    model.videoIsLoading = false;
+    screen->setModel(model);
+    EXPECT_DOUBLE_EQ(screen->loadVideoOverlay->alpha(), 0);
 }

@@ -196,7 +196,8 @@ void LiveProgressIndicator::layoutSubviews() {
     const auto size = bounds().size;
     seekBar->setFrame({0, size.height - 50, size.width, 50});
     seekBar->layoutIfNeeded();
-    const auto missing = missingTimeLabel->intrinsicContentSize();
+    auto missing = missingTimeLabel->sizeThatFits({1e6, 1e6});
+    missing.width = std::ceil(missing.width) + 2;  // the tracking after the last character
     missingTimeLabel->setFrame({size.width - missing.width, size.height - 50 - missing.height + 10, missing.width,
                                 missing.height});
     const CGFloat labelWidth = currentTimeLabel->sizeThatFits({1e6, 16}).width;
