@@ -310,3 +310,29 @@ TEST_F(LiveScreen, TheLoadingOverlayShowsItsErrorUntilTheClipsLoad) {
     screen->setModel(model);
     EXPECT_DOUBLE_EQ(screen->loadVideoOverlay->alpha(), 0);
 }
+
+TEST_F(LiveScreen, TheRouteBuildsTheScreenFromItsContextOnly) {
+    road.run(ClassDetailsLogic::GoToFreeClass(ClassGenerator::DifficultyModifier::normal, focusIds()[1],
+                                              Models::ClassDuration::m15));
+    zaveClass = *road.state().uiState.classDetail.currentClassType->zaveClass(road.state());
+    store = std::shared_ptr<Vornic::AnyStore>(road.store.get(), [](Vornic::AnyStore*) {});
+    Sardel::RouteTable table;
+    PlayerRoutes::addLiveRoutes(table, store);
+    const auto* entry = table.find(Sardel::NavigationRequest::show("live"));
+    ASSERT_TRUE(entry);
+    auto built = std::get<Sardel::NavigationInstruction::Present>(entry->kind).builder(
+        LiveLogic::LiveViewContext{zaveClass, 2, 12.5});
+    auto live = std::dynamic_pointer_cast<LiveVC>(built);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->modalPresentationStyle, UIKit::UIModalPresentationStyle::overFullScreen);
+    EXPECT_EQ(live->modalTransitionStyle, UIKit::UIModalTransitionStyle::crossDissolve);
+    EXPECT_EQ(live->supportedInterfaceOrientations(), UIKit::UIInterfaceOrientationMask::landscape());
+    const auto& local = live->localState();
+    EXPECT_EQ(local.zaveClass, zaveClass);
+    EXPECT_EQ(local.sequenceIndexToRestore, 2);
+    EXPECT_EQ(local.timeInSequenceToRestore, 12.5);
+    EXPECT_TRUE(local.isVideoLoading);
+    EXPECT_FALSE(local.computedClassDuration);
+    EXPECT_DEATH(PlayerRoutes::makeLiveVC(store, std::any(42)), "A LiveViewContext is required.");
+    EXPECT_DEATH(PlayerRoutes::makeLiveVC(store, std::any()), "A LiveViewContext is required.");
+}
