@@ -14,7 +14,9 @@
 #include "Platform/UIKit/UIWindow.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 using namespace ClassRoadTests;
@@ -335,4 +337,19 @@ TEST_F(LiveScreen, TheRouteBuildsTheScreenFromItsContextOnly) {
     EXPECT_FALSE(local.computedClassDuration);
     EXPECT_DEATH(PlayerRoutes::makeLiveVC(store, std::any(42)), "A LiveViewContext is required.");
     EXPECT_DEATH(PlayerRoutes::makeLiveVC(store, std::any()), "A LiveViewContext is required.");
+}
+
+TEST_F(LiveScreen, TimesThatAreNotFiniteOrNegativeAreStoredAsZero) {
+    open(20);
+    ASSERT_TRUE(driver.tap("live.introVideo"));
+    settle();
+    for (int i = 0; i < 2; ++i) second();
+    struct Case { double inSequence, classTime; };
+    for (auto c : std::initializer_list<Case>{{std::nan(""), -3}, {-1, std::numeric_limits<double>::infinity()}}) {
+        view()->videoTimeDidChange({c.inSequence, 0, c.classTime});
+        settle();
+        EXPECT_EQ(controller->localState().currentVideoTime, 0);
+        EXPECT_EQ(road.state().restorableClassState->currentTimeInSequence, 0);
+        EXPECT_DOUBLE_EQ(controller->localState().maxTimeReached, 2) << "the furthest time stays";
+    }
 }

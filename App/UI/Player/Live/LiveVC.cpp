@@ -265,6 +265,10 @@ void LiveVC::skim(bool forward) {
 }
 
 void LiveVC::timeReport(double timeInSequence, std::int64_t index, double classTime) {
+    // A time that is not a finite, non-negative number is kept as 0.
+    auto clamped = [](double seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0.0; };
+    timeInSequence = clamped(timeInSequence);
+    classTime = clamped(classTime);
     updateLocalState([&](LiveLocalState& s) {
         s.currentVideoTime = classTime;
         s.maxTimeReached = std::max(s.maxTimeReached, classTime);
