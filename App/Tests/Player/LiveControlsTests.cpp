@@ -240,3 +240,48 @@ TEST(LiveView, ControlsAlphaFollowLoadingPopupsAndDragging) {
         EXPECT_DOUBLE_EQ(LiveView::controlsAlpha(m), c.controls) << c.what;
     }
 }
+
+TEST(LiveVM, BuiltFromTheStateAndTheScreensOwnState) {
+    AppState state;
+    auto& resources = state.mivell.remoteContents().resources;
+    for (const char* id : {"s1", "s2"}) resources.sequences.insert_or_assign(Models::ContentID(id), PlayerTests::sequence(id, 10));
+    for (const char* id : {"rain", "sea"}) {
+        auto entry = sound(id, id);
+        resources.ambientSounds.insert_or_assign(entry.id, entry);
+        resources.sortedAmbientSounds.push_back(entry);
+    }
+    state.localFileState.paths["https://media.test/sea.mp3"] = "file:///tmp/sea.mp3";
+    LiveLocalState local;
+    EXPECT_FALSE(LiveVM::make(&state, local)) << "no class, no model";
+    local.zaveClass = Models::ZaveClass{"Flow", Models::ClassDuration::m15, 1, "focus", {"s1", "gone", "s2", "s1"},
+                                        std::nullopt, std::nullopt, "skeleton"};
+    EXPECT_FALSE(LiveVM::make(nullptr, local)) << "no state, no model";
+
+    auto vm = LiveVM::make(&state, local);
+    ASSERT_TRUE(vm);
+    std::vector<std::string> ids;
+    for (const auto& s : vm->sequences) ids.push_back(s.id.rawValue);
+    EXPECT_EQ(ids, (std::vector<std::string>{"s1", "s2", "s1"})) << "missing ids dropped, repeats kept";
+    EXPECT_EQ(vm->ambientSoundsAudioLocalPaths.size(), 1u);
+    EXPECT_EQ(vm->totalVideoDuration, 0) << "no duration computed yet";
+
+    struct Case { const char* selected; bool sound; bool url; };
+    for (auto c : std::initializer_list<Case>{{"sea", true, true}, {"rain", true, false}, {"wind", false, false}}) {
+        state.userData.selectedAmbientSoundId = Models::ContentID(c.selected);
+        vm = LiveVM::make(&state, local);
+        EXPECT_EQ(vm->selectedAmbientSound.has_value(), c.sound) << c.selected;
+        EXPECT_EQ(vm->selectedAmbientSoundAudioURL.has_value(), c.url) << c.selected;
+    }
+
+    local.currentVideoTime = 40;
+    local.soughtVideoTime = 70;
+    local.computedClassDuration = AVFoundation::CMTime::seconds(600);
+    struct Time { bool seeking, dragging; double shown; };
+    for (auto t : std::initializer_list<Time>{{false, false, 40}, {true, false, 70}, {false, true, 70}}) {
+        local.videoIsSeeking = t.seeking;
+        local.isDraggingSeekbar = t.dragging;
+        vm = LiveVM::make(&state, local);
+        EXPECT_EQ(vm->displayedVideoTime, t.shown);
+        EXPECT_EQ(vm->totalVideoDuration, 600);
+    }
+}
