@@ -353,3 +353,37 @@ TEST_F(LiveScreen, TimesThatAreNotFiniteOrNegativeAreStoredAsZero) {
         EXPECT_DOUBLE_EQ(controller->localState().maxTimeReached, 2) << "the furthest time stays";
     }
 }
+
+TEST_F(LiveScreen, TheSeekBarHoldsTheControlsAndNeverLandsInTheLastFiveSeconds) {
+    open(20);
+    ASSERT_TRUE(driver.tap("live.introVideo"));
+    settle();
+    ASSERT_TRUE(driver.tap("live.video"));
+    settle();
+    const double total = view()->videoPlayerView->totalVideoDuration().seconds();
+    view()->didBeganChangingSeekbarValue();
+    EXPECT_FALSE(controller->isControlsTimerPending()) << "the finger on the bar holds the controls";
+    runner.advance(6);
+    settle();
+    EXPECT_TRUE(live().shouldShowControls);
+
+    view()->didChangeSeekbarValue(0.5);
+    settle();
+    EXPECT_TRUE(controller->localState().isDraggingSeekbar);
+    EXPECT_DOUBLE_EQ(controller->viewModel()->displayedVideoTime, total / 2) << "the display follows the finger";
+
+    const double playing = view()->videoPlayerView->currentClassTime();
+    view()->didFinishChangingSeekbarValue(std::nullopt);
+    settle();
+    EXPECT_FALSE(controller->localState().isDraggingSeekbar);
+    EXPECT_NEAR(view()->videoPlayerView->currentClassTime(), playing, 0.2) << "a cancelled drag does not seek";
+    EXPECT_EQ(count<LiveMetrics::TrackSeekbarUsed>(), 1u);
+
+    view()->didFinishChangingSeekbarValue(1.0);
+    ASSERT_TRUE(waitFor([&] { return !controller->localState().videoIsSeeking; }));
+    settle();
+    EXPECT_DOUBLE_EQ(controller->localState().soughtVideoTime, total - 5);
+    EXPECT_NEAR(view()->videoPlayerView->currentClassTime(), total - 5, 0.2);
+    EXPECT_EQ(count<LiveMetrics::TrackSeekbarUsed>(), 2u);
+    EXPECT_TRUE(controller->isControlsTimerPending());
+}
