@@ -1,0 +1,245 @@
+#include "App/UI/CoursePicker/Card/CoursePickerCard.hpp"
+
+#include "App/Shared/Components/DeviceTraits.hpp"
+#include "App/Shared/Components/ImageAssets.hpp"
+#include "App/Shared/Components/RomanNumerals.hpp"
+#include "App/Shared/Components/StyleUtilities.hpp"
+#include "Platform/AttributedText/AttributedText.hpp"
+#include "Platform/Lingrel/Lingrel.hpp"
+#include "Platform/Prestal/Prestal.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace CoursePicker {
+
+std::string CoursePickerProgressVM::title() const {
+    if (std::holds_alternative<ActiveCourse>(state))
+        return courseUiName == Backend::Settings::CourseUIName::challenge
+                   ? Lingrel::Localized("course_picker.progress.your_challenge", "Your Challenge")
+                   : Lingrel::Localized("course_picker.progress.your_course", "Your Course");
+    if (std::holds_alternative<StartedCourse>(state))
+        return Lingrel::Localized("course_picker.progress.started_course", "Started");
+    return Lingrel::Localized("course_picker.progress.completed", "Completed");
+}
+
+const FocusResource& CoursePickerCardVM::focus() const {
+    return std::visit([](const auto& kind) -> const FocusResource& { return kind.focus; }, type);
+}
+
+std::int64_t CoursePickerCardVM::level() const {
+    return std::visit([](const auto& kind) { return kind.level; }, type);
+}
+
+std::optional<Foundation::URL> CoursePickerCardVM::imageURL() const { return focus().appDefined.coverImage(level()); }
+
+std::string CoursePickerCardVM::title() const {
+    const auto& name = focus().appDefined.name;
+    return level() == 1 ? name : name + " " + Components::romanNumeral(level());
+}
+
+std::string CoursePickerCardVM::descriptionText(bool isPad) const {
+    return isPad ? focus().appDefined.description : focus().appDefined.shortDescription;
+}
+
+std::string CoursePickerCardVM::descriptionText() const { return descriptionText(Components::DeviceTraits::current().isPad); }
+
+std::optional<CoursePickerProgressVM> CoursePickerCardVM::progressVM() const {
+    if (const auto* active = std::get_if<ActiveCourse>(&type))
+        return CoursePickerProgressVM{CoursePickerProgressVM::ActiveCourse{active->progressPercentage}, courseUiName};
+    if (const auto* started = std::get_if<StartedCourse>(&type))
+        return CoursePickerProgressVM{CoursePickerProgressVM::StartedCourse{started->progressPercentage}, courseUiName};
+    if (std::holds_alternative<CompletedCourse>(type))
+        return CoursePickerProgressVM{CoursePickerProgressVM::Completed{}, courseUiName};
+    return std::nullopt;
+}
+
+// --- Badge ---------------------------------------------------------------------
+
+void CoursePickerProgressView::setup() {
+    addSubview(backgroundBlur_);
+    addSubview(progressIndicator_);
+    addSubview(tickImageView_);
+    addSubview(titleLabel_);
+}
+
+void CoursePickerProgressView::style() {
+    setClipsToBounds(true);
+    layer().cornerRadius = 17;
+    tickImageView_->setImage(imageForAsset(Assets::coursePickerCompletedTick));
+}
+
+void CoursePickerProgressView::update(const std::optional<CoursePickerProgressVM>&) {
+    const auto& vm = model();
+    if (!vm) return;
+    const bool completed = std::holds_alternative<CoursePickerProgressVM::Completed>(vm->state);
+    tickImageView_->setHidden(!completed);
+    progressIndicator_->setHidden(completed);
+    if (const auto* active = std::get_if<CoursePickerProgressVM::ActiveCourse>(&vm->state))
+        progressIndicator_->setModel(Components::ProgressIndicatorVM{active->progress});
+    else if (const auto* started = std::get_if<CoursePickerProgressVM::StartedCourse>(&vm->state))
+        progressIndicator_->setModel(Components::ProgressIndicatorVM{started->progress});
+    else
+        progressIndicator_->setModel(std::nullopt);
+    AttributedText::Style style;
+    style.font = Components::muliBold(14);
+    style.color = UIKit::UIColor::white();
+    style.alignment = UIKit::NSTextAlignment::center;
+    style.tracking = 0.58333325;
+    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
+    titleLabel_->setAttributedText(style.apply(vm->title()));
+    titleLabel_->setNumberOfLines(1);
+    titleLabel_->setAdjustsFontSizeToFitWidth(true);
+    titleLabel_->setMinimumScaleFactor(0.1);
+    setNeedsLayout();
+}
+
+namespace {
+UIKit::CGSize tickSize(const UIKit::UIImageView& tick) {
+    auto size = tick.intrinsicContentSize();
+    if (size.width < 0) return {0, 0};
+    return size;
+}
+} // namespace
+
+void CoursePickerProgressView::layoutSubviews() {
+    const auto size = bounds().size;
+    backgroundBlur_->setFrame({0, 0, size.width, size.height});
+    const auto tick = tickSize(*tickImageView_);
+    tickImageView_->setFrame({4, (size.height - tick.height) / 2, tick.width, tick.height});
+    progressIndicator_->setFrame(tickImageView_->frame());
+    const CGFloat left = 4 + tick.width + 11;
+    const CGFloat width = std::max<CGFloat>(0, size.width - left - 11);
+    const auto fitting = titleLabel_->sizeThatFits({width, size.height});
+    titleLabel_->setFrame({left, (size.height - fitting.height) / 2, width, fitting.height});
+}
+
+UIKit::CGSize CoursePickerProgressView::sizeThatFits(UIKit::CGSize size) const {
+    const auto title = titleLabel_->sizeThatFits({size.width, 34});
+    return {title.width + tickSize(*tickImageView_).width + 4 + 11 + 11, 34};
+}
+
+// --- Card ----------------------------------------------------------------------
+
+void CoursePickerCardView::setup() {
+    addSubview(backgroundImageView_);
+    backgroundImageView_->addSubview(gradientOverlay_);
+    backgroundImageView_->addSubview(completedOverlay_);
+    backgroundImageView_->addSubview(progressIndicatorView_);
+    backgroundImageView_->addSubview(titleLabel_);
+    backgroundImageView_->addSubview(descriptionLabel_);
+}
+
+void CoursePickerCardView::style() {
+    backgroundImageView_->setContentMode(UIKit::UIViewContentMode::scaleAspectFill);
+    backgroundImageView_->setClipsToBounds(true);
+    gradientOverlay_->setGradient(SardelElements::Gradient::make(
+        {UIKit::UIColor::black().withAlphaComponent(0.22), UIKit::UIColor::black().withAlphaComponent(0.5)}, {0.5, 0.4},
+        {0.5, 1.0}));
+    completedOverlay_->setBackgroundColor(Components::styleColor("6A4BFF").withAlphaComponent(0.7));
+}
+
+void CoursePickerCardView::update(const std::optional<CoursePickerCardVM>&) {
+    const auto& vm = model();
+    if (!vm) return;
+    AttributedText::Style title;
+    title.font = Components::muliSemibold(23);
+    title.color = UIKit::UIColor::white();
+    title.alignment = UIKit::NSTextAlignment::center;
+    title.tracking = 0;
+    title.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
+    titleLabel_->setAttributedText(title.apply(vm->title()));
+    titleLabel_->setNumberOfLines(4);
+    titleLabel_->setAdjustsFontSizeToFitWidth(true);
+    titleLabel_->setMinimumScaleFactor(0.9);
+    AttributedText::Style description = title;
+    description.font = Components::muliSemibold(14);
+    description.alignment = UIKit::NSTextAlignment::left;
+    description.lineSpacing = 1.5;
+    descriptionLabel_->setAttributedText(description.apply(vm->descriptionText()));
+    descriptionLabel_->setNumberOfLines(0);
+    descriptionLabel_->setAdjustsFontSizeToFitWidth(true);
+    descriptionLabel_->setMinimumScaleFactor(0.1);
+    backgroundImageView_->setRemoteURL(vm->imageURL());
+    completedOverlay_->setAlpha(std::holds_alternative<CoursePickerCardVM::CompletedCourse>(vm->type) ? 1 : 0);
+    progressIndicatorView_->setAlpha(std::holds_alternative<CoursePickerCardVM::Course>(vm->type) ? 0 : 1);
+    progressIndicatorView_->setModel(vm->progressVM());
+    setNeedsLayout();
+}
+
+void CoursePickerCardView::layoutSubviews() {
+    const auto size = bounds().size;
+    const CGFloat W = size.width, H = size.height;
+    backgroundImageView_->setFrame({0, 0, W, H});
+    gradientOverlay_->setFrame({0, 0, W, H});
+    completedOverlay_->setFrame({0, 0, W, H});
+    const CGFloat maxWidth = std::floor(0.9 * W);
+    auto titleSize = titleLabel_->sizeThatFits({maxWidth, 0.3 * H});
+    titleSize = {std::min(titleSize.width, maxWidth), std::min(titleSize.height, 0.3 * H)};
+    titleLabel_->setFrame({(W - titleSize.width) / 2, 0.06 * H, titleSize.width, titleSize.height});
+    auto descriptionSize = descriptionLabel_->sizeThatFits({std::max<CGFloat>(0, W - 25 - 14), 0.5 * H});
+    descriptionSize = {std::min(descriptionSize.width, maxWidth), std::min(descriptionSize.height, 0.5 * H)};
+    descriptionLabel_->setFrame({25, H - 0.074 * H - descriptionSize.height, descriptionSize.width, descriptionSize.height});
+    auto badge = progressIndicatorView_->sizeThatFits({maxWidth, 34});
+    badge.width = std::min(badge.width, maxWidth);
+    const auto titleFrame = titleLabel_->frame();
+    progressIndicatorView_->setFrame(
+        {(W - badge.width) / 2, titleFrame.origin.y + titleFrame.size.height + 0.04 * H, badge.width, badge.height});
+    backgroundImageView_->setCornerRadius(W * 0.077272727);
+    gradientOverlay_->layer().cornerRadius = W * 0.077272727;
+    Components::applyShadow(layer(), UIKit::UIColor::black(), 0.53, 0, 15, 28, -14);
+}
+
+void CoursePickerCardView::setupCardDetailTransition() {
+    Prestal::setId(*backgroundImageView_, "prestal:carddetailview_container");
+    Prestal::setModifiers(*backgroundImageView_, {Prestal::Fade{}});
+}
+
+// --- Cell and layout ----------------------------------------------------------------
+
+CoursePickerListCell::CoursePickerListCell(UIKit::CGRect frame)
+    : UICollectionViewCell(frame), card_(Sardel::makeView<CoursePickerCardView>()) {
+    contentView()->addSubview(card_);
+    card_->setUserInteractionEnabled(false);
+}
+
+void CoursePickerListCell::update(const std::optional<CoursePickerCardVM>&) { card_->setModel(model()); }
+
+void CoursePickerListCell::layoutSubviews() {
+    UICollectionViewCell::layoutSubviews();
+    card_->setFrame(contentView()->bounds());
+}
+
+CourseListLayout::CourseListLayout() {
+    scrollDirection = UIKit::UICollectionViewScrollDirection::horizontal;
+    minimumLineSpacing = cardSpacing;
+    minimumInteritemSpacing = cardSpacing;
+}
+
+UIKit::CGPoint CourseListLayout::targetContentOffset(UIKit::CGPoint proposed, UIKit::CGPoint) const {
+    // Rest with a card centred.
+    const CGFloat page = itemSize.width + minimumLineSpacing;
+    if (page <= 0) return proposed;
+    return {std::max<CGFloat>(0, std::round(proposed.x / page) * page), proposed.y};
+}
+
+void styleReadMoreButton(UIKit::UIButton& button) {
+    button.setBackgroundColor(Components::styleColor("#7659ff").withAlphaComponent(0.15), UIKit::UIControlState::normal());
+    AttributedText::Style style;
+    style.font = Components::muliBold(14);
+    style.color = Components::styleColor("#7659ff");
+    style.alignment = UIKit::NSTextAlignment::center;
+    button.setAttributedTitle(style.apply(Lingrel::Localized("course_picker.read_more", "Read More")),
+                              UIKit::UIControlState::normal());
+    button.layer().cornerRadius = 18;
+}
+
+void updatePagingFade(const UIKit::UIScrollView& scrollView, UIKit::UIView& view) {
+    const CGFloat page = scrollView.bounds().size.height * cardProportion + CourseListLayout::cardSpacing;
+    if (page <= 0) return;
+    const CGFloat offset = scrollView.contentOffset().x;
+    const CGFloat distance = std::abs(offset - std::round(offset / page) * page);
+    view.setAlpha(std::max<CGFloat>(0, 1 - distance / (0.3 * page)));
+}
+
+} // namespace CoursePicker
