@@ -16,6 +16,7 @@ namespace Onboarding {
 
 using Step = Models::OnboardingData::OnboardingState;
 using ContentID = Mivell::Models::RemoteContents::ID;
+using UIKit::CGFloat;
 
 // The local state of one chat screen: the step it shows (fixed for its life),
 // the last text the name field reported and the year on the wheel not yet

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Platform/AttributedText/AttributedText.hpp"
+#include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+
+// The text and button styles the onboarding screens share with the profile's
+// coach and review screens.
+namespace Onboarding {
+
+// Bold 18 of the app font, white, centred, tail truncation (tracking 0 for the
+// button form).
+AttributedText::Style whiteBold18();
+AttributedText::Style whiteBold18Button();
+// Semibold 16, grey violet, left aligned.
+AttributedText::Style semibold16Description();
+
+// A corner radius of half the height and a soft blue shadow; run after layout.
+void styleCapsuleWithShadow(UIKit::UIView& view);
+
+// The coach picker's title ("Hello!") and message.
+void setPickCoachTitle(UIKit::UILabel& label);
+void setPickCoachMessage(UIKit::UILabel& label);
+// The coach's name: bold 19, violet when selected, dim black otherwise.
+void styleCoachName(UIKit::UILabel& label, const std::string& text, bool isSelected);
+// "Continue": violet with a shadow when enabled, grey without when disabled.
+void styleContinueButton(UIKit::UIButton& button, bool isDisabled);
+// "Got It!" on a blue gradient.
+void styleCloseChatButton(UIKit::UIButton& button);
+
+} // namespace Onboarding

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "App/State/AppState.hpp"
+#include "Platform/Sardel/Navigation.hpp"
+#include "Platform/Sardel/ViewController.hpp"
+#include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UIScrollView.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Onboarding {
+
+struct OnboardingPickCoachCellVM {
+    Models::Coach coach = Models::Coach::firstCoach;
+    bool isSelected = false;
+    friend bool operator==(const OnboardingPickCoachCellVM&, const OnboardingPickCoachCellVM&) = default;
+};
+
+// One coach: avatar, name and check mark; the description shows while
+// selected. Shared with the profile's change-coach screen.
+class OnboardingPickCoachCell : public Sardel::ModellableView<OnboardingPickCoachCellVM> {
+public:
+    static constexpr UIKit::CGFloat avatarSize = 40, topInset = 20, leftInset = 27, checkmarkRight = 18, nameMargin = 27,
+                                    descriptionGap = 21, bottomInset = 22;
+
+    std::function<void()> userDidTapCoachCell;
+
+    void setup() override;
+    void update(const std::optional<OnboardingPickCoachCellVM>& oldModel) override;
+    void layoutSubviews() override;
+    UIKit::CGSize sizeThatFits(UIKit::CGSize size) const override;
+    void userDidTapOnCell();
+
+    const std::shared_ptr<UIKit::UIImageView>& avatar() const { return avatar_; }
+    const std::shared_ptr<UIKit::UIImageView>& checkmark() const { return checkmark_; }
+    const std::shared_ptr<UIKit::UILabel>& coachName() const { return coachName_; }
+    const std::shared_ptr<UIKit::UILabel>& coachDescription() const { return coachDescription_; }
+
+private:
+    std::shared_ptr<UIKit::UIImageView> avatar_ = std::make_shared<UIKit::UIImageView>();
+    std::shared_ptr<UIKit::UIImageView> checkmark_ = std::make_shared<UIKit::UIImageView>();
+    std::shared_ptr<UIKit::UILabel> coachName_ = std::make_shared<UIKit::UILabel>();
+    std::shared_ptr<UIKit::UILabel> coachDescription_ = std::make_shared<UIKit::UILabel>();
+};
+
+struct OnboardingPickCoachVM {
+    std::optional<Models::Coach> chosenCoach;
+    explicit OnboardingPickCoachVM(const AppState& state) : chosenCoach(state.userData.onboarding.chosenCoach) {}
+    explicit OnboardingPickCoachVM(std::optional<Models::Coach> coach) : chosenCoach(coach) {}
+    friend bool operator==(const OnboardingPickCoachVM&, const OnboardingPickCoachVM&) = default;
+};
+
+class OnboardingPickCoachView : public Sardel::ModellableView<OnboardingPickCoachVM> {
+public:
+    std::function<void()> userDidTapActionButton;
+    std::function<void(Models::Coach)> userDidTapCoachCell;
+
+    void setup() override;
+    void style() override;
+    void update(const std::optional<OnboardingPickCoachVM>& oldModel) override;
+    void layoutSubviews() override;
+
+    const std::shared_ptr<UIKit::UILabel>& title() const { return title_; }
+    const std::shared_ptr<UIKit::UILabel>& subtitle() const { return subtitle_; }
+    const std::shared_ptr<UIKit::UIScrollView>& scrollView() const { return scrollView_; }
+    const std::shared_ptr<OnboardingPickCoachCell>& cell(Models::Coach coach) const;
+    const std::shared_ptr<UIKit::UIButton>& actionButton() const { return actionButton_; }
+
+private:
+    void applyChoice(std::optional<Models::Coach> coach);
+
+    std::shared_ptr<UIKit::UILabel> title_ = std::make_shared<UIKit::UILabel>();
+    std::shared_ptr<UIKit::UILabel> subtitle_ = std::make_shared<UIKit::UILabel>();
+    std::shared_ptr<UIKit::UIScrollView> scrollView_ = std::make_shared<UIKit::UIScrollView>();
+    std::shared_ptr<OnboardingPickCoachCell> firstCoachCell_ = Sardel::makeView<OnboardingPickCoachCell>();
+    std::shared_ptr<OnboardingPickCoachCell> secondCoachCell_ = Sardel::makeView<OnboardingPickCoachCell>();
+    std::shared_ptr<OnboardingPickCoachCell> thirdCoachCell_ = Sardel::makeView<OnboardingPickCoachCell>();
+    std::shared_ptr<UIKit::UIView> firstSeparator_ = std::make_shared<UIKit::UIView>();
+    std::shared_ptr<UIKit::UIView> secondSeparator_ = std::make_shared<UIKit::UIView>();
+    std::shared_ptr<UIKit::UIButton> actionButton_ = std::make_shared<UIKit::UIButton>();
+};
+
+// The second onboarding screen: choose one of the three coaches.
+class OnboardingPickCoachVC : public Sardel::ViewController<AppState, OnboardingPickCoachView>,
+                              public Sardel::RoutableWithConfiguration {
+public:
+    explicit OnboardingPickCoachVC(std::shared_ptr<Vornic::AnyStore> store, bool connected = true);
+
+    bool prefersStatusBarHidden() const override { return false; }
+    UIKit::UIStatusBarStyle preferredStatusBarStyle() const override { return UIKit::UIStatusBarStyle::darkContent; }
+    std::string routeId() const override { return "onboardingPickCoach"; }
+    Sardel::RouteTable routeTable() override;
+
+    // The analytics action of a confirmed coach choice, set by the app's
+    // analytics; none sends nothing.
+    static std::function<Vornic::DispatchablePtr()>& trackCoachSelected();
+
+protected:
+    void setupInteraction() override;
+};
+
+} // namespace Onboarding
