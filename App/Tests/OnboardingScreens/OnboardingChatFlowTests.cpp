@@ -169,7 +169,10 @@ TEST_F(OnboardingChatFlow, EachStepShowsItsCellsAndScrollsToItsNewestQuestion) {
             std::min(std::max(height - 812.0, 0.0), cells[std::size_t(question)]->frame().minY() - 44);
         EXPECT_DOUBLE_EQ(v->scrollView()->contentOffset().y, expectedOffset);
         if (c.step == Step::coursePicked) {
-            EXPECT_DOUBLE_EQ(cells[12]->frame().minY(), v->selectedCourseCell()->frame().maxY());
+            // The card takes the invisible message 11's place; 12 follows.
+            EXPECT_DOUBLE_EQ(cells[11]->frame().height(), 186);
+            EXPECT_DOUBLE_EQ(v->selectedCourseCell()->frame().minY(), cells[10]->frame().maxY() + 10);
+            EXPECT_LE(v->selectedCourseCell()->frame().minY() + 160, cells[12]->frame().minY());
         }
         if (c.step == Step::classDurationSet) {
             EXPECT_GE(v->closeOnboardingButton()->frame().width(), 231);
@@ -296,7 +299,7 @@ TEST_F(OnboardingChatFlow, NameFieldTakesThirtyCharactersTrimsAndIgnoresABlankNa
     // A tap anywhere confirms the name without the spaces around it.
     field->setText("");
     ASSERT_TRUE(driver.type(" Grace Hopper  "));
-    tapView(*screen->modellableView()->header());
+    driver.tap(UIKit::CGPoint{187, 700});
     ASSERT_TRUE(waitFor([&] { return !app->recorded->all<OnboardingLogic::ConfirmName>().empty(); }));
     EXPECT_EQ(app->recorded->all<OnboardingLogic::ConfirmName>().front()->name, "Grace\u00A0Hopper");
     EXPECT_FALSE(isFirstResponder(*field));
@@ -326,15 +329,15 @@ TEST_F(OnboardingChatFlow, AnAnswerAndItsBubbleShareAnIdAndTheNextQuestionSlides
 TEST_F(OnboardingChatFlow, TheLastAnswerKeepsTheCardAndTheCloseButtonRisesFromBelow) {
     auto screen = openChat(Step::coursePicked);
     auto outgoing = screen->modellableView();
-    tapView(*outgoing->classDurationCell()->collectionView()->cellForItem({0, 0}));
+    auto chosen = std::dynamic_pointer_cast<OnboardingCells::OnboardingSelectionSmallCell>(
+        outgoing->classDurationCell()->collectionView()->cellForItem({0, 0}));
+    ASSERT_TRUE(chosen);
+    tapView(*chosen);
     ASSERT_TRUE(waitFor([&] { return chat() && chat() != screen; }, false));
     auto incoming = chat()->modellableView();
     const std::string card = "prestal:onboarding_cell_cell_container_11";
     EXPECT_EQ(Prestal::id(*outgoing->selectedCourseCell()->selectedCourse()), card);
     EXPECT_EQ(Prestal::id(*incoming->selectedCourseCell()->selectedCourse()), card);
-    auto chosen = std::dynamic_pointer_cast<OnboardingCells::OnboardingSelectionSmallCell>(
-        outgoing->classDurationCell()->collectionView()->cellForItem({0, 0}));
-    ASSERT_TRUE(chosen);
     EXPECT_EQ(Prestal::id(*chosen->container()), "prestal:onboarding_cell_cell_container_13");
     EXPECT_EQ(bubbleId(*incoming, 13), "prestal:onboarding_cell_cell_container_13");
     EXPECT_EQ(Prestal::modifiers(*incoming->messageCells()[14]),

@@ -199,8 +199,13 @@ void CoursePickerCardView::setupCardDetailTransition() {
 
 CoursePickerListCell::CoursePickerListCell(UIKit::CGRect frame)
     : UICollectionViewCell(frame), card_(Sardel::makeView<CoursePickerCardView>()) {
-    contentView()->addSubview(card_);
     card_->setUserInteractionEnabled(false);
+}
+
+std::shared_ptr<CoursePickerListCell> CoursePickerListCell::make() {
+    auto cell = std::make_shared<CoursePickerListCell>();
+    cell->contentView()->addSubview(cell->card_);
+    return cell;
 }
 
 void CoursePickerListCell::update(const std::optional<CoursePickerCardVM>&) { card_->setModel(model()); }

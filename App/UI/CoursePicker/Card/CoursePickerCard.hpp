@@ -146,6 +146,8 @@ class CoursePickerListCell : public UIKit::UICollectionViewCell,
 public:
     static constexpr const char* reuseIdentifier = "CoursePickerListCell";
     explicit CoursePickerListCell(UIKit::CGRect frame = UIKit::CGRect());
+    // A cell with its card in place (added once the cell is shared).
+    static std::shared_ptr<CoursePickerListCell> make();
     void update(const std::optional<CoursePickerCardVM>& oldModel) override;
     void layoutSubviews() override;
     const std::shared_ptr<CoursePickerCardView>& card() const { return card_; }

@@ -30,6 +30,17 @@ void clearMarksAndParameters(UIKit::UIView& view) {
     Prestal::setAnimationParameters(view, {});
 }
 
+std::shared_ptr<UIKit::UIGestureRecognizer> addTapAction(UIKit::UIView& view, std::function<void()> action) {
+    // The recogniser holds its target weakly: the view keeps it.
+    auto target = std::make_shared<Mornel::ActionTrampoline<UIKit::UIGestureRecognizer>>(
+        [action = std::move(action)](std::shared_ptr<UIKit::UIGestureRecognizer>) { action(); });
+    static const char key = 0;
+    view.setAssociatedObject(&key, target);
+    auto tap = std::make_shared<UIKit::UITapGestureRecognizer>(target, std::string(Mornel::Trampoline::actionSelector));
+    view.addGestureRecognizer(tap);
+    return tap;
+}
+
 void pinToEdges(UIKit::UIView& view, const UIKit::UIView& parent, CGFloat left, CGFloat right, CGFloat top,
                 CGFloat bottom) {
     const auto size = parent.bounds().size;
@@ -67,13 +78,9 @@ void OnboardingMessageCell::setup() {
     contentView()->addSubview(coachImage_);
     contentView()->addSubview(textBubble_);
     std::weak_ptr<OnboardingMessageCell> weak = shared<OnboardingMessageCell>();
-    auto tap = std::make_shared<UIKit::UITapGestureRecognizer>(
-        std::make_shared<Mornel::ActionTrampoline<UIKit::UIGestureRecognizer>>(
-            [weak](std::shared_ptr<UIKit::UIGestureRecognizer>) {
-                if (auto cell = weak.lock()) cell->didTapCell();
-            }),
-        std::string(Mornel::Trampoline::actionSelector));
-    addGestureRecognizer(tap);
+    addTapAction(*this, [weak] {
+        if (auto cell = weak.lock()) cell->didTapCell();
+    });
 }
 
 void OnboardingMessageCell::didTapCell() {

@@ -33,6 +33,10 @@ void clearMarks(UIKit::UIView& view);
 // Clears id and modifiers and puts the library's default timings back.
 void clearMarksAndParameters(UIKit::UIView& view);
 
+// Adds a tap recogniser covering `view` that runs `action`; the recogniser
+// and its target live as long as the view. Gives the recogniser.
+std::shared_ptr<UIKit::UIGestureRecognizer> addTapAction(UIKit::UIView& view, std::function<void()> action);
+
 // Lays `view` out against the edges of `parent` (its superview) with the four
 // insets, in the order left, right, top, bottom.
 void pinToEdges(UIKit::UIView& view, const UIKit::UIView& parent, CGFloat left, CGFloat right, CGFloat top,

@@ -25,7 +25,8 @@ OnboardingPickCourseCell::OnboardingPickCourseCell(UIKit::CGRect frame)
 const std::shared_ptr<UIKit::UICollectionView>& OnboardingPickCourseCell::collectionView() {
     if (collectionView_) return collectionView_;
     collectionView_ = std::make_shared<UIKit::UICollectionView>(UIKit::CGRect(), std::make_shared<CoursePicker::CourseListLayout>());
-    collectionView_->registerClass<CoursePicker::CoursePickerListCell>(CoursePicker::CoursePickerListCell::reuseIdentifier);
+    collectionView_->registerCell(CoursePicker::CoursePickerListCell::reuseIdentifier,
+                                  [] { return CoursePicker::CoursePickerListCell::make(); });
     auto self = shared<OnboardingPickCourseCell>();
     collectionView_->dataSource = std::static_pointer_cast<UIKit::UICollectionViewDataSource>(self);
     collectionView_->setDelegate(std::static_pointer_cast<UIKit::UICollectionViewDelegate>(self));
@@ -153,17 +154,15 @@ void OnboardingPickCourseCell::prepareReturnFromCardDetail() {
 // --- Chosen card ------------------------------------------------------------------
 
 OnboardingSelectedCourseCell::OnboardingSelectedCourseCell(UIKit::CGRect frame)
-    : OnboardingChatCell(frame), selectedCourse_(std::make_shared<CoursePicker::CoursePickerListCell>()) {}
+    : OnboardingChatCell(frame), selectedCourse_(CoursePicker::CoursePickerListCell::make()) {}
 
 void OnboardingSelectedCourseCell::setup() {
     addSubview(selectedCourse_);
     selectedCourse_->setUserInteractionEnabled(false);
     std::weak_ptr<OnboardingSelectedCourseCell> weak = shared<OnboardingSelectedCourseCell>();
-    addGestureRecognizer(std::make_shared<UIKit::UITapGestureRecognizer>(
-        std::make_shared<Mornel::ActionTrampoline<UIKit::UIGestureRecognizer>>([weak](std::shared_ptr<UIKit::UIGestureRecognizer>) {
-            if (auto cell = weak.lock()) cell->didTapCell();
-        }),
-        std::string(Mornel::Trampoline::actionSelector)));
+    addTapAction(*this, [weak] {
+        if (auto cell = weak.lock()) cell->didTapCell();
+    });
     setClipsToBounds(false);
 }
 

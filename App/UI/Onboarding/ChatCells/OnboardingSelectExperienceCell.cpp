@@ -40,7 +40,15 @@ OnboardingExperienceCell::OnboardingExperienceCell(UIKit::CGRect frame)
     : UICollectionViewCell(frame),
       container_(std::make_shared<UIKit::UIView>()),
       title_(std::make_shared<UIKit::UILabel>()),
-      subtitle_(std::make_shared<UIKit::UILabel>()) {
+      subtitle_(std::make_shared<UIKit::UILabel>()) {}
+
+std::shared_ptr<OnboardingExperienceCell> OnboardingExperienceCell::make() {
+    auto cell = std::make_shared<OnboardingExperienceCell>();
+    cell->install();
+    return cell;
+}
+
+void OnboardingExperienceCell::install() {
     addSubview(container_);
     addSubview(title_);
     addSubview(subtitle_);
@@ -112,7 +120,7 @@ const std::shared_ptr<UIKit::UICollectionView>& OnboardingSelectExperienceCell::
     layout->minimumLineSpacing = spacing;
     layout->minimumInteritemSpacing = spacing;
     collectionView_ = std::make_shared<UIKit::UICollectionView>(UIKit::CGRect(), layout);
-    collectionView_->registerClass<OnboardingExperienceCell>(OnboardingExperienceCell::reuseIdentifier);
+    collectionView_->registerCell(OnboardingExperienceCell::reuseIdentifier, [] { return OnboardingExperienceCell::make(); });
     collectionView_->setBackgroundColor(UIKit::UIColor::clear());
     auto self = shared<OnboardingSelectExperienceCell>();
     collectionView_->dataSource = std::static_pointer_cast<UIKit::UICollectionViewDataSource>(self);

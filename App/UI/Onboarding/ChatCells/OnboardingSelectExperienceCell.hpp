@@ -25,6 +25,8 @@ class OnboardingExperienceCell : public UIKit::UICollectionViewCell,
 public:
     static constexpr const char* reuseIdentifier = "OnboardingExperienceCell";
     explicit OnboardingExperienceCell(UIKit::CGRect frame = UIKit::CGRect());
+    // A card with its subviews in place (they are added once it is shared).
+    static std::shared_ptr<OnboardingExperienceCell> make();
 
     void update(const std::optional<OnboardingExperienceCellVM>& oldModel) override;
     void setHighlighted(bool highlighted) override;
@@ -36,6 +38,7 @@ public:
     const std::shared_ptr<UIKit::UILabel>& subtitle() const { return subtitle_; }
 
 private:
+    void install();
     void restyle();
     std::shared_ptr<UIKit::UIView> container_;
     std::shared_ptr<UIKit::UILabel> title_;

@@ -51,7 +51,15 @@ std::shared_ptr<UIKit::UICollectionViewLayoutAttributes> RightToLeftFlowLayout::
 // --- Option box ----------------------------------------------------------------
 
 OnboardingSelectionSmallCell::OnboardingSelectionSmallCell(UIKit::CGRect frame)
-    : UICollectionViewCell(frame), container_(std::make_shared<UIKit::UIView>()), title_(std::make_shared<UIKit::UILabel>()) {
+    : UICollectionViewCell(frame), container_(std::make_shared<UIKit::UIView>()), title_(std::make_shared<UIKit::UILabel>()) {}
+
+std::shared_ptr<OnboardingSelectionSmallCell> OnboardingSelectionSmallCell::make() {
+    auto cell = std::make_shared<OnboardingSelectionSmallCell>();
+    cell->install();
+    return cell;
+}
+
+void OnboardingSelectionSmallCell::install() {
     addSubview(container_);
     container_->addSubview(title_);
     container_->setBackgroundColor(answerContainerColor());
@@ -124,7 +132,7 @@ const std::shared_ptr<UIKit::UICollectionView>& OnboardingSelectionCell::collect
     layout->rightInset =
         layoutDirection_ == UIKit::UICollectionViewScrollDirection::vertical ? contentRightInset : contentRightInset + itemSpacing;
     collectionView_ = std::make_shared<UIKit::UICollectionView>(UIKit::CGRect(), layout);
-    collectionView_->registerClass<OnboardingSelectionSmallCell>(OnboardingSelectionSmallCell::reuseIdentifier);
+    collectionView_->registerCell(OnboardingSelectionSmallCell::reuseIdentifier, [] { return OnboardingSelectionSmallCell::make(); });
     auto self = shared<OnboardingSelectionCell>();
     collectionView_->dataSource = std::static_pointer_cast<UIKit::UICollectionViewDataSource>(self);
     collectionView_->setDelegate(std::static_pointer_cast<UIKit::UICollectionViewDelegate>(self));

@@ -43,6 +43,8 @@ class OnboardingSelectionSmallCell : public UIKit::UICollectionViewCell,
 public:
     static constexpr const char* reuseIdentifier = "OnboardingSelectionSmallCell";
     explicit OnboardingSelectionSmallCell(UIKit::CGRect frame = UIKit::CGRect());
+    // A box with its subviews in place (they are added once it is shared).
+    static std::shared_ptr<OnboardingSelectionSmallCell> make();
 
     void update(const std::optional<OnboardingSelectionSmallCellVM>& oldModel) override;
     void layoutSubviews() override;
@@ -56,6 +58,7 @@ public:
     const std::shared_ptr<UIKit::UILabel>& title() const { return title_; }
 
 private:
+    void install();
     std::shared_ptr<UIKit::UIView> container_;
     std::shared_ptr<UIKit::UILabel> title_;
 };

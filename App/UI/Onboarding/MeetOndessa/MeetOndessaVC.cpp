@@ -69,7 +69,7 @@ CGFloat MeetOndessaImageSliderView::pictureWidth(Orientation orientation) {
     return (orientation == Orientation::horizontal ? 322 : 200) * (sliderHeight() / 260);
 }
 
-MeetOndessaImageSliderView::MeetOndessaImageSliderView() {
+void MeetOndessaImageSliderView::setup() {
     addSubview(scrollView_);
     scrollView_->addSubview(firstImageView_);
     scrollView_->addSubview(secondImageView_);

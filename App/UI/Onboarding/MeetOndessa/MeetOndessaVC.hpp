@@ -49,7 +49,7 @@ public:
     static CGFloat sliderHeight();
     static CGFloat pictureWidth(MeetOndessaImageSliderVM::Cell::Orientation orientation);
 
-    MeetOndessaImageSliderView();
+    void setup() override;
     void update(const std::optional<MeetOndessaImageSliderVM>& oldModel) override;
     void layoutSubviews() override;
     UIKit::CGSize sizeThatFits(UIKit::CGSize size) const override;

@@ -114,13 +114,10 @@ void OnboardingChatView::wireCellInteractions() {
                                     auto view = weak.lock();
                                     if (view && view->didTapCloseOnboardingButton) view->didTapCloseOnboardingButton();
                                 });
-    auto tap = std::make_shared<UIKit::UITapGestureRecognizer>(
-        std::make_shared<Mornel::ActionTrampoline<UIKit::UIGestureRecognizer>>([weak](std::shared_ptr<UIKit::UIGestureRecognizer>) {
-            if (auto view = weak.lock()) view->tappedOutside();
-        }),
-        std::string(Mornel::Trampoline::actionSelector));
+    auto tap = addTapAction(*this, [weak] {
+        if (auto view = weak.lock()) view->tappedOutside();
+    });
     tap->cancelsTouchesInView = false;
-    addGestureRecognizer(tap);
 }
 
 void OnboardingChatView::style() {
@@ -161,19 +158,26 @@ void OnboardingChatView::update(const std::optional<OnboardingChatVM>& oldModel)
     if (!vm) return;
     if (vm->answersChanged(oldModel)) {
         nameSelectionCell_->setModel(vm->nameCellModel());
-        genderSelectionCell_->setModel(vm->genderCellModel());
-        classAttendedCell_->setModel(vm->classAttendedCellModel());
-        classDurationCell_->setModel(vm->classDurationCellModel());
+        // The lists show the model current when they load: they load again
+        // only when what they list changed, so the boxes on screen stay.
+        const auto setOptions = [](OnboardingSelectionCell& cell, OnboardingSelectionCellVM model) {
+            const bool reload = !cell.model() || cell.model()->options != model.options;
+            cell.setModel(std::move(model));
+            if (reload) cell.collectionView()->reloadData();
+        };
+        setOptions(*genderSelectionCell_, vm->genderCellModel());
+        setOptions(*classAttendedCell_, vm->classAttendedCellModel());
+        setOptions(*classDurationCell_, vm->classDurationCellModel());
         birthYearSelectionCell_->setModel(vm->birthYearCellModel());
+        const bool levelChanged = !selectExperienceCell_->model() || selectExperienceCell_->model()->selectedLevel != vm->experienceLevel;
         selectExperienceCell_->setModel(vm->experienceCellModel());
-        pickCourseCell_->setModel(vm->pickCourseCellModel());
+        if (levelChanged) selectExperienceCell_->collectionView()->reloadData();
+        auto courses = vm->pickCourseCellModel();
+        const bool coursesChanged = !pickCourseCell_->model() || pickCourseCell_->model()->focuses != courses.focuses ||
+                                    pickCourseCell_->model()->courseUiName != courses.courseUiName;
+        pickCourseCell_->setModel(std::move(courses));
+        if (coursesChanged) pickCourseCell_->collectionView()->reloadData();
         selectedCourseCell_->setModel(vm->selectedCourseCellModel());
-        // The option lists show the model current when they load.
-        genderSelectionCell_->collectionView()->reloadData();
-        classAttendedCell_->collectionView()->reloadData();
-        classDurationCell_->collectionView()->reloadData();
-        selectExperienceCell_->collectionView()->reloadData();
-        pickCourseCell_->collectionView()->reloadData();
     }
     if (oldModel && oldModel->state == vm->state) return;
     const int shown = visibleMessageCount(vm->state);

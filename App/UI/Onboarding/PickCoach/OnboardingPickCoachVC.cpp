@@ -3,6 +3,7 @@
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
+#include "App/UI/Onboarding/ChatCells/OnboardingChatCell.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
 #include "App/UI/Onboarding/OnboardingStyles.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
@@ -22,11 +23,9 @@ void OnboardingPickCoachCell::setup() {
     addSubview(coachName_);
     addSubview(coachDescription_);
     std::weak_ptr<OnboardingPickCoachCell> weak = shared<OnboardingPickCoachCell>();
-    addGestureRecognizer(std::make_shared<UIKit::UITapGestureRecognizer>(
-        std::make_shared<Mornel::ActionTrampoline<UIKit::UIGestureRecognizer>>([weak](std::shared_ptr<UIKit::UIGestureRecognizer>) {
-            if (auto cell = weak.lock()) cell->userDidTapOnCell();
-        }),
-        std::string(Mornel::Trampoline::actionSelector)));
+    OnboardingCells::addTapAction(*this, [weak] {
+        if (auto cell = weak.lock()) cell->userDidTapOnCell();
+    });
 }
 
 void OnboardingPickCoachCell::userDidTapOnCell() {
