@@ -100,7 +100,7 @@ TEST_F(OnboardingChatFlow, NewUserGoesFromTheWelcomeScreenThroughEveryStepToTheM
     picture("chat-8-done");
 
     tapView(*view()->closeOnboardingButton());
-    ASSERT_TRUE(waitFor([&] { return app->recorded->outsideNames().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return app->recorded->outsideNames().size() == 3; }));
     const auto& user = state()->userData;
     EXPECT_TRUE(user.onboarding.passed);
     EXPECT_EQ(user.onboarding.chosenCoach, Models::Coach::thirdCoach);
@@ -114,7 +114,8 @@ TEST_F(OnboardingChatFlow, NewUserGoesFromTheWelcomeScreenThroughEveryStepToTheM
     EXPECT_EQ(user.courses->startedCourses.wrappedValue.at(ContentID("calm")).classDuration, Models::ClassDuration::m60);
     EXPECT_EQ(user.reminderPreferences.reminderHours, 18);
     EXPECT_FALSE(user.reminderPreferences.remindersEnabled);
-    EXPECT_EQ(app->recorded->outsideNames(), (std::vector<std::string>{"GenerateCourseClassIfNeeded", "LoadApp"}));
+    EXPECT_EQ(app->recorded->outsideNames(),
+              (std::vector<std::string>{"TrackOnboardingTosAccepted", "GenerateCourseClassIfNeeded", "LoadApp"}));
     EXPECT_EQ(app->recorded->all<LegalLogic::SendLegalUpdate>().size(), 1u);
 }
 

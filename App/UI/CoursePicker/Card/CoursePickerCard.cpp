@@ -186,7 +186,10 @@ void CoursePickerCardView::layoutSubviews() {
     progressIndicatorView_->setFrame(
         {(W - badge.width) / 2, titleFrame.origin.y + titleFrame.size.height + 0.04 * H, badge.width, badge.height});
     backgroundImageView_->setCornerRadius(W * 0.077272727);
+    backgroundImageView_->layer().cornerRadius = W * 0.077272727;
     gradientOverlay_->layer().cornerRadius = W * 0.077272727;
+    gradientOverlay_->setClipsToBounds(true);
+    completedOverlay_->layer().cornerRadius = W * 0.077272727;
     Components::applyShadow(layer(), UIKit::UIColor::black(), 0.53, 0, 15, 28, -14);
 }
 

@@ -157,7 +157,7 @@ OnboardingSelectedCourseCell::OnboardingSelectedCourseCell(UIKit::CGRect frame)
     : OnboardingChatCell(frame), selectedCourse_(CoursePicker::CoursePickerListCell::make()) {}
 
 void OnboardingSelectedCourseCell::setup() {
-    addSubview(selectedCourse_);
+    contentView()->addSubview(selectedCourse_);
     selectedCourse_->setUserInteractionEnabled(false);
     std::weak_ptr<OnboardingSelectedCourseCell> weak = shared<OnboardingSelectedCourseCell>();
     addTapAction(*this, [weak] {

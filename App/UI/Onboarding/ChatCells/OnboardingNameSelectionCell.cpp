@@ -8,6 +8,7 @@
 #include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace OnboardingCells {
 
@@ -81,9 +82,9 @@ OnboardingNameSelectionCell::OnboardingNameSelectionCell(UIKit::CGRect frame)
       errorField_(std::make_shared<UIKit::UITextField>()) {}
 
 void OnboardingNameSelectionCell::setup() {
-    addSubview(container_);
+    contentView()->addSubview(container_);
     container_->addSubview(textfield_);
-    addSubview(errorField_);
+    contentView()->addSubview(errorField_);
     textfield_->setDelegate(shared<OnboardingNameSelectionCell>());
     std::weak_ptr<OnboardingNameSelectionCell> weak = shared<OnboardingNameSelectionCell>();
     Mornel::on<UIKit::UITextField>(textfield_, UIKit::UIControl::Event::editingChanged(),
@@ -163,7 +164,12 @@ void OnboardingNameSelectionCell::layoutSubviews() {
 
 void OnboardingNameSelectionCell::layoutContainer() {
     const CGFloat maximum = maximumWidth();
-    const auto fitting = textfield_->sizeThatFits({maximum - 2 * textInset, 1e6});
+    // The box hugs the typed text (or the placeholder), on one line.
+    const std::string& typed = textfield_->text();
+    const auto shown = typed.empty() ? textfield_->attributedPlaceholder().value_or(UIKit::NSAttributedString())
+                                     : optionTextStyle().apply(typed);
+    auto fitting = AttributedText::sizeThatFits(shown, std::max<CGFloat>(0, maximum - 2 * textInset), 1);
+    fitting.width = std::ceil(fitting.width) + 2;
     const CGFloat width = std::min(fitting.width + 2 * textInset, maximum);
     const CGFloat height = fitting.height + textTop + textBottom;
     container_->setFrame({bounds().size.width - containerRight - width, containerTop, width, height});

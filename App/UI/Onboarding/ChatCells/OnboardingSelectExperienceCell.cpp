@@ -128,7 +128,7 @@ const std::shared_ptr<UIKit::UICollectionView>& OnboardingSelectExperienceCell::
     return collectionView_;
 }
 
-void OnboardingSelectExperienceCell::setup() { addSubview(collectionView()); }
+void OnboardingSelectExperienceCell::setup() { contentView()->addSubview(collectionView()); }
 
 void OnboardingSelectExperienceCell::layoutSubviews() {
     OnboardingChatCell::layoutSubviews();
@@ -154,6 +154,14 @@ std::optional<UIKit::CGSize> OnboardingSelectExperienceCell::sizeForItemAt(UIKit
                                                                           const UIKit::IndexPath&) {
     const CGFloat width = collection.bounds().size.width;
     return UIKit::CGSize{std::max<CGFloat>(0, std::min({maximumCardWidth, width - 2 * sideMargin, 0.9 * width})), cardHeight};
+}
+
+std::optional<UIKit::UIEdgeInsets> OnboardingSelectExperienceCell::insetForSectionAt(UIKit::UICollectionView& collection,
+                                                                                   UIKit::UICollectionViewLayout& layout,
+                                                                                   long) {
+    const CGFloat width = collection.bounds().size.width;
+    const auto card = sizeForItemAt(collection, layout, {0, 0});
+    return UIKit::UIEdgeInsets{0, std::max<CGFloat>(0, width - card->width - sideMargin), 0, 0};
 }
 
 void OnboardingSelectExperienceCell::didSelectItemAt(UIKit::UICollectionView& collection, const UIKit::IndexPath& path) {

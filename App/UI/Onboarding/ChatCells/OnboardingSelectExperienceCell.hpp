@@ -76,6 +76,9 @@ public:
     std::shared_ptr<UIKit::UICollectionViewCell> cellForItemAt(UIKit::UICollectionView&, const UIKit::IndexPath&) override;
     std::optional<UIKit::CGSize> sizeForItemAt(UIKit::UICollectionView&, UIKit::UICollectionViewLayout&,
                                                const UIKit::IndexPath&) override;
+    // The cards keep to the right, a side margin from the edge.
+    std::optional<UIKit::UIEdgeInsets> insetForSectionAt(UIKit::UICollectionView&, UIKit::UICollectionViewLayout&,
+                                                         long section) override;
     void didSelectItemAt(UIKit::UICollectionView&, const UIKit::IndexPath&) override;
 
 private:

@@ -196,7 +196,8 @@ void MeetOndessaView::update(const std::optional<MeetOndessaVM>& oldModel) {
     const bool over = closeButtonOverHeader(offset);
     if (!oldModel || closeButtonOverHeader(oldModel->verticalScrollOffset) != over) {
         if (needsStatusBarUpdate) needsStatusBarUpdate();
-        auto icon = imageForAsset(ImageAsset{closeIconName(over)});
+        closeIcon_ = closeIconName(over);
+        auto icon = imageForAsset(ImageAsset{closeIcon_});
         if (oldModel && closeIconName(closeButtonOverHeader(oldModel->verticalScrollOffset)) != closeIconName(over)) {
             auto button = closeButton_;
             UIKit::UIView::transition(button, 0.3,

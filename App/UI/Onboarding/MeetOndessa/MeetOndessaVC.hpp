@@ -88,6 +88,8 @@ public:
     // Whether the close button lies over the header picture at `offset`.
     bool closeButtonOverHeader(CGFloat offset) const;
     static std::string closeIconName(bool overHeader);
+    // The asset name of the icon the close button shows.
+    const std::string& closeIcon() const { return closeIcon_; }
 
     const std::shared_ptr<UIKit::UIScrollView>& scrollView() const { return scrollView_; }
     const std::shared_ptr<SardelElements::ImageButton>& closeButton() const { return closeButton_; }
@@ -96,6 +98,7 @@ public:
     const std::shared_ptr<UIKit::UILabel>& longTextBlock(int index) const;
 
 private:
+    std::string closeIcon_;
     std::shared_ptr<UIKit::UIScrollView> scrollView_ = std::make_shared<UIKit::UIScrollView>();
     std::shared_ptr<SardelElements::ImageButton> closeButton_ = std::make_shared<SardelElements::ImageButton>();
     std::shared_ptr<UIKit::UIImageView> headerImageView_ = std::make_shared<UIKit::UIImageView>();
