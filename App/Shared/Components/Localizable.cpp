@@ -882,6 +882,11 @@ std::string Onboarding::thirdCoachName() {
     static std::string text;
     return LocalizedText::lazyStringConstant(flag, text, [] { return LocalizedText::staticText("onboarding.third_coach_name"); });
 }
+std::string Onboarding::closingMessage() {
+    static std::once_flag flag;
+    static std::string text;
+    return LocalizedText::lazyStringConstant(flag, text, [] { return LocalizedText::staticText("onboarding.closing_message"); });
+}
 std::string Onboarding::NameSelection::textfieldPlaceholder() {
     static std::once_flag flag;
     static std::string text;
@@ -1491,6 +1496,7 @@ const std::vector<std::string_view>& allKeys() {
         "setting.permission_required_message",
         "setting.permission_required_title",
         "tos.confirm_label",
+        "onboarding.closing_message",
     };
     return keys;
 }

@@ -346,6 +346,7 @@ std::string secondCoachDescription();
 std::string secondCoachName();
 std::string thirdCoachDescription();
 std::string thirdCoachName();
+std::string closingMessage();
 } // namespace Onboarding
 
 namespace Onboarding { namespace NameSelection { 

@@ -70,7 +70,7 @@ const auto* const fixtureBundle = ::testing::AddGlobalTestEnvironment(new Fixtur
 
 TEST(TextCatalogue, HoldsEveryKeyInNamespacesOfTheirSizes) {
     auto table = englishTable();
-    ASSERT_EQ(table.size(), 281u);
+    ASSERT_EQ(table.size(), 282u);
     std::vector<std::string_view> keys;
     for (const auto& entry : table) keys.push_back(entry.first);
     EXPECT_EQ(keys, Localizable::allKeys()) << "regenerate the accessors from the table";
@@ -94,14 +94,14 @@ TEST(TextCatalogue, HoldsEveryKeyInNamespacesOfTheirSizes) {
         {"Localizable.LegalUpdate.Error", 3}, {"Localizable.LiveQuitClassPopup", 4}, {"Localizable.Loader", 2},
         {"Localizable.MeetOndessa", 1}, {"Localizable.MeetOndessa.ImageSlider", 3},
         {"Localizable.MeetOndessa.LongText", 4}, {"Localizable.MeetOndessa.Title", 2},
-        {"Localizable.Onboarding", 23}, {"Localizable.Onboarding.NameSelection", 1},
+        {"Localizable.Onboarding", 24}, {"Localizable.Onboarding.NameSelection", 1},
         {"Localizable.Onboarding.UserInfo", 2}, {"Localizable.OnboardingChat", 1}, {"Localizable.Poses", 1},
         {"Localizable.Poses.Detail", 4}, {"Localizable.Poses.Search", 6}, {"Localizable.Profile", 13},
         {"Localizable.Profile.AboutYou", 8}, {"Localizable.RemindersPickerPopup", 2},
         {"Localizable.RemindersPopup", 3}, {"Localizable.RemindersSettings", 8}, {"Localizable.ResetOnboarding", 2},
         {"Localizable.ReviewFlow", 13}, {"Localizable.Setting", 2}, {"Localizable.Tos", 1}};
     EXPECT_EQ(sizes, expected);
-    EXPECT_EQ(byArguments, (std::map<int, int>{{0, 240}, {1, 28}, {2, 13}}));
+    EXPECT_EQ(byArguments, (std::map<int, int>{{0, 241}, {1, 28}, {2, 13}}));
 }
 
 TEST(TextCatalogue, EnglishTextsKeepTheirBlanksBreaksTagsAndPlaceholders) {

@@ -236,7 +236,11 @@ TEST_F(OnboardingChatFlow, TapsOnEarlierMessagesAskToGoBackOrClearTheWheel) {
         const auto before = app->recorded->all<OnboardingLogic::AskToResetOnboarding>().size();
         if (c.position == 11) screen->modellableView()->selectedCourseCell()->didTapCell();
         else screen->modellableView()->messageCells()[std::size_t(c.position)]->didTapCell();
-        runner.settle();
+        // An action dispatched after the tap has run once the tap's own has.
+        change([](AppState&) {});
+        if (c.reset) {
+            ASSERT_TRUE(waitFor([&] { return app->recorded->all<OnboardingLogic::AskToResetOnboarding>().size() > before; }, false));
+        }
         auto asked = app->recorded->all<OnboardingLogic::AskToResetOnboarding>();
         if (c.reset) {
             ASSERT_EQ(asked.size(), before + 1);

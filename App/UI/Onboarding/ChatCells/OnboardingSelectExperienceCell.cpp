@@ -11,25 +11,26 @@ namespace OnboardingCells {
 namespace {
 
 struct LevelTexts {
-    const char* titleKey;
-    const char* title;
-    const char* descriptionKey;
-    const char* description;
+    std::string title;
+    std::string description;
 };
 
 LevelTexts texts(Models::UserLevel level) {
     switch (level) {
     case Models::UserLevel::beginner:
-        return {"onboarding.beginner", "Beginner", "onboarding.beginner_description",
-                "I have little to no previous experience in zave and I want to start from the basic poses."};
+        return {Lingrel::Localized("onboarding.beginner", "Beginner"),
+                Lingrel::Localized("onboarding.beginner_description",
+                                   "I have little to no previous experience in zave and I want to start from the basic poses.")};
     case Models::UserLevel::intermediate:
-        return {"onboarding.intermediate", "Intermediate", "onboarding.intermediate_description",
-                "I have a good knowledge of zave and I'm familiar with the basics of breathing and body alignment."};
+        return {Lingrel::Localized("onboarding.intermediate", "Intermediate"),
+                Lingrel::Localized("onboarding.intermediate_description",
+                                   "I have a good knowledge of zave and I'm familiar with the basics of breathing and body alignment.")};
     case Models::UserLevel::advanced:
         break;
     }
-    return {"onboarding.advanced", "Advanced", "onboarding.advanced_description",
-            "I'm familiar with difficult techniques and I want to master or practice the most advanced poses."};
+    return {Lingrel::Localized("onboarding.advanced", "Advanced"),
+            Lingrel::Localized("onboarding.advanced_description",
+                               "I'm familiar with difficult techniques and I want to master or practice the most advanced poses.")};
 }
 
 UIKit::UIColor textColor(CGFloat alpha) { return UIKit::UIColor::displayP3(0.3686, 0.3451, 0.4627, alpha); }
@@ -81,14 +82,14 @@ void OnboardingExperienceCell::restyle() {
     titleStyle.alignment = UIKit::NSTextAlignment::right;
     titleStyle.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
     titleStyle.tracking = 0;
-    title_->setAttributedText(titleStyle.apply(Lingrel::Localized(t.titleKey, t.title)));
+    title_->setAttributedText(titleStyle.apply(t.title));
     AttributedText::Style descriptionStyle = titleStyle;
     descriptionStyle.font = Components::muliSemibold(12);
     descriptionStyle.color = descriptionColor;
     descriptionStyle.lineSpacing = 1.5833;
     subtitle_->setNumberOfLines(2);
     subtitle_->setAdjustsFontSizeToFitWidth(true);
-    subtitle_->setAttributedText(descriptionStyle.apply(Lingrel::Localized(t.descriptionKey, t.description)));
+    subtitle_->setAttributedText(descriptionStyle.apply(t.description));
     setNeedsLayout();
 }
 

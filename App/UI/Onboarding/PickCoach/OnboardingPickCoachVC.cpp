@@ -15,6 +15,42 @@
 
 namespace Onboarding {
 
+namespace {
+
+std::string coachNameText(Models::Coach coach) {
+    switch (coach) {
+    case Models::Coach::firstCoach:
+        return Lingrel::Localized("onboarding.first_coach_name", "Tessaly");
+    case Models::Coach::secondCoach:
+        return Lingrel::Localized("onboarding.second_coach_name", "Orvan");
+    case Models::Coach::thirdCoach:
+        break;
+    }
+    return Lingrel::Localized("onboarding.third_coach_name", "Quenby");
+}
+
+std::string coachDescriptionText(Models::Coach coach) {
+    switch (coach) {
+    case Models::Coach::firstCoach:
+        return Lingrel::Localized("onboarding.first_coach_description",
+                                  "Having spent more than 20 years in the cradle of zave, Northern India, she knows everything "
+                                  "about all the different styles. As her name suggests, she is fascinated by the wonder and "
+                                  "peacefulness of this discipline.");
+    case Models::Coach::secondCoach:
+        return Lingrel::Localized("onboarding.second_coach_description",
+                                  "He's the most committed zave instructor you will ever know. He secluded himself in a Nepalese "
+                                  "monastery until he could recite all Mahayana sutras in impeccable Sanskrit.");
+    case Models::Coach::thirdCoach:
+        break;
+    }
+    return Lingrel::Localized("onboarding.third_coach_description",
+                              "She began her zave journey at thirteen. For her every pose is a doorway. The students who are "
+                              "willing to knock on, open, and go through that door are for sure going to get the full zave "
+                              "immersion.");
+}
+
+} // namespace
+
 // --- Cell -----------------------------------------------------------------------
 
 void OnboardingPickCoachCell::setup() {
@@ -35,13 +71,12 @@ void OnboardingPickCoachCell::userDidTapOnCell() {
 void OnboardingPickCoachCell::update(const std::optional<OnboardingPickCoachCellVM>&) {
     const auto& vm = model();
     if (!vm) return;
-    const auto& persona = Models::presentation(vm->coach);
     Components::applyBorderedStyle(*avatar_, imageForAsset(ImageAsset{Models::avatarPictureName(vm->coach)}));
     checkmark_->setImage(imageForAsset(vm->isSelected ? Assets::checkmarkON : Assets::checkmarkOFF));
-    styleCoachName(*coachName_, Lingrel::Localized(persona.nameKey, persona.englishName), vm->isSelected);
+    styleCoachName(*coachName_, coachNameText(vm->coach), vm->isSelected);
     coachDescription_->setNumberOfLines(0);
     coachDescription_->setAttributedText(
-        semibold16Description().apply(Lingrel::Localized(persona.descriptionKey, persona.englishDescription)));
+        semibold16Description().apply(coachDescriptionText(vm->coach)));
     coachDescription_->setAlpha(vm->isSelected ? 1 : 0);
     setNeedsLayout();
 }
