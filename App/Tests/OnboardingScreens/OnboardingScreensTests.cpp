@@ -110,9 +110,11 @@ TEST_F(OnboardingScreens, CoachPickerSelectsDeselectsAndSwitches) {
         const char* tap;
         std::optional<Models::Coach> chosen;
     };
-    for (auto [tap, chosen] : std::initializer_list<Tap>{{"onboarding.coach.1", Models::Coach::secondCoach},
-                                                           {"onboarding.coach.0", Models::Coach::firstCoach},
-                                                           {"onboarding.coach.0", std::nullopt}}) {
+    for (const auto& step : std::initializer_list<Tap>{{"onboarding.coach.1", Models::Coach::secondCoach},
+                                                        {"onboarding.coach.0", Models::Coach::firstCoach},
+                                                        {"onboarding.coach.0", std::nullopt}}) {
+        const char* tap = step.tap;
+        const std::optional<Models::Coach> chosen = step.chosen;
         UIKit::UIView::clearRecordedAnimations();
         ASSERT_TRUE(driver.tap(tap));
         ASSERT_TRUE(waitFor([&] { return view->model() && view->model()->chosenCoach == chosen; }, false)) << tap;
