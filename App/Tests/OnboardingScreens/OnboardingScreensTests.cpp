@@ -70,6 +70,9 @@ TEST_F(OnboardingScreens, WelcomeSwapsTheButtonForTheSpinnerWhileLoading) {
 }
 
 TEST_F(OnboardingScreens, WelcomeVideoLoopsResumesInTheForegroundAndStopsWhenLeft) {
+    auto video = Foundation::Bundle::main()->pathForResource("landing", "mp4");
+    ASSERT_TRUE(video);
+    AVFoundation::AVURLAsset::setDuration(Foundation::URL::fileURLWithPath(video->string()), AVFoundation::CMTime::seconds(6));
     launch(setUpState());
     auto welcome = std::dynamic_pointer_cast<OnboardingVC>(root());
     auto view = welcome->modellableView();
@@ -77,6 +80,15 @@ TEST_F(OnboardingScreens, WelcomeVideoLoopsResumesInTheForegroundAndStopsWhenLef
     ASSERT_TRUE(player) << "the bundle carries landing.mp4";
     EXPECT_EQ(player->rate(), 1);
     EXPECT_EQ(view->playerView()->alpha(), 1);
+    // The media clock: past the end the video starts again.
+    runner.advance(0.6);
+    AVFoundation::AVPlayer::advanceClock(4);
+    runner.settle();
+    EXPECT_NEAR(player->currentTime().seconds(), 4, 0.01);
+    AVFoundation::AVPlayer::advanceClock(2.5);
+    runner.settle();
+    EXPECT_LT(player->currentTime().seconds(), 1);
+    EXPECT_EQ(player->rate(), 1);
     player->pause();
     driver.background();
     driver.foreground();

@@ -7,6 +7,7 @@
 #include "App/UI/Onboarding/OnboardingStyles.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
@@ -107,7 +108,10 @@ void OnboardingView::setupVideo() {
     playerLayer_->setPlayer(player_);
     std::weak_ptr<OnboardingView> weak = shared<OnboardingView>();
     Components::observeEndOfCurrentItem(*player_, endObserver_, [weak](const Foundation::Notification&) {
-        if (auto view = weak.lock()) view->videoReachedEnd();
+        // After the player's own pause at the item's end, whichever comes first.
+        Dispatch::DispatchQueue::main().async([weak] {
+            if (auto view = weak.lock()) view->videoReachedEnd();
+        });
     });
     playerView_->setAlpha(0);
     auto player = player_;
