@@ -2,6 +2,7 @@
 // frames, the scrolling, the keyboard, going back, the transitions between
 // steps, and a new user's way from the welcome screen to the main app.
 #include "App/Tests/OnboardingScreens/OnboardingScreensSupport.hpp"
+#include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/Tests/ReferencePicture.hpp"
 #include "Platform/UIKit/UIResponder.hpp"
@@ -378,4 +379,44 @@ TEST_F(OnboardingChatFlow, ATransitionFromAnotherScreenIsLoggedAndSkipped) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].message.find("[Onboarding] Cannot present this VC like this!"), std::string::npos);
     EXPECT_TRUE(Prestal::modifiers(*screen->modellableView()->genderSelectionCell()).empty());
+}
+
+TEST_F(OnboardingChatFlow, ReadMoreOpensTheCentredCourseAndTheCardGrowsIntoTheDetail) {
+    auto screen = openChat(Step::classAttendedSet);
+    auto cell = screen->modellableView()->pickCourseCell();
+    ASSERT_EQ(cell->centeredItemIndex(), 0);
+    EXPECT_EQ(cell->readMoreButton()->alpha(), 1);
+    tapView(*cell->readMoreButton());
+    ASSERT_TRUE(waitFor([&] { return !app->recorded->all<CoursePickerLogic::ShowCardDetailView>().empty(); }, false));
+    const auto detail = app->recorded->all<CoursePickerLogic::ShowCardDetailView>().front();
+    EXPECT_EQ(detail->focus.id, ContentID("calm"));
+    EXPECT_EQ(detail->level, 1);
+    const auto button = cell->readMoreButton()->convert(cell->readMoreButton()->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(detail->actionButtonBottomInset, screen->modellableView()->scrollView()->bounds().height() - button.maxY());
+    // A course that is not in the content opens nothing.
+    screen->showCourseDetail(ContentID("gone"));
+    change([](AppState&) {});
+    EXPECT_EQ(app->recorded->all<CoursePickerLogic::ShowCardDetailView>().size(), 1u);
+
+    cell->setupCardDetailTransition();
+    EXPECT_EQ(Prestal::id(*cell->readMoreButton()), "prestal.read_more_button");
+    auto card = std::dynamic_pointer_cast<CoursePicker::CoursePickerListCell>(cell->collectionView()->cellForItem({0, 0}));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(Prestal::id(*card->card()->backgroundImageView()), "prestal:carddetailview_container");
+    screen->modellableView()->hideSelectedCourseCard();
+    EXPECT_TRUE(card->isHidden());
+    EXPECT_TRUE(cell->readMoreButton()->isHidden());
+    cell->prepareReturnFromCardDetail();
+    EXPECT_FALSE(card->isHidden());
+    EXPECT_FALSE(cell->readMoreButton()->isHidden());
+    screen->modellableView()->clearTransitionIdentifiers();
+    EXPECT_EQ(Prestal::id(*card->card()->backgroundImageView()), "");
+    EXPECT_EQ(Prestal::id(*cell->readMoreButton()), "");
+
+    // Half way between two cards the button fades out; on a card it is back.
+    const double page = cell->collectionView()->bounds().height() * CoursePicker::cardProportion + 15;
+    cell->collectionView()->setContentOffset({page / 2, 0});
+    EXPECT_EQ(cell->readMoreButton()->alpha(), 0);
+    cell->collectionView()->setContentOffset({page, 0});
+    EXPECT_EQ(cell->readMoreButton()->alpha(), 1);
 }

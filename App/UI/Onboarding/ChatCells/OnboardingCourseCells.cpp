@@ -126,6 +126,8 @@ void OnboardingPickCourseCell::setupTransitionIdentifiers(int index) {
 
 void OnboardingPickCourseCell::clearTransitionIdentifiers() {
     clearMarksAndParameters(*this);
+    // The detail's mark too, so that no id of an earlier change is left over.
+    clearMarks(*readMoreButton_);
     for (const auto& cell : collectionView()->visibleCells()) {
         clearMarks(*cell);
         if (auto card = std::dynamic_pointer_cast<CoursePicker::CoursePickerListCell>(cell)) {
