@@ -6,6 +6,7 @@
 #include "Mivell/Sources/Components/Analytics/TrackingPermission.hpp"
 #include "Platform/Dispatch/ThreadPool.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 
 using namespace LogicTests;
@@ -126,7 +127,10 @@ TEST(LegalLogic, BothUpdatesAreSentAtOnceThenTheTrackingPromptIsAsked) {
     };
     ASSERT_TRUE(store.run(LegalLogic::SendLegalUpdateAndShowNextLegalScreenIfNeeded()));
     EXPECT_TRUE(bothRan);
-    EXPECT_EQ(store.outsideNames(), (std::vector<std::string>{"SendPrivacyNoticeUpdate", "SendTermsOfServiceUpdate"}));
+    // The two sends run at once, so either may be recorded first.
+    auto sent = store.outsideNames();
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<std::string>{"SendPrivacyNoticeUpdate", "SendTermsOfServiceUpdate"}));
     std::vector<bool> loading;
     for (const auto& update : store.all<LegalLogic::SetConsentLoading>()) loading.push_back(update->isLoading);
     EXPECT_EQ(loading, (std::vector<bool>{true, false}));
