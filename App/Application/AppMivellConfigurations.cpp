@@ -1,0 +1,53 @@
+#include "App/Application/AppMivellConfigurations.hpp"
+
+#include "App/Logic/CoachMessages/CoachMessagesTrackingService.hpp"
+#include "App/Logic/Review/ReviewFlowLogic.hpp"
+#include "App/Logic/Shell/Migrations.hpp"
+#include "App/Metrics/Metrics.hpp"
+#include "Platform/Lingrel/Lingrel.hpp"
+
+AppMivellConfigurations AppMivellConfigurations::make(const AppSettings& settings, Vornic::DispatchFunction anyDispatch,
+                                                      const std::function<bool()>& installedBefore) {
+    using Mivell::Models::AppSetup::CustomStepConfiguration;
+    using Mivell::Models::AppSetup::StepCompletionSpeed;
+    using Lingrel::Localized;
+    AppMivellConfigurations made;
+    made.augurelConfigurations_ = Mivell::AugurelConfigurations{settings.productionBackendURL, settings.stagingBackendURL,
+                                   settings.preProductionBackendURL, settings.backendKestrinKey};
+    made.customerSupportConfigurations_ = Mivell::CustomerSupportConfigurations::withoutOutro(
+        "Please type here your issue or question:\n\n\nPlease don't delete the lines below.\nThey will help us better "
+        "identify your problem.",
+        {"Can't Open The Mail Client",
+         "If you need help, don't hesitate to contact us at the following e-mail address:\n%@", "Ok", "Copy E-Mail"},
+        settings.supportEmail, settings.privacyEmail);
+    made.baseMivellConfigurations_ = Mivell::BaseMivellConfigurations{settings.appStoreID, settings.qfxID, std::nullopt, std::string("Zave")};
+    const bool before = installedBefore();
+    auto dispatch = anyDispatch;
+    made.analyticsConfigurations_ = Mivell::AnalyticsConfigurations::make(
+        before, {},
+        {Mivell::TrackingServiceKind::consoleLogger(), Mivell::TrackingServiceKind::notificationLogger(),
+         Mivell::TrackingServiceKind::custom(std::make_shared<CoachMessagesTrackingService>(
+             [dispatch](Vornic::DispatchablePtr action) { dispatch(std::move(action)); }))},
+        Metrics::trackingTasks(), settings.trackingKestrinKey);
+    made.appSetupConfigurations_.customSteps = {
+        CustomStepConfiguration::of<PerformInternalMigrations>("migration_1", StepCompletionSpeed::medium)};
+    made.reviewConfigurations_ = {Vornic::DispatchableType::of<ReviewFlowLogic::ShowReviewQuestionIfPossible>(),
+                                  Vornic::DispatchableType::of<ReviewFlowLogic::ShowDirectPrompt>(),
+                                  Vornic::DispatchableType::of<ReviewFlowLogic::ShowNativeDirectPrompt>()};
+    made.remoteContentsConfigurations_.minDeployVersionSupported = -1;
+    made.remoteContentsConfigurations_.registeredResources = AppResourceContainer::registeredResources();
+    made.thirdPartiesConfigurations_ = {false, {Mivell::Models::ThirdParties::ServiceKind::analyticsKit()}};
+    using Auth = Mivell::Models::UserNotification::AuthorizationOptions;
+    using Presentation = Mivell::Models::UserNotification::PresentationOptions;
+    made.userNotificationsConfigurations_ = {{}, {Auth::sound, Auth::badge, Auth::alert},
+                                             {Presentation::sound, Presentation::badge, Presentation::alert}};
+    made.forceUpdaterConfigurations_ = {
+        {Localized("force_updater.non_blocking_title", "Update Available!"),
+         Localized("force_updater.non_blocking_message", "There is a new version on the store.\nWhy don't you check it out?")},
+        {Localized("force_updater.blocking_title", "Update Available!"),
+         Localized("force_updater.blocking_message", "You have to update the app to continue")},
+        {Localized("force_updater.go_to_store", "Go To App Store"), Localized("force_updater.cancel", "Cancel")},
+        Localized("force_updater.app_setup_error", "You should update the app to continue.")};
+    made.anyDispatch = std::move(anyDispatch);
+    return made;
+}
