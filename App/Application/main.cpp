@@ -1,10 +1,12 @@
-// The executable: the ten frameworks are load-time dependencies resolved
-// through $ORIGIN/Frameworks. The app shell is not built yet: the program
-// answers --help and --version, reports its version and the sandbox it would
-// use, and exits.
+// The executable: checks the sandbox and the settings, then plays the phone
+// for the app delegate until it is stopped. The ten frameworks are load-time
+// dependencies resolved through $ORIGIN/Frameworks.
+#include "App/Application/AppDelegate.hpp"
+#include "App/Application/AppSettings.hpp"
 #include "App/Application/LaunchArguments.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
+#include "Platform/UIKit/Runner.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 
 #include <iostream>
@@ -19,9 +21,22 @@ int main(int argc, char** argv) {
         std::cerr << problem->message() << '\n';
         return 1;
     }
+    auto bundle = AppSettings::bundleWithSettingsFile(Foundation::Bundle::main(), AppSettings::processEnvironment());
+    if (!bundle) {
+        std::cerr << "Zave: " << bundle.error() << '\n';
+        return 1;
+    }
+    Foundation::Bundle::setMain(*bundle);
+    auto settings = AppSettings::read((*bundle)->infoDictionary().value_or(Foundation::PropertyListDictionary{}),
+                                      AppSettings::processEnvironment());
+    if (!settings) {
+        std::cerr << "Zave: " << settings.error()
+                  << "\nscripts/run starts the local services and points the app at them.\n";
+        return 1;
+    }
 
-    std::cout << LaunchArguments::version(varnet) << '\n';
-    std::cout << "sandbox: " << Runtime::Sandbox::root().string() << '\n';
-    std::cout << "The app shell is not built yet: nothing else runs.\n";
+    UIKit::Runner runner(UIKit::PhoneModel::standard(), UIKit::Runner::Time::real);
+    if (!runner.launch(std::make_shared<AppDelegate>())) return 1;
+    runner.run();
     return 0;
 }

@@ -1,0 +1,111 @@
+#include "App/Application/AppDelegate.hpp"
+
+#include "App/Application/AppNavigation/AppRoutes.hpp"
+#include "App/Application/PersistenceKey.hpp"
+#include "App/Logic/ClassGeneration/ClassLogic.hpp"
+#include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
+#include "App/Logic/Shell/AlertLogic.hpp"
+#include "App/Logic/Shell/LifecycleLogic.hpp"
+#include "App/Logic/Shell/Migrations.hpp"
+#include "Mivell/Sources/Components/Migration/IntoMivell.hpp"
+#include "Platform/AVFoundation/AVAudioSession.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
+#include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/Log.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
+
+void fatalErrorWithLocation(const std::function<std::string()>& message, std::string_view file, int line) {
+    Runtime::fatalError(message() + ". File: " + std::string(file) + ". Line: " + std::to_string(line));
+}
+
+std::vector<Vornic::ObserverInterceptor::Observation> AppDelegate::observations() {
+    using Observation = Vornic::ObserverInterceptor::Observation;
+    using Type = Vornic::DispatchableType;
+    return {
+        Observation::onStart({Type::of<PushNotificationLogic::CheckPushNotificationPermissionStatus>()}),
+        Observation::onNotification(UIKit::UIApplication::willEnterForegroundNotification,
+                                    {Type::of<LifecycleLogic::WillEnterForeground>()}),
+        Observation::onNotification(UIKit::UIApplication::currentLocaleDidChangeNotification,
+                                    {Type::of<LifecycleLogic::UpdateIs24HourFormat>()}),
+        Observation::onNotification(UIKit::UIApplication::keyboardWillShowNotification,
+                                    {Type::of<KeyboardLogic::KeyboardWillShow>()}),
+        Observation::onNotification(UIKit::UIApplication::keyboardWillHideNotification,
+                                    {Type::of<KeyboardLogic::KeyboardWillHide>()}),
+    };
+}
+
+bool AppDelegate::didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&) {
+    AppRoutes::registerAllRoutes();
+    const std::string& key = PersistenceKey::current();
+    Mivell::Migration::IntoMivellConfiguration intoMivell{
+        "mivell", std::string(AppVornicMigrationManager::toString(AppVornicMigrationManager::OldCodingKeys::reviewState)),
+        [](const Mivell::Migration::Error& error) {
+            Runtime::Log::write(Runtime::Log::Level::error, "Zave", "Migration",
+                                "Moving the earlier state into the framework failed: " +
+                                    (error.messages.empty() ? std::string("no detail") : error.messages.front()));
+        }};
+    std::vector<VornicPersistence::Migration> migrations{
+        Mivell::Migration::IntoMivell<Backend::Settings, AppResourceContainer>::make(std::move(intoMivell))};
+
+    static Vornic::ObserverInterceptor observer(observations(), Foundation::NotificationCenter::defaultCenter());
+    VornicStoreConfigurations vornic;
+    vornic.appInterceptors = {observer.interceptor()};
+    vornic.dependenciesInitializer = [](Vornic::DispatchFunction dispatch, Store::GetState getState) {
+        return std::make_shared<DependenciesContainer>(std::move(dispatch), std::move(getState));
+    };
+    vornic.persistenceConfiguration = PersistenceConfiguration{key, std::move(migrations), std::nullopt,
+                                                               [] { return AppState(); }};
+    SardelConfigurations sardel{"appSetup",
+                                std::dynamic_pointer_cast<Sardel::RootInstaller>(shared_from_this())};
+    setUp(std::move(vornic), std::move(sardel));
+    trace("setUp");
+    if (store) {
+        if (auto shown = window()) shown->setOverrideUserInterfaceStyle(UIKit::UIUserInterfaceStyle::light);
+        trace("lightStyle");
+        store->dispatch(ClassLogic::GenerateDailyClassIfNeeded());
+        trace("generateDailyClass");
+        if (store) store->dispatch(StartMigrationIfNeeded());
+        trace("startMigration");
+    }
+    auto session = AVFoundation::AVAudioSession::sharedInstance();
+    if (session->setCategory(AVFoundation::AVAudioSession::Category::playback)) (void)session->setActive(true);
+    trace("audioSession");
+    return true;
+}
+
+bool AppDelegate::installRoot(const std::string& identifier, const std::any& context, Sardel::Completion completion) {
+    if (!store) Runtime::fatalError("The store should never be nil when installing root VC with ID: " + identifier);
+    std::shared_ptr<UIKit::UIViewController> controller;
+    const auto& roots = AppRoutes::roots();
+    if (auto found = roots.find(identifier); found != roots.end()) controller = found->second(store, context);
+    if (!controller)
+        fatalErrorWithLocation([] { return std::string("Cannot handle this routing navigation here"); },
+                               "App/Application/AppDelegate", 129);
+    window()->setRootViewController(controller);
+    if (completion) completion();
+    return true;
+}
+
+UIKit::UIInterfaceOrientationMask AppDelegate::orientationsFor(const UIKit::UIViewController* top, bool hasWindow) {
+    using Mask = UIKit::UIInterfaceOrientationMask;
+    if (!hasWindow) return Mask::portrait();
+    if (!top) return Mask::portrait();
+    if (const auto* routable = dynamic_cast<const Sardel::Routable*>(top)) {
+        const std::string id = routable->routeId();
+        if (id == "live" || id == "classFeedback") return Mask::landscape();
+        if (id == "poseDetail") {
+            const auto* capable = dynamic_cast<const FullScreenCapable*>(top);
+            return capable && capable->isFullScreen() ? Mask::all() : Mask::portrait();
+        }
+    }
+    if (dynamic_cast<const UIKit::UIAlertController*>(top)) return Mask::all();
+    return Mask::portrait();
+}
+
+UIKit::UIInterfaceOrientationMask AppDelegate::supportedInterfaceOrientations(UIKit::UIApplication&,
+                                                                              const UIKit::UIWindow* shown) {
+    if (!shown) return orientationsFor(nullptr, false);
+    auto top = AlertLogic::topViewController();
+    return orientationsFor(top.get(), true);
+}

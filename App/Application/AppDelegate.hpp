@@ -1,0 +1,48 @@
+#pragma once
+
+#include "App/Application/DependenciesContainer.hpp"
+#include "App/State/AppState.hpp"
+#include "Mivell/Sources/Components/Launch/MivellAppDelegate.hpp"
+#include "Platform/Sardel/Navigation.hpp"
+#include "Platform/Vornic/ObserverInterceptor.hpp"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Stops the program with `message() + ". File: " + file + ". Line: " + line`.
+[[noreturn]] void fatalErrorWithLocation(const std::function<std::string()>& message, std::string_view file, int line);
+
+// A screen that may turn to any orientation while it shows full screen.
+class FullScreenCapable {
+public:
+    virtual ~FullScreenCapable() = default;
+    virtual bool isFullScreen() const = 0;
+};
+
+// The application delegate: hands the framework the store's configuration
+// (persistence under the state key, the observer of the system's events, the
+// dependencies container) and the first screen, installs the roots the
+// navigation asks for, and answers the supported orientations.
+class AppDelegate final : public Mivell::MivellAppDelegate<AppState, DependenciesContainer>, public Sardel::RootInstaller {
+public:
+    // Told each step of the launch: "setUp", "lightStyle", "generateDailyClass",
+    // "startMigration", "audioSession".
+    std::function<void(std::string_view)> appLaunchTrace;
+
+    bool didFinishLaunching(UIKit::UIApplication& application, const LaunchOptions& options) override;
+    bool installRoot(const std::string& identifier, const std::any& context, Sardel::Completion completion) override;
+    UIKit::UIInterfaceOrientationMask supportedInterfaceOrientations(UIKit::UIApplication& application,
+                                                                     const UIKit::UIWindow* window) override;
+
+    // The store's observations of the system: store start, foreground,
+    // locale change and the keyboard.
+    static std::vector<Vornic::ObserverInterceptor::Observation> observations();
+    // The mask for the window's top controller (none: no window).
+    static UIKit::UIInterfaceOrientationMask orientationsFor(const UIKit::UIViewController* top, bool hasWindow);
+
+private:
+    void trace(std::string_view step) const {
+        if (appLaunchTrace) appLaunchTrace(step);
+    }
+};

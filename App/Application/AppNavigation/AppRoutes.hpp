@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Platform/Vornic/Store.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+// Where each screen family adds its routes: the roots the root installer
+// builds, the tab bar's tabs and route table. Each family has one function
+// that registers its own; registerAllRoutes calls them in order.
+namespace AppRoutes {
+
+// Builds the root controller of a route from the store and the navigation
+// context; none: the context is not the one the root needs.
+using RootBuilder =
+    std::function<std::shared_ptr<UIKit::UIViewController>(const std::shared_ptr<Vornic::AnyStore>&, const std::any&)>;
+
+// The roots by route id.
+std::map<std::string, RootBuilder>& roots();
+
+// The shell's own: "appSetup", "mainTabbar".
+void registerShellRoutes();
+// The onboarding's roots ("onboarding", "onboardingChat"); placeholders until
+// the onboarding screens are part of the build.
+void registerOnboardingRoutes();
+// The tab screens (profile, home, poses); placeholders until they are built.
+void registerTabRoutes();
+
+// Every family's, once per process.
+void registerAllRoutes();
+
+} // namespace AppRoutes
