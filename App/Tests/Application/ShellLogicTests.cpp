@@ -1,0 +1,379 @@
+#include "App/Application/AppDelegate.hpp"
+#include "App/Application/AppSettings.hpp"
+#include "App/Application/PersistenceKey.hpp"
+#include "App/Logic/LogicDependencies.hpp"
+#include "App/Logic/Shell/LifecycleLogic.hpp"
+#include "App/Logic/Shell/Migrations.hpp"
+#include "App/Logic/Shell/Screen.hpp"
+#include "Platform/Sardel/Navigation.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/Vornic/Store.hpp"
+#include "Stovra/Sources/SecretsStorage/SecretsStorage.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Models::CourseData::StartedCourse startedCourse(const char* id, std::int64_t progress, std::int64_t level) {
+    Models::CourseData::StartedCourse course;
+    course.focusId = id;
+    course.progress = progress;
+    course.level = level;
+    return course;
+}
+
+// --- A store over the app state whose navigation the test plays ------------
+
+struct Recorded {
+    std::mutex mutex;
+    std::vector<std::string> shown;
+    std::vector<std::string> onScreen;
+};
+
+struct Deps final : Vornic::SideEffectDependencyContainer, LogicDependenciesProvider {
+    LogicDependencies logic;
+    const LogicDependencies& logicDependencies() const override { return logic; }
+};
+
+using Store = Vornic::Store<AppState, Deps>;
+
+struct Harness {
+    std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();
+    std::shared_ptr<Store> store;
+
+    explicit Harness(AppState initial = AppState()) {
+        auto record = recorded;
+        Vornic::Interceptor standIn = [record](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
+            return [record, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+                if (auto show = dynamic_cast<const Sardel::Show*>(action.get())) {
+                    std::lock_guard lock(record->mutex);
+                    record->shown.push_back(show->id);
+                    return std::any();
+                }
+                return next(action);
+            };
+        };
+        store = std::make_shared<Store>(
+            std::vector<Vornic::Interceptor>{standIn}, [initial] { return initial; },
+            [record](Vornic::DispatchFunction, Store::GetState) {
+                auto deps = std::make_shared<Deps>();
+                deps->logic.currentRoutableIdentifiers = [record] {
+                    std::lock_guard lock(record->mutex);
+                    return record->onScreen;
+                };
+                return deps;
+            });
+    }
+
+    template <class A>
+    tl::expected<void, Foundation::Error> run(A&& action) {
+        auto dispatched = store->dispatch(std::forward<A>(action));
+        EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !dispatched.isPending(); }));
+        if (dispatched.isRejected()) return tl::unexpected(Foundation::Error("ShellLogicTests", 1, "rejected"));
+        return {};
+    }
+};
+
+AppState withOldCounts(std::map<std::string, std::int64_t> counts, std::vector<std::string> downloadedFocuses) {
+    AppState state;
+    state.userData.oldAppSessionCompleted = std::move(counts);
+    auto& focuses = state.mivell.remoteContents().resources.focuses;
+    for (const auto& id : downloadedFocuses) {
+        Mivell::Resource<Models::Focus> resource;
+        resource.id = id;
+        focuses.emplace(Models::ContentID(id), resource);
+    }
+    return state;
+}
+
+void applyMigration(AppState& state, Foundation::Date now) { UpdateStateForInternalIntegration1(now).updateState(state); }
+
+void touch(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+}
+
+} // namespace
+
+// --- Route ids ---------------------------------------------------------------
+
+TEST(Screen, RawValuesAreTheCaseNamesExactlyAndUnique) {
+    std::set<std::string> seen;
+    for (Screen screen : allScreens()) {
+        const std::string text(toString(screen));
+        EXPECT_TRUE(seen.insert(text).second) << text;
+        EXPECT_EQ(screenFromString(text), screen);
+    }
+    EXPECT_EQ(seen.size(), 31u);
+    EXPECT_EQ(toString(Screen::mainTabbar), "mainTabbar");
+    EXPECT_EQ(screenFromString("MainTabbar"), std::nullopt);
+    EXPECT_EQ(screenFromString(""), std::nullopt);
+}
+
+// --- Internal migration 1 ----------------------------------------------------
+
+TEST(InternalMigration1, TheOldCountsBecomeCoursesAndSessions) {
+    const auto now = Foundation::Date::timeIntervalSince1970(1'800'000'000);
+    AppState state = withOldCounts({{"4456", 20}, {"4461", 9}, {"9999", 3}, {"4459", 4}},
+                                   {"focus_core_zave", "focus_postnatal", "focus_strength"});
+    applyMigration(state, now);
+    const auto& courses = *state.userData.courses;
+    ASSERT_EQ(courses.completedCourses.wrappedValue.size(), 1u);
+    const auto& completed = courses.completedCourses.wrappedValue.at(Models::ContentID("focus_core_zave"));
+    EXPECT_EQ(completed.times, 1);
+    EXPECT_EQ(completed.lastCompletionDate, now);
+    ASSERT_EQ(courses.startedCourses.wrappedValue.size(), 1u) << "4459 maps to a focus that is not downloaded";
+    const auto& started = courses.startedCourses.wrappedValue.at(Models::ContentID("focus_core_zave"));
+    EXPECT_EQ(started.progress, 6);
+    EXPECT_EQ(started.level, 2);
+    EXPECT_EQ(started.classDuration, Models::ClassDuration::m30);
+    EXPECT_TRUE(started.classes.empty());
+    EXPECT_FALSE(started.lastClassDate);
+    ASSERT_EQ(state.userData.profile->zaveSessions.size(), 20u);
+    EXPECT_EQ(state.userData.profile->zaveSessions.front().duration, 900);
+    EXPECT_EQ(state.internalMigration, 1);
+}
+
+TEST(InternalMigration1, RunsOnceAndNeverLosesACourse) {
+    const auto now = Foundation::Date::timeIntervalSince1970(1'800'000'000);
+    AppState state = withOldCounts({{"4456", 20}, {"4458", -5}, {"4462", 30}}, {"focus_core_zave", "focus_strength", "focus_better_posture"});
+    auto& mine = state.userData.courses.mutate();
+    // Progress the user made in this app before the content arrived stays.
+    mine.startedCourses.wrappedValue[Models::ContentID("focus_better_posture")] = startedCourse("focus_better_posture", 9, 3);
+    mine.startedCourses.wrappedValue[Models::ContentID("focus_relaxation")] = startedCourse("focus_relaxation", 2, 1);
+    mine.completedCourses.wrappedValue[Models::ContentID("focus_better_posture")] = {"focus_better_posture", 4, now};
+    applyMigration(state, now);
+    const auto once = state;
+    const auto& courses = *state.userData.courses;
+    EXPECT_EQ(courses.startedCourses.wrappedValue.at(Models::ContentID("focus_relaxation")).progress, 2);
+    EXPECT_EQ(courses.startedCourses.wrappedValue.at(Models::ContentID("focus_better_posture")).level, 3)
+        << "level 3 progress 9 is further than the migrated level 3 progress 2";
+    EXPECT_EQ(courses.startedCourses.wrappedValue.at(Models::ContentID("focus_better_posture")).progress, 9);
+    EXPECT_EQ(courses.completedCourses.wrappedValue.at(Models::ContentID("focus_better_posture")).times, 4);
+    const auto& strength = courses.startedCourses.wrappedValue.at(Models::ContentID("focus_strength"));
+    EXPECT_EQ(strength.progress, 0) << "a negative count counts as none";
+    EXPECT_EQ(strength.level, 1);
+    EXPECT_EQ(state.userData.profile->zaveSessions.size(), 50u);
+
+    applyMigration(state, Foundation::Date::timeIntervalSince1970(1'900'000'000));
+    EXPECT_EQ(*state.userData.courses, *once.userData.courses);
+    EXPECT_EQ(state.userData.profile->zaveSessions.size(), once.userData.profile->zaveSessions.size());
+}
+
+TEST(InternalMigration1, WithoutOldCountsTheCoursesStayAsTheyAre) {
+    AppState state = withOldCounts({}, {"focus_core_zave"});
+    state.userData.courses.mutate().startedCourses.wrappedValue[Models::ContentID("focus_core_zave")] = startedCourse("focus_core_zave", 5, 1);
+    const auto before = *state.userData.courses;
+    applyMigration(state, Foundation::Date::now());
+    EXPECT_EQ(*state.userData.courses, before);
+    EXPECT_TRUE(state.userData.profile->zaveSessions.empty());
+    EXPECT_EQ(state.internalMigration, 1);
+}
+
+TEST(InternalMigration1, ThePostnatalFocusNeverGetsAnEntry) {
+    const auto result = AppMigrations::internalMigration1({{"4455", 3}, {"4457", 40}}, [](const std::string&) { return true; },
+                                                          Foundation::Date::now());
+    EXPECT_FALSE(result.started.contains("focus_postnatal"));
+    EXPECT_EQ(result.started.at("focus_relaxation").progress, 40 % 14) << "the larger of the two old counts";
+    EXPECT_EQ(result.completed.at("focus_relaxation").times, 2);
+    EXPECT_EQ(result.sessions, 40);
+}
+
+// --- The earlier installation's marker ------------------------------------------
+
+TEST(EarlierInstallation, TheMarkerIsFoundInDocumentsOrOneFolderBelow) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        bool found;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"empty", {}, false},
+             {"top", {"Pelvarine.plist"}, true},
+             {"one below", {"Library/Pelvarine.plist"}, true},
+             {"two below", {"a/b/Pelvarine.plist"}, false},
+             {"a file listed before the folder", {"0-notes.txt", "z/Pelvarine.plist"}, true},
+             {"other files only", {"x.txt", "y/z.txt"}, false},
+         }) {
+        TestSupport::TemporarySandbox sandbox;
+        const fs::path documents = sandbox.path() / "Documents";
+        fs::create_directories(documents);
+        for (const auto& file : c.files) touch(documents / file);
+        EXPECT_EQ(AppMigrations::earlierInstallationExists(documents), c.found) << c.name;
+    }
+    EXPECT_FALSE(AppMigrations::earlierInstallationExists("/nonexistent/zave/Documents"));
+}
+
+TEST(InstanceMigration, RunsWhileUnknownMarksAnInheritedUserAndIsDone) {
+    TestSupport::TemporarySandbox sandbox;
+    touch(sandbox.path() / "Documents" / "old" / "Pelvarine.plist");
+    Harness h;
+    ASSERT_TRUE(h.run(StartMigrationIfNeeded()));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.store->getState()->migrationState == AppState::MigrationState::done; }));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.store->getState()->userData.inheritedUser; }));
+
+    AppState inProgress;
+    inProgress.migrationState = AppState::MigrationState::inProgress;
+    Harness again(inProgress);
+    ASSERT_TRUE(again.run(StartMigrationIfNeeded()));
+    TestSupport::drainMainQueue();
+    EXPECT_EQ(again.store->getState()->migrationState, AppState::MigrationState::inProgress) << "never run twice";
+    EXPECT_FALSE(again.store->getState()->userData.inheritedUser);
+}
+
+TEST(OldCodingKeys, OnlyTheTwoTextsAndNoInteger) {
+    using namespace AppVornicMigrationManager;
+    EXPECT_EQ(oldCodingKeyFromString("brakmontState"), OldCodingKeys::brakmontState);
+    EXPECT_EQ(oldCodingKeyFromString("reviewState"), OldCodingKeys::reviewState);
+    EXPECT_EQ(oldCodingKeyFromString("ReviewState"), std::nullopt);
+    EXPECT_EQ(oldCodingKeyFromInt(0), std::nullopt);
+}
+
+// --- Keyboard, lifecycle and safe show ------------------------------------------
+
+TEST(KeyboardLogic, AFrameShowsTheKeyboardAndHidingEndsHidden) {
+    Harness h;
+    Foundation::Notification noFrame{UIKit::UIApplication::keyboardWillShowNotification, nullptr, {}};
+    Foundation::Notification wrongType{UIKit::UIApplication::keyboardWillShowNotification, nullptr,
+                                       {{UIKit::UIApplication::keyboardFrameEndUserInfoKey, std::string("0 0 1 1")}}};
+    Foundation::Notification otherName{UIKit::UIApplication::keyboardWillHideNotification, nullptr,
+                                       {{UIKit::UIApplication::keyboardFrameEndUserInfoKey, UIKit::CGRect(1, 2, 3, 4)}}};
+    for (const auto& notification : {noFrame, wrongType, otherName}) {
+        ASSERT_TRUE(h.run(KeyboardLogic::KeyboardWillShow(notification)));
+        EXPECT_EQ(h.store->getState()->environment.keyboardState, AppState::KeyboardState::hidden());
+    }
+    Foundation::Notification shown{UIKit::UIApplication::keyboardWillShowNotification, nullptr,
+                                   {{UIKit::UIApplication::keyboardFrameEndUserInfoKey, UIKit::CGRect(0, 508, 390, 336)}}};
+    ASSERT_TRUE(h.run(KeyboardLogic::KeyboardWillShow(shown)));
+    EXPECT_EQ(h.store->getState()->environment.keyboardState, AppState::KeyboardState::visible({0, 508, 390, 336}));
+    ASSERT_TRUE(h.run(KeyboardLogic::KeyboardWillHide(Foundation::Notification{UIKit::UIApplication::keyboardWillHideNotification, nullptr, {}})));
+    EXPECT_EQ(h.store->getState()->environment.keyboardState, AppState::KeyboardState::hidden());
+}
+
+TEST(SafeShow, ShowsTheWholeListOnlyWhenARouteIsMissing) {
+    struct Case {
+        std::vector<std::string> onScreen;
+        std::vector<std::string> requested;
+        std::vector<std::string> shown;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {{"mainTabbar", "remindersPopup"}, {"remindersPopup"}, {}},
+             {{"mainTabbar", "remindersPopup"}, {"remindersPopup", "feedback"}, {"remindersPopup", "feedback"}},
+             {{"mainTabbar"}, {}, {}},
+             {{"mainTabbar"}, {"coachPopup"}, {"coachPopup"}},
+         }) {
+        Harness h;
+        h.recorded->onScreen = c.onScreen;
+        ASSERT_TRUE(h.run(SafeShow(c.requested, true)));
+        EXPECT_EQ(h.recorded->shown, c.shown) << (c.requested.empty() ? "" : c.requested.back());
+    }
+}
+
+TEST(LifecycleLogic, TheClockFormatFollowsTheLocale) {
+    Harness h;
+    ASSERT_TRUE(h.run(LifecycleLogic::SetIs24HourFormat(false)));
+    EXPECT_FALSE(h.store->getState()->environment.is24HourFormat);
+    ASSERT_TRUE(h.run(LifecycleLogic::SetIs24HourFormat(true)));
+    EXPECT_TRUE(h.store->getState()->environment.is24HourFormat);
+    // Made from another notification, the update does nothing.
+    ASSERT_TRUE(h.run(LifecycleLogic::SetIs24HourFormat(false)));
+    ASSERT_TRUE(h.run(LifecycleLogic::UpdateIs24HourFormat(Foundation::Notification{"Other", nullptr, {}})));
+    EXPECT_FALSE(h.store->getState()->environment.is24HourFormat);
+}
+
+// --- Orientations -----------------------------------------------------------------
+
+namespace {
+struct Routed final : UIKit::UIViewController, Sardel::Routable, FullScreenCapable {
+    Routed(std::string id, bool fullScreen = false) : id(std::move(id)), fullScreen(fullScreen) {}
+    std::string id;
+    bool fullScreen;
+    std::string routeId() const override { return id; }
+    bool show(const std::string&, const std::string&, bool, const std::any&, Sardel::Completion) override { return false; }
+    bool hide(const std::string&, const std::string&, bool, const std::any&, bool, Sardel::Completion) override { return false; }
+    bool isFullScreen() const override { return fullScreen; }
+};
+} // namespace
+
+TEST(AppDelegate, TheOrientationsFollowTheTopScreen) {
+    using Mask = UIKit::UIInterfaceOrientationMask;
+    struct Case {
+        const char* name;
+        std::shared_ptr<UIKit::UIViewController> top;
+        bool window;
+        Mask mask;
+    };
+    auto alert = std::make_shared<UIKit::UIAlertController>("t", "m", UIKit::UIAlertController::Style::alert);
+    for (const auto& c : std::initializer_list<Case>{
+             {"no window", nullptr, false, Mask::portrait()},
+             {"live", std::make_shared<Routed>("live"), true, Mask::landscape()},
+             {"feedback", std::make_shared<Routed>("classFeedback"), true, Mask::landscape()},
+             {"pose detail", std::make_shared<Routed>("poseDetail", false), true, Mask::portrait()},
+             {"pose detail full screen", std::make_shared<Routed>("poseDetail", true), true, Mask::all()},
+             {"alert", alert, true, Mask::all()},
+             {"tab bar", std::make_shared<Routed>("mainTabbar"), true, Mask::portrait()},
+         })
+        EXPECT_EQ(AppDelegate::orientationsFor(c.top.get(), c.window).rawValue, c.mask.rawValue) << c.name;
+}
+
+TEST(AppDelegate, FatalErrorsNameTheirPlace) {
+    ZAVE_EXPECT_FATAL(fatalErrorWithLocation([] { return std::string("Unknown tabbar index"); }, "App/UI/X", 210),
+                      "Unknown tabbar index. File: App/UI/X. Line: 210");
+}
+
+// --- Settings and the state's key ------------------------------------------------
+
+TEST(AppSettings, TheEnvironmentWinsAndMissingOrWrongSettingsAreNamed) {
+    Foundation::PropertyListDictionary info{{"CFBundleIdentifier", "app.zave"},
+                                            {"ZaveBackendURL", "https://backend.example"},
+                                            {"ZaveKestrinKey", "info-key"}};
+    std::map<std::string, std::string> variables;
+    auto environment = [&](const char* name) -> std::optional<std::string> {
+        auto found = variables.find(name);
+        if (found == variables.end()) return std::nullopt;
+        return found->second;
+    };
+    auto read = AppSettings::read(info, environment);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->productionBackendURL.absoluteString(), "https://backend.example");
+    EXPECT_EQ(read->stagingBackendURL.absoluteString(), "https://backend.example");
+    EXPECT_EQ(read->trackingKestrinKey, "info-key");
+    EXPECT_EQ(read->qfxID, "app.zave");
+
+    variables = {{"ZAVE_KESTRIN_KEY", "env-key"}, {"ZAVE_BACKEND_URL", "https://127.0.0.1:4443"}};
+    read = AppSettings::read(info, environment);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->backendKestrinKey, "env-key");
+    EXPECT_EQ(read->productionBackendURL.absoluteString(), "https://127.0.0.1:4443");
+
+    variables = {{"ZAVE_BACKEND_URL", "http://plain.example"}};
+    auto wrong = AppSettings::read({}, environment);
+    ASSERT_FALSE(wrong);
+    EXPECT_NE(wrong.error().find("ZaveBackendURL (ZAVE_BACKEND_URL) is not an https URL"), std::string::npos) << wrong.error();
+    EXPECT_NE(wrong.error().find("missing ZaveKestrinKey"), std::string::npos) << wrong.error();
+}
+
+TEST(PersistenceKey, MadeOnceAtRandomAndReadBackFromTheKeychain) {
+    TestSupport::TemporarySandbox first;
+    Stovra::SecretsStorage keychain("app.zave.tests");
+    auto made = PersistenceKey::obtain(keychain);
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_EQ(made->size(), 64u);
+    Stovra::SecretsStorage again("app.zave.tests");
+    EXPECT_EQ(PersistenceKey::obtain(again), made) << "a later launch reads the same key";
+
+    TestSupport::TemporarySandbox second;
+    Stovra::SecretsStorage other("app.zave.tests");
+    auto another = PersistenceKey::obtain(other);
+    ASSERT_TRUE(another);
+    EXPECT_NE(*another, *made) << "every installation has its own key";
+}
