@@ -1,5 +1,6 @@
 #include "Platform/UIKit/UITabBarController.hpp"
 
+#include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
 #include <algorithm>
@@ -15,6 +16,15 @@ public:
     }
     std::string displayedText() const override { return item_->title.value_or(""); }
     const std::shared_ptr<UITabBarItem>& item() const { return item_; }
+    // The view that draws the item's image (made on first use).
+    const std::shared_ptr<UIImageView>& imageView() {
+        if (!imageView_) {
+            imageView_ = std::make_shared<UIImageView>();
+            imageView_->setUserInteractionEnabled(false);
+            addSubview(imageView_);
+        }
+        return imageView_;
+    }
     void touchesBegan(const UITouches&, const UIEvent*) override {}
     void touchesEnded(const UITouches& touches, const UIEvent*) override {
         if (touches.empty() || !pointInside(touches.front()->location(this), nullptr) || !item_->isEnabled) return;
@@ -25,6 +35,7 @@ private:
     std::weak_ptr<UITabBarController> owner_;
     std::size_t index_;
     std::shared_ptr<UITabBarItem> item_;
+    std::shared_ptr<UIImageView> imageView_;
 };
 } // namespace
 
@@ -47,6 +58,33 @@ void UITabBar::layoutSubviews() {
     CGFloat barHeight = std::min(b.height(), height);
     for (std::size_t i = 0; i < buttons_.size(); ++i)
         buttons_[i]->setFrame(CGRect(width * static_cast<CGFloat>(i), 0, width, barHeight));
+    // The background and shadow images, and each item's image where imageFrame puts it.
+    if (backgroundImage || shadowImage) {
+        if (!backgroundView_) {
+            backgroundView_ = std::make_shared<UIImageView>();
+            shadowView_ = std::make_shared<UIImageView>();
+            backgroundView_->setUserInteractionEnabled(false);
+            shadowView_->setUserInteractionEnabled(false);
+            insertSubview(backgroundView_, 0);
+            insertSubview(shadowView_, 1);
+        }
+        backgroundView_->setImage(backgroundImage);
+        backgroundView_->setFrame(b);
+        shadowView_->setImage(shadowImage);
+        const CGFloat shadowHeight = shadowImage ? shadowImage->size().height : 0;
+        shadowView_->setFrame(CGRect(0, -shadowHeight, b.width(), shadowHeight));
+    }
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        auto* button = static_cast<TabButton*>(buttons_[i].get());
+        const auto& item = items_[i];
+        auto image = (item == selected_ && item->selectedImage) ? item->selectedImage : item->image;
+        const auto& view = button->imageView();
+        view->setImage(image);
+        const CGRect frame = imageFrame(i);
+        view->setFrame(CGRect(frame.minX() - buttons_[i]->frame().minX(), frame.minY() - buttons_[i]->frame().minY(),
+                              frame.width(), frame.height()));
+        view->setHidden(!image);
+    }
 }
 
 CGRect UITabBar::imageFrame(std::size_t index) const {
@@ -123,6 +161,7 @@ void UITabBarController::setSelectedViewController(const std::shared_ptr<UIViewC
 
 void UITabBarController::show(const std::shared_ptr<UIViewController>& from, const std::shared_ptr<UIViewController>& to) {
     tabBar()->selected_ = to ? to->tabBarItem() : nullptr;
+    tabBar()->setNeedsLayout();
     if (!isViewLoaded() || from == to) {
         if (isViewLoaded()) placeSelectedView();
         return;

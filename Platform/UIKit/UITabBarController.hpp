@@ -10,6 +10,8 @@
 
 namespace UIKit {
 
+class UIImageView;
+
 class UITabBarController;
 
 // The bar of tab buttons at the bottom of a tab bar controller.
@@ -42,6 +44,8 @@ private:
     std::vector<std::shared_ptr<UITabBarItem>> items_;
     std::shared_ptr<UITabBarItem> selected_;
     std::vector<std::shared_ptr<UIView>> buttons_;
+    std::shared_ptr<UIImageView> backgroundView_;
+    std::shared_ptr<UIImageView> shadowView_;
 };
 
 // Answers of a tab bar controller's delegate.

@@ -119,7 +119,9 @@ void MainTabbar::refreshTabItems() {
         item->title = std::nullopt;
         item->image = image(names[i]);
         item->selectedImage = image(selectedImageName(tabs[i]));
+        itemImageNames_[i] = {names[i], selectedImageName(tabs[i])};
     }
+    tabBar()->setNeedsLayout();
     if (index == static_cast<std::size_t>(Tab::home) && didNavigateToHome) didNavigateToHome();
 }
 

@@ -74,12 +74,15 @@ public:
     std::optional<Tab> tabOf(const std::shared_ptr<UIKit::UIViewController>& controller) const;
     // Refreshes the images of the tab items for the selected tab.
     void refreshTabItems();
+    // The names of the image and the selected image each tab item shows, in tab order.
+    const std::array<std::pair<std::string, std::string>, 3>& itemImageNames() const { return itemImageNames_; }
 
 private:
     MainTabbar() = default;
     std::shared_ptr<UIKit::UIViewController> build(const TabBuilder& builder, Tab tab);
 
     std::shared_ptr<UIKit::UIViewController> profile_, home_, poses_;
+    std::array<std::pair<std::string, std::string>, 3> itemImageNames_;
 };
 
 std::string_view toString(MainTabbar::Tab tab);
