@@ -1,13 +1,22 @@
 #include "App/Application/AppDelegate.hpp"
 #include "App/Application/AppSettings.hpp"
 #include "App/Application/PersistenceKey.hpp"
+#include "App/Logic/ClassGeneration/ClassLogic.hpp"
+#include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
+#include "App/Logic/Downloads/DownloadLogic.hpp"
+#include "App/Logic/LiveClass/LiveLogic.hpp"
 #include "App/Logic/LogicDependencies.hpp"
+#include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
+#include "App/Logic/Shell/AlertLogic.hpp"
 #include "App/Logic/Shell/LifecycleLogic.hpp"
 #include "App/Logic/Shell/Migrations.hpp"
 #include "App/Logic/Shell/Screen.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UIPasteboard.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorage.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
@@ -35,6 +44,8 @@ Models::CourseData::StartedCourse startedCourse(const char* id, std::int64_t pro
 
 struct Recorded {
     std::mutex mutex;
+    std::vector<std::string> actions;  // type names, in the order they reached the store
+    std::set<std::string> standIns;    // type names that are recorded and not run
     std::vector<std::string> shown;
     std::vector<std::string> onScreen;
 };
@@ -54,6 +65,11 @@ struct Harness {
         auto record = recorded;
         Vornic::Interceptor standIn = [record](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
             return [record, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+                {
+                    std::lock_guard lock(record->mutex);
+                    record->actions.push_back(typeid(*action).name());
+                    if (record->standIns.contains(typeid(*action).name())) return std::any();
+                }
                 if (auto show = dynamic_cast<const Sardel::Show*>(action.get())) {
                     std::lock_guard lock(record->mutex);
                     record->shown.push_back(show->id);
@@ -278,6 +294,29 @@ TEST(SafeShow, ShowsTheWholeListOnlyWhenARouteIsMissing) {
     }
 }
 
+TEST(LifecycleLogic, BackInTheForegroundTheFiveRefreshesGoOut) {
+    Harness h;
+    const std::vector<std::string> expected{
+        typeid(DownloadLogic::RefreshLocalFilesState).name(), typeid(ClassLogic::GenerateDailyClassIfNeeded).name(),
+        typeid(CoachMessageLogic::DismissMessageEventIfNeeded).name(), typeid(LiveLogic::SetControlsStatus).name(),
+        typeid(PushNotificationLogic::CheckPushNotificationPermissionStatus).name()};
+    h.recorded->standIns = {expected.begin(), expected.end()};
+    ASSERT_TRUE(h.run(LifecycleLogic::WillEnterForeground(
+        Foundation::Notification{UIKit::UIApplication::willEnterForegroundNotification, nullptr, {}})));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] {
+        std::lock_guard lock(h.recorded->mutex);
+        return h.recorded->actions.size() >= 6;
+    }));
+    // They run at the same time, so they reach the store in any order.
+    std::multiset<std::string> after(h.recorded->actions.begin() + 1, h.recorded->actions.end());
+    EXPECT_EQ(after, std::multiset<std::string>(expected.begin(), expected.end()));
+
+    Harness other;
+    ASSERT_TRUE(other.run(LifecycleLogic::WillEnterForeground(Foundation::Notification{"Other", nullptr, {}})));
+    TestSupport::drainMainQueue();
+    EXPECT_EQ(other.recorded->actions.size(), 1u) << "made from another notification it does nothing";
+}
+
 TEST(LifecycleLogic, TheClockFormatFollowsTheLocale) {
     Harness h;
     ASSERT_TRUE(h.run(LifecycleLogic::SetIs24HourFormat(false)));
@@ -376,4 +415,74 @@ TEST(PersistenceKey, MadeOnceAtRandomAndReadBackFromTheKeychain) {
     auto another = PersistenceKey::obtain(other);
     ASSERT_TRUE(another);
     EXPECT_NE(*another, *made) << "every installation has its own key";
+}
+
+// --- Alerts ---------------------------------------------------------------------
+
+namespace {
+struct AlertHost final : UIKit::UIApplicationDelegate {
+    std::shared_ptr<UIKit::UIWindow> window;
+    std::shared_ptr<UIKit::UIViewController> root = std::make_shared<UIKit::UIViewController>();
+    bool didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&) override {
+        window = std::make_shared<UIKit::UIWindow>(UIKit::CGRect(0, 0, 390, 844));
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        return true;
+    }
+};
+
+void tapButton(const UIKit::UIAlertController& alert, std::size_t index) {
+    auto action = alert.actions().at(index);
+    action->handler()(*action);
+}
+} // namespace
+
+TEST(AlertLogic, TheButtonsAreTheCallersAndCopyTakesTheMessage) {
+    auto empty = AlertLogic::makeCustom(AlertLogic::ShowCustom("T", "M", {}));
+    EXPECT_TRUE(empty->actions().empty());
+
+    int taps = 0;
+    auto custom = AlertLogic::makeCustom(AlertLogic::ShowCustom(
+        "T", "M", {{"Go", UIKit::UIAlertAction::Style::defaultStyle, [&] { ++taps; }}, {"Later", UIKit::UIAlertAction::Style::cancel, {}}}));
+    ASSERT_EQ(custom->actions().size(), 2u);
+    EXPECT_EQ(custom->actions()[1]->style(), UIKit::UIAlertAction::Style::cancel);
+    tapButton(*custom, 0);
+    tapButton(*custom, 0);
+    EXPECT_EQ(taps, 2);
+
+    auto defaults = AlertLogic::makeDefault(AlertLogic::ShowDefault("T", "M", [&] { taps += 10; }));
+    ASSERT_EQ(defaults->actions().size(), 2u);
+    EXPECT_EQ(defaults->actions()[0]->title(), "Cancel");
+    EXPECT_EQ(defaults->actions()[1]->title(), "OK");
+    tapButton(*defaults, 1);
+    EXPECT_EQ(taps, 12);
+
+    UIKit::Runner runner;
+    auto host = std::make_shared<AlertHost>();
+    ASSERT_TRUE(runner.launch(host));
+    auto copy = AlertLogic::makeCopy(AlertLogic::ShowCopy("Class Info", "Skeleton ID\n42"));
+    host->root->present(copy, false);
+    runner.advance(1);
+    ASSERT_EQ(copy->actions().size(), 1u);
+    EXPECT_EQ(copy->actions()[0]->title(), "Copy");
+    tapButton(*copy, 0);
+    runner.advance(1);
+    EXPECT_EQ(UIKit::UIPasteboard::general().string(), "Skeleton ID\n42");
+    EXPECT_EQ(host->root->presentedViewController(), nullptr) << "the alert is gone";
+}
+
+TEST(AlertLogic, TheTopControllerSkipsASheetBeingDismissedAndEntersNavigation) {
+    UIKit::Runner runner;
+    auto host = std::make_shared<AlertHost>();
+    ASSERT_TRUE(runner.launch(host));
+    EXPECT_EQ(AlertLogic::topViewController(), host->root);
+    auto last = std::make_shared<UIKit::UIViewController>();
+    auto navigation = UIKit::UINavigationController::rootViewController(std::make_shared<UIKit::UIViewController>());
+    navigation->pushViewController(last, false);
+    host->root->present(navigation, false);
+    runner.advance(1);
+    EXPECT_EQ(AlertLogic::topViewController(), last);
+    navigation->dismiss(true);
+    EXPECT_EQ(AlertLogic::topViewController(), host->root) << "a sheet on its way out is passed over";
+    runner.advance(1);
 }
