@@ -9,7 +9,9 @@
 #include "Platform/UIKit/Runner.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 
+#include <cstdlib>
 #include <iostream>
+#include <utility>
 
 int main(int argc, char** argv) {
     const Varnet::Varnet varnet(Foundation::Bundle::main());
@@ -33,6 +35,16 @@ int main(int argc, char** argv) {
         std::cerr << "Zave: " << settings.error()
                   << "\nscripts/run starts the local services and points the app at them.\n";
         return 1;
+    }
+
+    // The event-tracking client reads its address from the environment; the
+    // app's settings name it.
+    const auto info = (*bundle)->infoDictionary().value_or(Foundation::PropertyListDictionary{});
+    for (auto [key, variable] : {std::pair{"ZaveTrackingURL", "TAVLO_PRODUCTION_ENDPOINT"},
+                                 std::pair{"ZaveTrackingStagingURL", "TAVLO_STAGING_ENDPOINT"}}) {
+        auto found = info.find(key);
+        if (found != info.end() && found->second.string() && !std::getenv(variable))
+            setenv(variable, found->second.string()->c_str(), 0);
     }
 
     UIKit::Runner runner(UIKit::PhoneModel::standard(), UIKit::Runner::Time::real);
