@@ -162,6 +162,11 @@ std::string AppSetup::errorTitle() {
     static std::string text;
     return LocalizedText::lazyStringConstant(flag, text, [] { return LocalizedText::staticText("app_setup.error_title"); });
 }
+std::string AppSetup::retry() {
+    static std::once_flag flag;
+    static std::string text;
+    return LocalizedText::lazyStringConstant(flag, text, [] { return LocalizedText::staticText("app_setup.retry"); });
+}
 std::string AppSetup::somethingWrong() {
     static std::once_flag flag;
     static std::string text;
@@ -1249,6 +1254,7 @@ const std::vector<std::string_view>& allKeys() {
         "alert.no_thanks",
         "ambient_sound_popup.no_ambient",
         "app_setup.error_title",
+        "app_setup.retry",
         "app_setup.something_wrong",
         "birthyear_picker.confirm_button",
         "change_coach.change_coach_title",

@@ -59,6 +59,7 @@ std::string noAmbient();
 
 namespace AppSetup { 
 std::string errorTitle();
+std::string retry();
 std::string somethingWrong();
 } // namespace AppSetup
 

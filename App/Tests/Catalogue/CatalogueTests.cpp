@@ -83,7 +83,7 @@ TEST(TextCatalogue, HoldsEveryKeyInNamespacesOfTheirSizes) {
     }
     const std::map<std::string, int> expected{
         {"Localizable", 29}, {"Localizable.AgePicker", 1}, {"Localizable.Alert", 2},
-        {"Localizable.AmbientSoundPopup", 1}, {"Localizable.AppSetup", 2}, {"Localizable.BirthyearPicker", 1},
+        {"Localizable.AmbientSoundPopup", 1}, {"Localizable.AppSetup", 3}, {"Localizable.BirthyearPicker", 1},
         {"Localizable.ChangeCoach", 1}, {"Localizable.ClassDetails", 4}, {"Localizable.ClassFeedback", 18},
         {"Localizable.ClassSettings", 8}, {"Localizable.CoachMessage", 38}, {"Localizable.CoachPopup", 1},
         {"Localizable.CoursePicker", 3}, {"Localizable.CoursePicker.Detail", 9},
