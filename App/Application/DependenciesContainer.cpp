@@ -1,5 +1,7 @@
 #include "App/Application/DependenciesContainer.hpp"
 
+#include "App/Application/AppDelegate.hpp"
+
 #include "App/Logic/Shell/AlertLogic.hpp"
 #include "App/Logic/Shell/LifecycleLogic.hpp"
 #include "App/Logic/Shell/LoadingLogic.hpp"
@@ -64,9 +66,9 @@ Vornic::DispatchablePtr customAlert(PushNotificationLogic::Alert alert) {
 std::vector<Foundation::URL> AppRemoteContentsDelegate::highPriorityURLs(const std::any& resources) const {
     const auto* container = std::any_cast<AppResourceContainer>(&resources);
     if (!container)
-        Runtime::fatalError(std::string("Resource container ") + resources.type().name() +
-                            " is not of type AppResourceContainer. File: "
-                            "App/Dependencies/MivellDependencies/AppMivellDependencies+RemoteContents. Line: 10");
+        fatalErrorWithLocation(
+            [&] { return "Resource container " + Vornic::fullTypeName(resources.type()) + " is not of type AppResourceContainer"; },
+            "App/Dependencies/MivellDependencies/AppMivellDependencies+RemoteContents", 10);
     std::vector<Foundation::URL> urls;
     const auto sounds = inIdOrder(container->ambientSounds);
     for (const auto* sound : sounds) urls.push_back(sound->appDefined.image);

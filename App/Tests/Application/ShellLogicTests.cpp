@@ -1,5 +1,6 @@
 #include "App/Application/AppDelegate.hpp"
 #include "App/Application/AppSettings.hpp"
+#include "App/Application/AppStaffActions.hpp"
 #include "App/Application/PersistenceKey.hpp"
 #include "App/Logic/ClassGeneration/ClassLogic.hpp"
 #include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
@@ -485,4 +486,56 @@ TEST(AlertLogic, TheTopControllerSkipsASheetBeingDismissedAndEntersNavigation) {
     navigation->dismiss(true);
     EXPECT_EQ(AlertLogic::topViewController(), host->root) << "a sheet on its way out is passed over";
     runner.advance(1);
+}
+
+// --- Staff tools -----------------------------------------------------------------
+
+TEST(DebugCompleteCourse, FinishesTheCurrentCourseAndCountsIt) {
+    const auto now = Foundation::Date::timeIntervalSince1970(1'800'000'000);
+    AppState state;
+    DebugCompleteCourse(now).updateState(state);
+    EXPECT_TRUE(state.userData.courses->completedCourses.wrappedValue.empty()) << "no current course";
+
+    auto& courses = state.userData.courses.mutate();
+    courses.currentCourseFocusId = Models::ContentID("focus_strength");
+    DebugCompleteCourse(now).updateState(state);
+    EXPECT_TRUE(state.userData.courses->completedCourses.wrappedValue.empty()) << "not started";
+
+    state.userData.courses.mutate().startedCourses.wrappedValue[Models::ContentID("focus_strength")] =
+        startedCourse("focus_strength", 5, 1);
+    state.userData.courses.mutate().completedCourses.wrappedValue[Models::ContentID("focus_strength")] = {
+        "focus_strength", 2, Foundation::Date::timeIntervalSince1970(0)};
+    DebugCompleteCourse(now).updateState(state);
+    EXPECT_EQ(state.userData.courses->startedCourses.wrappedValue.at(Models::ContentID("focus_strength")).progress, 14);
+    const auto& completed = state.userData.courses->completedCourses.wrappedValue.at(Models::ContentID("focus_strength"));
+    EXPECT_EQ(completed.times, 3);
+    EXPECT_EQ(completed.lastCompletionDate, now);
+}
+
+TEST(AppRemoteContentsDelegate, SoundImagesThenFirstFocusImagesEachOnce) {
+    auto url = [](const std::string& text) { return *Foundation::URL::string("https://cdn.test/" + text); };
+    AppResourceContainer container;
+    auto sound = [&](const char* id, const char* image, const char* selected) {
+        container.ambientSounds.emplace(Models::ContentID(id), Mivell::Resource<Models::AmbientSound>{
+                                                                   id, "en", std::nullopt, std::nullopt,
+                                                                   Models::AmbientSound{id, url("s.mp3"), url(image), url(selected)}});
+    };
+    sound("a", "shared.png", "a-on.png");
+    sound("b", "shared.png", "b-on.png");
+    auto focus = [&](const char* id, std::vector<Foundation::URL> images) {
+        Mivell::Resource<Models::Focus> resource;
+        resource.id = id;
+        resource.appDefined.images = std::move(images);
+        container.focuses.emplace(Models::ContentID(id), resource);
+    };
+    focus("f1", {url("f1-1.png"), url("f1-2.png")});
+    focus("f2", {});
+
+    std::vector<std::string> texts;
+    for (const auto& each : AppRemoteContentsDelegate().highPriorityURLs(std::any(container))) texts.push_back(each.absoluteString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"https://cdn.test/shared.png", "https://cdn.test/a-on.png", "https://cdn.test/b-on.png",
+                                               "https://cdn.test/f1-1.png"}));
+    EXPECT_DEATH(AppRemoteContentsDelegate().highPriorityURLs(std::any(42)),
+                 "Fatal error: Resource container int is not of type AppResourceContainer\\. File: "
+                 "App/Dependencies/MivellDependencies/AppMivellDependencies\\+RemoteContents\\. Line: 10");
 }
