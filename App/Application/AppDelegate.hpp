@@ -31,6 +31,10 @@ public:
     std::function<void(std::string_view)> appLaunchTrace;
 
     bool didFinishLaunching(UIKit::UIApplication& application, const LaunchOptions& options) override;
+    // No outside links kit is part of this build: a link with the app's
+    // scheme is not recognised, and a universal link is taken and dropped.
+    bool openHook(UIKit::UIApplication&, const Foundation::URL&, const OpenURLOptions&) override { return false; }
+    bool continueUserActivityHook(UIKit::UIApplication&, const UIKit::NSUserActivity&) override { return true; }
     bool installRoot(const std::string& identifier, const std::any& context, Sardel::Completion completion) override;
     UIKit::UIInterfaceOrientationMask supportedInterfaceOrientations(UIKit::UIApplication& application,
                                                                      const UIKit::UIWindow* window) override;

@@ -151,6 +151,9 @@ void UpdateStateForInternalIntegration1::updateState(AppState& state) const {
     if (state.internalMigration != 0) return;
     const auto& focuses = state.mivell.remoteContents().resources.focuses;
     const auto& old = state.userData.oldAppSessionCompleted;
+    // Old counts and no content yet: nothing can be mapped, so the migration
+    // waits for a set-up that brings the courses.
+    if (!old.empty() && focuses.empty()) return;
     if (!old.empty()) {
         auto result = AppMigrations::internalMigration1(
             old, [&](const std::string& id) { return focuses.contains(Models::ContentID(id)); }, now);

@@ -87,7 +87,8 @@ struct PerformInternalMigration1 final : Vornic::ReturningSideEffect<void> {
 // Applies internal migration 1 once (while `internalMigration` is 0). The new
 // courses are merged into the user's: a course already there keeps the larger
 // progress (and the larger completion count). Without old counts the course
-// data is left as it is.
+// data is left as it is; with old counts but no downloaded courses nothing
+// changes and the migration stays due.
 struct UpdateStateForInternalIntegration1 final : Vornic::StateUpdater<AppState> {
     explicit UpdateStateForInternalIntegration1(Foundation::Date now = Foundation::Date::now()) : now(now) {}
     Foundation::Date now;

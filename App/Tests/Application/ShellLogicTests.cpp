@@ -196,6 +196,14 @@ TEST(InternalMigration1, WithoutOldCountsTheCoursesStayAsTheyAre) {
     EXPECT_EQ(state.internalMigration, 1);
 }
 
+TEST(InternalMigration1, OldCountsWaitForDownloadedCourses) {
+    AppState state = withOldCounts({{"4456", 20}}, {});
+    applyMigration(state, Foundation::Date::now());
+    EXPECT_EQ(state.internalMigration, 0) << "still due";
+    EXPECT_TRUE(state.userData.courses->startedCourses.wrappedValue.empty());
+    EXPECT_TRUE(state.userData.profile->zaveSessions.empty());
+}
+
 TEST(InternalMigration1, ThePostnatalFocusNeverGetsAnEntry) {
     const auto result = AppMigrations::internalMigration1({{"4455", 3}, {"4457", 40}}, [](const std::string&) { return true; },
                                                           Foundation::Date::now());
@@ -363,6 +371,14 @@ TEST(AppDelegate, TheOrientationsFollowTheTopScreen) {
              {"tab bar", std::make_shared<Routed>("mainTabbar"), true, Mask::portrait()},
          })
         EXPECT_EQ(AppDelegate::orientationsFor(c.top.get(), c.window).rawValue, c.mask.rawValue) << c.name;
+}
+
+TEST(AppDelegate, LinksAreNotRecognisedWithoutTheLinksKit) {
+    UIKit::UIApplication& application = *UIKit::UIApplication::sharedObject();
+    auto delegate = std::make_shared<AppDelegate>();
+    EXPECT_FALSE(delegate->open(application, *Foundation::URL::string("zave://class/1"), {}));
+    EXPECT_TRUE(delegate->continueUserActivity(application, {"browsing", std::nullopt}));
+    EXPECT_TRUE(delegate->continueUserActivity(application, {"browsing", Foundation::URL::string("https://zave.app/x")}));
 }
 
 TEST(AppDelegate, FatalErrorsNameTheirPlace) {
