@@ -22,7 +22,8 @@ tl::expected<std::string, std::string> obtain(Stovra::SecretsStorage& keychain) 
 
 const std::string& current() {
     static const std::string key = [] {
-        Stovra::SecretsStorage keychain(Varnet::Varnet(Foundation::Bundle::main()));
+        const Varnet::Varnet varnet(Foundation::Bundle::main());
+        Stovra::SecretsStorage keychain(varnet);
         auto obtained = obtain(keychain);
         if (!obtained) Runtime::fatalError(obtained.error());
         return *obtained;

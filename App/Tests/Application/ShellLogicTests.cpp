@@ -67,9 +67,10 @@ struct Harness {
         Vornic::Interceptor standIn = [record](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
             return [record, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
                 {
+                    const Vornic::Dispatchable& dispatched = *action;
                     std::lock_guard lock(record->mutex);
-                    record->actions.push_back(typeid(*action).name());
-                    if (record->standIns.contains(typeid(*action).name())) return std::any();
+                    record->actions.push_back(typeid(dispatched).name());
+                    if (record->standIns.contains(typeid(dispatched).name())) return std::any();
                 }
                 if (auto show = dynamic_cast<const Sardel::Show*>(action.get())) {
                     std::lock_guard lock(record->mutex);

@@ -56,7 +56,8 @@ struct HostedStore {
         auto shared = record;
         Vornic::Interceptor standIn = [shared](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
             return [shared, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
-                const auto& type = typeid(*action);
+                const Vornic::Dispatchable& dispatched = *action;
+                const auto& type = typeid(dispatched);
                 {
                     std::lock_guard lock(shared->mutex);
                     shared->actions.push_back(type.name());
