@@ -16,6 +16,7 @@ public:
     }
     std::string displayedText() const override { return item_->title.value_or(""); }
     const std::shared_ptr<UITabBarItem>& item() const { return item_; }
+    bool hasImageView() const { return imageView_ != nullptr; }
     // The view that draws the item's image (made on first use).
     const std::shared_ptr<UIImageView>& imageView() {
         if (!imageView_) {
@@ -78,6 +79,8 @@ void UITabBar::layoutSubviews() {
         auto* button = static_cast<TabButton*>(buttons_[i].get());
         const auto& item = items_[i];
         auto image = (item == selected_ && item->selectedImage) ? item->selectedImage : item->image;
+        // An item that never had an image gets no image view.
+        if (!image && !button->hasImageView()) continue;
         const auto& view = button->imageView();
         view->setImage(image);
         const CGRect frame = imageFrame(i);
