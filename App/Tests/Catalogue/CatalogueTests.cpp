@@ -70,7 +70,7 @@ const auto* const fixtureBundle = ::testing::AddGlobalTestEnvironment(new Fixtur
 
 TEST(TextCatalogue, HoldsEveryKeyInNamespacesOfTheirSizes) {
     auto table = englishTable();
-    ASSERT_EQ(table.size(), 282u);
+    ASSERT_EQ(table.size(), 283u);
     std::vector<std::string_view> keys;
     for (const auto& entry : table) keys.push_back(entry.first);
     EXPECT_EQ(keys, Localizable::allKeys()) << "regenerate the accessors from the table";
@@ -101,7 +101,7 @@ TEST(TextCatalogue, HoldsEveryKeyInNamespacesOfTheirSizes) {
         {"Localizable.RemindersPopup", 3}, {"Localizable.RemindersSettings", 8}, {"Localizable.ResetOnboarding", 2},
         {"Localizable.ReviewFlow", 13}, {"Localizable.Setting", 2}, {"Localizable.Tos", 1}};
     EXPECT_EQ(sizes, expected);
-    EXPECT_EQ(byArguments, (std::map<int, int>{{0, 241}, {1, 28}, {2, 13}}));
+    EXPECT_EQ(byArguments, (std::map<int, int>{{0, 242}, {1, 28}, {2, 13}}));
 }
 
 TEST(TextCatalogue, EnglishTextsKeepTheirBlanksBreaksTagsAndPlaceholders) {
