@@ -26,6 +26,21 @@ LoopbackServer::Response closing(int status, std::string body, std::string type 
     return response;
 }
 
+// Sends through the live executor from a pool thread, as the library does: a
+// blocking send refuses the main thread.
+RequestExecutor::Result send(const RequestExecutor& executor, const Foundation::URL& url, RequestExecutor::HTTPMethod method,
+                             const std::optional<Mornel::AnyEncodable>& body, const Foundation::JSONEncoder& encoder) {
+    std::optional<RequestExecutor::Result> result;
+    TestSupport::runOnPoolThread([&] { result = executor.syncExecute(url, method, body, encoder); });
+    return std::move(*result);
+}
+
+QuivetNetrove::Result send(const QuivetNetrove& netrove, const std::vector<DebugEventWithMetadata>& events) {
+    std::optional<QuivetNetrove::Result> result;
+    TestSupport::runOnPoolThread([&] { result = netrove.sendEvents(events); });
+    return std::move(*result);
+}
+
 struct Stamp {
     double createdAt = 0;
     static const Foundation::CodingKeys<Stamp>& codingKeys() {
@@ -47,41 +62,41 @@ TEST(RequestExecutor, StatusesAndBodiesOverHTTPS) {
     });
     const auto executor = RequestExecutor::live();
 
-    auto empty = executor.syncExecute(loopback.url("/empty"), RequestExecutor::HTTPMethod::post, std::nullopt, forRequestBody());
+    auto empty = send(executor, loopback.url("/empty"), RequestExecutor::HTTPMethod::post, std::nullopt, forRequestBody());
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->isEmpty());
 
-    auto missing = executor.syncExecute(loopback.url("/missing"), RequestExecutor::HTTPMethod::post, std::nullopt,
+    auto missing = send(executor, loopback.url("/missing"), RequestExecutor::HTTPMethod::post, std::nullopt,
                                         Foundation::JSONEncoder());
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().description(), "The request failed [404]: not found");
 
-    auto binary = executor.syncExecute(loopback.url("/binary"), RequestExecutor::HTTPMethod::post, std::nullopt,
+    auto binary = send(executor, loopback.url("/binary"), RequestExecutor::HTTPMethod::post, std::nullopt,
                                        Foundation::JSONEncoder());
     ASSERT_FALSE(binary);
     EXPECT_EQ(binary.error().description(), "The request failed [500]: N/A");
     EXPECT_EQ(binary.error().asError().code(), 1);
 
-    auto ok = executor.syncExecute(loopback.url("/ok"), RequestExecutor::HTTPMethod::post, Mornel::AnyEncodable(Stamp{1.5}),
+    auto ok = send(executor, loopback.url("/ok"), RequestExecutor::HTTPMethod::post, Mornel::AnyEncodable(Stamp{1.5}),
                                    Foundation::JSONEncoder());
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->toString(), R"(application/json|{"createdAt":1.5})");
 
-    auto nullBody = executor.syncExecute(loopback.url("/ok"), RequestExecutor::HTTPMethod::post, std::nullopt,
+    auto nullBody = send(executor, loopback.url("/ok"), RequestExecutor::HTTPMethod::post, std::nullopt,
                                          Foundation::JSONEncoder());
     EXPECT_EQ(nullBody->toString(), "application/json|null");
 }
 
 TEST(RequestExecutor, UnwritableBodyAndUnreachableServerAreGeneric) {
     const auto executor = RequestExecutor::live();
-    auto unwritable = executor.syncExecute(*Foundation::URL::string("https://127.0.0.1:1/x"), RequestExecutor::HTTPMethod::post,
+    auto unwritable = send(executor, *Foundation::URL::string("https://127.0.0.1:1/x"), RequestExecutor::HTTPMethod::post,
                                            Mornel::AnyEncodable(Stamp{std::numeric_limits<double>::quiet_NaN()}),
                                            Foundation::JSONEncoder());
     ASSERT_FALSE(unwritable);
     EXPECT_EQ(unwritable.error().asError().code(), 0);
     EXPECT_EQ(unwritable.error().description().rfind("A generic error was found: ", 0), 0u);
 
-    auto refused = executor.syncExecute(
+    auto refused = send(executor, 
         *Foundation::URL::string("https://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/x"),
         RequestExecutor::HTTPMethod::get, std::nullopt, Foundation::JSONEncoder());
     ASSERT_FALSE(refused);
@@ -149,10 +164,10 @@ TEST(QuivetNetrove, PostsTheBatchToTheAppsEventCollection) {
     auto netrove = QuivetNetrove::live(Environment::custom(loopback.url("/base")), userID, "Zave", RequestExecutor::live(),
                                        clock.provider());
 
-    EXPECT_TRUE(netrove.sendEvents({}));
+    EXPECT_TRUE(send(netrove, {}));
     EXPECT_EQ(loopback.server->requestCount(), 0u);
 
-    ASSERT_TRUE(netrove.sendEvents({record("first", "E7", 10), record("second", std::nullopt, 11)}));
+    ASSERT_TRUE(send(netrove, {record("first", "E7", 10), record("second", std::nullopt, 11)}));
     const auto requests = loopback.server->requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
@@ -184,7 +199,7 @@ TEST(QuivetNetrove, UnsuccessfulStatusReachesTheCallerUnchanged) {
                            [](const LoopbackServer::Request&) { return closing(400, "bad"); });
     auto netrove = QuivetNetrove::live(Environment::custom(loopback.url("")), Foundation::UUID(), "Zave",
                                        RequestExecutor::live(), Oclund::TimeProvider::live());
-    auto sent = netrove.sendEvents({record("x", std::nullopt, 1)});
+    auto sent = send(netrove, {record("x", std::nullopt, 1)});
     ASSERT_FALSE(sent);
     const auto* unsuccessful = std::get_if<RequestExecutor::Error::UnsuccessfulResponse>(&sent.error().value);
     ASSERT_NE(unsuccessful, nullptr);

@@ -1,7 +1,10 @@
 #include "Tools/TestSupport/TestSupport.hpp"
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/Log.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,16 @@ bool eventually(const std::function<bool()>& condition, double timeoutSeconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+void runOnPoolThread(std::function<void()> work, double timeoutSeconds) {
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    Dispatch::DispatchQueue::global().async([finished, work = std::move(work)] {
+        work();
+        *finished = true;
+    });
+    if (!eventually([&] { return finished->load(); }, timeoutSeconds))
+        Runtime::fatalError("Work on a pool thread did not finish in time");
 }
 
 std::filesystem::path sandboxRoot() {

@@ -29,6 +29,12 @@ std::vector<std::string> errorsLoggedBy(const std::function<void()>& run);
 // (real sockets, pool threads); time the test drives goes through its clock.
 bool eventually(const std::function<bool()>& condition, double timeoutSeconds = 10.0);
 
+// Runs `work` on a pool thread, where production code calls a blocking API
+// (blocking waits refuse the main thread), and waits for it through
+// `eventually`. Work that has not finished by then stops the program, since
+// it may still use what the caller holds.
+void runOnPoolThread(std::function<void()> work, double timeoutSeconds = 30.0);
+
 // A fresh temporary folder made the sandbox root (ZAVE_HOME) for as long as it
 // lives; `beforeRemoval` runs first when it goes (to drop what still points
 // into it), then the folder is removed.

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Mornel::AsyncBlockOperation;
@@ -30,46 +30,26 @@ std::shared_ptr<std::vector<std::string>> recordNotices(Foundation::Operation& o
 // Work that stays running until the test lets it finish.
 class HeldOperation : public MornelAsyncOperation {
 public:
-    void run() override {
-        std::lock_guard lock(mutex_);
-        ran_ = true;
-        changed_.notify_all();
+    void run() override { ran_ = true; }
+    bool waitUntilRan() const {
+        return TestSupport::eventually([&] { return ran_.load(); });
     }
-    bool waitUntilRan() {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return ran_; });
-    }
-    bool ran() {
-        std::lock_guard lock(mutex_);
-        return ran_;
-    }
+    bool ran() const { return ran_; }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool ran_ = false;
+    std::atomic<bool> ran_{false};
 };
 
 class Signal {
 public:
-    void raise() {
-        std::lock_guard lock(mutex_);
-        raised_ = true;
-        changed_.notify_all();
+    void raise() { raised_ = true; }
+    bool wait() const {
+        return TestSupport::eventually([&] { return raised_.load(); });
     }
-    bool wait() {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return raised_; });
-    }
-    bool raised() {
-        std::lock_guard lock(mutex_);
-        return raised_;
-    }
+    bool raised() const { return raised_; }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool raised_ = false;
+    std::atomic<bool> raised_{false};
 };
 
 } // namespace

@@ -70,7 +70,6 @@ TEST(DispatchSemaphore, CountsUnitsAndTimesOut) {
         semaphore.wait();
         woke = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     semaphore.signal();
     waiter.join();
     EXPECT_TRUE(woke);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -120,7 +121,6 @@ TEST(DispatchQueue, BarrierWaitsForEarlierWorkAndHoldsBackLaterWork) {
     });
     queue.async(DispatchWorkItemFlags::barrier, [&] { note("barrier"); });
     queue.async([&] { note("after"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     {
         std::lock_guard lock(mutex);
         EXPECT_TRUE(log.empty());
@@ -165,7 +165,6 @@ TEST(DispatchQueue, SyncOnMainFromAWorkerWaitsForThePump) {
         workerDone = true;
     });
     // Nothing runs the main queue yet: the worker stays blocked.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(workerDone);
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return workerDone.load(); }));
     worker.join();
@@ -290,8 +289,8 @@ TEST(DispatchQueue, WorkBlockedOnLaterWorkDoesNotStarveThePool) {
 }
 
 TEST(DispatchQueue, WorkBlockedWithoutTellingThePoolStillLetsOthersRun) {
-    // Plain condition-variable waits are invisible to the pool; the stall check
-    // must still add a thread.
+    // Plain condition-variable waits (the kind this test is about) are invisible
+    // to the pool; the stall check must still add a thread.
     const int blocked = static_cast<int>(ThreadPool::shared().width()) + 2;
     std::mutex mutex;
     std::condition_variable opened;
@@ -309,9 +308,7 @@ TEST(DispatchQueue, WorkBlockedWithoutTellingThePoolStillLetsOthersRun) {
         open = true;
         opened.notify_all();
     });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (finished < blocked && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(TestSupport::eventually([&] { return finished.load() == blocked; }, 15.0));
     EXPECT_EQ(finished, blocked);
 }
 

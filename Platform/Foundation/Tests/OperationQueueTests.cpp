@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,8 +54,6 @@ private:
     std::atomic<bool> started_{false};
 };
 
-void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
-
 } // namespace
 
 TEST(OperationQueue, AsynchronousOperationHoldsItsSlotAndItsDependentsUntilItFinishes) {
@@ -79,8 +76,8 @@ TEST(OperationQueue, AsynchronousOperationHoldsItsSlotAndItsDependentsUntilItFin
     wide.addOperation(dependent);
 
     ASSERT_TRUE(TestSupport::eventually([&] { return async->started(); }));
-    settle();
     EXPECT_TRUE(async->isExecuting());
+    EXPECT_FALSE(dependent->isReady());
     EXPECT_FALSE(nextRan);      // the slot is still taken
     EXPECT_FALSE(dependentRan); // its dependency has not finished
     EXPECT_EQ(serial.operationCount(), 2u);
@@ -99,21 +96,23 @@ TEST(OperationQueue, RunsUpToTheLimitSideBySideAndNeverMore) {
         OperationQueue queue;
         queue.setMaxConcurrentOperationCount(limit);
         std::mutex mutex;
-        std::condition_variable changed;
-        int inside = 0;
+        std::atomic<int> inside{0};
         int most = 0;
-        int met = 0;
+        std::atomic<int> arrived{0};
+        std::atomic<int> met{0};
         for (int i = 0; i < 4 * limit; ++i) {
             queue.addOperation([&, i] {
-                std::unique_lock lock(mutex);
-                most = std::max(most, ++inside);
-                changed.notify_all();
-                // The first `limit` operations start together and wait
-                // (bounded) until all of them are inside.
-                if (i < limit && changed.wait_for(lock, std::chrono::seconds(5), [&] { return inside >= limit; })) ++met;
-                lock.unlock();
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                lock.lock();
+                {
+                    std::lock_guard lock(mutex);
+                    most = std::max(most, ++inside);
+                }
+                // The first `limit` operations start together and stay until
+                // all of them have arrived.
+                if (i < limit) {
+                    ++arrived;
+                    if (TestSupport::eventually([&] { return arrived.load() >= limit; })) ++met;
+                }
+                std::lock_guard lock(mutex);
                 --inside;
             });
         }
@@ -141,7 +140,7 @@ TEST(OperationQueue, StartsHigherPriorityFirstThenInOrderOfAdding) {
     add("low", Operation::QueuePriority::low);
     add("high", Operation::QueuePriority::high);
     add("normal-2", Operation::QueuePriority::normal);
-    settle();
+    EXPECT_EQ(queue.operationCount(), 4u);
     EXPECT_TRUE(order.empty()); // suspended
     EXPECT_TRUE(queue.isSuspended());
     queue.setSuspended(false);

@@ -3,10 +3,8 @@
 #include "Platform/Foundation/Values/Text.hpp"
 #include "Platform/Foundation/Networking/URLRequest.hpp"
 #include "Platform/Foundation/Networking/URLSession.hpp"
+#include "Platform/Promises/Promise.hpp"
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 
 namespace Quivet {
 
@@ -79,26 +77,16 @@ RequestExecutor RequestExecutor::live() {
         request.httpMethod = std::string(toString(method));
         request.httpBody = std::move(*bytes);
 
-        struct Slot {
-            std::mutex mutex;
-            std::condition_variable signal;
-            bool done = false;
-            std::optional<Result> result;
-        };
-        auto slot = std::make_shared<Slot>();
+        // The caller's thread waits through the promise (marked as blocking for
+        // the pool); the answer comes on the session's delegate queue.
+        Promises::Promise<Result> answer;
         auto task = Foundation::URLSession::shared()->dataTask(
-            std::move(request), [slot](std::optional<Foundation::Data> data, std::optional<Foundation::HTTPURLResponse> response,
-                                       std::optional<Foundation::Error> error) {
-                auto outcome = RequestExecutor::result(std::move(data), std::move(response), std::move(error));
-                std::lock_guard lock(slot->mutex);
-                slot->result = std::move(outcome);
-                slot->done = true;
-                slot->signal.notify_one();
+            std::move(request), [answer](std::optional<Foundation::Data> data, std::optional<Foundation::HTTPURLResponse> response,
+                                         std::optional<Foundation::Error> error) {
+                answer.fulfill(RequestExecutor::result(std::move(data), std::move(response), std::move(error)));
             });
         task->resume();
-        std::unique_lock lock(slot->mutex);
-        slot->signal.wait(lock, [&] { return slot->done; });
-        return std::move(*slot->result);
+        return *std::move(answer).wait();
     };
     return executor;
 }
