@@ -2,6 +2,7 @@
 
 #include "Platform/Diffing/EditScript.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/UIKit/Internals/ReusePool.hpp"
 #include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
 
 #include <algorithm>
@@ -61,34 +62,19 @@ std::shared_ptr<UICollectionViewCell> UICollectionView::dequeueReusableCell(cons
                                                                             const IndexPath&) {
     auto factory = cellFactories_.find(reuseIdentifier);
     if (factory == cellFactories_.end()) notRegistered(cellKind, reuseIdentifier);
-    auto& pool = pools_[std::string(cellKind) + "/" + reuseIdentifier];
-    if (!pool.empty()) {
-        auto cell = std::dynamic_pointer_cast<UICollectionViewCell>(pool.back());
-        pool.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto cell = factory->second();
-    Runtime::precondition(cell != nullptr, "A registered cell class made no cell");
-    cell->reuseIdentifier_ = reuseIdentifier;
-    return cell;
+    return detail::dequeueFromPool<UICollectionViewCell>(
+        pools_[std::string(cellKind) + "/" + reuseIdentifier], factory->second,
+        [&](UICollectionViewCell& cell) { cell.reuseIdentifier_ = reuseIdentifier; }, "A registered cell class made no cell");
 }
 
 std::shared_ptr<UICollectionReusableView> UICollectionView::dequeueReusableSupplementaryView(
     const std::string& kind, const std::string& reuseIdentifier, const IndexPath&) {
     auto factory = supplementaryFactories_.find({kind, reuseIdentifier});
     if (factory == supplementaryFactories_.end()) notRegistered(kind, reuseIdentifier);
-    auto& pool = pools_[kind + "/" + reuseIdentifier];
-    if (!pool.empty()) {
-        auto view = pool.back();
-        pool.pop_back();
-        view->prepareForReuse();
-        return view;
-    }
-    auto view = factory->second();
-    Runtime::precondition(view != nullptr, "A registered supplementary view class made no view");
-    view->reuseIdentifier_ = reuseIdentifier;
-    return view;
+    return detail::dequeueFromPool<UICollectionReusableView>(
+        pools_[kind + "/" + reuseIdentifier], factory->second,
+        [&](UICollectionReusableView& view) { view.reuseIdentifier_ = reuseIdentifier; },
+        "A registered supplementary view class made no view");
 }
 
 std::size_t UICollectionView::pooledViewCount() const {

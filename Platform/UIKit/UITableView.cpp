@@ -1,6 +1,7 @@
 #include "Platform/UIKit/UITableView.hpp"
 
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/UIKit/Internals/ReusePool.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 
 #include <algorithm>
@@ -75,17 +76,9 @@ std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCell(const std::str
     if (factory == factories_.end())
         Runtime::fatalError("unable to dequeue a cell with identifier " + reuseIdentifier +
                             " - must register a class for the identifier");
-    auto& pool = pools_[reuseIdentifier];
-    if (!pool.empty()) {
-        auto cell = pool.back();
-        pool.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto cell = factory->second();
-    Runtime::precondition(cell != nullptr, "A registered cell class made no cell");
-    cell->reuseIdentifier_ = reuseIdentifier;
-    return cell;
+    return detail::dequeueFromPool<UITableViewCell>(
+        pools_[reuseIdentifier], factory->second, [&](UITableViewCell& cell) { cell.reuseIdentifier_ = reuseIdentifier; },
+        "A registered cell class made no cell");
 }
 
 void UITableView::reloadData() {
