@@ -1,11 +1,11 @@
 #include "Platform/UIKit/Driver.hpp"
 
+#include "Platform/Foundation/Values/TypeName.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
 
 #include "Platform/UIKit/UIViewRenderer.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
-#include <cxxabi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,17 +40,20 @@ std::shared_ptr<UIView> search(const std::shared_ptr<UIView>& view, const std::f
     return match(*view) ? view : nullptr;
 }
 
+// A view's run-time type name without this layer's namespace and anonymous
+// namespaces, its scopes written as in C++ ("SampleApp::Button").
 std::string typeName(const UIView& view) {
-    const char* mangled = typeid(view).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : mangled;
-    std::free(demangled);
-    for (const char* prefix : {"(anonymous namespace)::", "UIKit::"}) {
-        for (auto at = name.find(prefix); at != std::string::npos; at = name.find(prefix))
-            name.erase(at, std::string_view(prefix).size());
+    std::string name = Foundation::fullTypeName(typeid(view));
+    for (std::string_view prefix : {"(anonymous namespace).", "UIKit."}) {
+        for (auto at = name.find(prefix); at != std::string::npos; at = name.find(prefix)) name.erase(at, prefix.size());
     }
-    return name;
+    std::string scoped;
+    scoped.reserve(name.size() + 8);
+    for (char c : name) {
+        if (c == '.') scoped += "::";
+        else scoped += c;
+    }
+    return scoped;
 }
 
 std::string number(double value) {
