@@ -62,10 +62,7 @@ tl::expected<void, Foundation::Error> hidePopup(const Vornic::AnySideEffectConte
 
 tl::expected<void, Foundation::Error> SaveAndHideRemindersPopup::sideEffect(
     const Vornic::AnySideEffectContext& context) const {
-    if (auto r = waitFor(context.dispatch(UpdateReminderPreferences(isReminderOn, selectedReminderHours,
-                                                                    selectedReminderMinutes, selectedReminderWeekDays)));
-        !r)
-        return r;
+    if (auto r = waitFor(context.dispatch(UpdateReminderPreferences(ReminderChoice(*this)))); !r) return r;
     if (auto r = hidePopup(context); !r) return r;
     return waitFor(context.dispatch(PushNotificationLogic::RequestPushNotificationPermissionsIfNeeded(true)));
 }
@@ -76,10 +73,7 @@ tl::expected<void, Foundation::Error> DismissRemindersPopup::sideEffect(const Vo
 
 tl::expected<void, Foundation::Error> ConfirmReminderPreferences::sideEffect(
     const Vornic::AnySideEffectContext& context) const {
-    if (auto r = waitFor(context.dispatch(UpdateReminderPreferences(isReminderOn, selectedReminderHours,
-                                                                    selectedReminderMinutes, selectedReminderWeekDays)));
-        !r)
-        return r;
+    if (auto r = waitFor(context.dispatch(UpdateReminderPreferences(ReminderChoice(*this)))); !r) return r;
     context.dispatch(PushNotificationLogic::ScheduleReminderNotificationsIfNeeded());
     return {};
 }

@@ -30,6 +30,17 @@ int firstWeekday(const Foundation::Calendar& calendar);
 // The weekdays 1 to 7 in week order, starting at `calendar`'s first weekday.
 std::vector<std::int64_t> orderedWeekDays(const Foundation::Calendar& calendar);
 
+// The four reminder preferences the popup edits.
+struct ReminderChoice {
+    ReminderChoice(bool isReminderOn, std::int64_t hours, std::int64_t minutes, std::set<std::int64_t> weekDays)
+        : isReminderOn(isReminderOn), selectedReminderHours(hours), selectedReminderMinutes(minutes),
+          selectedReminderWeekDays(std::move(weekDays)) {}
+    bool isReminderOn;
+    std::int64_t selectedReminderHours;
+    std::int64_t selectedReminderMinutes;
+    std::set<std::int64_t> selectedReminderWeekDays;
+};
+
 // Opens the popup, without animation, with the stored preferences.
 struct GoToRemindersPopup final : Vornic::ReturningSideEffect<void> {
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const override;
@@ -37,14 +48,8 @@ struct GoToRemindersPopup final : Vornic::ReturningSideEffect<void> {
 
 // Stores the chosen values, closes the popup, then asks for the permission
 // and schedules the reminders when it is granted.
-struct SaveAndHideRemindersPopup final : Vornic::ReturningSideEffect<void> {
-    SaveAndHideRemindersPopup(bool isReminderOn, std::int64_t hours, std::int64_t minutes, std::set<std::int64_t> weekDays)
-        : isReminderOn(isReminderOn), selectedReminderHours(hours), selectedReminderMinutes(minutes),
-          selectedReminderWeekDays(std::move(weekDays)) {}
-    bool isReminderOn;
-    std::int64_t selectedReminderHours;
-    std::int64_t selectedReminderMinutes;
-    std::set<std::int64_t> selectedReminderWeekDays;
+struct SaveAndHideRemindersPopup final : Vornic::ReturningSideEffect<void>, ReminderChoice {
+    using ReminderChoice::ReminderChoice;
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const override;
 };
 
@@ -54,14 +59,8 @@ struct DismissRemindersPopup final : Vornic::ReturningSideEffect<void> {
 };
 
 // Stores the values and starts the scheduling without waiting for it.
-struct ConfirmReminderPreferences final : Vornic::ReturningSideEffect<void> {
-    ConfirmReminderPreferences(bool isReminderOn, std::int64_t hours, std::int64_t minutes, std::set<std::int64_t> weekDays)
-        : isReminderOn(isReminderOn), selectedReminderHours(hours), selectedReminderMinutes(minutes),
-          selectedReminderWeekDays(std::move(weekDays)) {}
-    bool isReminderOn;
-    std::int64_t selectedReminderHours;
-    std::int64_t selectedReminderMinutes;
-    std::set<std::int64_t> selectedReminderWeekDays;
+struct ConfirmReminderPreferences final : Vornic::ReturningSideEffect<void>, ReminderChoice {
+    using ReminderChoice::ReminderChoice;
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const override;
 };
 
@@ -78,14 +77,9 @@ struct SetRemindersEnabled final : Vornic::StateUpdater<AppState> {
 
 // Sets the four preferences; the table of scheduled reminders stays until the
 // next scheduling replaces it.
-struct UpdateReminderPreferences final : Vornic::StateUpdater<AppState> {
-    UpdateReminderPreferences(bool isReminderOn, std::int64_t hours, std::int64_t minutes, std::set<std::int64_t> weekDays)
-        : isReminderOn(isReminderOn), selectedReminderHours(hours), selectedReminderMinutes(minutes),
-          selectedReminderWeekDays(std::move(weekDays)) {}
-    bool isReminderOn;
-    std::int64_t selectedReminderHours;
-    std::int64_t selectedReminderMinutes;
-    std::set<std::int64_t> selectedReminderWeekDays;
+struct UpdateReminderPreferences final : Vornic::StateUpdater<AppState>, ReminderChoice {
+    using ReminderChoice::ReminderChoice;
+    explicit UpdateReminderPreferences(ReminderChoice choice) : ReminderChoice(std::move(choice)) {}
     void updateState(AppState& state) const override;
 };
 
