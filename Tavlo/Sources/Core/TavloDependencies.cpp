@@ -61,13 +61,7 @@ DeviceDescription DeviceDescription::current() {
 
 std::shared_ptr<TavloDependencies> TavloDependencies::make(const Varnet::Varnet& varnet, bool installedBeforeTavlo,
                                                            std::shared_ptr<Hestora::HestoraManager> idProvider,
-                                                           const TavloEndpoints& endpoints,
-                                                           Tavlo::SessionListener sessionListener,
-                                                           BackgroundChecker backgroundChecker,
-                                                           BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
-                                                           std::string kestrinKey, ::Quivet::Quivet quivet,
-                                                           std::function<std::optional<Storefront>()> storefrontProvider,
-                                                           bool syncOnSessionEnd) {
+                                                           Settings settings) {
     auto dependencies = std::make_shared<TavloDependencies>();
     bool appStore = varnet.environment() == Varnet::Varnet::Environment::appStore;
     dependencies->kvStorage = std::make_shared<Stovra::KVStorage>(Foundation::UserDefaults::standard());
@@ -80,51 +74,47 @@ std::shared_ptr<TavloDependencies> TavloDependencies::make(const Varnet::Varnet&
     dependencies->bundleVersion = varnet.bundleVersion().value_or("");
     dependencies->device = DeviceDescription::current();
     dependencies->installedBeforeTavlo = installedBeforeTavlo;
-    dependencies->kestrinKey = std::move(kestrinKey);
-    dependencies->baseURL = appStore ? endpoints.production : endpoints.staging;
-    dependencies->qfxID = std::move(qfxID);
-    dependencies->backgroundTaskScheduler = std::move(backgroundTaskScheduler);
+    dependencies->kestrinKey = std::move(settings.kestrinKey);
+    dependencies->baseURL = appStore ? settings.endpoints.production : settings.endpoints.staging;
+    dependencies->qfxID = std::move(settings.qfxID);
+    dependencies->backgroundTaskScheduler = std::move(settings.backgroundTaskScheduler);
     dependencies->scheduler = std::make_shared<Oclund::DispatchQueueScheduler>(Dispatch::DispatchQueue::global());
     dependencies->syncQueue = serialQueue("tavlo.sync");
     dependencies->eventStorageQueue = serialQueue("tavlo.eventStorage");
-    dependencies->backgroundChecker = std::move(backgroundChecker);
-    dependencies->storefrontProvider = std::move(storefrontProvider);
-    dependencies->sessionListener = std::move(sessionListener);
-    dependencies->quivet = std::move(quivet);
-    dependencies->syncOnSessionEnd = syncOnSessionEnd;
+    dependencies->backgroundChecker = std::move(settings.backgroundChecker);
+    dependencies->storefrontProvider = std::move(settings.storefrontProvider);
+    dependencies->sessionListener = std::move(settings.sessionListener);
+    dependencies->quivet = std::move(settings.quivet);
+    dependencies->syncOnSessionEnd = settings.syncOnSessionEnd;
     return dependencies;
+}
+
+std::shared_ptr<TavloDependencies> TavloDependencies::make(const Varnet::Varnet& varnet, bool installedBeforeTavlo,
+                                                           std::shared_ptr<Hestora::HestoraManager> idProvider,
+                                                           const TavloEndpoints& endpoints,
+                                                           Tavlo::SessionListener sessionListener,
+                                                           BackgroundChecker backgroundChecker,
+                                                           BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
+                                                           std::string kestrinKey, ::Quivet::Quivet quivet,
+                                                           std::function<std::optional<Storefront>()> storefrontProvider,
+                                                           bool syncOnSessionEnd) {
+    return make(varnet, installedBeforeTavlo, std::move(idProvider),
+                Settings{endpoints, std::move(sessionListener), std::move(backgroundChecker),
+                         std::move(backgroundTaskScheduler), std::move(qfxID), std::move(kestrinKey), std::move(quivet),
+                         std::move(storefrontProvider), syncOnSessionEnd});
 }
 
 std::shared_ptr<TavloDependencies> TavloDependencies::make(bool installedBeforeTavlo,
                                                            std::shared_ptr<Hestora::HestoraManager> idProvider,
-                                                           std::shared_ptr<const Varnet::Varnet> varnet,
-                                                           const TavloEndpoints& endpoints,
-                                                           Tavlo::SessionListener sessionListener,
-                                                           BackgroundChecker backgroundChecker,
-                                                           BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
-                                                           std::string kestrinKey, ::Quivet::Quivet quivet,
-                                                           std::function<std::optional<Storefront>()> storefrontProvider,
-                                                           bool syncOnSessionEnd) {
+                                                           std::shared_ptr<const Varnet::Varnet> varnet, Settings settings) {
     if (!varnet) varnet = std::make_shared<const Varnet::Varnet>(Foundation::Bundle::main());
-    return make(*varnet, installedBeforeTavlo, std::move(idProvider),
-                endpoints, std::move(sessionListener), std::move(backgroundChecker), std::move(backgroundTaskScheduler),
-                std::move(qfxID), std::move(kestrinKey), std::move(quivet), std::move(storefrontProvider),
-                syncOnSessionEnd);
+    return make(*varnet, installedBeforeTavlo, std::move(idProvider), std::move(settings));
 }
 
-std::shared_ptr<TavloDependencies> TavloDependencies::make(bool installedBeforeTavlo, CustomIDs customIDs,
-                                                           const TavloEndpoints& endpoints,
-                                                           Tavlo::SessionListener sessionListener,
-                                                           BackgroundChecker backgroundChecker,
-                                                           BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
-                                                           std::string kestrinKey, ::Quivet::Quivet quivet,
-                                                           std::function<std::optional<Storefront>()> storefrontProvider,
-                                                           bool syncOnSessionEnd) {
+std::shared_ptr<TavloDependencies> TavloDependencies::make(bool installedBeforeTavlo, CustomIDs customIDs, Settings settings) {
     auto varnet = std::make_shared<Varnet::Varnet>(Foundation::Bundle::main());
     auto idProvider = std::make_shared<::Hestora::Hestora::Manager>();
-    auto dependencies = make(*varnet, installedBeforeTavlo, idProvider, endpoints, std::move(sessionListener),
-                             std::move(backgroundChecker), std::move(backgroundTaskScheduler), std::move(qfxID),
-                             std::move(kestrinKey), std::move(quivet), std::move(storefrontProvider), syncOnSessionEnd);
+    auto dependencies = make(*varnet, installedBeforeTavlo, idProvider, std::move(settings));
     std::map<std::string, ::Hestora::Hestora::IdFetcher> fetchers(customIDs.begin(), customIDs.end());
     idProvider->start(Hestora::HestoraDependencies::make(
         varnet, dependencies->kvStorage, dependencies->secretsStorage, ::Hestora::liveIDFAProvider(),

@@ -83,10 +83,26 @@ public:
     // A way to read one custom identifier of the identifier service.
     using CustomIDs = std::map<std::string, std::function<std::optional<std::string>()>>;
 
+    // What the host chooses, the same for every way of making the configuration.
+    struct Settings {
+        TavloEndpoints endpoints = TavloEndpoints::defaultEndpoints();
+        Tavlo::SessionListener sessionListener;
+        BackgroundChecker backgroundChecker;
+        BackgroundTaskScheduler backgroundTaskScheduler;
+        std::string qfxID;
+        std::string kestrinKey;
+        ::Quivet::Quivet quivet = ::Quivet::Quivet::noop();
+        std::function<std::optional<Storefront>()> storefrontProvider;
+        bool syncOnSessionEnd = true;
+    };
+
     // The standard user defaults, the keychain of the bundle, a default URL
     // session, the global default-priority queue for timers and two serial
     // operation queues; the endpoint by environment (production only from the
     // App Store).
+    static std::shared_ptr<TavloDependencies> make(const Varnet::Varnet& varnet, bool installedBeforeTavlo,
+                                                   std::shared_ptr<Hestora::HestoraManager> idProvider, Settings settings);
+    // The same with the settings listed one by one.
     static std::shared_ptr<TavloDependencies> make(const Varnet::Varnet& varnet, bool installedBeforeTavlo,
                                                    std::shared_ptr<Hestora::HestoraManager> idProvider,
                                                    const TavloEndpoints& endpoints, Tavlo::SessionListener sessionListener,
@@ -98,23 +114,12 @@ public:
     // The same over `varnet`, or the main bundle's information when it is null.
     static std::shared_ptr<TavloDependencies> make(bool installedBeforeTavlo,
                                                    std::shared_ptr<Hestora::HestoraManager> idProvider,
-                                                   std::shared_ptr<const Varnet::Varnet> varnet, const TavloEndpoints& endpoints,
-                                                   Tavlo::SessionListener sessionListener, BackgroundChecker backgroundChecker,
-                                                   BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
-                                                   std::string kestrinKey, ::Quivet::Quivet quivet,
-                                                   std::function<std::optional<Storefront>()> storefrontProvider,
-                                                   bool syncOnSessionEnd);
+                                                   std::shared_ptr<const Varnet::Varnet> varnet, Settings settings);
     // Over the main bundle's information, with an identifier service of the
     // library's own: made over the configuration's storages, the platform's
     // advertising identifier, the device, the default file manager and the
     // custom identifiers, and started before this returns.
-    static std::shared_ptr<TavloDependencies> make(bool installedBeforeTavlo, CustomIDs customIDs,
-                                                   const TavloEndpoints& endpoints, Tavlo::SessionListener sessionListener,
-                                                   BackgroundChecker backgroundChecker,
-                                                   BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
-                                                   std::string kestrinKey, ::Quivet::Quivet quivet,
-                                                   std::function<std::optional<Storefront>()> storefrontProvider,
-                                                   bool syncOnSessionEnd);
+    static std::shared_ptr<TavloDependencies> make(bool installedBeforeTavlo, CustomIDs customIDs, Settings settings);
 };
 
 } // namespace Tavlo

@@ -233,6 +233,16 @@ TEST(TavloFacadeDeathTest, ConfigurationBeforeStartStops) {
     ZAVE_EXPECT_FATAL(std::make_shared<TavloManagerImpl>()->keychainId(), "Call start before using Tavlo");
 }
 
+TEST(TavloDependenciesDeathTest, UnimplementedWrappersStopWithTheirName) {
+    ZAVE_EXPECT_FATAL(Tavlo::BackgroundChecker::unimplemented().isInBackground(),
+                      "BackgroundChecker.isInBackground is unimplemented");
+    ZAVE_EXPECT_FATAL(Tavlo::BackgroundTaskScheduler::unimplemented().beginBackgroundTask(std::nullopt),
+                      "BackgroundTaskScheduler.beginBackgroundTask is unimplemented");
+    ZAVE_EXPECT_FATAL(Tavlo::BackgroundTaskScheduler::unimplemented().endBackgroundTask(1),
+                      "BackgroundTaskScheduler.endBackgroundTask is unimplemented");
+    ZAVE_EXPECT_FATAL(Tavlo::MonitoringClient::unimplemented().track({}), "MonitoringClient.track is unimplemented");
+}
+
 TEST(TavloFacade, AnEncodingReportReachesTheHostsMonitoringClientUnderTavlo) {
     Fixture f;
     struct Tracked {
@@ -269,14 +279,16 @@ TEST(TavloDependencies, WithoutBundleInformationTheMainBundleIsReadAndCustomIdsG
     const Tavlo::TavloEndpoints endpoints{*Foundation::URL::string("https://production.test/v4/events"),
                                           *Foundation::URL::string("https://staging.test/v4/events")};
     auto ids = std::make_shared<TavloTesting::FakeIds>();
-    auto first = Tavlo::TavloDependencies::make(false, ids, nullptr, endpoints, SessionListener::manual().witness,
-                                                Tavlo::BackgroundChecker::noop(),
-                                                Tavlo::BackgroundTaskScheduler::noop(), "qfx", "key",
-                                                Quivet::Quivet::noop(), [] { return std::optional<Tavlo::Storefront>(); }, true);
-    auto second = Tavlo::TavloDependencies::make(true, {{"crm_id", [] { return std::optional<std::string>("C-1"); }}}, endpoints,
-                                                 SessionListener::manual().witness, Tavlo::BackgroundChecker::noop(),
-                                                 Tavlo::BackgroundTaskScheduler::noop(), "qfx", "key",
-                                                 Quivet::Quivet::noop(), [] { return std::optional<Tavlo::Storefront>(); }, true);
+    const Tavlo::TavloDependencies::Settings settings{.endpoints = endpoints,
+                                                      .sessionListener = SessionListener::manual().witness,
+                                                      .backgroundChecker = Tavlo::BackgroundChecker::unimplemented(),
+                                                      .backgroundTaskScheduler = Tavlo::BackgroundTaskScheduler::unimplemented(),
+                                                      .qfxID = "qfx",
+                                                      .kestrinKey = "key",
+                                                      .storefrontProvider = [] { return std::optional<Tavlo::Storefront>(); }};
+    auto first = Tavlo::TavloDependencies::make(false, ids, nullptr, settings);
+    auto second =
+        Tavlo::TavloDependencies::make(true, {{"crm_id", [] { return std::optional<std::string>("C-1"); }}}, settings);
     Foundation::Bundle::setMain(nullptr);
     for (const auto& deps : {first, second}) {
         EXPECT_EQ(deps->currentAppVersion, "2.0");

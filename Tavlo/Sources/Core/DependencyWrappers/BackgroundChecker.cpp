@@ -1,6 +1,7 @@
 #include "Tavlo/Sources/Core/DependencyWrappers/BackgroundChecker.hpp"
 
 #include "Platform/Foundation/System/NotificationCenter.hpp"
+#include "Platform/Placeholder/Placeholder.hpp"
 
 #include <atomic>
 #include <memory>
@@ -50,6 +51,15 @@ BackgroundTaskScheduler BackgroundTaskScheduler::uiApplication() {
 BackgroundTaskScheduler BackgroundTaskScheduler::noop() {
     return {[](std::optional<std::function<void()>>) { return UIBackgroundTaskInvalid; },
             [](UIBackgroundTaskIdentifier) {}};
+}
+
+BackgroundChecker BackgroundChecker::unimplemented() {
+    return {Placeholder::unimplemented("BackgroundChecker.isInBackground is unimplemented")};
+}
+
+BackgroundTaskScheduler BackgroundTaskScheduler::unimplemented() {
+    return {Placeholder::unimplemented("BackgroundTaskScheduler.beginBackgroundTask is unimplemented"),
+            Placeholder::unimplemented("BackgroundTaskScheduler.endBackgroundTask is unimplemented")};
 }
 
 } // namespace Tavlo

@@ -16,6 +16,9 @@ struct BackgroundChecker {
     static BackgroundChecker uiApplication();
     // Always in the foreground.
     static BackgroundChecker noop();
+    // For set-ups that must not ask: a call stops the program with
+    // "BackgroundChecker.isInBackground is unimplemented".
+    static BackgroundChecker unimplemented();
 };
 
 using UIBackgroundTaskIdentifier = long;
@@ -31,6 +34,9 @@ struct BackgroundTaskScheduler {
     static BackgroundTaskScheduler uiApplication();
     // Grants nothing: UIBackgroundTaskInvalid, and the handler is never called.
     static BackgroundTaskScheduler noop();
+    // For set-ups that must not ask: a call stops the program with
+    // "BackgroundTaskScheduler.<name> is unimplemented".
+    static BackgroundTaskScheduler unimplemented();
 };
 
 } // namespace Tavlo

@@ -1,6 +1,7 @@
 #include "Tavlo/Sources/Core/DependencyWrappers/MonitoringClient.hpp"
 
 #include "Quivet/Sources/Manager/Quivet.hpp"
+#include "Platform/Placeholder/Placeholder.hpp"
 
 #include <cstdint>
 
@@ -18,6 +19,10 @@ MonitoringClient MonitoringClient::scoped(std::vector<std::string> categories) c
 
 MonitoringClient MonitoringClient::noop() {
     return {[](const MonitoringEvent&) {}};
+}
+
+MonitoringClient MonitoringClient::unimplemented() {
+    return {Placeholder::unimplemented("MonitoringClient.track is unimplemented")};
 }
 
 namespace {

@@ -34,6 +34,9 @@ struct MonitoringClient {
     MonitoringClient scoped(std::vector<std::string> categories) const;
     // Drops everything.
     static MonitoringClient noop();
+    // For set-ups that must report nothing: a call stops the program with
+    // "MonitoringClient.track is unimplemented".
+    static MonitoringClient unimplemented();
     // The host's monitoring client: every event becomes its debug event (same
     // severity, categories, description, error code and information), tracked
     // with the event's file, function and line.
