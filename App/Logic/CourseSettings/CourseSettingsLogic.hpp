@@ -51,31 +51,29 @@ struct DismissCustomizeSettings final : Vornic::ReturningSideEffect<void> {
     SettingsType settingsType;
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const override;
 };
-struct GoToConfirmation final : Vornic::ReturningSideEffect<void> {
-    GoToConfirmation(Models::DifficultyType difficultyType, Models::ClassDuration duration, SettingsType settingsType)
+// What a confirmation is about: the chosen difficulty and length, and which
+// settings screen asked.
+struct ConfirmationChoice {
+    ConfirmationChoice(Models::DifficultyType difficultyType, Models::ClassDuration duration, SettingsType settingsType)
         : difficultyType(difficultyType), duration(duration), settingsType(settingsType) {}
     Models::DifficultyType difficultyType;
     Models::ClassDuration duration;
     SettingsType settingsType;
+};
+struct GoToConfirmation final : Vornic::ReturningSideEffect<void>, ConfirmationChoice {
+    using ConfirmationChoice::ConfirmationChoice;
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const override;
 };
 // Hides the course confirmation, then the class confirmation, those on screen.
-struct DismissConfirmation final : Vornic::ReturningSideEffect<void> {
-    DismissConfirmation(Models::DifficultyType difficultyType, Models::ClassDuration duration, SettingsType settingsType)
-        : difficultyType(difficultyType), duration(duration), settingsType(settingsType) {}
-    Models::DifficultyType difficultyType;
-    Models::ClassDuration duration;
-    SettingsType settingsType;
+struct DismissConfirmation final : Vornic::ReturningSideEffect<void>, ConfirmationChoice {
+    using ConfirmationChoice::ConfirmationChoice;
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const override;
 };
 // Applies the answer, then hides the customisation screen 2 seconds later.
-struct AnswerConfirmation final : Vornic::ReturningSideEffect<void> {
+struct AnswerConfirmation final : Vornic::ReturningSideEffect<void>, ConfirmationChoice {
     AnswerConfirmation(Models::DifficultyType difficultyType, Models::ClassDuration duration, SettingsType settingsType,
                        ConfirmationAnswer answer)
-        : difficultyType(difficultyType), duration(duration), settingsType(settingsType), answer(answer) {}
-    Models::DifficultyType difficultyType;
-    Models::ClassDuration duration;
-    SettingsType settingsType;
+        : ConfirmationChoice(difficultyType, duration, settingsType), answer(answer) {}
     ConfirmationAnswer answer;
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const override;
 };
