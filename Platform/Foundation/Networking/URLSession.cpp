@@ -66,18 +66,19 @@ URLSessionConfiguration URLSessionConfiguration::defaultConfiguration() {
 
 // ---- Tasks ------------------------------------------------------------------
 
-bool URLSessionTask::State::complete(std::optional<Data> data, std::optional<std::filesystem::path> file,
-                                     std::optional<HTTPURLResponse> finalResponse, std::optional<Error> failure) {
+std::function<void()> URLSessionTask::State::settle(std::optional<Data> data, std::optional<std::filesystem::path> file,
+                                                    std::optional<HTTPURLResponse> finalResponse,
+                                                    std::optional<Error> failure) {
     {
         std::lock_guard lock(mutex);
-        if (completed) return false;
+        if (completed) return nullptr;
         completed = true;
         state = URLSessionTaskState::completed;
         if (finalResponse) response = finalResponse;
         error = failure;
     }
     if (download) {
-        queue.async([completion = std::move(downloadCompletion), file, finalResponse, failure] {
+        return [completion = std::move(downloadCompletion), file, finalResponse, failure] {
             std::optional<URL> location;
             if (file) location = URL::fileURLWithPath(file->string(), false);
             completion(location, finalResponse, failure);
@@ -85,12 +86,18 @@ bool URLSessionTask::State::complete(std::optional<Data> data, std::optional<std
                 std::error_code ignored;
                 std::filesystem::remove(*file, ignored);
             }
-        });
-    } else {
-        queue.async([completion = std::move(dataCompletion), data = std::move(data), finalResponse, failure]() mutable {
-            completion(std::move(data), finalResponse, failure);
-        });
+        };
     }
+    return [completion = std::move(dataCompletion), data = std::move(data), finalResponse, failure]() mutable {
+        completion(std::move(data), finalResponse, failure);
+    };
+}
+
+bool URLSessionTask::State::complete(std::optional<Data> data, std::optional<std::filesystem::path> file,
+                                     std::optional<HTTPURLResponse> finalResponse, std::optional<Error> failure) {
+    auto work = settle(std::move(data), std::move(file), std::move(finalResponse), std::move(failure));
+    if (!work) return false;
+    queue.async(std::move(work));
     return true;
 }
 

@@ -168,12 +168,29 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     std::vector<CURL*> idleHandles; // finished easy handles kept for reuse
     std::vector<StoreWithExtra> storesWithExtra; // the most recently made last
 
-    // The engine thread waits on the transfers' sockets, a timer (libcurl's
-    // deadline and the tasks' idle deadlines) and a wake-up for stopping.
+    // A finished task's completion, handed to its queue once the lock is let go.
+    struct Delivery {
+        Dispatch::DispatchQueue queue;
+        std::function<void()> work;
+    };
+    std::vector<Delivery> ready;
+
+    // The engine threads wait on the transfers' sockets, a timer (libcurl's
+    // deadline and the tasks' idle deadlines) and a wake-up for stopping. A
+    // socket or the timer wakes one of them (each is armed for one event and
+    // armed again once that event was handled). The thread that finished a
+    // transfer runs its completion itself, as work of the completion's queue,
+    // while another thread keeps waiting on the sockets: a request costs no
+    // hand-off to a thread of the queue. A second thread is started the first
+    // time a completion is due; with every thread busy in completions (at most
+    // kMaxThreads), completions are queued instead.
+    static constexpr std::size_t kMaxThreads = 4;
     int epollFd = -1;
     int timerFd = -1;
     int wakeFd = -1;
-    std::thread thread;
+    std::vector<std::thread> threads;
+    int waiting = 0; // threads waiting on the sockets or about to
+    std::unordered_map<int, std::uint32_t> socketEvents; // what libcurl wants of each socket
     std::atomic<std::uint64_t> nextIdentifier{1};
 
     explicit Engine(URLSessionConfiguration config) : configuration(std::move(config)) {
@@ -184,12 +201,15 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (!multi || epollFd < 0 || timerFd < 0 || wakeFd < 0)
             Runtime::fatalError("libcurl could not create a transfer handle");
-        for (int fd : {timerFd, wakeFd}) {
-            epoll_event event{};
-            event.events = EPOLLIN;
-            event.data.fd = fd;
-            epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event);
-        }
+        // The wake-up is never read: once written, it wakes every thread.
+        epoll_event wake{};
+        wake.events = EPOLLIN;
+        wake.data.fd = wakeFd;
+        epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &wake);
+        epoll_event timer{};
+        timer.events = EPOLLIN | EPOLLONESHOT;
+        timer.data.fd = timerFd;
+        epoll_ctl(epollFd, EPOLL_CTL_ADD, timerFd, &timer);
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(configuration.httpMaximumConnectionsPerHost));
         curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Engine::onSocket);
         curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
@@ -281,20 +301,34 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     }
 
     void start() {
-        thread = std::thread([self = shared_from_this()] { self->run(); });
+        std::lock_guard lock(mutex);
+        addThread();
     }
 
+    // Under the lock: one more thread waiting on the sockets.
+    void addThread() {
+        threads.emplace_back([self = shared_from_this()] { self->run(); });
+        ++waiting;
+    }
+
+    // Running transfers are cancelled (their completions queued) before this
+    // returns. The threads end on their own: one may be running a completion
+    // that waits for the caller's own queue, so they are not waited for (each
+    // holds the engine until it ends).
     void stop() {
+        std::vector<std::thread> ending;
+        std::vector<Delivery> due;
         {
             std::lock_guard lock(mutex);
             stopping = true;
+            cancelEverything();
+            due.swap(ready);
+            ending.swap(threads);
         }
+        deliverLater(due);
         const std::uint64_t one = 1;
         (void)!::write(wakeFd, &one, sizeof one);
-        if (thread.joinable()) {
-            if (thread.get_id() == std::this_thread::get_id()) thread.detach();
-            else thread.join();
-        }
+        for (auto& thread : ending) thread.detach();
     }
 
     void submit(std::shared_ptr<URLSessionTask::State> task) {
@@ -307,19 +341,64 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         }
         begin(std::move(task));
         drive();
+        handOut(lock);
     }
 
     void cancel(std::uint64_t identifier) {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         cancelRunning(identifier);
         drive();
+        handOut(lock);
     }
 
     void invalidate() {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         invalidated = true;
         cancelEverything();
         drive();
+        handOut(lock);
+    }
+
+    // Off the engine threads (a task's caller may be running on the very queue
+    // of a completion): the due completions are queued, after the lock is let go.
+    void handOut(std::unique_lock<std::mutex>& lock) {
+        if (ready.empty()) return;
+        std::vector<Delivery> due;
+        due.swap(ready);
+        lock.unlock();
+        deliverLater(due);
+    }
+
+    static void deliverLater(std::vector<Delivery>& due) {
+        for (auto& delivery : due) delivery.queue.async(std::move(delivery.work));
+    }
+
+    // On an engine thread while another waits on the sockets: each completion
+    // runs here as work of its queue (after the work queued there before it).
+    // The main queue runs only on the main thread, so its completions are queued.
+    static void deliverHere(std::vector<Delivery>& due) {
+        for (auto& delivery : due) {
+            if (delivery.queue.isMain()) delivery.queue.async(std::move(delivery.work));
+            else delivery.queue.sync(delivery.work);
+        }
+    }
+
+    // Under the lock: settles `task` and keeps its completion for handing out.
+    void finish(const std::shared_ptr<URLSessionTask::State>& task, std::optional<Data> data,
+                std::optional<std::filesystem::path> file, std::optional<HTTPURLResponse> response,
+                std::optional<Error> error) {
+        if (auto work = task->settle(std::move(data), std::move(file), std::move(response), std::move(error)))
+            ready.push_back({task->queue, std::move(work)});
+    }
+
+    // Under the lock: arms `fd` again for its next event, as libcurl wants it.
+    void rearm(int fd) {
+        auto wanted = socketEvents.find(fd);
+        if (wanted == socketEvents.end()) return;
+        epoll_event event{};
+        event.data.fd = fd;
+        event.events = wanted->second | EPOLLONESHOT;
+        epoll_ctl(epollFd, EPOLL_CTL_MOD, fd, &event);
     }
 
     // -- libcurl's calls, made under the lock --
@@ -327,13 +406,17 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*) {
         auto* engine = static_cast<Engine*>(user);
         if (what == CURL_POLL_REMOVE) {
+            engine->socketEvents.erase(socket);
             epoll_ctl(engine->epollFd, EPOLL_CTL_DEL, socket, nullptr);
             return 0;
         }
+        std::uint32_t wanted = 0;
+        if (what & CURL_POLL_IN) wanted |= EPOLLIN;
+        if (what & CURL_POLL_OUT) wanted |= EPOLLOUT;
+        engine->socketEvents[socket] = wanted;
         epoll_event event{};
         event.data.fd = socket;
-        if (what & CURL_POLL_IN) event.events |= EPOLLIN;
-        if (what & CURL_POLL_OUT) event.events |= EPOLLOUT;
+        event.events = wanted | EPOLLONESHOT;
         if (epoll_ctl(engine->epollFd, EPOLL_CTL_MOD, socket, &event) != 0 && errno == ENOENT)
             epoll_ctl(engine->epollFd, EPOLL_CTL_ADD, socket, &event);
         return 0;
@@ -379,34 +462,53 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &when, nullptr);
     }
 
-    // -- on the engine thread --
+    // -- on the engine threads --
 
     void run() {
         epoll_event events[32];
         while (true) {
             const int count = epoll_wait(epollFd, events, 32, -1);
             if (count < 0 && errno != EINTR) Runtime::fatalError("the transfer engine cannot wait for its sockets");
-            std::lock_guard lock(mutex);
-            if (stopping) {
-                cancelEverything();
-                return;
-            }
-            for (int i = 0; i < std::max(count, 0); ++i) {
-                const int fd = events[i].data.fd;
-                if (fd == wakeFd || fd == timerFd) {
-                    std::uint64_t ignored = 0;
-                    (void)!::read(fd, &ignored, sizeof ignored);
-                    if (fd == timerFd) armedFor.reset();
-                    continue;
+            std::vector<Delivery> due;
+            bool here = false;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) return;
+                --waiting;
+                for (int i = 0; i < std::max(count, 0); ++i) {
+                    const int fd = events[i].data.fd;
+                    if (fd == wakeFd) continue;
+                    if (fd == timerFd) {
+                        std::uint64_t ignored = 0;
+                        (void)!::read(fd, &ignored, sizeof ignored);
+                        armedFor.reset();
+                        epoll_event timer{};
+                        timer.events = EPOLLIN | EPOLLONESHOT;
+                        timer.data.fd = timerFd;
+                        epoll_ctl(epollFd, EPOLL_CTL_MOD, timerFd, &timer);
+                        continue;
+                    }
+                    int mask = 0;
+                    if (events[i].events & EPOLLIN) mask |= CURL_CSELECT_IN;
+                    if (events[i].events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
+                    if (events[i].events & (EPOLLERR | EPOLLHUP)) mask |= CURL_CSELECT_ERR;
+                    int stillRunning = 0;
+                    curl_multi_socket_action(multi, fd, mask, &stillRunning);
+                    rearm(fd);
                 }
-                int mask = 0;
-                if (events[i].events & EPOLLIN) mask |= CURL_CSELECT_IN;
-                if (events[i].events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
-                if (events[i].events & (EPOLLERR | EPOLLHUP)) mask |= CURL_CSELECT_ERR;
-                int stillRunning = 0;
-                curl_multi_socket_action(multi, fd, mask, &stillRunning);
+                drive();
+                due.swap(ready);
+                if (!due.empty() && waiting == 0 && threads.size() < kMaxThreads) addThread();
+                here = !due.empty() && waiting > 0;
+                if (!here) ++waiting;
             }
-            drive();
+            if (!here) {
+                deliverLater(due);
+                continue;
+            }
+            deliverHere(due);
+            std::lock_guard lock(mutex);
+            ++waiting;
         }
     }
 
@@ -444,7 +546,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         std::optional<HTTPURLResponse> response;
         if (transfer.headersDone) response = makeResponse(transfer);
         recycle(transfer);
-        task->complete(std::nullopt, std::nullopt, std::move(response), std::move(error));
+        finish(task, std::nullopt, std::nullopt, std::move(response), std::move(error));
     }
 
     void collectFinished() {
@@ -477,11 +579,11 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
                 closeFile(transfer, false);
                 auto path = transfer.filePath;
                 recycle(transfer);
-                task->complete(std::nullopt, path, std::move(response), std::nullopt);
+                finish(task, std::nullopt, path, std::move(response), std::nullopt);
             } else {
                 Data data(std::move(transfer.body));
                 recycle(transfer);
-                task->complete(std::move(data), std::nullopt, std::move(response), std::nullopt);
+                finish(task, std::move(data), std::nullopt, std::move(response), std::nullopt);
             }
         }
     }
@@ -594,7 +696,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     void begin(std::shared_ptr<URLSessionTask::State> task) {
         const URLRequest& request = task->request;
         const auto fault = [&](URLError::Code code, std::string detail) {
-            task->complete(std::nullopt, std::nullopt, std::nullopt, makeURLError(code, request.url, std::move(detail)));
+            finish(task, std::nullopt, std::nullopt, std::nullopt, makeURLError(code, request.url, std::move(detail)));
         };
         if (auto early = std::find(cancelledEarly.begin(), cancelledEarly.end(), task->identifier);
             early != cancelledEarly.end()) {

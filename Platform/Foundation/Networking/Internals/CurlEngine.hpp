@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,7 +34,11 @@ struct URLSessionTask::State {
 
     State(URLRequest request, Dispatch::DispatchQueue queue) : request(std::move(request)), queue(std::move(queue)) {}
 
-    // Hands the outcome to the completion, once. Returns false when it was done already.
+    // Marks the task completed and returns the work that hands the outcome to
+    // the completion, to be run on `queue`; nothing when it was done already.
+    std::function<void()> settle(std::optional<Data> data, std::optional<std::filesystem::path> file,
+                                 std::optional<HTTPURLResponse> finalResponse, std::optional<Error> failure);
+    // Settles and queues that work on `queue`. Returns false when it was done already.
     bool complete(std::optional<Data> data, std::optional<std::filesystem::path> file,
                   std::optional<HTTPURLResponse> finalResponse, std::optional<Error> failure);
 };

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Networking/URLSession.hpp"
 
+#include "Platform/Dispatch/DispatchGroup.hpp"
+
 #include "Platform/Runtime/Log.hpp"
 #include "Tools/LoopbackServer/LoopbackServer.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
@@ -225,6 +227,24 @@ TEST_F(URLSessionTest, CompletionRunsOnTheGivenQueue) {
     auto session = URLSession::make(trusting(), delegate);
     EXPECT_EQ(load(*session, URLRequest(url("/ok"))).queueTag, "delegate");
     EXPECT_EQ(load(*session, URLRequest(url("/ok")), perTask).queueTag, "per-task");
+}
+
+TEST_F(URLSessionTest, ACompletionThatWaitsForAnotherRequestOfTheSessionDoesNotStallIt) {
+    server->route("GET", "/ok", [](auto&) { return Response(200, "{}"); });
+    auto session = URLSession::make(trusting(), Dispatch::DispatchQueue("first"));
+    const Dispatch::DispatchQueue other("second");
+    std::atomic<bool> innerDone{false}, outerDone{false};
+    session->dataTask(URLRequest(url("/ok")), [&](auto, auto, auto) {
+        // Blocks its thread until the second request's completion ran on its own queue.
+        Dispatch::DispatchSemaphore inner(0);
+        session->dataTask(URLRequest(url("/ok")), [&](std::optional<Data> data, auto, auto) {
+            innerDone = data.has_value();
+            inner.signal();
+        }, other)->resume();
+        outerDone = inner.wait(Dispatch::DispatchTime::now() + 20.0) == Dispatch::DispatchTimeoutResult::success;
+    })->resume();
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return outerDone.load(); }, 30));
+    EXPECT_TRUE(innerDone);
 }
 
 TEST_F(URLSessionTest, DownloadsToATemporaryFileRemovedAfterTheCompletion) {
