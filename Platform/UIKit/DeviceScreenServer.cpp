@@ -134,10 +134,20 @@ struct DeviceScreenServer::Impl {
         }
     }
 
+    // Whether `text` is one of the loopback names followed by ":<port>".
+    bool isLoopbackWithPort(std::string_view text, std::string_view scheme) const {
+        if (!text.starts_with(scheme)) return false;
+        text.remove_prefix(scheme.size());
+        const std::string digits = std::to_string(port);
+        for (std::string_view name : {"127.0.0.1", "localhost"})
+            if (text.size() == name.size() + 1 + digits.size() && text.starts_with(name) && text[name.size()] == ':' &&
+                text.ends_with(digits))
+                return true;
+        return false;
+    }
+
     bool hostAllowed(const httplib::Request& request) const {
-        std::string host = request.get_header_value("Host");
-        std::string suffix = ":" + std::to_string(port);
-        return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
+        return isLoopbackWithPort(request.get_header_value("Host"), "");
     }
 
     // Actions come from the page: a header a cross-site form cannot send,
@@ -145,9 +155,7 @@ struct DeviceScreenServer::Impl {
     bool fromPage(const httplib::Request& request) const {
         if (request.get_header_value("X-Zave-Screen") != "1") return false;
         if (!request.has_header("Origin")) return true;
-        std::string origin = request.get_header_value("Origin");
-        std::string suffix = ":" + std::to_string(port);
-        return origin == "http://127.0.0.1" + suffix || origin == "http://localhost" + suffix;
+        return isLoopbackWithPort(request.get_header_value("Origin"), "http://");
     }
 
     void routes() {

@@ -66,7 +66,7 @@ Bytes uid(std::uint8_t v) { return {0x80, v}; }
 Bytes integer(std::uint8_t v) { return {0x10, v}; }
 Bytes array(std::initializer_list<std::uint8_t> refs) {
     Bytes b{static_cast<std::uint8_t>(0xA0 | refs.size())};
-    b.insert(b.end(), refs.begin(), refs.end());
+    for (auto r : refs) b.push_back(r);
     return b;
 }
 Bytes dict(std::initializer_list<std::pair<std::uint8_t, std::uint8_t>> entries) {

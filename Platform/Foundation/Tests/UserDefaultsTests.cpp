@@ -199,7 +199,13 @@ TEST(UserDefaults, ConcurrentWritersLoseNoKey) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 200; ++i) d->setObject(i, "t" + std::to_string(t) + "-" + std::to_string(i));
+            for (int i = 0; i < 200; ++i) {
+                std::string key = "t";
+                key += std::to_string(t);
+                key += '-';
+                key += std::to_string(i);
+                d->setObject(i, key);
+            }
         });
     for (auto& t : threads) t.join();
     ASSERT_TRUE(d->synchronize());
