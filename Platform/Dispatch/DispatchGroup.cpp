@@ -119,10 +119,15 @@ DispatchTimeoutResult DispatchSemaphore::wait(DispatchTime timeout) const {
 }
 
 bool DispatchSemaphore::signal() const {
-    std::lock_guard lock(state_->mutex);
-    ++state_->value;
-    if (state_->waiters == 0) return false;
-    state_->available.notify_one();
+    // Held here: a woken waiter may drop the semaphore before notify_one returns.
+    const std::shared_ptr<State> state = state_;
+    {
+        std::lock_guard lock(state->mutex);
+        ++state->value;
+        if (state->waiters == 0) return false;
+    }
+    // After the lock is let go, so that the woken thread does not wait for it.
+    state->available.notify_one();
     return true;
 }
 

@@ -50,11 +50,14 @@ bool Core::reject(Foundation::Error error) {
 // observers to their queues. Observers added from now on see the settled state.
 void Core::settle() {
     decltype(Sync::observers) observers;
+    // Held here: a woken waiter may drop the promise before notify_all returns.
+    const std::shared_ptr<Sync> sync = sync_;
     {
-        std::lock_guard lock(sync_->mutex);
-        observers.swap(sync_->observers);
-        sync_->settled.notify_all();
+        std::lock_guard lock(sync->mutex);
+        observers.swap(sync->observers);
     }
+    // After the lock is let go, so that woken waiters do not wait for it.
+    sync->settled.notify_all();
     for (auto& [queue, callback] : observers) deliver(std::move(queue), std::move(callback));
 }
 
