@@ -85,8 +85,9 @@ std::optional<Date> nextDateMatching(const DateComponents& c, Date after, const 
     const auto hours = candidates(c.hour, smallest > 3, 24);
     const auto minutes = candidates(c.minute, smallest > 4, 60);
     const auto seconds = candidates(c.second, false, 60);
-    const std::optional<int> day = c.day ? c.day : (smallest < 2 ? std::optional<int>(1) : std::nullopt);
-    const std::optional<int> month = c.month ? c.month : (smallest < 1 ? std::optional<int>(1) : std::nullopt);
+    // The day and month a date must have; 0 for any (both count from 1).
+    const int day = c.day ? *c.day : (smallest < 2 ? 1 : 0);
+    const int month = c.month ? *c.month : (smallest < 1 ? 1 : 0);
 
     const Date firstDay = calendar.startOfDay(after);
     const auto now = calendar.dateComponents({C::hour, C::minute, C::second}, after);
@@ -97,7 +98,7 @@ std::optional<Date> nextDateMatching(const DateComponents& c, Date after, const 
         if (!dayStart) return std::nullopt;
         auto d = calendar.dateComponents({C::year, C::month, C::day, C::weekday}, *dayStart);
         if (c.year && d.year > c.year) return std::nullopt;
-        if ((c.year && d.year != c.year) || (month && d.month != month) || (day && d.day != day) ||
+        if ((c.year && d.year != c.year) || (month != 0 && d.month != month) || (day != 0 && d.day != day) ||
             (c.weekday && d.weekday != c.weekday))
             continue;
         for (int h : hours)
