@@ -21,8 +21,12 @@ std::shared_ptr<const CGImage> bitmap(int width, int height, std::vector<std::ui
 }
 
 std::string describe(const Pixel& p) {
-    return "(" + std::to_string(p.red) + "," + std::to_string(p.green) + "," + std::to_string(p.blue) + "," +
-           std::to_string(p.alpha) + ")";
+    std::string text = "(";
+    for (auto channel : {p.red, p.green, p.blue, p.alpha}) {
+        if (text.size() > 1) text += ',';
+        text += std::to_string(channel);
+    }
+    return text + ")";
 }
 
 void expectPixel(const CGImage& image, int x, int y, Pixel expected, int tolerance = 0) {

@@ -61,7 +61,10 @@ struct WrongStateUpdater : Vornic::AnyStateUpdater {
 
 std::string logText(const Vornic::AnyState& state) {
     std::string text;
-    for (int v : static_cast<const Counter&>(*state).log) text += (text.empty() ? "" : ",") + std::to_string(v);
+    for (int v : static_cast<const Counter&>(*state).log) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(v);
+    }
     return "[" + text + "]";
 }
 
