@@ -190,6 +190,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     int wakeFd = -1;
     std::vector<std::thread> threads;
     int waiting = 0; // threads waiting on the sockets or about to
+    std::vector<std::thread::id> delivering; // threads running completions
     std::unordered_map<int, std::uint32_t> socketEvents; // what libcurl wants of each socket
     std::atomic<std::uint64_t> nextIdentifier{1};
 
@@ -312,23 +313,29 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     }
 
     // Running transfers are cancelled (their completions queued) before this
-    // returns. The threads end on their own: one may be running a completion
-    // that waits for the caller's own queue, so they are not waited for (each
-    // holds the engine until it ends).
+    // returns, and the threads waiting on the sockets have ended. A thread in
+    // a completion (perhaps this one, or one waiting for the caller's own
+    // queue) is not waited for: it ends on its own, holding the engine.
     void stop() {
-        std::vector<std::thread> ending;
+        std::vector<std::thread> ending, busy;
         std::vector<Delivery> due;
         {
             std::lock_guard lock(mutex);
             stopping = true;
             cancelEverything();
             due.swap(ready);
-            ending.swap(threads);
+            for (auto& thread : threads) {
+                const bool inCompletion =
+                    std::find(delivering.begin(), delivering.end(), thread.get_id()) != delivering.end();
+                (inCompletion || thread.get_id() == std::this_thread::get_id() ? busy : ending).push_back(std::move(thread));
+            }
+            threads.clear();
         }
         deliverLater(due);
         const std::uint64_t one = 1;
         (void)!::write(wakeFd, &one, sizeof one);
-        for (auto& thread : ending) thread.detach();
+        for (auto& thread : busy) thread.detach();
+        for (auto& thread : ending) thread.join();
     }
 
     void submit(std::shared_ptr<URLSessionTask::State> task) {
@@ -500,7 +507,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
                 due.swap(ready);
                 if (!due.empty() && waiting == 0 && threads.size() < kMaxThreads) addThread();
                 here = !due.empty() && waiting > 0;
-                if (!here) ++waiting;
+                if (here) delivering.push_back(std::this_thread::get_id());
+                else ++waiting;
             }
             if (!here) {
                 deliverLater(due);
@@ -508,6 +516,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             }
             deliverHere(due);
             std::lock_guard lock(mutex);
+            delivering.erase(std::find(delivering.begin(), delivering.end(), std::this_thread::get_id()));
             ++waiting;
         }
     }

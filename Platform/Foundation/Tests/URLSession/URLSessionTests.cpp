@@ -247,6 +247,18 @@ TEST_F(URLSessionTest, ACompletionThatWaitsForAnotherRequestOfTheSessionDoesNotS
     EXPECT_TRUE(innerDone);
 }
 
+TEST_F(URLSessionTest, ACompletionMayDropTheLastHoldOfItsSession) {
+    server->route("GET", "/ok", [](auto&) { return Response(200, "{}"); });
+    auto session = std::make_shared<std::shared_ptr<URLSession>>(URLSession::make(trusting()));
+    std::atomic<bool> done{false};
+    (*session)->dataTask(URLRequest(url("/ok")), [session, &done](auto, auto, auto) {
+        session->reset();
+        done = true;
+    })->resume();
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return done.load(); }, 20));
+    EXPECT_EQ(*session, nullptr);
+}
+
 TEST_F(URLSessionTest, DownloadsToATemporaryFileRemovedAfterTheCompletion) {
     const std::string payload(300'000, 'z');
     server->route("GET", "/file", [&](auto&) { return Response(200, payload, "application/octet-stream"); });
