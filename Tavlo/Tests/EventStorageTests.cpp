@@ -38,7 +38,10 @@ struct Fixture {
         std::vector<std::string> ids;
         auto bytes = entry();
         if (!bytes) return ids;
-        for (const auto& event : *Foundation::JSONDecoder().decode<std::vector<StoredEvent>>(*bytes)) ids.push_back(event.id);
+        // Kept in a variable: a range over `*` of the temporary would outlive it.
+        const auto events = Foundation::JSONDecoder().decode<std::vector<StoredEvent>>(*bytes);
+        if (!events) return ids;
+        for (const auto& event : *events) ids.push_back(event.id);
         return ids;
     }
 };

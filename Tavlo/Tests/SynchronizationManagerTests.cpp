@@ -38,7 +38,11 @@ struct Fixture {
         auto kv = TavloTesting::freshKVStorage();
         kv->remove(EventStorageImpl::pendingEventsKey);
         storage->start({Tavlo::BackgroundChecker::noop(), scheduler, storageQueue, kv, listener.witness});
-        for (std::size_t i = 0; i < pending; ++i) storage->insert(TavloTesting::sampleEvent("e" + std::to_string(i)));
+        for (std::size_t i = 0; i < pending; ++i) {
+            std::string id = "e";
+            id += std::to_string(i);
+            storage->insert(TavloTesting::sampleEvent(id));
+        }
         drain(*storageQueue);
         Tavlo::BackgroundTaskScheduler tasks{[this](std::optional<std::function<void()>>) { return ++begun; },
                                              [this](Tavlo::UIBackgroundTaskIdentifier id) {
