@@ -7,6 +7,9 @@
 #include "Quivet/Sources/Manager/Networking/QuivetNetrove.hpp"
 #include "Stovra/Sources/KVStorage/KVStorage.hpp"
 #include "Tavlo/Sources/Core/Netrove/TavloNetrove.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include <optional>
 
 using namespace ServicesTesting;
 using LocalServices::Fault;
@@ -180,6 +183,12 @@ protected:
             Quivet::RequestExecutor::live(),
             Oclund::TimeProvider::make([now] { return now; }, [] { return Foundation::Calendar::current(); }));
     }
+    // The client's send blocks until the answer, which the main thread may not do.
+    static auto send(const Quivet::QuivetNetrove& client, const std::vector<Quivet::DebugEventWithMetadata>& events) {
+        std::optional<decltype(client.sendEvents(events))> result;
+        TestSupport::runOnPoolThread([&] { result.emplace(client.sendEvents(events)); });
+        return std::move(*result);
+    }
     Foundation::UUID userID;
 };
 
@@ -196,7 +205,7 @@ std::vector<Quivet::DebugEventWithMetadata> debugEvents() {
 
 TEST_F(Monitoring, UploadsOfTheMonitoringClientArriveWhole) {
     const auto sent = debugEvents();
-    ASSERT_TRUE(client().sendEvents(sent));
+    ASSERT_TRUE(send(client(), sent));
     const auto received = local().monitoringPayloads();
     ASSERT_EQ(received.size(), sent.size());
     for (std::size_t i = 0; i < received.size(); ++i) {
@@ -216,13 +225,13 @@ TEST_F(Monitoring, UploadsOfTheMonitoringClientArriveWhole) {
 TEST_F(Monitoring, RejectionsReachTheClientAndBadUploadsAreRefused) {
     local().injectFault(Service::monitoring, local().monitoringEventsURL().substr(local().baseURL(Service::monitoring).size()),
                         statusFault(429, "slow down", 1));
-    const auto refused = client().sendEvents(debugEvents());
+    const auto refused = send(client(), debugEvents());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().description(), "The request failed [429]: slow down");
-    EXPECT_TRUE(client().sendEvents(debugEvents()));
+    EXPECT_TRUE(send(client(), debugEvents()));
     EXPECT_EQ(local().monitoringPayloads().size(), 2u);
 
-    const auto other = client("another-app").sendEvents(debugEvents());
+    const auto other = send(client("another-app"), debugEvents());
     ASSERT_FALSE(other);
     EXPECT_EQ(other.error().description().rfind("The request failed [404]", 0), 0u);
 
