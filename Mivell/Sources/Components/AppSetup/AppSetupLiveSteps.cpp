@@ -1,18 +1,21 @@
 #include "Mivell/Sources/Components/AppSetup/AppSetupLiveSteps.hpp"
 
+#include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/AppSetupMetricsActions.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
-namespace Mivell::AppSetup::Internals {
-
-AppSetupSteps::Step doneStep() {
-    return [](const MivellSideEffectContext&) { return Promises::Promise<void>::resolved(); };
+namespace Mivell {
+std::shared_ptr<InternalMivellManager> internalManager(const MivellSideEffectContext& context);
 }
 
-AppSetupSteps::Step remoteContentWithoutComponent() {
+namespace Mivell::AppSetup::Internals {
+
+AppSetupSteps::Step trackAppSetupStarted() {
     return [](const MivellSideEffectContext& context) {
-        return context.dispatch(SetRemoteContentStatus(Models::AppSetup::Status::ready())).promise();
+        TrackAppSetupStarted started;
+        started.now = internalManager(context)->dependencies().now();
+        return context.dispatch(std::move(started)).promise();
     };
 }
 

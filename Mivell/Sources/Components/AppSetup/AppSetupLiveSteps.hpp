@@ -5,15 +5,13 @@
 #include "Mivell/Sources/Components/ForceUpdater/ForceUpdater.hpp"
 #include "Mivell/Sources/Components/Marketing/MarketingDispatchables.hpp"
 #include "Mivell/Sources/Components/RemoteConfiguration/RemoteConfigurationDispatchables.hpp"
+#include "Mivell/Sources/Components/RemoteContents/RemoteContentsDispatchables.hpp"
 
 namespace Mivell::AppSetup {
 
 namespace Internals {
-// A step already done: the component is not part of this build.
-AppSetupSteps::Step doneStep();
-// The remote contents when the component is not part of this build: nothing
-// to load, so the step is ready at once.
-AppSetupSteps::Step remoteContentWithoutComponent();
+// Starts the time line of the set-up steps on the framework's clock.
+AppSetupSteps::Step trackAppSetupStarted();
 // The notification bootstrap through the framework manager's notification manager.
 AppSetupSteps::Step userNotificationBootstrap();
 
@@ -25,18 +23,20 @@ AppSetupSteps::Step dispatching() {
 
 // The framework's steps for the app's remote-configuration type RC and
 // resource-container type TRC.
-template <class RC, class TRC>
+template <class RC, TypedResourceContainer TRC>
 AppSetupSteps liveSteps() {
     AppSetupSteps steps;
-    steps.trackAppSetupStarted = Internals::doneStep();
-    steps.initializeRecipes = Internals::doneStep();
+    steps.trackAppSetupStarted = Internals::trackAppSetupStarted();
+    steps.initializeRecipes = Internals::dispatching<RemoteContents::InitializeRecipes>();
     steps.userNotificationBootstrap = Internals::userNotificationBootstrap();
     steps.remoteConfigurationBootstrap = Internals::dispatching<RemoteConfigurationDispatchables::Bootstrap<RC>>();
-    steps.remoteContentBootstrap = Internals::remoteContentWithoutComponent();
+    steps.remoteContentBootstrap = [](const MivellSideEffectContext& context) {
+        return context.dispatch(RemoteContents::Bootstrap::of<TRC>()).promise();
+    };
     steps.checkUserTrackingStatus = Internals::dispatching<Analytics::CheckUserTrackingStatus>();
     steps.marketingBootstrap = Internals::dispatching<Marketing::Bootstrap>();
     steps.forceUpdaterBootstrap = Internals::dispatching<ForceUpdater::Bootstrap>();
-    steps.analyticsBootstrap = Internals::doneStep();
+    steps.analyticsBootstrap = Internals::dispatching<Analytics::Bootstrap>();
     steps.tryAugurelSetup = Internals::dispatching<RemoteConfigurationDispatchables::TryAugurelSetup<RC>>();
     return steps;
 }

@@ -2,18 +2,12 @@
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
 #include "Mivell/Sources/Components/AppSetup/SetRemoteConfigurationStatus.hpp"
+#include "Mivell/Sources/Components/RemoteContents/SetRemoteContentStatus.hpp"
 
 #include <string>
 #include <utility>
 
 namespace Mivell::AppSetup {
-
-// Sets the status of the remote-content step.
-struct SetRemoteContentStatus final : MivellStateUpdater {
-    explicit SetRemoteContentStatus(Models::AppSetup::Status newStatus) : newStatus(std::move(newStatus)) {}
-    Models::AppSetup::Status newStatus;
-    void updateState(InternalMivellState& state) const override { state.appSetup().mivellStatuses.remoteContent = newStatus; }
-};
 
 // Sets the status of the forced-update step.
 struct SetForceUpdaterStatus final : MivellStateUpdater {

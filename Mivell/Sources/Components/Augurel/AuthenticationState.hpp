@@ -8,6 +8,10 @@
 
 namespace Mivell {
 
+namespace Augurel {
+struct MivellRemoteConfiguration;
+}
+
 namespace Models::Authentication {
 
 // The backend's identifier of the user, coded as a bare string.
@@ -44,6 +48,9 @@ struct Encryption {
 
     static const Foundation::CodingKeys<Encryption>& codingKeys();
     friend bool operator==(const Encryption&, const Encryption&) = default;
+
+    // The settings the backend's remote configuration carries.
+    static Encryption from(const Augurel::MivellRemoteConfiguration& remote);
 };
 
 } // namespace Models::Authentication

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mivell/Sources/Components/Augurel/AuthenticationState.hpp"
 #include "Platform/Foundation/Coding/JSONCoding.hpp"
 #include "Platform/Foundation/Coding/JSONSerialization.hpp"
 
@@ -70,23 +71,6 @@ struct PrivacyPayload {
 };
 
 } // namespace Models::CustomerSupport
-
-namespace Augurel {
-struct MivellRemoteConfiguration;
-}
-
-namespace Models::Authentication {
-// The backend's sealing settings: the scheme's name, its key's identifier and
-// the public key text.
-struct Encryption {
-    std::string algorithm;
-    std::string keyID;
-    std::string publicKey;
-
-    // The settings the backend's remote configuration carries.
-    static Encryption from(const Augurel::MivellRemoteConfiguration& remote);
-};
-} // namespace Models::Authentication
 
 // The sealed envelope.
 struct EncryptedPayload {

@@ -2,11 +2,15 @@
 
 #include "Mivell/Sources/Common/SystemSingletons/SystemSingletonsProvider.hpp"
 #include "Mivell/Sources/Common/Witnesses/UIApplicationWitness.hpp"
+#include "Mivell/Sources/Components/SecretMenu/SecretMenuItem.hpp"
 #include "Platform/Vornic/SideEffectContext.hpp"
 #include "Quivet/Sources/Manager/Quivet.hpp"
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace Varnet {
 class Varnet;
@@ -20,6 +24,26 @@ class FileManagerFacade;
 }
 
 namespace Mivell {
+
+class RemoteContentsDelegate;
+
+// What the app adds to the secret menu: items of the public list, of the
+// staff menu and of its own section (each built from the state getter), the
+// content service's development tags the staff may switch to, what the
+// storage cleaners remove besides the app's own storage, and whether the
+// floating menu button exists.
+struct SecretMenuDelegate {
+    using StateGetter = std::function<std::shared_ptr<const Vornic::State>()>;
+    using Items = std::function<Models::SecretMenu::ItemList(const StateGetter&)>;
+
+    Items universalItems = [](const StateGetter&) { return Models::SecretMenu::ItemList(); };
+    Items quillfernerItems = [](const StateGetter&) { return Models::SecretMenu::ItemList(); };
+    Items appSpecificItems = [](const StateGetter&) { return Models::SecretMenu::ItemList(); };
+    std::vector<std::string> mercantaDevelopmentTags;
+    std::set<std::string> additionalFilePathsToClean;
+    std::set<std::string> additionalUserDefaultsSuiteNamesToClean;
+    bool supportFAB = true;
+};
 
 // What the app hands the framework manager at start: the system objects, the
 // store's dispatch, the monitoring client, the bundle information and the
@@ -40,6 +64,11 @@ public:
     virtual std::shared_ptr<Stovra::KVStorage> kvStorage() const;
     virtual std::shared_ptr<Stovra::SecretsStorage> secretsStorage() const;
     virtual std::shared_ptr<Hestora::FileManagerFacade> fileManager() const;
+    // Which media of the downloaded content to warm first; none: nothing is
+    // warmed.
+    virtual std::shared_ptr<const RemoteContentsDelegate> remoteContentsDelegate() const { return nullptr; }
+    // The app's part of the secret menu; none of its own by default.
+    virtual SecretMenuDelegate secretMenuDelegate() const { return {}; }
 };
 
 } // namespace Mivell

@@ -6,12 +6,14 @@
 #include "Mivell/Sources/Components/Analytics/EmptyTracking.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
 #include "Mivell/Sources/Components/Marketing/MarketingManager.hpp"
+#include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Sources/Components/UserNotification/FailingNotificationCenter.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
 #include "Mornel/Sources/Concurrency/MainThread.hpp"
 #include "Netrove/Sources/Core/Netrove.hpp"
 #include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
 #include "Platform/HTTPClient/Session.hpp"
+#include "Platform/Runtime/Settings.hpp"
 #include "Platform/StoreKit/SKPaymentQueue.hpp"
 #include "Platform/SystemConfiguration/NetworkReachabilityManager.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
@@ -48,6 +50,33 @@ bool isDisabled(const std::vector<MivellManagerImpl::DisabledServices>& disabled
     return std::find(disabled.begin(), disabled.end(), service) != disabled.end();
 }
 
+// The content service's address from the bundle information
+// ("ZaveContentServiceURL"); a value that is not an https URL is reported and
+// the default used.
+Foundation::URL contentServiceURL(const Varnet::Varnet& varnet) {
+    static constexpr const char* key = "ZaveContentServiceURL";
+    static constexpr const char* fallback = "https://content.zave.app";
+    const auto info = varnet.infoDictionary();
+    if (auto found = info.find(key); found != info.end()) {
+        const auto* text = found->second.string();
+        if (text)
+            if (auto url = Foundation::URL::string(*text); url && url->scheme() == "https" && url->host() && !url->host()->empty()) return *url;
+        Runtime::Settings::reportWrongValue(key, "Info.json", text ? std::optional<std::string_view>(*text) : std::nullopt,
+                                            "the https URLs", std::string(fallback) + " is used");
+    }
+    return *Foundation::URL::string(fallback);
+}
+
+// The will-enter-foreground notification of `center`, until the returned
+// function is called.
+std::function<std::function<void()>(std::function<void()>)> foregroundSignal(Foundation::NotificationCenter& center) {
+    return [&center](std::function<void()> work) -> std::function<void()> {
+        auto token = center.addObserver(std::string(UIKit::UIApplication::willEnterForegroundNotification), nullptr, nullptr,
+                                        [work = std::move(work)](const Foundation::Notification&) { work(); });
+        return [&center, token] { center.removeObserver(token.get()); };
+    };
+}
+
 } // namespace
 
 const std::vector<std::string>& MivellManagerImpl::startSteps() {
@@ -75,6 +104,11 @@ MivellManagerImpl::MivellManagerImpl(std::vector<DisabledServices> disabledServi
     debugEvents_ = DebugEventsManager::live(tavlo_);
     reachability_ = SystemConfiguration::NetworkReachabilityManager::make();
     analytics_ = std::make_shared<AnalyticsManagerImpl>();
+    secretMenu_ = std::make_shared<SecretMenuManager>();
+    thirdParties_ = std::make_shared<ThirdPartiesManager>();
+    downloader_ = std::make_shared<Downloader::Manager>();
+    cacheManager_ = CacheManager::make();
+    remoteContentsManager_ = std::make_shared<RemoteContentsManager>();
 }
 
 void MivellManagerImpl::trace(std::string_view step) const {
@@ -101,13 +135,14 @@ void MivellManagerImpl::startWith(std::shared_ptr<const AnyMivellConfigurations>
     const MivellDependencies& deps = **dependencies_;
 
     trace("downloads");
-    downloadSessionFactory_ = [] { return Foundation::URLSession::make(Foundation::URLSessionConfiguration::defaultConfiguration()); };
+    downloader_->dependencies = Downloader::Dependencies::live();
 
     trace("requests");
     netrove_->start({std::make_shared<::Netrove::SessionRequestExecutor>(MivellSessionFactory()), deps.now()});
 
     trace("cache");
     cache_ = deps.cache();
+    cacheManager_->cache = deps.cache();
 
     trace("monitoring");
     quivet_ = deps.quivet().scoped(std::vector<std::string>{"mivell"});
@@ -124,14 +159,14 @@ void MivellManagerImpl::startWith(std::shared_ptr<const AnyMivellConfigurations>
     trace("analytics");
     wireAnalytics();
 
-    // The secret menu's activation observer is not part of this build: the
-    // window keeps no activation gesture.
     trace("secretMenu");
+    wireSecretMenu();
+
     // Customer support reads what it needs through its own witness at each use.
     trace("customerSupport");
-    // The remote contents are not part of this build: their set-up step
-    // reports ready at once (AppSetupLiveSteps).
+
     trace("remoteContents");
+    wireRemoteContents();
 
     trace("marketing");
     {
@@ -140,9 +175,8 @@ void MivellManagerImpl::startWith(std::shared_ptr<const AnyMivellConfigurations>
         adNetwork->registerAppForAdNetworkAttribution();
     }
 
-    // Outside services: only the app's own managers would be set up here, and
-    // the outside-service interface is not part of this build.
     trace("thirdParties");
+    wireThirdParties();
 
     trace("reachability");
     if (reachability_) reachability_->startListening(Dispatch::DispatchQueue::main(), [](SystemConfiguration::NetworkReachabilityStatus) {});
@@ -244,6 +278,56 @@ void MivellManagerImpl::wireAnalytics() {
     analytics_->setup(std::move(services));
 }
 
+void MivellManagerImpl::wireSecretMenu() {
+    auto dependencies = *dependencies_;
+    const SecretMenuDelegate app = dependencies->secretMenuDelegate();
+    Models::SecretMenu::Dependencies menu;
+    menu.getState = [dependencies] { return std::shared_ptr<const Vornic::State>(dependencies->currentState()); };
+    menu.anyDispatch = [dispatch = dependencies->dispatch()](Vornic::DispatchablePtr action) { return dispatch(std::move(action)); };
+    menu.isProduction = isProduction();
+    menu.universalItems = app.universalItems;
+    menu.quillfernerItems = app.quillfernerItems;
+    menu.appSpecificItems = app.appSpecificItems;
+    menu.additionalFilePathsToClean = app.additionalFilePathsToClean;
+    menu.additionalUserDefaultsSuiteNamesToClean = app.additionalUserDefaultsSuiteNamesToClean;
+    menu.supportFAB = app.supportFAB;
+    {
+        std::lock_guard lock(mutex_);
+        secretMenuServices_ = makeSecretMenuServices(menu, app);
+    }
+    // Gestures and the floating button's window belong to the main thread.
+    Mornel::mainThread([&] { secretMenu_->installActivation(menu, *dependencies->window()); });
+}
+
+void MivellManagerImpl::wireRemoteContents() {
+    const MivellDependencies& deps = **dependencies_;
+    remoteContentsManager_->dependencies = Models::RemoteContents::Dependencies{MivellFileManager::platform(), deps.varnet()};
+    auto environment = std::make_shared<RemoteContentsEnvironment>(contentServiceURL(*deps.varnet()));
+    environment->configuration = (*configurations_)->remoteContentsConfigurations();
+    environment->qfxID = (*configurations_)->baseMivellConfigurations().qfxID;
+    environment->netrove = netrove_;
+    environment->varnet = deps.varnet();
+    auto dependencies = *dependencies_;
+    environment->locale = [dependencies] { return dependencies->locale(); };
+    environment->remoteContentsManager = remoteContentsManager_;
+    environment->fileManager = remoteContentsManager_->dependencies->fileManager;
+    environment->downloader = downloader_;
+    environment->cacheManager = cacheManager_;
+    environment->delegate = deps.remoteContentsDelegate();
+    if (contentRetryDelays) environment->retryDelays = *contentRetryDelays;
+    environment->onForeground = foregroundSignal(deps.notificationCenter());
+    environment->monitoring = *quivet_;
+    std::lock_guard lock(mutex_);
+    remoteContentsEnvironment_ = std::move(environment);
+}
+
+void MivellManagerImpl::wireThirdParties() {
+    Models::ThirdParties::Dependencies services{*configurations_,
+                                                std::dynamic_pointer_cast<Vornic::SideEffectDependencyContainer>(*dependencies_),
+                                                shared_from_this()};
+    thirdParties_->setup((*configurations_)->thirdPartiesConfigurations().enabledServices, services);
+}
+
 void MivellManagerImpl::bootstrapWhenForeground() {
     const MivellDependencies& deps = **dependencies_;
     const UIApplicationWitness application = deps.application();
@@ -267,6 +351,26 @@ void MivellManagerImpl::bootstrapWhenForeground() {
 bool MivellManagerImpl::isProduction() const {
     if (auto forced = (*configurations_)->baseMivellConfigurations().isProduction) return *forced;
     return (*dependencies_)->varnet()->environment() == Varnet::Varnet::Environment::appStore;
+}
+
+std::string MivellManagerImpl::appName() const {
+    const auto info = (*dependencies_)->varnet()->infoDictionary();
+    if (auto found = info.find("CFBundleName"); found != info.end())
+        if (const auto* text = found->second.string()) return *text;
+    if (auto fallback = (*configurations_)->baseMivellConfigurations().fallbackAppName) return *fallback;
+    Logger::fatal("AppName was requested but none was found. To fix this please implement the fallbackAppName property in "
+                  "your DependenciesContainer",
+                  Logger::MivellCategory::generic);
+}
+
+std::shared_ptr<const RemoteContentsEnvironment> MivellManagerImpl::remoteContentsEnvironment() const {
+    std::lock_guard lock(mutex_);
+    return remoteContentsEnvironment_;
+}
+
+std::shared_ptr<const SecretMenuServices> MivellManagerImpl::secretMenuServices() const {
+    std::lock_guard lock(mutex_);
+    return secretMenuServices_;
 }
 
 std::shared_ptr<UserNotificationCenterManager> MivellManagerImpl::userNotification() const {
@@ -298,6 +402,7 @@ std::shared_ptr<const AugurelEnvironment> MivellManagerImpl::augurelEnvironment(
     environment->now = deps.now();
     environment->monitoring = *quivet_;
     environment->marketing = marketing_;
+    if (backendRetryDelays) environment->retryDelays = *backendRetryDelays;
     augurelEnvironment_ = environment;
     return augurelEnvironment_;
 }

@@ -3,10 +3,14 @@
 #include "Mivell/Sources/Common/Configurations/MivellConfigurations.hpp"
 #include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
 #include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
+#include "Mivell/Sources/Components/Analytics/ThirdParties/ThirdPartiesManager.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingPermission.hpp"
+#include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/AppSetupMetricsActions.hpp"
 #include "Mivell/Sources/Components/AppSetup/AppSetupLiveSteps.hpp"
 #include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Components/RemoteContents/RemoteContentsEnvironment.hpp"
+#include "Mivell/Sources/Components/SecretMenu/SecretMenuServices.hpp"
 #include "Mornel/Sources/Core/LateInit.hpp"
 
 #include <functional>
@@ -27,12 +31,16 @@ namespace Mivell {
 
 class UserNotificationCenterManager;
 class MivellMarketingManager;
+class SecretMenuManager;
 
 // The one object that owns every framework service. Made (unstarted) by the
 // app's dependencies container, started exactly once; lives for the process.
 class MivellManagerImpl final : public InternalMivellManager,
                                 public AnalyticsManagerHolder,
                                 public TrackingPermissionServices,
+                                public RemoteContentsEnvironmentProvider,
+                                public AppSetupFailureReporting,
+                                public SecretMenuServicesProvider,
                                 public std::enable_shared_from_this<MivellManagerImpl> {
 public:
     enum class DisabledServices { tavlo, userNotification };
@@ -59,6 +67,11 @@ public:
 
     // Told the name of each wiring step as it runs (set before start).
     std::function<void(std::string_view step)> startTrace;
+    // Where the waits between retried attempts of the backend's set-up and of
+    // the content loading are scheduled (set before start); absent: the
+    // global background queue after each wait.
+    std::optional<BackoffDelayManager::AsyncProvider> backendRetryDelays;
+    std::optional<BackoffDelayManager::AsyncProvider> contentRetryDelays;
 
     // InternalMivellManager
     std::shared_ptr<Tavlo::TavloManager> tavlo() const override { return tavlo_; }
@@ -71,6 +84,16 @@ public:
     // AnalyticsManagerHolder
     std::shared_ptr<AnalyticsManagerImpl> analyticsManager() const override { return analytics_; }
 
+    // RemoteContentsEnvironmentProvider: none before start.
+    std::shared_ptr<const RemoteContentsEnvironment> remoteContentsEnvironment() const override;
+
+    // AppSetupFailureReporting
+    DebugEventsManager debugEventsManager() const override { return debugEvents_; }
+    Quivet::Quivet mivellMonitoring() const override { return *quivet_; }
+
+    // SecretMenuServicesProvider: none before start.
+    std::shared_ptr<const SecretMenuServices> secretMenuServices() const override;
+
     // TrackingPermissionServices
     std::shared_ptr<Hestora::HestoraManager> hestora() const override { return hestora_; }
     void reportSearchAdsAttributionAfterAuthorization(const MivellSideEffectContext& context) const override;
@@ -80,6 +103,10 @@ public:
     std::shared_ptr<UserNotificationCenterManager> userNotification() const;
     std::shared_ptr<::Netrove::Netrove> netrove() const { return netrove_; }
     std::shared_ptr<MivellMarketingManager> marketing() const { return marketing_; }
+    std::shared_ptr<SecretMenuManager> secretMenu() const { return secretMenu_; }
+    std::shared_ptr<ThirdPartiesManager> thirdParties() const { return thirdParties_; }
+    std::shared_ptr<CacheManager> cacheManager() const { return cacheManager_; }
+    std::shared_ptr<RemoteContentsManager> remoteContentsManager() const { return remoteContentsManager_; }
     std::shared_ptr<Ostrel::Cache> cache() const;
     const std::vector<DisabledServices>& disabledServices() const { return disabledServices_; }
     const AppSetup::AppSetupSteps& appSetupSteps() const { return *appSetupSteps_; }
@@ -89,6 +116,9 @@ public:
     // true unless the configuration says otherwise, or the bundle's environment
     // is not the store's. Readable after start.
     bool isProduction() const;
+    // The bundle's "CFBundleName", else the configured fallback; without
+    // either the program stops. Readable after start.
+    std::string appName() const;
 
 private:
     explicit MivellManagerImpl(std::vector<DisabledServices> disabledServices);
@@ -97,6 +127,11 @@ private:
     void wireIdentifiers();
     void wireTracking();
     void wireAnalytics();
+    void wireSecretMenu();
+    void wireRemoteContents();
+    void wireThirdParties();
+    std::shared_ptr<SecretMenuServices> makeSecretMenuServices(const Models::SecretMenu::Dependencies& delegate,
+                                                               const SecretMenuDelegate& appDelegate) const;
     void bootstrapWhenForeground();
 
     Mornel::LateInit<std::shared_ptr<const AnyMivellConfigurations>> configurations_;
@@ -106,6 +141,11 @@ private:
     std::shared_ptr<::Netrove::Netrove> netrove_;
     std::shared_ptr<Tavlo::TavloManager> tavlo_;
     std::shared_ptr<MivellMarketingManager> marketing_;
+    std::shared_ptr<SecretMenuManager> secretMenu_;
+    std::shared_ptr<ThirdPartiesManager> thirdParties_;
+    std::shared_ptr<Downloader::Manager> downloader_;
+    std::shared_ptr<CacheManager> cacheManager_;
+    std::shared_ptr<RemoteContentsManager> remoteContentsManager_;
     DebugEventsManager debugEvents_;
     std::shared_ptr<SystemConfiguration::NetworkReachabilityManager> reachability_;
     std::shared_ptr<AnalyticsManagerImpl> analytics_;
@@ -117,7 +157,8 @@ private:
     bool started_ = false;
     bool waitsForForeground_ = false;
     std::shared_ptr<UserNotificationCenterManager> userNotification_;
-    std::function<std::shared_ptr<Foundation::URLSession>()> downloadSessionFactory_;
+    std::shared_ptr<const RemoteContentsEnvironment> remoteContentsEnvironment_;
+    std::shared_ptr<const SecretMenuServices> secretMenuServices_;
     mutable std::shared_ptr<const AugurelEnvironment> augurelEnvironment_;
 };
 
