@@ -6,7 +6,9 @@
 #include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingPermission.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelDispatchables.hpp"
+#include "Mivell/Sources/Components/Legal/LegalDispatchables.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
+#include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationWitness.hpp"
 
 #include <functional>
@@ -23,31 +25,35 @@ struct AnalyticsWitness {
 };
 
 // The framework's services for the app as one record: the manager and one
-// witness per service, bound to the store's dispatch. Customer support,
-// legal, review and the secret menu have their own records, made by their
-// components; they are not gathered here.
+// witness per service, bound to the store's dispatch. Customer support and
+// review have their own records, made by their components over their own
+// services; they are not gathered here.
 template <class S, class SS>
 struct MivellWitness {
     std::function<std::shared_ptr<MivellManagerImpl>()> manager;
     AnalyticsWitness analytics;
+    LegalWitness legal;
     AugurelWitness augurel;
     WaitForStateWitness<S> waitForState;
     UserNotificationWitness userNotification;
     Hestora::HestoraWitness hestora;
     TavloReaderWitness tavloReader;
     DebugEventsManager debugEvents;
+    SecretMenuWitness secretMenu;
 
     // Over a started manager and the store's dispatch.
     static MivellWitness live(std::shared_ptr<MivellManagerImpl> started, Vornic::DispatchFunction dispatch) {
         MivellWitness witness;
         witness.manager = [started] { return started; };
         witness.analytics = AnalyticsWitness::live(dispatch);
+        witness.legal = LegalWitness::live(dispatch);
         witness.augurel = AugurelWitness::live<SS>(dispatch);
         witness.waitForState = WaitForStateWitness<S>::live(dispatch);
         witness.userNotification = UserNotificationWitness::live(dispatch);
         witness.hestora = Hestora::HestoraWitness::live(started->hestora());
         witness.tavloReader = TavloReaderWitness::live(started->tavlo());
         witness.debugEvents = started->debugEvents();
+        witness.secretMenu = SecretMenuWitness::live(started->secretMenu());
         return witness;
     }
 };

@@ -1,0 +1,355 @@
+// The framework manager started with the real components against the local
+// services: the set-up reaches ready through the backend, the content service
+// and the forced update; the store observers follow; failed attempts are
+// retried on a manual clock.
+#include "App/Backend/Settings.hpp"
+#include "App/Models/AppResourceContainer.hpp"
+#include "App/State/AppState.hpp"
+#include "Mivell/Sources/Components/Launch/Observers.hpp"
+#include "Mivell/Sources/Components/Manager/MivellManager.hpp"
+#include "Mivell/Sources/Components/Manager/MivellWitness.hpp"
+#include "Mivell/Sources/Components/SecretMenu/SecretMenuActions.hpp"
+#include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
+#include "Mivell/Tests/Framework/FrameworkHarness.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Tools/LocalServices/LocalServices.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+namespace {
+
+using Status = Mivell::Models::AppSetup::Status;
+using Disabled = Mivell::MivellManagerImpl::DisabledServices;
+constexpr const char* signingKey = "wiring-test-signing-key";
+constexpr const char* qfxID = "qfx-wiring-test";
+
+LocalServices::Deployment deployment(std::int64_t id) {
+    LocalServices::Deployment made;
+    made.id = id;
+    made.content = SampleContent::ofSize(30000);
+    made.timestamp = 1780272000 + 86400.0 * static_cast<double>(id);
+    return made;
+}
+
+LocalServices::Services& services() {
+    static std::unique_ptr<LocalServices::Services> shared = [] {
+        LocalServices::Options options;
+        options.kestrinKey = signingKey;
+        options.qfxID = qfxID;
+        options.deployments = {deployment(1)};
+        return LocalServices::Services::start(options);
+    }();
+    return *shared;
+}
+
+// Waits between retried attempts, held until the test ends them.
+struct ManualRetries {
+    std::mutex mutex;
+    std::deque<std::function<void()>> pending;
+    std::vector<double> delays;
+
+    Mivell::BackoffDelayManager::AsyncProvider provider() {
+        return [this](double seconds, std::function<void()> work) {
+            std::lock_guard lock(mutex);
+            delays.push_back(seconds);
+            pending.push_back(std::move(work));
+        };
+    }
+    bool scheduled(std::size_t count) {
+        return TestSupport::pumpMainQueueUntil([&] {
+            std::lock_guard lock(mutex);
+            return delays.size() >= count;
+        }, 20);
+    }
+    // Ends the oldest wait.
+    void elapse() {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(mutex);
+            ASSERT_FALSE(pending.empty());
+            work = std::move(pending.front());
+            pending.pop_front();
+        }
+        Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::background).async(std::move(work));
+    }
+    std::vector<double> seen() {
+        std::lock_guard lock(mutex);
+        return delays;
+    }
+};
+
+struct Configurations final : Mivell::MivellConfigurations<Backend::Settings, AppResourceContainer> {
+    Mivell::BaseMivellConfigurations baseMivellConfigurations() const override { return {"123", qfxID, false, "Zave"}; }
+    Mivell::AugurelConfigurations augurelConfigurations() const override {
+        return {*Foundation::URL::string(services().baseURL(LocalServices::Service::backend)), std::nullopt, std::nullopt,
+                signingKey};
+    }
+    Mivell::AnalyticsConfigurations analyticsConfigurations() const override {
+        Mivell::AnalyticsConfigurations analytics;
+        analytics.kestrinKey = signingKey;
+        return analytics;
+    }
+    Mivell::AppSetupConfigurations appSetupConfigurations() const override { return {}; }
+    Mivell::ReviewConfigurations reviewConfigurations() const override { return {}; }
+    Mivell::RemoteContentsConfigurations remoteContentsConfigurations() const override {
+        Mivell::RemoteContentsConfigurations contents;
+        contents.minDeployVersionSupported = -1;
+        contents.registeredResources = AppResourceContainer::registeredResources();
+        return contents;
+    }
+    Mivell::ThirdPartiesConfigurations thirdPartiesConfigurations() const override { return {}; }
+    Mivell::UserNotificationConfigurations userNotificationsConfigurations() const override { return {}; }
+    Mivell::ForceUpdaterConfigurations forceUpdaterConfigurations() const override {
+        return Mivell::ForceUpdaterConfigurations::blockingOnly({"Update needed", "This version is too old"}, "Go to store",
+                                                               "Please update the app");
+    }
+    Mivell::CustomerSupportConfigurations customerSupportConfigurations() const override { return {}; }
+};
+
+// The phone of the harness, the store's dispatch, the bundle settings naming
+// the local content service, and the real clock (the services check signed times).
+struct Dependencies final : Mivell::MivellDependencies {
+    std::shared_ptr<FrameworkHarness::Phone> phone = std::make_shared<FrameworkHarness::Phone>();
+    Vornic::DispatchFunction storeDispatch;
+    std::function<Vornic::AnyState()> storeState;
+    std::shared_ptr<Varnet::Varnet> bundle = std::make_shared<Varnet::Varnet>(Foundation::Bundle::withInfoDictionary(
+        "/nonexistent", Foundation::PropertyListDictionary{
+                            {"CFBundleVersion", std::string("42")},
+                            {"CFBundleShortVersionString", std::string("2.3.1")},
+                            {"CFBundleIdentifier", std::string("app.zave.wiring")},
+                            {"CFBundleName", std::string("Zave")},
+                            {"ZaveContentServiceURL", services().baseURL(LocalServices::Service::content)}}));
+
+    Vornic::DispatchFunction dispatch() const override { return storeDispatch; }
+    Vornic::AnyState currentState() const override { return storeState(); }
+    Quivet::Quivet quivet() const override {
+        auto quivet = Quivet::Quivet::noop();
+        quivet.track = Quivet::TrackOperation(
+            [phone = phone](const Quivet::DebugEvent& event, std::string_view, std::string_view, std::uint32_t) {
+                std::lock_guard lock(phone->mutex);
+                phone->monitored.push_back(event);
+            });
+        return quivet;
+    }
+    Mivell::UIApplicationWitness application() const override { return phone->application(); }
+    std::shared_ptr<Varnet::Varnet> varnet() const override { return bundle; }
+    std::shared_ptr<UIKit::UIWindow> window() const override { return phone->window; }
+    Foundation::NotificationCenter& notificationCenter() const override { return phone->center; }
+};
+
+struct StoreDependencies final : Vornic::SideEffectDependencyContainer, Mivell::MivellManagerProvider {
+    std::shared_ptr<Mivell::MivellManager> manager;
+    std::shared_ptr<Mivell::MivellManager> mivellManager() const override { return manager; }
+};
+using Store = Vornic::Store<AppState, StoreDependencies>;
+
+// Dispatched once each time the set-up becomes ready.
+std::atomic<int> loadedCount{0};
+struct AppLoaded final : Vornic::StateObserverDispatchable, Vornic::ReturningSideEffect<void> {
+    AppLoaded(const Vornic::AnyState&, const Vornic::AnyState&) {}
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override {
+        ++loadedCount;
+        return {};
+    }
+};
+
+// A store with the framework's observers and a record of what went through
+// it, and the framework manager started over it with the live set-up steps.
+class ManagerWiring : public testing::Test {
+protected:
+    void SetUp() override {
+        services().reset();
+        services().trustInThisProcess();
+        loadedCount = 0;
+    }
+
+    void makeStore(AppState initial = {}) {
+        Vornic::Interceptor recorder = [record = record](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
+            return Vornic::DispatchStep([record, next = std::move(next)](const Vornic::DispatchablePtr& action) {
+                {
+                    std::lock_guard lock(record->mutex);
+                    record->names.push_back(action->dispatchableTypeName());
+                }
+                return next(action);
+            });
+        };
+        auto manager = this->manager;
+        store = std::make_shared<Store>(
+            std::vector<Vornic::Interceptor>{
+                Mivell::Observers::observers({Vornic::DispatchableType::of<AppLoaded>()}, deps->phone->center), recorder},
+            [initial] { return initial; },
+            [manager](Vornic::DispatchFunction, Store::GetState) {
+                auto made = std::make_shared<StoreDependencies>();
+                made->manager = manager;
+                return made;
+            });
+        auto context = store->context();
+        deps->storeDispatch = [context](Vornic::DispatchablePtr action) { return context.dispatch(std::move(action)); };
+        deps->storeState = [context] { return context.getAnyState(); };
+    }
+
+    void start() {
+        if (!store) makeStore();
+        manager->startTrace = [this](std::string_view step) { trace.emplace_back(step); };
+        manager->start(Configurations(), deps);
+    }
+
+    template <class A>
+    std::size_t count() {
+        std::lock_guard lock(record->mutex);
+        const std::string& name = Vornic::fullTypeName(typeid(A));
+        return static_cast<std::size_t>(std::count(record->names.begin(), record->names.end(), name));
+    }
+    const Mivell::MivellState<Backend::Settings, AppResourceContainer>& mivell() const { return store->getState()->mivell; }
+    std::vector<std::vector<std::string>> monitoredPaths() {
+        std::vector<std::vector<std::string>> paths;
+        for (const auto& event : deps->phone->monitoredEvents()) paths.push_back(event.categories);
+        return paths;
+    }
+
+    struct Record {
+        std::mutex mutex;
+        std::vector<std::string> names;
+    };
+    std::shared_ptr<Record> record = std::make_shared<Record>();
+    std::shared_ptr<Dependencies> deps = std::make_shared<Dependencies>();
+    std::shared_ptr<Mivell::MivellManagerImpl> manager = Mivell::MivellManagerImpl::make({Disabled::tavlo});
+    std::shared_ptr<Store> store;
+    std::vector<std::string> trace;
+};
+
+bool contains(const std::vector<std::vector<std::string>>& paths, const std::vector<std::string>& path) {
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+} // namespace
+
+TEST_F(ManagerWiring, TheRealComponentsBringTheSetUpToReadyAndTheObserversFollow) {
+    EXPECT_EQ(manager->remoteContentsEnvironment(), nullptr);
+    EXPECT_EQ(manager->secretMenuServices(), nullptr);
+    start();
+    EXPECT_EQ(trace, Mivell::MivellManagerImpl::startSteps());
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return mivell().appSetup().overallStatus().isReady(); }, 30));
+
+    // The content came from the content service and was published.
+    EXPECT_EQ(manager->remoteContentsEnvironment()->contentServiceURL.absoluteString(),
+              services().baseURL(LocalServices::Service::content));
+    EXPECT_EQ(mivell().remoteContents().metadata->deploymentId, 1);
+    EXPECT_NE(mivell().remoteContents().resources, AppResourceContainer());
+    // The prefetch outcome was stored and handed to the linkables.
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil(
+        [&] { return count<Mivell::RemoteContents::OnHighPriorityURLResultStateChange>() == 1; }, 10));
+    EXPECT_EQ(count<Mivell::Observers::OnHighPriorityURLResultChange>(), 1u);
+    EXPECT_TRUE(mivell().remoteContents().highPriorityURLResult.has_value());
+    // The recipes are the framework's cache manager.
+    EXPECT_EQ((*mivell().recipeProvider()._imageRecipeProvider).get(),
+              static_cast<Mivell::ImageRecipeProvider*>(manager->cacheManager().get()));
+
+    // The app's loaded actions ran once; the set-up time lines end ready.
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return loadedCount.load() == 1; }, 10));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] {
+        const auto& metrics = mivell().analytics().appSetupMetrics;
+        for (const auto* points : {&metrics.remoteConfiguration, &metrics.remoteContent, &metrics.forceUpdater})
+            if (points->empty() || !points->back().status.isReady()) return false;
+        return true;
+    }, 10));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil(
+        [&] { return contains(monitoredPaths(), {"mivell", "app_setup", "completed"}); }, 10));
+    EXPECT_TRUE(contains(monitoredPaths(), {"mivell", "app_setup", "started"}));
+    EXPECT_FALSE(contains(monitoredPaths(), {"mivell", "app_setup", "errored"}));
+
+    // The secret menu's activation is on the window (a build that is not
+    // production: one to four fingers) and its button follows the state.
+    std::vector<std::size_t> touches;
+    for (const auto& recognizer : deps->phone->window->gestureRecognizers())
+        if (auto press = std::dynamic_pointer_cast<UIKit::UILongPressGestureRecognizer>(recognizer))
+            touches.push_back(press->numberOfTouchesRequired);
+    EXPECT_EQ(touches, (std::vector<std::size_t>{1, 2, 3, 4}));
+    auto fab = manager->secretMenu()->fabManager;
+    ASSERT_NE(fab, nullptr);
+    EXPECT_TRUE((*fab->window)->isHidden());
+    store->dispatch(Mivell::SecretMenu::ToggleFABPinnedStatus());
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !(*fab->window)->isHidden(); }, 10));
+    EXPECT_EQ(count<Mivell::SecretMenu::OnSecretMenuVisibilityStateChange>(), 1u);
+    const auto menu = manager->secretMenuServices();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->keychainServices, (std::set<std::string>{"app.zave.wiring"}));
+    EXPECT_EQ(menu->appName(), "Zave");
+
+    // The framework's record for the app holds the legal requests and installs
+    // the same activation on another window.
+    auto witness = Mivell::MivellWitness<AppState, Backend::Settings>::live(manager, deps->storeDispatch);
+    EXPECT_TRUE(witness.legal._sendFirstLegalAcceptance && witness.legal._sendPrivacyNoticeUpdate &&
+                witness.legal._sendTermsOfServiceUpdate);
+    auto other = std::make_shared<UIKit::UIWindow>();
+    witness.secretMenu.installSecretMenu(*other);
+    EXPECT_EQ(other->gestureRecognizers().size(), 4u);
+}
+
+TEST_F(ManagerWiring, FailedStepsAreRetriedOnTheManualClockUntilTheSetUpIsReady) {
+    ManualRetries backend;
+    ManualRetries content;
+    manager->backendRetryDelays = backend.provider();
+    manager->contentRetryDelays = content.provider();
+    // The backend refuses its first eight set-up requests; the stored content
+    // file is damaged.
+    LocalServices::Fault refusal;
+    refusal.kind = LocalServices::Fault::Kind::status;
+    refusal.status = 503;
+    refusal.times = 8;
+    services().injectFault(LocalServices::Service::backend, "/v2/users/setup", refusal);
+    AppState stored;
+    stored.mivell.remoteContents().metadata = Mivell::Models::RemoteContents::Metadata{
+        1, *Foundation::URL::string(services().baseURL(LocalServices::Service::content) + "/public/content/1/en.json"),
+        deployment(1).timestamp, "en"};
+    makeStore(stored);
+    Mivell::RemoteContentsManager folder;
+    folder.dependencies = Mivell::Models::RemoteContents::Dependencies{Mivell::MivellFileManager::platform(), deps->bundle};
+    const std::string contentFile = folder.contentFilePath();
+    std::filesystem::create_directories(std::filesystem::path(contentFile).parent_path());
+    std::ofstream(contentFile) << "{\"pose\": [tru";
+    start();
+
+    // The content: three failed attempts, each marking the step failed; the
+    // stored content is cleared right after the third, before its wait.
+    for (std::size_t attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(content.scheduled(attempt)) << attempt;
+        EXPECT_TRUE(mivell().appSetup().mivellStatuses.remoteContent.isFailed()) << attempt;
+        if (attempt < 3) content.elapse();
+    }
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !mivell().remoteContents().metadata.has_value(); }, 10));
+    EXPECT_FALSE(std::filesystem::exists(contentFile));
+    content.elapse();
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return mivell().appSetup().mivellStatuses.remoteContent.isReady(); }, 20));
+    EXPECT_EQ(manager->remoteContentsManager()->contentFilePath(), contentFile);
+    EXPECT_EQ(content.seen(), (std::vector<double>{0.5, 1, 2}));
+
+    // The backend: waits doubling up to the cap; the set-up stays failed (and
+    // is reported once) until an attempt succeeds.
+    for (std::size_t attempt = 1; attempt <= 8; ++attempt) {
+        ASSERT_TRUE(backend.scheduled(attempt)) << attempt;
+        EXPECT_TRUE(mivell().appSetup().overallStatus().isFailed()) << attempt;
+        backend.elapse();
+    }
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return mivell().appSetup().overallStatus().isReady(); }, 30));
+    EXPECT_EQ(backend.seen(), (std::vector<double>{0.5, 1, 2, 4, 8, 16, 30, 30}));
+    const auto paths = monitoredPaths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), std::vector<std::string>{"mivell", "app_setup", "errored"}), 1);
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil(
+        [&] { return contains(monitoredPaths(), {"mivell", "app_setup", "completed"}); }, 10));
+    // Each failure and the final success are on the remote configuration's time line.
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] {
+        const auto& points = mivell().analytics().appSetupMetrics.remoteConfiguration;
+        return !points.empty() && points.back().status.isReady();
+    }, 10));
+    const auto& points = mivell().analytics().appSetupMetrics.remoteConfiguration;
+    EXPECT_TRUE(std::any_of(points.begin(), points.end(), [](const auto& point) { return point.status.isFailed(); }));
+}
