@@ -28,7 +28,9 @@ Mivell::UIApplicationWitness Phone::application() {
     return witness;
 }
 
-Quivet::Quivet Dependencies::quivet() const {
+Quivet::Quivet Dependencies::quivet() const { return recordingMonitoring(phone); }
+
+Quivet::Quivet recordingMonitoring(std::shared_ptr<Phone> phone) {
     auto quivet = Quivet::Quivet::noop();
     quivet.track = Quivet::TrackOperation(
         [phone = phone](const Quivet::DebugEvent& event, std::string_view, std::string_view, std::uint32_t) {

@@ -75,6 +75,9 @@ struct Phone {
     }
 };
 
+// A monitoring client that keeps every event in the phone's record.
+Quivet::Quivet recordingMonitoring(std::shared_ptr<Phone> phone);
+
 struct Dependencies final : Mivell::MivellDependencies {
     std::shared_ptr<Phone> phone;
     Vornic::DispatchFunction storeDispatch;

@@ -11,6 +11,7 @@
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActions.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Tests/Framework/FrameworkHarness.hpp"
+#include "Mivell/Tests/Framework/ManualRetries.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
@@ -19,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -50,41 +50,7 @@ LocalServices::Services& services() {
     return *shared;
 }
 
-// Waits between retried attempts, held until the test ends them.
-struct ManualRetries {
-    std::mutex mutex;
-    std::deque<std::function<void()>> pending;
-    std::vector<double> delays;
-
-    Mivell::BackoffDelayManager::AsyncProvider provider() {
-        return [this](double seconds, std::function<void()> work) {
-            std::lock_guard lock(mutex);
-            delays.push_back(seconds);
-            pending.push_back(std::move(work));
-        };
-    }
-    bool scheduled(std::size_t count) {
-        return TestSupport::pumpMainQueueUntil([&] {
-            std::lock_guard lock(mutex);
-            return delays.size() >= count;
-        }, 20);
-    }
-    // Ends the oldest wait.
-    void elapse() {
-        std::function<void()> work;
-        {
-            std::lock_guard lock(mutex);
-            ASSERT_FALSE(pending.empty());
-            work = std::move(pending.front());
-            pending.pop_front();
-        }
-        Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::background).async(std::move(work));
-    }
-    std::vector<double> seen() {
-        std::lock_guard lock(mutex);
-        return delays;
-    }
-};
+using FrameworkHarness::ManualRetries;
 
 struct Configurations final : Mivell::MivellConfigurations<Backend::Settings, AppResourceContainer> {
     Mivell::BaseMivellConfigurations baseMivellConfigurations() const override { return {"123", qfxID, false, "Zave"}; }
@@ -130,15 +96,7 @@ struct Dependencies final : Mivell::MivellDependencies {
 
     Vornic::DispatchFunction dispatch() const override { return storeDispatch; }
     Vornic::AnyState currentState() const override { return storeState(); }
-    Quivet::Quivet quivet() const override {
-        auto quivet = Quivet::Quivet::noop();
-        quivet.track = Quivet::TrackOperation(
-            [phone = phone](const Quivet::DebugEvent& event, std::string_view, std::string_view, std::uint32_t) {
-                std::lock_guard lock(phone->mutex);
-                phone->monitored.push_back(event);
-            });
-        return quivet;
-    }
+    Quivet::Quivet quivet() const override { return FrameworkHarness::recordingMonitoring(phone); }
     Mivell::UIApplicationWitness application() const override { return phone->application(); }
     std::shared_ptr<Varnet::Varnet> varnet() const override { return bundle; }
     std::shared_ptr<UIKit::UIWindow> window() const override { return phone->window; }

@@ -5,6 +5,7 @@
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsDispatchables.hpp"
 #include "Mivell/Tests/Augurel/AugurelTestSupport.hpp"
+#include "Mivell/Tests/Framework/ManualRetries.hpp"
 #include "Netrove/Sources/Core/Netrove.hpp"
 #include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
 #include "Ostrel/Sources/Core/Ostrel.hpp"
@@ -31,43 +32,7 @@ struct Settings {
 
 struct AppState : Mivell::StateWithMivell<AppState, Settings, AppResourceContainer> {};
 
-// Waits between attempts as a manual clock: each scheduled wait is held until
-// the test lets it end.
-struct ManualRetries {
-    std::mutex mutex;
-    std::deque<std::function<void()>> pending;
-    std::vector<double> delays;
-
-    Mivell::BackoffDelayManager::AsyncProvider provider() {
-        return [this](double seconds, std::function<void()> work) {
-            std::lock_guard lock(mutex);
-            delays.push_back(seconds);
-            pending.push_back(std::move(work));
-        };
-    }
-    // Waits (pumping the main queue) until `count` waits were scheduled in all.
-    bool scheduled(std::size_t count) {
-        return TestSupport::pumpMainQueueUntil([&] {
-            std::lock_guard lock(mutex);
-            return delays.size() >= count;
-        }, 20);
-    }
-    // Ends the oldest pending wait.
-    void elapse() {
-        std::function<void()> work;
-        {
-            std::lock_guard lock(mutex);
-            ASSERT_FALSE(pending.empty());
-            work = std::move(pending.front());
-            pending.pop_front();
-        }
-        Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::background).async(std::move(work));
-    }
-    std::vector<double> seen() {
-        std::lock_guard lock(mutex);
-        return delays;
-    }
-};
+using ManualRetries = FrameworkHarness::ManualRetries;
 
 // The app coming back to the foreground, on the test's command.
 struct ManualForeground {
