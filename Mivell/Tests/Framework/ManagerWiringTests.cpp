@@ -13,6 +13,7 @@
 #include "Mivell/Tests/Framework/FrameworkHarness.hpp"
 #include "Mivell/Tests/Framework/ManualRetries.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
@@ -310,4 +311,42 @@ TEST_F(ManagerWiring, FailedStepsAreRetriedOnTheManualClockUntilTheSetUpIsReady)
     }, 10));
     const auto& points = mivell().analytics().appSetupMetrics.remoteConfiguration;
     EXPECT_TRUE(std::any_of(points.begin(), points.end(), [](const auto& point) { return point.status.isFailed(); }));
+}
+
+TEST_F(ManagerWiring, AStaffToolsAlertIsShownAsASystemAlertAndItsButtonGetsTheFieldTexts) {
+    start();
+    const auto menu = manager->secretMenuServices();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> received;
+    Mivell::SecretMenuAlert alert;
+    alert.title = "Custom URL";
+    alert.message = "Where to send requests";
+    alert.textFields.push_back({"https://", "address"});
+    alert.actions.push_back({"Save", Mivell::SecretMenuAlert::Style::defaultStyle, false,
+                             [&received](const std::vector<std::string>& texts) { received = texts; }});
+    alert.dismissAction = Mivell::SecretMenuAlert::Action{"Cancel", Mivell::SecretMenuAlert::Style::cancel, true, nullptr};
+    Promises::Promise<void> shown;
+    Dispatch::DispatchQueue::global().async([menu, alert, shown] {
+        auto presented = menu->presentAlert(alert);
+        if (presented) shown.fulfill();
+        else shown.reject(presented.error());
+    });
+    std::shared_ptr<UIKit::UIAlertController> controller;
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] {
+        controller = std::dynamic_pointer_cast<UIKit::UIAlertController>(deps->phone->top->presentedViewController());
+        return controller != nullptr && !shown.isPending();
+    }, 10));
+    EXPECT_TRUE(shown.isFulfilled());
+    EXPECT_EQ(controller->alertTitle(), "Custom URL");
+    EXPECT_EQ(controller->message(), "Where to send requests");
+    ASSERT_EQ(controller->actions().size(), 2u);
+    EXPECT_EQ(controller->actions()[0]->title(), "Save");
+    EXPECT_FALSE(controller->actions()[0]->isEnabled);
+    EXPECT_EQ(controller->actions()[1]->style(), UIKit::UIAlertAction::Style::cancel);
+    ASSERT_EQ(controller->textFields().size(), 1u);
+    EXPECT_EQ(controller->textFields()[0]->placeholder, "address");
+    controller->textFields()[0]->text = "https://staging.example";
+    controller->actions()[0]->isEnabled = true;
+    controller->tapAction(0);
+    EXPECT_EQ(received, (std::vector<std::string>{"https://staging.example"}));
 }

@@ -1,6 +1,7 @@
 #include "Mivell/Sources/Common/Presentation/Alerts.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingPermission.hpp"
+#include "Mivell/Sources/Components/ForceUpdater/ForceUpdater.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentDispatchables.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsDispatchables.hpp"
@@ -130,6 +131,7 @@ std::shared_ptr<SecretMenuServices> MivellManagerImpl::makeSecretMenuServices(co
         dispatch(std::make_shared<const PresentCopyOrShareAlert>(title, message, content));
     };
 
+    services->presentForceUpdate = making<ForceUpdater::PresentAndWaitForAlert>();
     services->cleanRemoteContents = making<RemoteContents::CleanData>();
     services->toggleFirstPartyAnalytics = making<Legal::TrackingConsent::ToggleFirstPartyAnalytics>();
     auto notifications = [weak] {
