@@ -111,13 +111,9 @@ struct StoreDependencies final : Vornic::SideEffectDependencyContainer, Mivell::
 using Store = Vornic::Store<AppState, StoreDependencies>;
 
 // Dispatched once each time the set-up becomes ready.
-std::atomic<int> loadedCount{0};
 struct AppLoaded final : Vornic::StateObserverDispatchable, Vornic::ReturningSideEffect<void> {
     AppLoaded(const Vornic::AnyState&, const Vornic::AnyState&) {}
-    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override {
-        ++loadedCount;
-        return {};
-    }
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
 };
 
 // A store with the framework's observers and a record of what went through
@@ -127,7 +123,6 @@ protected:
     void SetUp() override {
         services().reset();
         services().trustInThisProcess();
-        loadedCount = 0;
     }
 
     void makeStore(AppState initial = {}) {
@@ -213,7 +208,7 @@ TEST_F(ManagerWiring, TheRealComponentsBringTheSetUpToReadyAndTheObserversFollow
               static_cast<Mivell::ImageRecipeProvider*>(manager->cacheManager().get()));
 
     // The app's loaded actions ran once; the set-up time lines end ready.
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return loadedCount.load() == 1; }, 10));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return count<AppLoaded>() == 1; }, 10));
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] {
         const auto& metrics = mivell().analytics().appSetupMetrics;
         for (const auto* points : {&metrics.remoteConfiguration, &metrics.remoteContent, &metrics.forceUpdater})
