@@ -44,6 +44,7 @@ std::shared_ptr<Varnet::Varnet> Dependencies::varnet() const {
     Foundation::PropertyListDictionary info{{"CFBundleVersion", std::string("42")},
                                           {"CFBundleIdentifier", std::string("app.zave.tests")}};
     if (!phone->appVersion.empty()) info.emplace("CFBundleShortVersionString", phone->appVersion);
+    for (const auto& [key, value] : phone->extraInfo) info.insert_or_assign(key, value);
     return std::make_shared<Varnet::Varnet>(Foundation::Bundle::withInfoDictionary("/nonexistent", info));
 }
 

@@ -64,6 +64,8 @@ struct Phone {
     std::atomic<double> seconds{1000};
     Foundation::NotificationCenter center;
     std::string appVersion = "2.3.1";
+    // More entries of the bundle information.
+    Foundation::PropertyListDictionary extraInfo;
     std::vector<Quivet::DebugEvent> monitored;
     std::vector<std::string> debugEvents;
     std::mutex mutex;

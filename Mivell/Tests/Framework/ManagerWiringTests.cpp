@@ -345,3 +345,28 @@ TEST_F(ManagerWiring, AStaffToolsAlertIsShownAsASystemAlertAndItsButtonGetsTheFi
     controller->tapAction(0);
     EXPECT_EQ(received, (std::vector<std::string>{"https://staging.example"}));
 }
+
+TEST(MivellManagerSettings, TheContentServiceIsAnHttpsAddressFromTheBundleOrTheDefault) {
+    struct Case {
+        std::optional<Foundation::PropertyListValue> configured;
+        const char* used;
+    };
+    for (const auto& [configured, used] : std::initializer_list<Case>{
+             {std::nullopt, "https://content.zave.app"},
+             {Foundation::PropertyListValue("https://127.0.0.1:8443"), "https://127.0.0.1:8443"},
+             {Foundation::PropertyListValue("http://127.0.0.1:8443"), "https://content.zave.app"},
+             {Foundation::PropertyListValue("https://"), "https://content.zave.app"},
+             {Foundation::PropertyListValue(""), "https://content.zave.app"},
+             {Foundation::PropertyListValue(std::int64_t(443)), "https://content.zave.app"}}) {
+        auto manager = Mivell::MivellManagerImpl::make({Disabled::tavlo, Disabled::userNotification});
+        FrameworkHarness::Harness h{manager};
+        if (configured) h.phone->extraInfo.emplace("ZaveContentServiceURL", *configured);
+        FrameworkHarness::FakeSteps steps;
+        steps.allSucceed();
+        manager->startWith(h.manager->configured, h.manager->deps, steps.record());
+        ASSERT_NE(manager->remoteContentsEnvironment(), nullptr);
+        EXPECT_EQ(manager->remoteContentsEnvironment()->contentServiceURL.absoluteString(), used)
+            << (configured && configured->string() ? *configured->string() : std::string("<none>"));
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.appSetup().overallStatus().isReady(); }));
+    }
+}

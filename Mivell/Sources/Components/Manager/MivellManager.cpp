@@ -59,8 +59,10 @@ Foundation::URL contentServiceURL(const Varnet::Varnet& varnet) {
     const auto info = varnet.infoDictionary();
     if (auto found = info.find(key); found != info.end()) {
         const auto* text = found->second.string();
-        if (text)
-            if (auto url = Foundation::URL::string(*text); url && url->scheme() == "https" && url->host() && !url->host()->empty()) return *url;
+        if (text) {
+            auto url = Foundation::URL::string(*text);
+            if (url && url->scheme() == "https" && url->host() && !url->host()->empty()) return *url;
+        }
         Runtime::Settings::reportWrongValue(key, "Info.json", text ? std::optional<std::string_view>(*text) : std::nullopt,
                                             "the https URLs", std::string(fallback) + " is used");
     }
@@ -291,9 +293,10 @@ void MivellManagerImpl::wireSecretMenu() {
     menu.additionalFilePathsToClean = app.additionalFilePathsToClean;
     menu.additionalUserDefaultsSuiteNamesToClean = app.additionalUserDefaultsSuiteNamesToClean;
     menu.supportFAB = app.supportFAB;
+    auto services = makeSecretMenuServices(menu, app);
     {
         std::lock_guard lock(mutex_);
-        secretMenuServices_ = makeSecretMenuServices(menu, app);
+        secretMenuServices_ = std::move(services);
     }
     // Gestures and the floating button's window belong to the main thread.
     Mornel::mainThread([&] { secretMenu_->installActivation(menu, *dependencies->window()); });
