@@ -4,7 +4,7 @@
 // retried on a manual clock.
 #include "App/Backend/Settings.hpp"
 #include "App/Models/AppResourceContainer.hpp"
-#include "App/State/AppState.hpp"
+#include "Mivell/Sources/Common/State/StateWithMivell.hpp"
 #include "Mivell/Sources/Components/Launch/Observers.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mivell/Sources/Components/Manager/MivellWitness.hpp"
@@ -31,6 +31,9 @@ using Status = Mivell::Models::AppSetup::Status;
 using Disabled = Mivell::MivellManagerImpl::DisabledServices;
 constexpr const char* signingKey = "wiring-test-signing-key";
 constexpr const char* qfxID = "qfx-wiring-test";
+
+// An app state over the app's remote settings and content container.
+struct AppState : Mivell::StateWithMivell<AppState, Backend::Settings, AppResourceContainer> {};
 
 LocalServices::Deployment deployment(std::int64_t id) {
     LocalServices::Deployment made;
