@@ -284,3 +284,73 @@ TEST(WaitForState, AStoreGoneBeforeTheWaitBeginsRejectsTheWait) {
     ASSERT_TRUE(waited.isRejected());
     EXPECT_EQ(waited.result()->error().localizedDescription(), "The store no longer exists");
 }
+
+namespace {
+// A state the store can persist: the framework slice and a list of its own.
+struct PersistedState : Mivell::StateWithMivell<PersistedState, FrameworkTests::TestSettings, FrameworkTests::TestContainer> {
+    std::vector<int> userData;
+    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const {
+        auto c = encoder.container();
+        if (auto r = c.encode("mivell", mivell); !r) return r;
+        return c.encode("userData", userData);
+    }
+    static Foundation::Decoded<PersistedState> decode(const Foundation::Decoder& decoder) {
+        auto container = decoder.container();
+        if (!container) return tl::unexpected(std::move(container.error()));
+        PersistedState state;
+        auto slice = container->decode<FrameworkTests::TestMivellState>("mivell");
+        if (!slice) return tl::unexpected(std::move(slice.error()));
+        state.mivell = std::move(*slice);
+        auto data = container->decode<std::vector<int>>("userData");
+        if (!data) return tl::unexpected(std::move(data.error()));
+        state.userData = std::move(*data);
+        return state;
+    }
+};
+struct AddPersistedData final : Vornic::StateUpdater<PersistedState> {
+    explicit AddPersistedData(int value) : value(value) {}
+    int value;
+    void updateState(PersistedState& state) const override { state.userData.push_back(value); }
+};
+struct PersistingDelegate final : Mivell::MivellAppDelegate<PersistedState, LaunchDependencies> {};
+} // namespace
+
+TEST(MivellAppDelegate, APausedPersistenceWritesNoFurtherChangeInThisProcess) {
+    auto previous = Foundation::Bundle::main();
+    Foundation::Bundle::setMain(Foundation::Bundle::withInfoDictionary(
+        "/nonexistent", Foundation::PropertyListDictionary{{"CFBundleVersion", std::string("42")}}));
+    auto manager = std::make_shared<Manager>();
+    manager->deps->phone = std::make_shared<Phone>();
+    PersistingDelegate delegate;
+    delegate.persistenceDefaults = Foundation::UserDefaults::suite("persistence-pause-test");
+    PersistingDelegate::VornicStoreConfigurations vornic;
+    vornic.dependenciesInitializer = [manager](Vornic::DispatchFunction dispatch, PersistingDelegate::Store::GetState) {
+        manager->deps->storeDispatch = dispatch;
+        auto made = std::make_shared<LaunchDependencies>();
+        made->manager = manager;
+        return made;
+    };
+    vornic.persistenceConfiguration = PersistingDelegate::PersistenceConfiguration{"test-state-key", {}, std::nullopt, nullptr};
+    auto installer = std::make_shared<TracingInstaller>();
+    installer->installed = [](const std::string&) {};
+    delegate.setUp(std::move(vornic), {"appSetup", installer});
+    Foundation::Bundle::setMain(previous);
+
+    auto apply = [&](int value) {
+        auto done = delegate.store->dispatch(AddPersistedData(value));
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !done.isPending(); }));
+        delegate.flushPersistentStore();
+    };
+    apply(1);
+    const auto written = delegate.persistenceDefaults->dictionaryRepresentation();
+    ASSERT_FALSE(written.empty());
+    apply(2);
+    const auto rewritten = delegate.persistenceDefaults->dictionaryRepresentation();
+    EXPECT_NE(rewritten, written) << "a change is written while persistence runs";
+
+    delegate.pausePersistentStore();
+    EXPECT_TRUE(delegate.isPersistencePaused());
+    apply(3);
+    EXPECT_EQ(delegate.persistenceDefaults->dictionaryRepresentation(), rewritten);
+    EXPECT_EQ(delegate.store->getState()->userData, (std::vector<int>{1, 2, 3})) << "the store itself goes on";
+}

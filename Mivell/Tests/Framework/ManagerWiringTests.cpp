@@ -240,6 +240,18 @@ TEST_F(ManagerWiring, TheRealComponentsBringTheSetUpToReadyAndTheObserversFollow
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->keychainServices, (std::set<std::string>{"app.zave.wiring"}));
     EXPECT_EQ(menu->appName(), "Zave");
+    // The storage cleaners reach the app delegate's persistent store.
+    struct RecordingDelegate final : Mivell::AnyMivellAppDelegate {
+        std::vector<std::string> calls;
+        std::shared_ptr<Vornic::AnyStore> anyStore() const override { return nullptr; }
+        void flushPersistentStore() override { calls.push_back("flush"); }
+        void pausePersistentStore() override { calls.push_back("pause"); }
+    };
+    auto appDelegate = std::make_shared<RecordingDelegate>();
+    deps->phone->delegate = appDelegate;
+    menu->flushPersistentStore();
+    menu->pausePersistentStore();
+    EXPECT_EQ(appDelegate->calls, (std::vector<std::string>{"flush", "pause"}));
 
     // The framework's record for the app holds the legal requests and installs
     // the same activation on another window.

@@ -17,6 +17,10 @@ class AnyMivellAppDelegate {
 public:
     virtual ~AnyMivellAppDelegate() = default;
     virtual std::shared_ptr<Vornic::AnyStore> anyStore() const = 0;
+    // Writes the persisted state out now (nothing without persistence).
+    virtual void flushPersistentStore() {}
+    // Stops writing the persisted state until the next launch.
+    virtual void pausePersistentStore() {}
 };
 
 // The application object, one function per operation, so that the root

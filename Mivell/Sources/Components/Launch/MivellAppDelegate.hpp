@@ -16,6 +16,7 @@
 #include "VornicPersistence/Sources/PersistStore/PersistStore.hpp"
 #include "VornicPersistence/Sources/PersistStore/PersistStoreMiddlewareStorage.hpp"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -114,7 +115,7 @@ public:
                 persistStore_ = std::make_shared<VornicPersistence::PersistStore<S>>(
                     std::make_shared<VornicPersistence::UserDefaultsStorage>(defaults), configured.encryptionKey,
                     buildNumber(varnet), configured.migrations, configured.migrationOutcomeHandler, std::move(fresh));
-                persistence = persistStore_->vornicInterceptor();
+                persistence = pausable(persistStore_->vornicInterceptor());
                 initializer = persistStore_->vornicStateInitializer();
             } else {
                 Logger::fatal("A persisted state must be encodable and decodable", Logger::MivellCategory::generic);
@@ -137,6 +138,14 @@ public:
         detail::navigatorOf(*made->dependencies())->start(rootInstaller, window, sardel.startingScreen);
         trace("navigationStarted");
     }
+
+    // The persisted state is written out now; after a pause no change is
+    // written again in this process (a storage wipe stays wiped).
+    void flushPersistentStore() override {
+        if (persistStore_) persistStore_->flush();
+    }
+    void pausePersistentStore() override { persistencePaused_->store(true); }
+    bool isPersistencePaused() const { return persistencePaused_->load(); }
 
     // Hooks for the app.
     virtual void didRegisterForRemoteNotificationsHook(UIKit::UIApplication&, const Foundation::Data&) {}
@@ -167,7 +176,18 @@ private:
     void trace(std::string_view step) const {
         if (launchTrace) launchTrace(step);
     }
+    // The persistence interceptor, passed by while persistence is paused.
+    Vornic::Interceptor pausable(Vornic::Interceptor persistence) const {
+        return [persistence = std::move(persistence), paused = persistencePaused_](const Vornic::AnySideEffectContext& context,
+                                                                                 Vornic::DispatchStep next) -> Vornic::DispatchStep {
+            Vornic::DispatchStep saving = persistence(context, next);
+            return [paused, saving = std::move(saving), next = std::move(next)](const Vornic::DispatchablePtr& action) {
+                return paused->load() ? next(action) : saving(action);
+            };
+        };
+    }
     std::shared_ptr<VornicPersistence::PersistStore<S>> persistStore_;
+    std::shared_ptr<std::atomic<bool>> persistencePaused_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace Mivell

@@ -8,6 +8,7 @@
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
 #include "Hestora/Sources/HestoraManager.hpp"
+#include "Mornel/Sources/Concurrency/MainThread.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorage.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
@@ -160,6 +161,15 @@ std::shared_ptr<SecretMenuServices> MivellManagerImpl::makeSecretMenuServices(co
     services->secretMenuManager = [menu = secretMenu_] { return menu; };
     services->sandboxRoot = [] { return Runtime::Sandbox::root(); };
     services->keychainServices = {deps.secretsStorage()->service()};
+    auto applicationDelegate = [application = deps.application()]() -> std::shared_ptr<AnyMivellAppDelegate> {
+        return Mornel::mainThread([&] { return application._delegate ? application._delegate() : nullptr; });
+    };
+    services->flushPersistentStore = [applicationDelegate] {
+        if (auto delegate = applicationDelegate()) delegate->flushPersistentStore();
+    };
+    services->pausePersistentStore = [applicationDelegate] {
+        if (auto delegate = applicationDelegate()) delegate->pausePersistentStore();
+    };
     services->stopProgram = [](const std::string& message) { Logger::fatal(message, Logger::MivellCategory::secretMenu); };
     return services;
 }
