@@ -252,6 +252,10 @@ TEST_F(ManagerWiring, TheRealComponentsBringTheSetUpToReadyAndTheObserversFollow
     menu->flushPersistentStore();
     menu->pausePersistentStore();
     EXPECT_EQ(appDelegate->calls, (std::vector<std::string>{"flush", "pause"}));
+    ASSERT_TRUE(menu->deleteAllScheduledNotifications);
+    auto deleted = deps->storeDispatch(menu->deleteAllScheduledNotifications()).promise();
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !deleted.isPending(); }, 10));
+    EXPECT_TRUE(deleted.isFulfilled());
 
     // The framework's record for the app holds the legal requests and installs
     // the same activation on another window.

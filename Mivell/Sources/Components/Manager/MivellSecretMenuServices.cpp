@@ -7,6 +7,7 @@
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsDispatchables.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
+#include "Mivell/Sources/Components/UserNotification/UserNotificationDispatchables.hpp"
 #include "Hestora/Sources/HestoraManager.hpp"
 #include "Mornel/Sources/Concurrency/MainThread.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
@@ -133,6 +134,7 @@ std::shared_ptr<SecretMenuServices> MivellManagerImpl::makeSecretMenuServices(co
     };
 
     services->presentForceUpdate = making<ForceUpdater::PresentAndWaitForAlert>();
+    services->deleteAllScheduledNotifications = making<UserNotification::DeleteAllScheduledNotifications>();
     services->cleanRemoteContents = making<RemoteContents::CleanData>();
     services->toggleFirstPartyAnalytics = making<Legal::TrackingConsent::ToggleFirstPartyAnalytics>();
     auto notifications = [weak] {
