@@ -4,7 +4,6 @@
 #include "Mivell/Sources/Components/ForceUpdater/ForceUpdater.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentDispatchables.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
-#include "Mivell/Sources/Components/RemoteContents/RemoteContentsDispatchables.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationDispatchables.hpp"
@@ -135,7 +134,6 @@ std::shared_ptr<SecretMenuServices> MivellManagerImpl::makeSecretMenuServices(co
 
     services->presentForceUpdate = making<ForceUpdater::PresentAndWaitForAlert>();
     services->deleteAllScheduledNotifications = making<UserNotification::DeleteAllScheduledNotifications>();
-    services->cleanRemoteContents = making<RemoteContents::CleanData>();
     services->toggleFirstPartyAnalytics = making<Legal::TrackingConsent::ToggleFirstPartyAnalytics>();
     auto notifications = [weak] {
         auto manager = weak.lock();
