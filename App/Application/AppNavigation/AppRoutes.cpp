@@ -1,9 +1,13 @@
 #include "App/Application/AppNavigation/AppRoutes.hpp"
 
 #include "App/Logic/Shell/Screen.hpp"
+#include "App/UI/Home/HomeRoutes.hpp"
+#include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
+#include "App/UI/Onboarding/OnboardingRoutes.hpp"
+#include "App/UI/Player/PlayerRoutes.hpp"
+#include "App/UI/Poses/PosesRoutes.hpp"
 #include "App/UI/Shell/AppSetup/AppSetupVC.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
-#include "App/UI/Shell/Placeholder/PlaceholderRootVC.hpp"
 
 #include <mutex>
 
@@ -24,16 +28,56 @@ void registerShellRoutes() {
 }
 
 void registerOnboardingRoutes() {
-    for (Screen screen : {Screen::onboarding, Screen::onboardingChat}) {
-        roots()[routeId(screen)] = [screen](const std::shared_ptr<Vornic::AnyStore>&, const std::any&) {
-            return std::make_shared<PlaceholderRootVC>(routeId(screen));
-        };
-    }
+    roots()[routeId(Screen::onboarding)] = [](const std::shared_ptr<Vornic::AnyStore>& store, const std::any&) {
+        return Onboarding::makeOnboardingRoot(store);
+    };
+    // The chat at the step of the context; another context builds nothing, and
+    // the installer stops on it.
+    roots()[routeId(Screen::onboardingChat)] =
+        [](const std::shared_ptr<Vornic::AnyStore>& store,
+           const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
+        const auto* step = std::any_cast<Onboarding::Step>(&context);
+        if (!step) return nullptr;
+        auto chat = std::make_shared<Onboarding::OnboardingChatVC>(store, Onboarding::OnboardingChatLocalState{}, false);
+        auto local = chat->localState();
+        local.state = *step;
+        chat->setLocalState(std::move(local));
+        return chat;
+    };
+}
+
+Sardel::RouteTable tabbarRouteTable(MainTabbar& bar) {
+    Sardel::RouteTable table;
+    PlayerRoutes::addLiveRoutes(table, bar.store);
+    std::weak_ptr<UIKit::UIViewController> weak = std::static_pointer_cast<UIKit::UIViewController>(bar.shared_from_this());
+    table.add(Sardel::NavigationRequest::hide(routeId(Screen::live)),
+              Sardel::NavigationInstruction::custom([weak](const std::string&, const std::string&, bool animated,
+                                                           const std::any&, Sardel::Completion completion) {
+                  auto self = weak.lock();
+                  if (!self || !self->presentedViewController()) {
+                      if (completion) completion();
+                      return;
+                  }
+                  self->dismiss(animated, std::move(completion));
+              }));
+    for (auto& [request, instruction] : Onboarding::onboardingRoutes(bar.store))
+        if (request == Sardel::NavigationRequest::show(routeId(Screen::meetOndessa))) table.add(request, instruction);
+    return table;
 }
 
 void registerTabRoutes() {
-    // Every tab shows its placeholder until its family's screens are built.
-    MainTabbar::registeredTabs() = {};
+    // The profile tab has no screen of its own yet: the tab bar shows its
+    // placeholder and logs it.
+    MainTabbar::registeredTabs() = {
+        {},
+        [](std::shared_ptr<Vornic::AnyStore> store) -> std::shared_ptr<UIKit::UIViewController> {
+            return HomeRoutes::makeHome(std::move(store));
+        },
+        [](std::shared_ptr<Vornic::AnyStore> store) -> std::shared_ptr<UIKit::UIViewController> {
+            return PosesRoutes::makePosesList(std::move(store));
+        },
+    };
+    MainTabbar::registeredRouteTable() = tabbarRouteTable;
 }
 
 void registerAllRoutes() {

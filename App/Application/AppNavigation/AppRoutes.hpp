@@ -24,10 +24,11 @@ std::map<std::string, RootBuilder>& roots();
 
 // The shell's own: "appSetup", "mainTabbar".
 void registerShellRoutes();
-// The onboarding's roots ("onboarding", "onboardingChat"); placeholders until
-// the onboarding screens are part of the build.
+// The onboarding's roots: "onboarding" (the welcome screen) and
+// "onboardingChat" (the chat at the step its context holds).
 void registerOnboardingRoutes();
-// The tab screens (profile, home, poses); placeholders until they are built.
+// The tab screens (home, poses; the profile tab keeps its placeholder) and
+// the tab bar's routes (the class screen, the coach's biography).
 void registerTabRoutes();
 
 // Every family's, once per process.
