@@ -35,6 +35,23 @@ std::vector<Vornic::ObserverInterceptor::Observation> AppDelegate::observations(
     };
 }
 
+Vornic::Interceptor AppDelegate::playbackStateObserver() {
+    return [](const Vornic::AnySideEffectContext& context, Vornic::DispatchStep next) -> Vornic::DispatchStep {
+        return [context, next = std::move(next)](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+            if (action->asStateUpdater() == nullptr) return next(action);
+            Vornic::AnyState oldState = context.getAnyState();
+            Vornic::DispatchOutcome outcome = next(action);
+            if (!outcome) return outcome;
+            auto old = Vornic::stateAs<AppState>(oldState);
+            auto now = Vornic::stateAs<AppState>(context.getAnyState());
+            if (old && now && BackgroundAudioLogic::UpdatePlaybackState::isRelevantChange(*old, *now))
+                if (auto update = BackgroundAudioLogic::UpdatePlaybackState::make(oldState))
+                    context.dispatch(std::make_shared<const BackgroundAudioLogic::UpdatePlaybackState>(*update));
+            return outcome;
+        };
+    };
+}
+
 bool AppDelegate::didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&) {
     AppRoutes::registerAllRoutes();
     const std::string& key = PersistenceKey::current();
@@ -50,7 +67,7 @@ bool AppDelegate::didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&
 
     static Vornic::ObserverInterceptor observer(observations(), Foundation::NotificationCenter::defaultCenter());
     VornicStoreConfigurations vornic;
-    vornic.appInterceptors = {observer.interceptor()};
+    vornic.appInterceptors = {observer.interceptor(), playbackStateObserver()};
     vornic.dependenciesInitializer = [](Vornic::DispatchFunction dispatch, Store::GetState getState) {
         return std::make_shared<DependenciesContainer>(std::move(dispatch), std::move(getState));
     };

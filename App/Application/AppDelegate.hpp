@@ -42,6 +42,9 @@ public:
     // The store's observations of the system: store start, foreground,
     // locale change and the keyboard.
     static std::vector<Vornic::ObserverInterceptor::Observation> observations();
+    // After every state update that shows or hides the class screen or starts
+    // or stops its video, dispatches the lock screen's playback update.
+    static Vornic::Interceptor playbackStateObserver();
     // The mask for the window's top controller (none: no window).
     static UIKit::UIInterfaceOrientationMask orientationsFor(const UIKit::UIViewController* top, bool hasWindow);
 

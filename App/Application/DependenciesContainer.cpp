@@ -7,6 +7,7 @@
 #include "App/Logic/Shell/LoadingLogic.hpp"
 #include "App/Logic/TrackingConsent/AppTrackingConsent.hpp"
 #include "App/Logic/ClassGeneration/ClassLogic.hpp"
+#include "App/Metrics/MetricsActions.hpp"
 #include "Mivell/Sources/Common/Presentation/OpenURL.hpp"
 #include "Mivell/Sources/Components/Legal/LegalDispatchables.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentConfig.hpp"
@@ -121,6 +122,14 @@ DependenciesContainer::DependenciesContainer(Vornic::DispatchFunction dispatch, 
     dependencies->quivet_ = Quivet::Quivet::live("Zave", Quivet::Environment::production(), *secretsStorage());
     mivellDependencies_ = dependencies;
     mivell->start(*configurations_, mivellDependencies_);
+    backgroundAudioManager_->anyDispatch = ZaveBackgroundAudioManager::AnyDispatch(
+        [dispatch = anyDispatch](Vornic::DispatchablePtr action) { dispatch(std::move(action)); });
+    backgroundAudioManager_->getAppState = ZaveBackgroundAudioManager::GetAppState([getter]() -> AppState {
+        auto state = getter ? getter() : nullptr;
+        if (!state) Runtime::fatalError("This should never happen");
+        return *state;
+    });
+    backgroundAudioManager_->setupNowPlayingInfo();
     fillLogicRecords();
 }
 
@@ -194,6 +203,8 @@ void DependenciesContainer::fillLogicRecords() {
     pushNotifications_.showAlert = [](PushNotificationLogic::Alert alert) { return customAlert(std::move(alert)); };
 
     auto varnetCopy = varnet;
+    Metrics::connectTrackingHooks(logic_, onboarding_, legal_, reviewFlow_);
+
     coachMessages_.appDisplayName = [varnetCopy]() -> std::optional<std::string> {
         const auto info = varnetCopy->infoDictionary();
         auto found = info.find(Foundation::Bundle::displayNameKey);

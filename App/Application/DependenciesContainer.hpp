@@ -11,6 +11,7 @@
 #include "App/Logic/Shell/LifecycleLogic.hpp"
 #include "App/Logic/Shell/Migrations.hpp"
 #include "App/State/AppState.hpp"
+#include "App/UI/Player/BackgroundAudio/ZaveBackgroundAudioManager.hpp"
 #include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsEnvironment.hpp"
@@ -96,7 +97,8 @@ class DependenciesContainer final : public Vornic::SideEffectDependencyContainer
                                     public ReviewFlowLogic::DependenciesProvider,
                                     public CoachMessageLogic::DependenciesProvider,
                                     public LifecycleLogic::LocaleSource,
-                                    public AppMigrationManagerProvider {
+                                    public AppMigrationManagerProvider,
+                                    public BackgroundAudioManagerProvider {
 public:
     using GetState = std::function<std::shared_ptr<const AppState>()>;
 
@@ -112,6 +114,9 @@ public:
     std::shared_ptr<Stovra::KVStorage> kvStorage;
     std::shared_ptr<Stovra::TurnstilesStorage> turnstilesStorage;
     AppMigrationManager migrationManager_;
+    // The lock screen's controls of the class; its dispatch and state getter
+    // are set once the framework started.
+    std::shared_ptr<ZaveBackgroundAudioManager> backgroundAudioManager_ = std::make_shared<ZaveBackgroundAudioManager>();
 
     std::shared_ptr<Stovra::SecretsStorage> secretsStorage();
     std::shared_ptr<ReachabilityManager> reachabilityManager();
@@ -135,6 +140,9 @@ public:
     const CoachMessageLogic::Dependencies& coachMessageDependencies() const override { return coachMessages_; }
     Foundation::Locale currentLocale() const override;
     const AppMigrationManager& migrationManager() const override { return migrationManager_; }
+    const std::shared_ptr<ZaveBackgroundAudioManager>& backgroundAudioManager() const override {
+        return backgroundAudioManager_;
+    }
 
     // The logic's records as the container fills them.
     static LegalLogic::LegalFacts legalFacts(const AppState& state);
