@@ -1,9 +1,8 @@
 #include "App/Application/AppMivellConfigurations.hpp"
 
-#include "App/Logic/CoachMessages/CoachMessagesTrackingService.hpp"
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
 #include "App/Logic/Shell/Migrations.hpp"
-#include "App/Metrics/Metrics.hpp"
+#include "App/Metrics/AnalyticsSetup.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 
 AppMivellConfigurations AppMivellConfigurations::make(const AppSettings& settings, Vornic::DispatchFunction anyDispatch,
@@ -23,12 +22,8 @@ AppMivellConfigurations AppMivellConfigurations::make(const AppSettings& setting
     made.baseMivellConfigurations_ = Mivell::BaseMivellConfigurations{settings.appStoreID, settings.qfxID, std::nullopt, std::string("Zave")};
     const bool before = installedBefore();
     auto dispatch = anyDispatch;
-    made.analyticsConfigurations_ = Mivell::AnalyticsConfigurations::make(
-        before, {},
-        {Mivell::TrackingServiceKind::consoleLogger(), Mivell::TrackingServiceKind::notificationLogger(),
-         Mivell::TrackingServiceKind::custom(std::make_shared<CoachMessagesTrackingService>(
-             [dispatch](Vornic::DispatchablePtr action) { dispatch(std::move(action)); }))},
-        Metrics::trackingTasks(), settings.trackingKestrinKey);
+    made.analyticsConfigurations_ = Metrics::analyticsConfigurations(
+        [dispatch](Vornic::DispatchablePtr action) { dispatch(std::move(action)); }, before, settings.trackingKestrinKey);
     made.appSetupConfigurations_.customSteps = {
         CustomStepConfiguration::of<PerformInternalMigrations>("migration_1", StepCompletionSpeed::medium)};
     made.reviewConfigurations_ = {Vornic::DispatchableType::of<ReviewFlowLogic::ShowReviewQuestionIfPossible>(),
@@ -36,7 +31,7 @@ AppMivellConfigurations AppMivellConfigurations::make(const AppSettings& setting
                                   Vornic::DispatchableType::of<ReviewFlowLogic::ShowNativeDirectPrompt>()};
     made.remoteContentsConfigurations_.minDeployVersionSupported = -1;
     made.remoteContentsConfigurations_.registeredResources = AppResourceContainer::registeredResources();
-    made.thirdPartiesConfigurations_ = {false, {Mivell::Models::ThirdParties::ServiceKind::analyticsKit()}};
+    made.thirdPartiesConfigurations_ = Metrics::thirdPartiesConfigurations();
     using Auth = Mivell::Models::UserNotification::AuthorizationOptions;
     using Presentation = Mivell::Models::UserNotification::PresentationOptions;
     made.userNotificationsConfigurations_ = {{}, {Auth::sound, Auth::badge, Auth::alert},

@@ -185,8 +185,8 @@ TEST_F(TabbarScreen, SwitchingTabsChangesTheImagesAndReportsTheChange) {
     EXPECT_EQ(bar->itemImageNames(), (Names{{{"posesProfile", "profileProfile"}, {"posesHome", "homeHome"}, {"posesPoses", "posesPoses"}}}));
     ASSERT_EQ(hosted.countReaching<NavigationMetrics::TrackTabChanged>(1), 1u);
     ASSERT_EQ(hosted.record->tabChanges.size(), 1u);
-    EXPECT_EQ(hosted.record->tabChanges[0].origin, MainTabbar::Tab::home);
-    EXPECT_EQ(hosted.record->tabChanges[0].destination, MainTabbar::Tab::poses);
+    EXPECT_EQ(hosted.record->tabChanges[0].origin, NavigationMetrics::Tab::home);
+    EXPECT_EQ(hosted.record->tabChanges[0].destination, NavigationMetrics::Tab::poses);
     EXPECT_EQ(hosted.countReaching<CoachMessageLogic::ShowGenericMessageIfNeeded>(1), 1u);
 
     ASSERT_TRUE(driver.tap("tab.home"));
@@ -194,7 +194,7 @@ TEST_F(TabbarScreen, SwitchingTabsChangesTheImagesAndReportsTheChange) {
     EXPECT_EQ(hosted.countReaching<CoachMessageLogic::ShowGenericMessageIfNeeded>(2), 2u) << "arriving on home asks again";
     ASSERT_EQ(hosted.countReaching<NavigationMetrics::TrackTabChanged>(2), 2u);
     ASSERT_EQ(hosted.record->tabChanges.size(), 2u);
-    EXPECT_EQ(hosted.record->tabChanges[1].destination, MainTabbar::Tab::home);
+    EXPECT_EQ(hosted.record->tabChanges[1].destination, NavigationMetrics::Tab::home);
 }
 
 TEST_F(TabbarScreen, TappingTheSelectedTabScrollsItToTheTop) {

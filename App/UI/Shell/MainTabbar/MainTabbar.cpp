@@ -140,7 +140,16 @@ void MainTabbar::didSelect(UIKit::UITabBarController&, const std::shared_ptr<UIK
 std::shared_ptr<Foundation::NSObject> MainTabbar::animationControllerForTransition(
     UIKit::UITabBarController&, const std::shared_ptr<UIKit::UIViewController>& from,
     const std::shared_ptr<UIKit::UIViewController>& to) {
-    store->dispatch(NavigationMetrics::TrackTabChanged(tabOf(from), tabOf(to)));
+    const auto metric = [](std::optional<Tab> tab) -> std::optional<NavigationMetrics::Tab> {
+        if (!tab) return std::nullopt;
+        switch (*tab) {
+        case Tab::profile: return NavigationMetrics::Tab::profile;
+        case Tab::home: return NavigationMetrics::Tab::home;
+        case Tab::poses: return NavigationMetrics::Tab::poses;
+        }
+        return std::nullopt;
+    };
+    store->dispatch(NavigationMetrics::TrackTabChanged(metric(tabOf(from)), metric(tabOf(to))));
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Metrics/MetricsActions.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
@@ -87,16 +88,6 @@ private:
 
 std::string_view toString(MainTabbar::Tab tab);
 
-// The analytics of a change of tab; the action itself changes nothing.
-namespace NavigationMetrics {
-struct TrackTabChanged final : Vornic::ReturningSideEffect<void> {
-    TrackTabChanged(std::optional<MainTabbar::Tab> origin, std::optional<MainTabbar::Tab> destination)
-        : origin(origin), destination(destination) {}
-    std::optional<MainTabbar::Tab> origin;
-    std::optional<MainTabbar::Tab> destination;
-    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
-};
-} // namespace NavigationMetrics
 
 // Stands in for a tab whose screens are not part of this build: a scrollable
 // page that names the tab.
