@@ -7,54 +7,36 @@
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/Shell/LifecycleLogic.hpp"
 #include "App/Logic/Shell/Screen.hpp"
+#include "App/Logic/TrackingConsent/AppTrackingConsent.hpp"
 #include "App/Shared/Components/DateHelpers.hpp"
 #include "App/State/AppState.hpp"
-#include "Mivell/Sources/Common/Configurations/MivellConfigurations.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentDispatchables.hpp"
+#include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
-#include "Platform/AnalyticsKit/Analytics.hpp"
 #include "Platform/Sardel/Navigation.hpp"
-#include "Tavlo/Sources/Core/TavloManager.hpp"
 
 #include <algorithm>
 
 namespace LoadingLogic {
 
-namespace {
-
 using LogicSupport::waitFor;
-
-std::vector<Mivell::Legal::TrackingConsent::TrackerToRegister> trackers(const Vornic::AnySideEffectContext& context) {
-    std::shared_ptr<Tavlo::TavloManager> tavlo;
-    std::string appName = "Zave";
-    if (auto provider = std::dynamic_pointer_cast<Mivell::MivellManagerProvider>(context.anyDependencies())) {
-        if (auto manager = std::dynamic_pointer_cast<Mivell::InternalMivellManager>(provider->mivellManager())) {
-            tavlo = manager->tavlo();
-            if (auto name = manager->configurations().baseMivellConfigurations().fallbackAppName) appName = *name;
-        }
-    }
-    using Info = Mivell::TrackingConsentState::TrackerInfo;
-    return {
-        {Info::inHouseProfiling(appName),
-         [tavlo](bool allowed) {
-             if (tavlo) tavlo->setProfilingTrackingConsent(allowed);
-         }},
-        {Info::firebaseAnalytics(),
-         [](bool allowed) { AnalyticsKit::Analytics::setAnalyticsCollectionEnabled(allowed); }},
-    };
-}
-
-} // namespace
 
 tl::expected<void, Foundation::Error> LoadApp::sideEffect(const Vornic::AnySideEffectContext& context) const {
     auto state = LogicSupport::appState(context);
     const auto& settings = state->mivell.remoteConfiguration().remoteConfiguration;
     if (!settings) return {};
     if (settings->isTrackingConsentEnabled) {
-        // A failed registration leaves the trackers as they were; loading goes on.
-        (void)waitFor(context.dispatch(Mivell::Legal::TrackingConsent::RegisterTrackers(
-            trackers(context),
-            Mivell::Legal::TrackingConsent::RegisterTrackers::StrategyWhenAddingNewTrackers::askInsteadOfFallbackingToDeny)));
+        std::shared_ptr<Mivell::MivellManagerImpl> manager;
+        if (auto provider = std::dynamic_pointer_cast<Mivell::MivellManagerProvider>(context.anyDependencies()))
+            manager = std::dynamic_pointer_cast<Mivell::MivellManagerImpl>(provider->mivellManager());
+        // Without a started framework there is no event tracking to ask about.
+        if (manager && manager->tavlo()) {
+            using Register = Mivell::Legal::TrackingConsent::RegisterTrackers;
+            // A failed registration leaves the trackers as they were; loading goes on.
+            (void)waitFor(context.dispatch(
+                Register(AppTrackingConsent::trackersToRegister(manager->appName(), manager->tavlo()),
+                         Register::StrategyWhenAddingNewTrackers::askInsteadOfFallbackingToDeny)));
+        }
     }
     if (auto r = waitFor(context.dispatch(ClassGeneratorLogic::Initialize())); !r) return r;
     if (auto r = waitFor(context.dispatch(DownloadLogic::RefreshLocalFilesState())); !r) return r;
