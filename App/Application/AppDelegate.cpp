@@ -14,6 +14,7 @@
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
 
 void fatalErrorWithLocation(const std::function<std::string()>& message, std::string_view file, int line) {
     Runtime::fatalError(message() + ". File: " + std::string(file) + ". Line: " + std::to_string(line));
@@ -78,7 +79,11 @@ bool AppDelegate::didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&
     setUp(std::move(vornic), std::move(sardel));
     trace("setUp");
     if (store) {
-        if (auto shown = window()) shown->setOverrideUserInterfaceStyle(UIKit::UIUserInterfaceStyle::light);
+        if (auto shown = window()) {
+            // The framework's window comes without a size: it covers the screen.
+            if (shown->frame().isEmpty()) shown->setFrame(UIKit::UIScreen::main().bounds());
+            shown->setOverrideUserInterfaceStyle(UIKit::UIUserInterfaceStyle::light);
+        }
         trace("lightStyle");
         store->dispatch(ClassLogic::GenerateDailyClassIfNeeded());
         trace("generateDailyClass");

@@ -3,12 +3,18 @@
 // in a child process of this test binary (the DISABLED_ tests below).
 #include "App/Application/AppDelegate.hpp"
 #include "App/Logic/Shell/LoadingLogic.hpp"
+#include "App/UI/Home/HomeVC.hpp"
+#include "App/UI/Onboarding/Welcome/OnboardingVC.hpp"
+#include "App/UI/Poses/PosesList/PosesListVC.hpp"
 #include "App/UI/Shell/AppSetup/AppSetupVC.hpp"
+#include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
+#include "Mivell/Sources/Components/Legal/TrackingConsentState.hpp"
 #include "Platform/Foundation/Coding/PropertyList.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/UIKit/Driver.hpp"
 #include "Platform/UIKit/Runner.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
@@ -105,6 +111,30 @@ struct LaunchedApp {
         auto window = runner->keyWindow();
         return std::dynamic_pointer_cast<AppSetupVC>(window ? window->rootViewController() : nullptr);
     }
+    template <class VC>
+    std::shared_ptr<VC> rootAs() const {
+        auto window = runner->keyWindow();
+        return std::dynamic_pointer_cast<VC>(window ? window->rootViewController() : nullptr);
+    }
+    // The tab bar on screen shows the real home and poses screens (the
+    // profile tab has none yet); the poses tab shows the poses list.
+    void expectRealTabs() {
+        auto bar = rootAs<MainTabbar>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_NE(std::dynamic_pointer_cast<HomeVC>(bar->homeViewController()), nullptr);
+        EXPECT_EQ(bar->selectedViewController(), bar->homeViewController());
+        EXPECT_NE(std::dynamic_pointer_cast<PosesListVC>(bar->posesViewController()), nullptr);
+        EXPECT_NE(std::dynamic_pointer_cast<PlaceholderTabVC>(bar->profileViewController()), nullptr);
+        ASSERT_TRUE(until([&] { return driver->findByIdentifier("home.list") != nullptr; })) << "the home list is on screen";
+        if (auto shown = bar->presentedViewController()) {
+            auto* routable = dynamic_cast<Sardel::Routable*>(shown.get());
+            ADD_FAILURE() << "presented: " << (routable ? routable->routeId() : typeid(*shown).name());
+        }
+        ASSERT_TRUE(driver->tap("tab.poses"));
+        runner->settle();
+        EXPECT_EQ(bar->selectedViewController(), bar->posesViewController());
+        EXPECT_TRUE(until([&] { return driver->findByIdentifier("poses.list") != nullptr; })) << "the poses list is on screen";
+    }
     void finishOnboarding() {
         delegate->store->dispatch(FinishOnboarding());
         delegate->store->dispatch(LoadingLogic::LoadApp());
@@ -168,6 +198,16 @@ TEST(LaunchChild, DISABLED_NewUser) {
         }
         return app.root() == "onboarding";
     })) << app.root();
+    ASSERT_NE(app.rootAs<Onboarding::OnboardingVC>(), nullptr) << "the welcome screen, not a stand-in";
+    EXPECT_TRUE(app.until([&] { return app.driver->findByIdentifier("onboarding.getStarted") != nullptr; }))
+        << "the welcome screen's button is on screen";
+    EXPECT_NE(app.driver->findByText("Get Started"), nullptr);
+    // The remote settings ask for consent: the loading step registered the
+    // app's own event tracking and the outside kit's analytics, in that order.
+    std::vector<std::string> trackerIds;
+    for (const auto& tracker : app.state()->mivell.legal().trackingConsent.trackers) trackerIds.push_back(tracker.info.id);
+    EXPECT_EQ(trackerIds, (std::vector<std::string>{Mivell::TrackingConsentState::TrackerInfo::inHouseProfiling("Zave").id,
+                                                    Mivell::TrackingConsentState::TrackerInfo::firebaseAnalytics().id}));
     ASSERT_FALSE(progress.empty());
     EXPECT_LT(progress.front(), 100) << "the screen showed the set-up before it was ready";
     const auto setup = app.state()->mivell.appSetup();
@@ -181,6 +221,10 @@ TEST(LaunchChild, DISABLED_NewUser) {
     app.finishOnboarding();
     ASSERT_TRUE(app.until([&] { return app.root() == "mainTabbar"; })) << app.root();
     EXPECT_EQ(app.delegate->window()->overrideUserInterfaceStyle(), UIKit::UIUserInterfaceStyle::light);
+    const auto frame = app.delegate->window()->frame(), screen = UIKit::UIScreen::main().bounds();
+    EXPECT_EQ(frame.width(), screen.width()) << "the window covers the screen";
+    EXPECT_EQ(frame.height(), screen.height());
+    app.expectRealTabs();
 }
 
 TEST(LaunchChild, DISABLED_BackendFailure) {
@@ -237,4 +281,5 @@ TEST(LaunchChild, DISABLED_Restored) {
     EXPECT_EQ(restored.courses->startedCourses.wrappedValue.at(Models::ContentID("focus_core_zave")).progress, 3);
     EXPECT_EQ(app.state()->migrationState, AppState::MigrationState::done);
     ASSERT_TRUE(app.until([&] { return app.root() == "mainTabbar"; })) << app.root();
+    app.expectRealTabs();
 }
