@@ -12,6 +12,7 @@
 #include "App/Logic/Shell/LifecycleLogic.hpp"
 #include "App/Logic/Shell/Migrations.hpp"
 #include "App/Logic/Shell/Screen.hpp"
+#include "App/UI/Player/BackgroundAudio/ZaveBackgroundAudioManager.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/Runner.hpp"
@@ -555,4 +556,56 @@ TEST(AppRemoteContentsDelegate, SoundImagesThenFirstFocusImagesEachOnce) {
     EXPECT_DEATH(AppRemoteContentsDelegate().highPriorityURLs(std::any(42)),
                  "Fatal error: Resource container int is not of type AppResourceContainer\\. File: "
                  "App/Dependencies/MivellDependencies/AppMivellDependencies\\+RemoteContents\\. Line: 10");
+}
+
+// --- The lock screen's playback observer -------------------------------------
+
+namespace {
+struct ChangeLive final : Vornic::StateUpdater<AppState> {
+    std::function<void(UIState::LiveState&)> change;
+    explicit ChangeLive(std::function<void(UIState::LiveState&)> change) : change(std::move(change)) {}
+    void updateState(AppState& state) const override { change(state.uiState.live); }
+};
+} // namespace
+
+TEST(AppDelegate, ShowingTheClassOrPlayingItsVideoUpdatesTheLockScreen) {
+    using Update = BackgroundAudioLogic::UpdatePlaybackState;
+    auto updates = std::make_shared<std::vector<bool>>();  // oldIsLiveViewShown of each update
+    auto mutex = std::make_shared<std::mutex>();
+    Vornic::Interceptor standIn = [updates, mutex](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
+        return [updates, mutex, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+            if (auto update = dynamic_cast<const Update*>(action.get())) {
+                std::lock_guard lock(*mutex);
+                updates->push_back(update->oldIsLiveViewShown);
+                return std::any();
+            }
+            return next(action);
+        };
+    };
+    auto store = std::make_shared<Store>(std::vector<Vornic::Interceptor>{standIn, AppDelegate::playbackStateObserver()},
+                                         [] { return AppState(); },
+                                         [](Vornic::DispatchFunction, Store::GetState) { return std::make_shared<Deps>(); });
+    struct Case {
+        const char* what;
+        std::function<void(UIState::LiveState&)> change;
+        std::vector<bool> expected;
+    };
+    const std::vector<Case> cases{
+        {"the class shows", [](auto& live) { live.isLiveViewShown = true; }, {false}},
+        {"the video plays", [](auto& live) { live.videoIsPlaying = true; }, {false, true}},
+        {"another field", [](auto& live) { live.shouldShowControls = true; }, {false, true}},
+        {"the same values again", [](auto& live) { live.videoIsPlaying = true; }, {false, true}},
+        {"the class hides and stops", [](auto& live) { live.isLiveViewShown = live.videoIsPlaying = false; },
+         {false, true, true}},
+    };
+    for (const auto& c : cases) {
+        auto done = store->dispatch(ChangeLive(c.change));
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] {
+            std::lock_guard lock(*mutex);
+            return !done.isPending() && updates->size() >= c.expected.size();
+        })) << c.what;
+        TestSupport::drainMainQueue();
+        std::lock_guard lock(*mutex);
+        EXPECT_EQ(*updates, c.expected) << c.what;
+    }
 }
