@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 
@@ -8,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <string>
+
+class MainTabbar;
 
 // Where each screen family adds its routes: the roots the root installer
 // builds, the tab bar's tabs and route table. Each family has one function
@@ -30,6 +33,11 @@ void registerOnboardingRoutes();
 // The tab screens (home, poses; the profile tab keeps its placeholder) and
 // the tab bar's routes (the class screen, the coach's biography).
 void registerTabRoutes();
+
+// The tab bar's routes: showing the class screen, hiding it (the bar
+// dismisses what it presents, animated as asked) and showing the coach's
+// biography.
+Sardel::RouteTable tabbarRouteTable(MainTabbar& bar);
 
 // Every family's, once per process.
 void registerAllRoutes();

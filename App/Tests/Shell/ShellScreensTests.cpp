@@ -1,4 +1,7 @@
+#include "App/Application/AppNavigation/AppRoutes.hpp"
 #include "App/Tests/Shell/ShellTestSupport.hpp"
+#include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
+#include "App/UI/Onboarding/Welcome/OnboardingVC.hpp"
 #include "App/UI/Shell/AppSetup/AppSetupVC.hpp"
 #include "App/UI/Shell/Loading/LoadingViews.hpp"
 #include "Mivell/Sources/Components/AppSetup/AppSetupStatusUpdaters.hpp"
@@ -255,4 +258,43 @@ TEST(LoadingSimpleView, ComingBackToTheAppRestartsTheSpinner) {
     view->setFrame(UIKit::CGRect(0, 0, 200, 100));
     view->layoutSubviews();
     EXPECT_EQ(view->loadingAnimation->frame(), UIKit::CGRect(70, 20, 60, 60));
+}
+
+TEST_F(TabbarScreen, ItsRoutesShowTheClassAndHideWhatItPresents) {
+    const auto table = AppRoutes::tabbarRouteTable(*bar);
+    for (const auto& request : {Sardel::NavigationRequest::show("live"), Sardel::NavigationRequest::hide("live"),
+                                Sardel::NavigationRequest::show("meetOndessa")})
+        EXPECT_NE(table.find(request), nullptr) << request.description();
+    EXPECT_EQ(table.find(Sardel::NavigationRequest::show("onboardingChat")), nullptr) << "the chat is the onboarding's own";
+
+    const auto* hide = std::get_if<Sardel::NavigationInstruction::Custom>(&table.find(Sardel::NavigationRequest::hide("live"))->kind);
+    ASSERT_NE(hide, nullptr);
+    for (bool presenting : {true, false}) {
+        if (presenting) {
+            bar->present(std::make_shared<UIKit::UIViewController>(), false);
+            settle();
+            ASSERT_NE(bar->presentedViewController(), nullptr);
+        }
+        bool completed = false;
+        hide->perform("live", "live", false, {}, [&] { completed = true; });
+        settle();
+        EXPECT_TRUE(completed) << (presenting ? "after the dismissal" : "with nothing to dismiss");
+        EXPECT_EQ(bar->presentedViewController(), nullptr);
+    }
+}
+
+TEST(AppRoutes, TheOnboardingRootsAreTheWelcomeScreenAndTheChatAtItsStep) {
+    HostedStore hosted;
+    AppRoutes::registerOnboardingRoutes();
+    const auto& roots = AppRoutes::roots();
+    EXPECT_NE(std::dynamic_pointer_cast<Onboarding::OnboardingVC>(roots.at("onboarding")(hosted.store, {})), nullptr);
+    using Step = Models::OnboardingData::OnboardingState;
+    for (Step step : {Step::coachSelected, Step::birthYearSet}) {
+        auto chat = std::dynamic_pointer_cast<Onboarding::OnboardingChatVC>(roots.at("onboardingChat")(hosted.store, step));
+        ASSERT_NE(chat, nullptr);
+        EXPECT_EQ(chat->localState().state, step);
+        EXPECT_EQ(chat->localState().nameInput, "");
+    }
+    EXPECT_EQ(roots.at("onboardingChat")(hosted.store, std::string("coachSelected")), nullptr)
+        << "another context builds nothing; the installer stops on it";
 }
