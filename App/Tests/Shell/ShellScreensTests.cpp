@@ -1,7 +1,9 @@
 #include "App/Application/AppNavigation/AppRoutes.hpp"
 #include "App/Tests/Shell/ShellTestSupport.hpp"
+#include "App/UI/Home/HomeVC.hpp"
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
 #include "App/UI/Onboarding/Welcome/OnboardingVC.hpp"
+#include "App/UI/Poses/PosesList/PosesListVC.hpp"
 #include "App/UI/Shell/AppSetup/AppSetupVC.hpp"
 #include "App/UI/Shell/Loading/LoadingViews.hpp"
 #include "Mivell/Sources/Components/AppSetup/AppSetupStatusUpdaters.hpp"
@@ -297,4 +299,32 @@ TEST(AppRoutes, TheOnboardingRootsAreTheWelcomeScreenAndTheChatAtItsStep) {
     }
     EXPECT_EQ(roots.at("onboardingChat")(hosted.store, std::string("coachSelected")), nullptr)
         << "another context builds nothing; the installer stops on it";
+}
+
+TEST(TabbarWithTheAppsTabs, StartsOnTheRealHomeAndOffersThePosesList) {
+    useAppBundle();
+    const auto saved = MainTabbar::registeredTabs();
+    AppRoutes::registerTabRoutes();
+    HostedStore hosted;
+    UIKit::Runner runner;
+    UIKit::Driver driver{runner};
+    std::shared_ptr<MainTabbar> bar;
+    auto host = std::make_shared<HostDelegate>();
+    host->make = [&] {
+        bar = MainTabbar::make(hosted.store);
+        return bar;
+    };
+    ASSERT_TRUE(runner.launch(host));
+    TestSupport::drainMainQueue();
+    runner.settle();
+    MainTabbar::registeredTabs() = saved;
+    EXPECT_NE(std::dynamic_pointer_cast<HomeVC>(bar->selectedViewController()), nullptr);
+    EXPECT_NE(driver.findByIdentifier("home.list"), nullptr);
+    auto picture = driver.compareWithReference(reference("MainTabbarWithHome"), 1, 0.002);
+    EXPECT_TRUE(picture.matches) << picture.written;
+    ASSERT_TRUE(driver.tap("tab.poses"));
+    TestSupport::drainMainQueue();
+    runner.settle();
+    EXPECT_NE(std::dynamic_pointer_cast<PosesListVC>(bar->selectedViewController()), nullptr);
+    EXPECT_NE(driver.findByIdentifier("poses.list"), nullptr);
 }
