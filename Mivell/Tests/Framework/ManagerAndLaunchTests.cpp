@@ -2,6 +2,7 @@
 #include "Mivell/Sources/Components/Launch/MivellAppDelegate.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mivell/Sources/Components/Manager/MivellWitness.hpp"
+#include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
 #include "Mivell/Tests/Framework/FrameworkHarness.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
@@ -48,6 +49,11 @@ TEST(MivellManager, StartWiresEveryServiceInOrderAndBootstrapsAtOnceWhileActive)
     const auto& services = s.manager->analyticsManager()->context().trackingServices;
     ASSERT_FALSE(services.empty());
     EXPECT_NE(dynamic_cast<Mivell::TavloTrackingService*>(services.front().get()), nullptr);
+    // Disabled notifications: the failing manager, whose delegate calls stop the program.
+    auto notifications = s.manager->userNotification();
+    ASSERT_NE(notifications, nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<Mivell::FailingNotificationCenterObserver>(notifications->observer()), nullptr);
+    ZAVE_EXPECT_FATAL(notifications->observer()->openSettings(std::nullopt), "User Notification feature is disabled");
 
     ZAVE_EXPECT_FATAL(s.manager->startWith(s.h.manager->configured, s.h.manager->deps, s.steps.record()),
                       "start() must be called once!");

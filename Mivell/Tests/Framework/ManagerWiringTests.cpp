@@ -8,13 +8,16 @@
 #include "Mivell/Sources/Components/Launch/Observers.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mivell/Sources/Components/Manager/MivellWitness.hpp"
+#include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActions.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
+#include "Mivell/Sources/Components/UserNotification/UserNotificationDispatchables.hpp"
 #include "Mivell/Tests/Framework/FrameworkHarness.hpp"
 #include "Mivell/Tests/Framework/ManualRetries.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/UIPasteboard.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 
@@ -56,6 +59,16 @@ LocalServices::Services& services() {
 
 using FrameworkHarness::ManualRetries;
 
+// An outside service that keeps what it was started with.
+struct OutsideService final : Mivell::ThirdPartyServiceManager {
+    std::vector<Mivell::Models::ThirdParties::Dependencies> starts;
+    void start(const Mivell::Models::ThirdParties::Dependencies& dependencies) override { starts.push_back(dependencies); }
+};
+std::shared_ptr<OutsideService> outsideService() {
+    static auto shared = std::make_shared<OutsideService>();
+    return shared;
+}
+
 struct Configurations final : Mivell::MivellConfigurations<Backend::Settings, AppResourceContainer> {
     Mivell::BaseMivellConfigurations baseMivellConfigurations() const override { return {"123", qfxID, false, "Zave"}; }
     Mivell::AugurelConfigurations augurelConfigurations() const override {
@@ -75,13 +88,19 @@ struct Configurations final : Mivell::MivellConfigurations<Backend::Settings, Ap
         contents.registeredResources = AppResourceContainer::registeredResources();
         return contents;
     }
-    Mivell::ThirdPartiesConfigurations thirdPartiesConfigurations() const override { return {}; }
+    Mivell::ThirdPartiesConfigurations thirdPartiesConfigurations() const override {
+        return {false, {Mivell::Models::ThirdParties::ServiceKind::custom(outsideService())}};
+    }
     Mivell::UserNotificationConfigurations userNotificationsConfigurations() const override { return {}; }
     Mivell::ForceUpdaterConfigurations forceUpdaterConfigurations() const override {
         return Mivell::ForceUpdaterConfigurations::blockingOnly({"Update needed", "This version is too old"}, "Go to store",
                                                                "Please update the app");
     }
-    Mivell::CustomerSupportConfigurations customerSupportConfigurations() const override { return {}; }
+    Mivell::CustomerSupportConfigurations customerSupportConfigurations() const override {
+        return Mivell::CustomerSupportConfigurations::withoutOutro(
+            "Please type here your issue:", {"No mail app", "Write to us at %@", "Ok", "Copy E-Mail"}, "help@zave.example",
+            "privacy@zave.example");
+    }
 };
 
 // The phone of the harness, the store's dispatch, the bundle settings naming
@@ -222,6 +241,24 @@ TEST_F(ManagerWiring, TheRealComponentsBringTheSetUpToReadyAndTheObserversFollow
         [&] { return contains(monitoredPaths(), {"mivell", "app_setup", "completed"}); }, 10));
     EXPECT_TRUE(contains(monitoredPaths(), {"mivell", "app_setup", "started"}));
     EXPECT_FALSE(contains(monitoredPaths(), {"mivell", "app_setup", "errored"}));
+
+    // Notifications: the set-up step went through the store, the status was
+    // written by the store's action, and the centre's delegate calls become actions.
+    EXPECT_EQ(count<Mivell::UserNotification::Bootstrap>(), 1u);
+    const auto written = count<Mivell::UserNotification::UpdateNotificationAuthorizationStatus>();
+    EXPECT_GE(written, 1u);
+    EXPECT_EQ(mivell().userNotification().authorizationStatus, manager->userNotification()->center()->authorizationStatus());
+    Dispatch::DispatchQueue::global().async([notifications = manager->userNotification()] {
+        notifications->handleUpdateUserNotificationStatus();
+    });
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil(
+        [&] { return count<Mivell::UserNotification::UpdateNotificationAuthorizationStatus>() == written + 1; }, 10));
+    bool answered = false;
+    manager->userNotification()->observer()->openSettings(std::nullopt);
+    manager->userNotification()->observer()->didReceive({}, [&answered] { answered = true; });
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return answered; }, 10));
+    EXPECT_EQ(count<Mivell::UserNotification::HandleSettingsRequestForNotification>(), 1u);
+    EXPECT_EQ(count<Mivell::UserNotification::HandleUserResponseToReceivedNotification>(), 1u);
 
     // The secret menu's activation is on the window (a build that is not
     // production: one to four fingers) and its button follows the state.
@@ -388,4 +425,55 @@ TEST(MivellManagerSettings, TheContentServiceIsAnHttpsAddressFromTheBundleOrTheD
             << (configured && configured->string() ? *configured->string() : std::string("<none>"));
         ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.appSetup().overallStatus().isReady(); }));
     }
+}
+
+TEST_F(ManagerWiring, TheStaffToolsOpenTheSupportEmailAndTheReviewActionsThroughTheStore) {
+    start();
+    const auto menu = manager->secretMenuServices();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->openCustomerSupportEmail && menu->triggerShowSurvey && menu->triggerShowReview &&
+                menu->triggerShowNativeReview);
+    for (const auto& [type, expected] :
+         {std::pair{Mivell::CustomerSupportRequestType::customerSupport, Mivell::CustomerSupport::RequestType::customerSupport},
+          std::pair{Mivell::CustomerSupportRequestType::privacySupport, Mivell::CustomerSupport::RequestType::privacySupport}}) {
+        auto made = std::dynamic_pointer_cast<const Mivell::CustomerSupport::OpenCustomerSupportEmail>(
+            menu->openCustomerSupportEmail(type));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->intent, "secret_menu");
+        EXPECT_EQ(made->requestType, expected);
+        EXPECT_FALSE(made->subject || made->content);
+    }
+    EXPECT_NE(std::dynamic_pointer_cast<const Mivell::Review::TriggerShowSurvey>(menu->triggerShowSurvey()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<const Mivell::Review::TriggerShowReview>(menu->triggerShowReview()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<const Mivell::Review::TriggerShowNativeReview>(menu->triggerShowNativeReview()),
+              nullptr);
+
+    // The manager gives the support e-mail what it reads: with no sealing
+    // settings from the backend yet, the dispatched action shows the fallback
+    // alert with the address put in, and its copy button fills the pasteboard.
+    auto opened = deps->storeDispatch(menu->openCustomerSupportEmail(Mivell::CustomerSupportRequestType::customerSupport)).promise();
+    std::shared_ptr<UIKit::UIAlertController> controller;
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] {
+        controller = std::dynamic_pointer_cast<UIKit::UIAlertController>(deps->phone->top->presentedViewController());
+        return controller != nullptr && !opened.isPending();
+    }, 10));
+    EXPECT_TRUE(opened.isFulfilled());
+    EXPECT_EQ(controller->alertTitle(), "No mail app");
+    EXPECT_EQ(controller->message(), "Write to us at help@zave.example");
+    ASSERT_EQ(controller->actions().size(), 2u);
+    EXPECT_EQ(controller->actions()[0]->title(), "Copy E-Mail");
+    EXPECT_EQ(controller->actions()[1]->title(), "Ok");
+    controller->tapAction(0);
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil(
+        [&] { return UIKit::UIPasteboard::general().string() == std::optional<std::string>("help@zave.example"); }, 10));
+}
+
+TEST_F(ManagerWiring, OutsideServicesStartWithTheAppsOwnDependencies) {
+    outsideService()->starts.clear();
+    start();
+    ASSERT_EQ(outsideService()->starts.size(), 1u);
+    const auto& given = outsideService()->starts.front();
+    EXPECT_EQ(given.mivellDependencies, std::static_pointer_cast<Mivell::MivellDependencies>(deps));
+    EXPECT_EQ(given.mivellManager, std::static_pointer_cast<Mivell::MivellManager>(manager));
+    EXPECT_EQ(given.mivellDependencies->varnet()->appVersion(), std::optional<std::string>("2.3.1"));
 }

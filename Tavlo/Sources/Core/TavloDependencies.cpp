@@ -89,21 +89,6 @@ std::shared_ptr<TavloDependencies> TavloDependencies::make(const Varnet::Varnet&
     return dependencies;
 }
 
-std::shared_ptr<TavloDependencies> TavloDependencies::make(const Varnet::Varnet& varnet, bool installedBeforeTavlo,
-                                                           std::shared_ptr<Hestora::HestoraManager> idProvider,
-                                                           const TavloEndpoints& endpoints,
-                                                           Tavlo::SessionListener sessionListener,
-                                                           BackgroundChecker backgroundChecker,
-                                                           BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
-                                                           std::string kestrinKey, ::Quivet::Quivet quivet,
-                                                           std::function<std::optional<Storefront>()> storefrontProvider,
-                                                           bool syncOnSessionEnd) {
-    return make(varnet, installedBeforeTavlo, std::move(idProvider),
-                Settings{endpoints, std::move(sessionListener), std::move(backgroundChecker),
-                         std::move(backgroundTaskScheduler), std::move(qfxID), std::move(kestrinKey), std::move(quivet),
-                         std::move(storefrontProvider), syncOnSessionEnd});
-}
-
 std::shared_ptr<TavloDependencies> TavloDependencies::make(bool installedBeforeTavlo,
                                                            std::shared_ptr<Hestora::HestoraManager> idProvider,
                                                            std::shared_ptr<const Varnet::Varnet> varnet, Settings settings) {

@@ -102,15 +102,6 @@ public:
     // App Store).
     static std::shared_ptr<TavloDependencies> make(const Varnet::Varnet& varnet, bool installedBeforeTavlo,
                                                    std::shared_ptr<Hestora::HestoraManager> idProvider, Settings settings);
-    // The same with the settings listed one by one.
-    static std::shared_ptr<TavloDependencies> make(const Varnet::Varnet& varnet, bool installedBeforeTavlo,
-                                                   std::shared_ptr<Hestora::HestoraManager> idProvider,
-                                                   const TavloEndpoints& endpoints, Tavlo::SessionListener sessionListener,
-                                                   BackgroundChecker backgroundChecker,
-                                                   BackgroundTaskScheduler backgroundTaskScheduler, std::string qfxID,
-                                                   std::string kestrinKey, ::Quivet::Quivet quivet,
-                                                   std::function<std::optional<Storefront>()> storefrontProvider,
-                                                   bool syncOnSessionEnd);
     // The same over `varnet`, or the main bundle's information when it is null.
     static std::shared_ptr<TavloDependencies> make(bool installedBeforeTavlo,
                                                    std::shared_ptr<Hestora::HestoraManager> idProvider,

@@ -7,8 +7,8 @@
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
 #include "Mivell/Sources/Components/Marketing/MarketingManager.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
-#include "Mivell/Sources/Components/UserNotification/FailingNotificationCenter.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
+#include "Mivell/Sources/Components/UserNotification/UserNotificationDispatchables.hpp"
 #include "Mornel/Sources/Concurrency/MainThread.hpp"
 #include "Netrove/Sources/Core/Netrove.hpp"
 #include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
@@ -37,13 +37,6 @@ struct MivellSessionFactory final : ::Netrove::SessionFactory {
     std::shared_ptr<HTTPClient::Session> makeSession() const override {
         return HTTPClient::Session::make(Foundation::URLSessionConfiguration::defaultConfiguration());
     }
-};
-
-// Writes the notification status the component reads back.
-struct SetUserNotificationState final : MivellStateUpdater {
-    explicit SetUserNotificationState(UserNotificationState newState) : newState(std::move(newState)) {}
-    UserNotificationState newState;
-    void updateState(InternalMivellState& state) const override { state.userNotification() = newState; }
 };
 
 bool isDisabled(const std::vector<MivellManagerImpl::DisabledServices>& disabled, MivellManagerImpl::DisabledServices service) {
@@ -188,21 +181,25 @@ void MivellManagerImpl::startWith(std::shared_ptr<const AnyMivellConfigurations>
 }
 
 void MivellManagerImpl::wireUserNotifications() {
+    if (isDisabled(disabledServices_, DisabledServices::userNotification)) {
+        std::lock_guard lock(mutex_);
+        userNotification_ = UserNotificationCenterManager::failing();
+        return;
+    }
     const MivellDependencies& deps = **dependencies_;
     const UserNotificationConfigurations configured = (*configurations_)->userNotificationsConfigurations();
-    std::shared_ptr<MivellUserNotificationCenter> center;
-    if (isDisabled(disabledServices_, DisabledServices::userNotification)) {
-        center = std::make_shared<FailingNotificationCenter>();
-    } else {
-        center = UserNotificationCenter::make(deps.userNotificationCenter());
-    }
+    std::shared_ptr<MivellUserNotificationCenter> center = UserNotificationCenter::make(deps.userNotificationCenter());
     UserNotificationEnvironment environment;
     auto dependencies = *dependencies_;
+    environment.dispatch = dependencies->dispatch();
     environment.readState = [dependencies] {
         return InternalMivellState::from(*dependencies->currentState()).userNotification();
     };
-    environment.writeState = [dependencies](const UserNotificationState& state) {
-        dependencies->dispatch()(std::make_shared<SetUserNotificationState>(state)).wait();
+    // Written through the store's action so that analytics sees every change.
+    environment.writeState = [dispatch = dependencies->dispatch()](const UserNotificationState& state) {
+        dispatch(std::make_shared<UserNotification::UpdateNotificationAuthorizationStatus>(
+                     state.authorizationStatus, Models::UserNotification::configuredOptions(state.authorizationOptions)))
+            .wait();
     };
     environment.authorizationOptions = configured.userNotificationAuthorizationOptions;
     environment.presentationOptions = configured.userNotificationPresentationOptions;
@@ -236,11 +233,17 @@ void MivellManagerImpl::wireTracking() {
         if (!current) return std::nullopt;
         return Tavlo::Storefront{current->identifier, current->countryCode};
     };
-    tavlo_->start(Tavlo::TavloDependencies::make(
-        *deps.varnet(), analytics.installedBeforeTavlo, hestora_, Tavlo::TavloEndpoints::defaultEndpoints(),
-        Tavlo::Tavlo::SessionListener::notificationCenter(deps.notificationCenter()), Tavlo::BackgroundChecker::uiApplication(),
-        Tavlo::BackgroundTaskScheduler::uiApplication(), (*configurations_)->baseMivellConfigurations().qfxID,
-        analytics.kestrinKey, *quivet_, storefront, true));
+    Tavlo::TavloDependencies::Settings settings;
+    settings.endpoints = Tavlo::TavloEndpoints::defaultEndpoints();
+    settings.sessionListener = Tavlo::Tavlo::SessionListener::notificationCenter(deps.notificationCenter());
+    settings.backgroundChecker = Tavlo::BackgroundChecker::uiApplication();
+    settings.backgroundTaskScheduler = Tavlo::BackgroundTaskScheduler::uiApplication();
+    settings.qfxID = (*configurations_)->baseMivellConfigurations().qfxID;
+    settings.kestrinKey = analytics.kestrinKey;
+    settings.quivet = *quivet_;
+    settings.storefrontProvider = storefront;
+    settings.syncOnSessionEnd = true;
+    tavlo_->start(Tavlo::TavloDependencies::make(*deps.varnet(), analytics.installedBeforeTavlo, hestora_, std::move(settings)));
 }
 
 void MivellManagerImpl::wireAnalytics() {
@@ -325,9 +328,7 @@ void MivellManagerImpl::wireRemoteContents() {
 }
 
 void MivellManagerImpl::wireThirdParties() {
-    Models::ThirdParties::Dependencies services{*configurations_,
-                                                std::dynamic_pointer_cast<Vornic::SideEffectDependencyContainer>(*dependencies_),
-                                                shared_from_this()};
+    Models::ThirdParties::Dependencies services{*configurations_, *dependencies_, shared_from_this()};
     thirdParties_->setup((*configurations_)->thirdPartiesConfigurations().enabledServices, services);
 }
 

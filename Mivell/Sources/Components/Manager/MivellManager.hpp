@@ -7,6 +7,7 @@
 #include "Mivell/Sources/Components/Analytics/TrackingPermission.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/AppSetupMetricsActions.hpp"
 #include "Mivell/Sources/Components/AppSetup/AppSetupLiveSteps.hpp"
+#include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDispatchables.hpp"
 #include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsEnvironment.hpp"
@@ -41,6 +42,7 @@ class MivellManagerImpl final : public InternalMivellManager,
                                 public RemoteContentsEnvironmentProvider,
                                 public AppSetupFailureReporting,
                                 public SecretMenuServicesProvider,
+                                public CustomerSupportServicesProvider,
                                 public std::enable_shared_from_this<MivellManagerImpl> {
 public:
     enum class DisabledServices { tavlo, userNotification };
@@ -93,6 +95,11 @@ public:
 
     // SecretMenuServicesProvider: none before start.
     std::shared_ptr<const SecretMenuServices> secretMenuServices() const override;
+
+    // CustomerSupportServicesProvider: the configuration, the sealing
+    // settings of the state, the bundle's texts and the payload's sources,
+    // the application's mail links and the framework's alert. After start.
+    CustomerSupport::EmailEnvironment emailEnvironment() const override;
 
     // TrackingPermissionServices
     std::shared_ptr<Hestora::HestoraManager> hestora() const override { return hestora_; }

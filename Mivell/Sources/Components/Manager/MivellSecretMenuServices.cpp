@@ -4,6 +4,7 @@
 #include "Mivell/Sources/Components/ForceUpdater/ForceUpdater.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentDispatchables.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
+#include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationDispatchables.hpp"
@@ -132,6 +133,15 @@ std::shared_ptr<SecretMenuServices> MivellManagerImpl::makeSecretMenuServices(co
         dispatch(std::make_shared<const PresentCopyOrShareAlert>(title, message, content));
     };
 
+    services->openCustomerSupportEmail = [](CustomerSupportRequestType type) -> Vornic::DispatchablePtr {
+        const auto requestType = type == CustomerSupportRequestType::privacySupport ? CustomerSupport::RequestType::privacySupport
+                                                                                    : CustomerSupport::RequestType::customerSupport;
+        return std::make_shared<const CustomerSupport::OpenCustomerSupportEmail>("secret_menu", std::nullopt, std::nullopt,
+                                                                                 requestType);
+    };
+    services->triggerShowSurvey = making<Review::TriggerShowSurvey>();
+    services->triggerShowReview = making<Review::TriggerShowReview>();
+    services->triggerShowNativeReview = making<Review::TriggerShowNativeReview>();
     services->presentForceUpdate = making<ForceUpdater::PresentAndWaitForAlert>();
     services->deleteAllScheduledNotifications = making<UserNotification::DeleteAllScheduledNotifications>();
     services->toggleFirstPartyAnalytics = making<Legal::TrackingConsent::ToggleFirstPartyAnalytics>();

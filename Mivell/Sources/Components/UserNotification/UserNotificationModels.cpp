@@ -163,6 +163,12 @@ std::vector<UserNotificationState::AuthorizationOption> stateOptions(const std::
     return out;
 }
 
+std::vector<AuthorizationOptions> configuredOptions(const std::vector<UserNotificationState::AuthorizationOption>& options) {
+    std::vector<AuthorizationOptions> out;
+    for (auto option : options) out.push_back(static_cast<AuthorizationOptions>(static_cast<int>(option)));
+    return out;
+}
+
 std::string description(const std::vector<AuthorizationOptions>& options) {
     static constexpr const char* names[] = {"badge", "sound", "alert", "providesAppNotificationSettings", "provisional"};
     std::string text = "[";

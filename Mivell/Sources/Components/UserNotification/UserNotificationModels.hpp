@@ -83,5 +83,6 @@ std::vector<AuthorizationOptions> enabledOptions(const UserNotifications::UNNoti
 
 // The state's options of a configured list, and back.
 std::vector<UserNotificationState::AuthorizationOption> stateOptions(const std::vector<AuthorizationOptions>& options);
+std::vector<AuthorizationOptions> configuredOptions(const std::vector<UserNotificationState::AuthorizationOption>& options);
 
 } // namespace Mivell::Models::UserNotification

@@ -18,12 +18,13 @@ class App;
 namespace Mivell {
 
 class MivellManager;
+class MivellDependencies;
 
 namespace Models::ThirdParties {
 // What every outside service is given when it starts.
 struct Dependencies {
     std::shared_ptr<const AnyMivellConfigurations> mivellConfigurations;
-    std::shared_ptr<Vornic::SideEffectDependencyContainer> mivellDependencies;
+    std::shared_ptr<MivellDependencies> mivellDependencies;
     std::shared_ptr<MivellManager> mivellManager;
 };
 } // namespace Models::ThirdParties
