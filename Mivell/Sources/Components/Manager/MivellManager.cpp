@@ -5,6 +5,7 @@
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Mivell/Sources/Components/Analytics/EmptyTracking.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
+#include "Mivell/Sources/Components/Manager/MivellTrackingTasks.hpp"
 #include "Mivell/Sources/Components/Marketing/MarketingManager.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
@@ -280,7 +281,7 @@ void MivellManagerImpl::wireAnalytics() {
     services.trackingTasks = configured.trackingTasks;
     services.tavlo = tavlo_;
     services.isProduction = production;
-    analytics_->setup(std::move(services));
+    analytics_->setup(std::move(services), builtInTrackingTasks(componentTrackingTasks()));
 }
 
 void MivellManagerImpl::wireSecretMenu() {

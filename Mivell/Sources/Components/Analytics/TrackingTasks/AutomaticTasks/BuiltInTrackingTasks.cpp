@@ -191,7 +191,7 @@ Tavlo::TavloDictionary conversionParameters(const MarketingState& marketing) {
 
 bool systemSupportsConversionValues() { return UIKit::UIDevice::current().systemVersionAtLeast("14.0"); }
 
-std::vector<std::shared_ptr<AnyTrackingTask>> builtInTrackingTasks() {
+std::vector<std::shared_ptr<AnyTrackingTask>> builtInTrackingTasks(const ComponentTrackingTasks& components) {
     using Models::AppSetup::Status;
     std::vector<std::shared_ptr<AnyTrackingTask>> tasks;
     tasks.push_back(std::make_shared<TrackExperimentSegmentsChanged>());
@@ -217,8 +217,10 @@ std::vector<std::shared_ptr<AnyTrackingTask>> builtInTrackingTasks() {
                 data.insert_or_assign(key, Tavlo::TavloValue(value));
             return data;
         }));
+    tasks.insert(tasks.end(), components.customerSupport.begin(), components.customerSupport.end());
     tasks.push_back(std::make_shared<PartialTrackUserAction<UserNotification::TrackUserAskedForNotificationPermission>>(
         "notification_permission_requested"));
+    tasks.insert(tasks.end(), components.notificationsAndReview.begin(), components.notificationsAndReview.end());
     tasks.push_back(std::make_shared<PartialTrackUserAction<ThirdParties::TrackAppOpenedFromURL>>(
         "app_opened_from_url", nullptr,
         [](const Vornic::AnyState&, const Vornic::AnyState&, const ThirdParties::TrackAppOpenedFromURL& action) {

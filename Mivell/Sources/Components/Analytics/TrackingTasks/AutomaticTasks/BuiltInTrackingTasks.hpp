@@ -171,7 +171,17 @@ std::shared_ptr<AnyTrackingTask> surveyAnsweredTask() {
         });
 }
 
+// The tasks over the actions of the customer-support, notification and
+// review components, which the analytics component cannot name; the manager
+// makes them (componentTrackingTasks) and each takes its place in the list.
+struct ComponentTrackingTasks {
+    // Right after the set-up metrics.
+    std::vector<std::shared_ptr<AnyTrackingTask>> customerSupport;
+    // Right after the notification permission request.
+    std::vector<std::shared_ptr<AnyTrackingTask>> notificationsAndReview;
+};
+
 // The framework's own tasks, registered after the app's.
-std::vector<std::shared_ptr<AnyTrackingTask>> builtInTrackingTasks();
+std::vector<std::shared_ptr<AnyTrackingTask>> builtInTrackingTasks(const ComponentTrackingTasks& components = {});
 
 } // namespace Mivell
