@@ -97,14 +97,17 @@ public:
     // Absent when the member is missing or null.
     template <Decodable T>
     Decoded<std::optional<T>> decodeIfPresent(std::string_view key) const {
+        // Built in place: with a moved-in empty optional g++ 12 warns of a
+        // value that may be used uninitialized.
+        using Result = Decoded<std::optional<T>>;
         std::string_view stored;
         const JSONNode* child = find(key, stored);
-        if (!child) return std::optional<T>();
+        if (!child) return Result(tl::in_place);
         Decoder decoder(child, link_.member(stored), context_);
-        if (decoder.isNull()) return std::optional<T>();
+        if (decoder.isNull()) return Result(tl::in_place);
         auto value = decodeValue<T>(decoder);
         if (!value) return tl::unexpected(std::move(value.error()));
-        return std::optional<T>(std::move(*value));
+        return Result(tl::in_place, std::move(*value));
     }
 
     // Whether the member holds null; a missing member is an error.

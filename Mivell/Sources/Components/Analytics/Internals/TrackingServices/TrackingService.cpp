@@ -126,15 +126,21 @@ void NotificationLoggerTrackingService::trackUserAction(const std::string& name,
 
 void NotificationLoggerTrackingService::trackLog(const std::string& named, Tavlo::Tavlo::Severity severity,
                                                  const Tavlo::TavloDictionary& with) {
-    postNotification("💎 Tavlo Debug Event",
-                     "[" + std::string(Tavlo::Tavlo::name(severity)) + "] --> legacy_track_log:" + named, with);
+    std::string body = "[";
+    body += Tavlo::Tavlo::name(severity);
+    body += "] --> legacy_track_log:";
+    body += named;
+    postNotification("💎 Tavlo Debug Event", body, with);
 }
 
 void NotificationLoggerTrackingService::trackDebugEvent(const Tavlo::DebugEventReport& report) {
-    postNotification("💎 Tavlo Debug Event",
-                     "[" + std::string(Tavlo::Tavlo::name(report.severity)) + "] --> " + report.category + ":" +
-                         report.message,
-                     report.info);
+    std::string body = "[";
+    body += Tavlo::Tavlo::name(report.severity);
+    body += "] --> ";
+    body += report.category;
+    body += ":";
+    body += report.message;
+    postNotification("💎 Tavlo Debug Event", body, report.info);
 }
 
 void NotificationLoggerTrackingService::updateSessionData(const Tavlo::TavloDictionary& with) {

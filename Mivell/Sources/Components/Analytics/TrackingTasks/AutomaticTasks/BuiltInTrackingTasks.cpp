@@ -75,7 +75,11 @@ StepMetrics stepMetrics(const std::vector<AnalyticsState::AppSetupMetrics::TimeP
     for (auto point = timePoints.rbegin(); point != timePoints.rend(); ++point) {
         if (!point->status.isFailed()) continue;
         const auto& error = *point->status.error();
-        metrics.lastErrorMessage = "[" + stepName(error) + "] " + error.asError().localizedDescription();
+        std::string message = "[";
+        message += stepName(error);
+        message += "] ";
+        message += error.asError().localizedDescription();
+        metrics.lastErrorMessage = std::move(message);
         break;
     }
     return metrics;
