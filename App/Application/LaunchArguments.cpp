@@ -2,6 +2,7 @@
 
 #include "Varnet/Sources/Varnet.hpp"
 
+#include <charconv>
 #include <ostream>
 #include <string_view>
 
@@ -9,8 +10,19 @@ std::optional<LaunchArguments> LaunchArguments::parse(std::span<const char* cons
     if (arguments.empty()) return LaunchArguments{};
     const std::string_view first = arguments[0] ? arguments[0] : "";
     std::optional<Action> action;
+    int port = 0;
     if (first == "--help" || first == "-h") action = Action::help;
     else if (first == "--version") action = Action::version;
+    else if (first == "--screen") action = Action::screen;
+    else if (first.starts_with("--screen=")) {
+        const auto text = first.substr(9);
+        const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), port);
+        if (problem != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535) {
+            error = "the port of --screen must be a number from 1 to 65535, not \"" + std::string(text) + "\"";
+            return std::nullopt;
+        }
+        action = Action::screen;
+    }
     if (!action) {
         error = "unknown argument \"" + std::string(first) + "\"";
         return std::nullopt;
@@ -20,16 +32,19 @@ std::optional<LaunchArguments> LaunchArguments::parse(std::span<const char* cons
                 std::string(first);
         return std::nullopt;
     }
-    return LaunchArguments{*action};
+    return LaunchArguments{*action, port};
 }
 
 std::string LaunchArguments::usage() {
-    return "Usage: Zave [--help | --version]\n"
+    return "Usage: Zave [--screen[=PORT] | --help | --version]\n"
            "\n"
            "Runs the Zave app with its data under $ZAVE_HOME (else\n"
            "${XDG_DATA_HOME:-$HOME/.local/share}/zave) and its settings from Info.json\n"
            "beside the executable and from the environment (see README.md).\n"
            "\n"
+           "  --screen[=PORT]  also serve the phone's screen as a page on\n"
+           "                   http://127.0.0.1:PORT/ (any free port when none is given)\n"
+           "                   that takes clicks and typing\n"
            "  -h, --help   show this text and exit\n"
            "  --version    show the version from the bundle information and exit\n";
 }
@@ -40,7 +55,7 @@ std::string LaunchArguments::version(const Varnet::Varnet& varnet) {
 }
 
 std::optional<int> LaunchArguments::answer(int argc, const char* const* argv, const Varnet::Varnet& varnet,
-                                           std::ostream& out, std::ostream& err) {
+                                           std::ostream& out, std::ostream& err, LaunchArguments* launch) {
     std::string error;
     const auto arguments =
         parse(argc > 1 ? std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1))
@@ -58,7 +73,9 @@ std::optional<int> LaunchArguments::answer(int argc, const char* const* argv, co
         out << version(varnet) << '\n';
         return 0;
     case Action::launch:
+    case Action::screen:
         break;
     }
+    if (launch) *launch = *arguments;
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include "App/Application/LaunchArguments.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
+#include "Platform/UIKit/DeviceScreenServer.hpp"
 #include "Platform/UIKit/Runner.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 
@@ -15,7 +16,8 @@
 
 int main(int argc, char** argv) {
     const Varnet::Varnet varnet(Foundation::Bundle::main());
-    if (auto status = LaunchArguments::answer(argc, argv, varnet, std::cout, std::cerr)) return *status;
+    LaunchArguments arguments;
+    if (auto status = LaunchArguments::answer(argc, argv, varnet, std::cout, std::cerr, &arguments)) return *status;
 
     // The sandbox must be usable before anything reads or writes settings:
     // an unusable one ends the program here, non-zero, with its path and why.
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
             setenv(variable, found->second.string()->c_str(), 0);
     }
 
+    if (arguments.action == LaunchArguments::Action::screen)
+        return UIKit::runWithDeviceScreen([] { return std::make_shared<AppDelegate>(); }, arguments.port);
     UIKit::Runner runner(UIKit::PhoneModel::standard(), UIKit::Runner::Time::real);
     if (!runner.launch(std::make_shared<AppDelegate>())) return 1;
     runner.run();

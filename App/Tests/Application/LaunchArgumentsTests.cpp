@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,10 +37,15 @@ TEST(LaunchArguments, AnswersHelpAndVersionAndRefusesAnythingElse) {
     };
     for (const auto& c : std::initializer_list<Case>{
              {{}, std::nullopt, "", ""},
-             {{"--help"}, 0, "Usage: Zave [--help | --version]", ""},
+             {{"--help"}, 0, "Usage: Zave [--screen[=PORT] | --help | --version]", ""},
              {{"-h"}, 0, "--version", ""},
              {{"--version"}, 0, "Zave 2.4.1 (build 87)\n", ""},
-             {{"--screen"}, 2, "", "Zave: unknown argument \"--screen\""},
+             {{"--screen"}, std::nullopt, "", ""},
+             {{"--screen=8080"}, std::nullopt, "", ""},
+             {{"--screen=0"}, 2, "", "the port of --screen must be a number from 1 to 65535, not \"0\""},
+             {{"--screen=80x"}, 2, "", "not \"80x\""},
+             {{"--screen="}, 2, "", "not \"\""},
+             {{"--screens"}, 2, "", "Zave: unknown argument \"--screens\""},
              {{"version"}, 2, "", "Try 'Zave --help'"},
              {{""}, 2, "", "unknown argument \"\""},
              {{"--version", "--help"}, 2, "", "unexpected argument \"--help\" after --version"},
@@ -52,6 +58,22 @@ TEST(LaunchArguments, AnswersHelpAndVersionAndRefusesAnythingElse) {
         // Answers go to the standard output, errors to the standard error only.
         EXPECT_TRUE(c.status.value_or(0) == 0 ? outcome.err.empty() : outcome.out.empty()) << name;
     }
+}
+
+TEST(LaunchArguments, TheScreenPageTakesItsPort) {
+    const Varnet::Varnet varnet(Foundation::Bundle::withInfoDictionary("/opt/zave", std::nullopt));
+    for (auto [argument, port] :
+         std::initializer_list<std::pair<const char*, int>>{{"--screen", 0}, {"--screen=1", 1}, {"--screen=65535", 65535}}) {
+        std::vector<const char*> argv{"Zave", argument};
+        std::ostringstream out, err;
+        LaunchArguments launch;
+        EXPECT_EQ(LaunchArguments::answer(2, argv.data(), varnet, out, err, &launch), std::nullopt) << argument;
+        EXPECT_EQ(launch.action, LaunchArguments::Action::screen) << argument;
+        EXPECT_EQ(launch.port, port) << argument;
+    }
+    std::vector<const char*> argv{"Zave", "--screen=65536"};
+    std::ostringstream out, err;
+    EXPECT_EQ(LaunchArguments::answer(2, argv.data(), varnet, out, err), 2);
 }
 
 TEST(LaunchArguments, TheVersionIsTheOneTheLibrariesRead) {
