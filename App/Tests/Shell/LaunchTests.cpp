@@ -128,7 +128,8 @@ struct LaunchedApp {
         ASSERT_TRUE(until([&] { return driver->findByIdentifier("home.list") != nullptr; })) << "the home list is on screen";
         if (auto shown = bar->presentedViewController()) {
             auto* routable = dynamic_cast<Sardel::Routable*>(shown.get());
-            ADD_FAILURE() << "presented: " << (routable ? routable->routeId() : typeid(*shown).name());
+            const auto& presented = *shown;
+            ADD_FAILURE() << "presented: " << (routable ? routable->routeId() : typeid(presented).name());
         }
         ASSERT_TRUE(driver->tap("tab.poses"));
         runner->settle();
