@@ -116,7 +116,12 @@ void DispatchSourceTimer::fired(std::uint64_t generation) {
     } else {
         scheduled_ = false;
     }
-    if (eventQueued_) return;
+    // One run at a time, even on a concurrent queue: a deadline that passes
+    // while a run is queued or running merges into a run after it.
+    if (eventQueued_) {
+        missedWhileQueued_ = true;
+        return;
+    }
     eventQueued_ = true;
     queue_.async([self = shared_from_this()] { self->deliver(); });
 }
@@ -125,11 +130,21 @@ void DispatchSourceTimer::deliver() {
     std::shared_ptr<const std::function<void()>> handler;
     {
         std::lock_guard lock(mutex_);
-        eventQueued_ = false;
-        if (cancelled_ || suspendCount_ > 0) return;
+        missedWhileQueued_ = false; // this run stands for them
+        if (cancelled_ || suspendCount_ > 0) {
+            eventQueued_ = false;
+            return;
+        }
         handler = eventHandler_;
     }
     if (handler && *handler) (*handler)();
+    std::lock_guard lock(mutex_);
+    if (missedWhileQueued_ && !cancelled_ && suspendCount_ == 0) {
+        missedWhileQueued_ = false;
+        queue_.async([self = shared_from_this()] { self->deliver(); });
+        return;
+    }
+    eventQueued_ = false;
 }
 
 } // namespace Dispatch

@@ -53,7 +53,8 @@ private:
     DispatchTimeInterval leeway_ = DispatchTimeInterval::nanoseconds(0);
     bool scheduled_ = false;
     bool cancelled_ = false;
-    bool eventQueued_ = false;
+    bool eventQueued_ = false; // a run is queued or running
+    bool missedWhileQueued_ = false;
     int suspendCount_ = 1;
     std::uint64_t timerId_ = 0;
     std::uint64_t generation_ = 0;

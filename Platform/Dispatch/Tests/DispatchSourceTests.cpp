@@ -50,6 +50,28 @@ TEST(DispatchSourceTimer, CancelFromInsideTheHandlerStopsEveryLaterRun) {
     EXPECT_TRUE(weak.expired());
 }
 
+TEST(DispatchSourceTimer, RunsOneAtATimeOnAConcurrentQueueWhenAHandlerOutlastsTheInterval) {
+    DispatchQueue queue("slow timer", DispatchQoS::default_, DispatchQueue::Attributes::concurrent);
+    auto timer = DispatchSource::makeTimerSource(queue);
+    struct Counts {
+        std::atomic<int> running{0}, overlaps{0}, runs{0};
+    };
+    auto counts = std::make_shared<Counts>(); // a run may still be finishing after the test
+    timer->setEventHandler([counts] {
+        if (counts->running.fetch_add(1) != 0) ++counts->overlaps;
+        settle(0.005); // five intervals
+        counts->running.fetch_sub(1);
+        ++counts->runs;
+    });
+    timer->schedule(DispatchTime::now(), DispatchTimeInterval::milliseconds(1));
+    timer->resume();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (counts->runs < 4 && std::chrono::steady_clock::now() < deadline) settle(0.001);
+    timer->cancel();
+    EXPECT_GE(counts->runs, 4); // the deadlines passed during a run still give later runs
+    EXPECT_EQ(counts->overlaps, 0);
+}
+
 TEST(DispatchSourceTimer, RunsOnItsQueueAtTheDeadlineThenEveryInterval) {
     auto timer = DispatchSource::makeTimerSource(DispatchQueue::main());
     std::vector<DispatchTime> runs;

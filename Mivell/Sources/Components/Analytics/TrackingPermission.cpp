@@ -53,7 +53,8 @@ tl::expected<Hestora::IDFAAuthorizationStatus, Foundation::Error>
 AskForUserTrackingPermissions::sideEffect(const MivellSideEffectContext& context) const {
     if (auto stored = storedStatus(context); stored != Hestora::IDFAAuthorizationStatus::notDetermined) return stored;
     auto answer = Promises::Promise<Hestora::IDFAAuthorizationStatus>::pending();
-    context.dispatch(TrackUserTrackingPopupOpened());
+    // Waited for, so that the popup's event is queued before the answer's.
+    (void)context.dispatch(TrackUserTrackingPopupOpened()).wait();
     services(context).hestora()->requestTrackingAuthorization(
         [answer](Hestora::IDFAAuthorizationStatus status) { answer.fulfill(status); });
     auto status = answer.wait();
