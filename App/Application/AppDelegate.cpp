@@ -14,7 +14,6 @@
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
 
 void fatalErrorWithLocation(const std::function<std::string()>& message, std::string_view file, int line) {
     Runtime::fatalError(message() + ". File: " + std::string(file) + ". Line: " + std::to_string(line));
@@ -80,8 +79,6 @@ bool AppDelegate::didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&
     trace("setUp");
     if (store) {
         if (auto shown = window()) {
-            // The framework's window comes without a size: it covers the screen.
-            if (shown->frame().isEmpty()) shown->setFrame(UIKit::UIScreen::main().bounds());
             shown->setOverrideUserInterfaceStyle(UIKit::UIUserInterfaceStyle::light);
         }
         trace("lightStyle");

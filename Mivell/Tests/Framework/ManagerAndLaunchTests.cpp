@@ -5,6 +5,7 @@
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
 #include "Mivell/Tests/Framework/FrameworkHarness.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
@@ -134,6 +135,7 @@ TEST(MivellAppDelegate, SetUpMakesTheWindowKeyBeforeKeepingTheStoreAndInstalling
     auto installer = std::make_shared<TracingInstaller>();
     installer->installed = [&](const std::string& identifier) {
         EXPECT_TRUE(phone->window->isKeyWindow());
+        EXPECT_EQ(phone->window->frame(), UIKit::UIScreen::main().bounds()) << "a window made without a size covers the screen";
         EXPECT_NE(delegate.store, nullptr);
         trace.push_back("install " + identifier);
     };

@@ -1,5 +1,7 @@
 #include "Mivell/Sources/Components/Launch/MivellAppDelegate.hpp"
 
+#include "Platform/UIKit/UIScreen.hpp"
+
 namespace Mivell {
 
 namespace {
@@ -23,6 +25,12 @@ std::shared_ptr<UIKit::UIWindow> managerWindow(const MivellManagerProvider& prov
     auto manager = std::dynamic_pointer_cast<InternalMivellManager>(provider.mivellManager());
     if (!manager) Logger::fatal("The MivellManager does not conform to InternalMivellManager", Logger::MivellCategory::generic);
     return manager->dependencies().window();
+}
+
+void showWindow(UIKit::UIWindow& window) {
+    // The application window is made without a size: it covers the screen.
+    if (window.frame().isEmpty()) window.setFrame(UIKit::UIScreen::main().bounds());
+    window.makeKeyAndVisible();
 }
 
 std::shared_ptr<Sardel::Navigator> navigatorOf(const Sardel::NavigationProvider& provider) { return provider.navigator(); }

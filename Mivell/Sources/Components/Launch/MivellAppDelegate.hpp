@@ -39,6 +39,8 @@ public:
 namespace detail {
 // The window the store's dependencies give through the framework manager.
 std::shared_ptr<UIKit::UIWindow> managerWindow(const MivellManagerProvider& provider);
+// Sizes the window to the screen when it has no size yet, then makes it key.
+void showWindow(UIKit::UIWindow& window);
 std::shared_ptr<Sardel::Navigator> navigatorOf(const Sardel::NavigationProvider& provider);
 } // namespace detail
 
@@ -130,7 +132,7 @@ public:
         auto made = std::make_shared<Store>(std::move(chain), std::move(initializer), vornic.dependenciesInitializer,
                                             std::move(configuration));
         auto window = detail::managerWindow(*made->dependencies());
-        window->makeKeyAndVisible();
+        detail::showWindow(*window);
         trace("windowKey");
         store = made;
         trace("storeKept");
