@@ -6,9 +6,7 @@
 #include "Platform/Vornic/SideEffectContext.hpp"
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace Mivell {
 
@@ -45,42 +43,23 @@ void AnalyticsManagerImpl::enqueue(Vornic::AnyState previousState, Vornic::AnySt
     {
         std::lock_guard lock(jobsMutex_);
         jobs_.push_back(Job{std::move(previousState), std::move(nextState), std::move(dispatchable)});
-        hasJobs_.store(true, std::memory_order_release);
         if (draining_) return;
         draining_ = true;
     }
     queue_.async([self = shared_from_this()] { self->drain(); });
 }
 
-bool AnalyticsManagerImpl::lingerForJobs() const {
-    // Waking the queue costs the dispatching thread far more than queueing a
-    // job, and dispatches come in bursts: the drain waits a moment for the
-    // next job before it lets the queue sleep.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-    while (!hasJobs_.load(std::memory_order_acquire)) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 void AnalyticsManagerImpl::drain() {
     for (;;) {
         Job job;
         {
-            std::unique_lock lock(jobsMutex_);
+            std::lock_guard lock(jobsMutex_);
             if (jobs_.empty()) {
-                lock.unlock();
-                if (lingerForJobs()) continue;
-                lock.lock();
-                if (jobs_.empty()) {
-                    draining_ = false;
-                    return;
-                }
+                draining_ = false;
+                return;
             }
             job = std::move(jobs_.front());
             jobs_.pop_front();
-            if (jobs_.empty()) hasJobs_.store(false, std::memory_order_relaxed);
         }
         runTrackingTasks(job.previousState, job.nextState, *job.dispatchable);
     }

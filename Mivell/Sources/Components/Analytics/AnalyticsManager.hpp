@@ -70,8 +70,6 @@ private:
     };
     // Runs the queued jobs in order until none is left.
     void drain();
-    // True when a job arrived within a short wait.
-    bool lingerForJobs() const;
 
     mutable Dispatch::DispatchQueue queue_;
     // Jobs wait here; one drain at a time runs them on `queue_`, so the
@@ -79,7 +77,6 @@ private:
     std::mutex jobsMutex_;
     std::deque<Job> jobs_;
     bool draining_ = false;
-    std::atomic<bool> hasJobs_{false};  // written under jobsMutex_, read without it
     TrackingTasksContainer tasks_;
     ExecutionContext context_;
     std::atomic<bool> isReady_{false};
