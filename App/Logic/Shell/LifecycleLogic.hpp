@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Shared/Components/BackgroundDismisserDelegate.hpp"
 #include "App/State/AppState.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
@@ -90,14 +91,4 @@ struct SafeShow final : Vornic::ReturningSideEffect<void> {
 };
 
 // The tap target that dismisses a sheet when its background is tapped.
-class BackgroundDismisserDelegate {
-public:
-    explicit BackgroundDismisserDelegate(std::function<void()> onTap) : onTap_(std::move(onTap)) {}
-    template <class Sender>
-    void didTapBackground(const Sender&) {
-        if (onTap_) onTap_();
-    }
-
-private:
-    std::function<void()> onTap_;
-};
+using BackgroundDismisserDelegate = Components::BackgroundDismisserDelegate;
