@@ -1,0 +1,48 @@
+#include "App/UI/ClassSettings/ClassSettingsRoutes.hpp"
+
+#include "Platform/Runtime/FatalError.hpp"
+
+#include <string>
+
+namespace ClassSettingsRoutes {
+
+namespace {
+std::string where(int line) { return "App/UI/ClassSettings/ClassSettingsRoutes. Line: " + std::to_string(line); }
+} // namespace
+
+std::shared_ptr<ClassSettings::ClassSettingsConfirmationVC> makeClassSettingsConfirmation(
+    const std::shared_ptr<Vornic::AnyStore>& store, const std::any& context) {
+    const auto* local = std::any_cast<ClassSettings::ClassSettingsConfirmationLS>(&context);
+    if (!local) Runtime::fatalError("this navigation requires a ClassSettingsConfirmationLS context. File: " + where(__LINE__));
+    return std::make_shared<ClassSettings::ClassSettingsConfirmationVC>(store, *local, false);
+}
+
+std::shared_ptr<ClassSettings::CourseSettingsConfirmationVC> makeCourseSettingsConfirmation(
+    const std::shared_ptr<Vornic::AnyStore>& store, const std::any& context) {
+    const auto* local = std::any_cast<ClassSettings::CourseSettingsConfirmationLS>(&context);
+    if (!local)
+        Runtime::fatalError("this navigation requires a CourseSettingsConfirmationLS context. File: " + where(__LINE__));
+    return std::make_shared<ClassSettings::CourseSettingsConfirmationVC>(store, *local, false);
+}
+
+std::vector<RouteEntry> confirmationRoutes(const std::shared_ptr<Vornic::AnyStore>& store) {
+    using Sardel::NavigationInstruction;
+    using Sardel::NavigationRequest;
+    return {
+        {NavigationRequest::show(ClassSettings::ClassSettingsConfirmationVC::routeIdentifier),
+         NavigationInstruction::present([store](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
+             return makeClassSettingsConfirmation(store, context);
+         })},
+        {NavigationRequest::show(ClassSettings::CourseSettingsConfirmationVC::routeIdentifier),
+         NavigationInstruction::present([store](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
+             return makeCourseSettingsConfirmation(store, context);
+         })},
+    };
+}
+
+std::vector<RouteEntry> presenterRoutes(const std::shared_ptr<Vornic::AnyStore>& store) {
+    (void)store;
+    return {};
+}
+
+} // namespace ClassSettingsRoutes

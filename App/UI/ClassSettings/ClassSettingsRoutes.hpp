@@ -1,0 +1,33 @@
+#pragma once
+
+#include "App/UI/ClassSettings/SettingsConfirmation/SettingsConfirmationVC.hpp"
+#include "Platform/Sardel/Navigation.hpp"
+#include "Platform/Vornic/Store.hpp"
+
+#include <any>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// The class settings family's screens for the app's route tables.
+namespace ClassSettingsRoutes {
+
+using RouteEntry = std::pair<Sardel::NavigationRequest, Sardel::NavigationInstruction>;
+
+// Show "classSettingsConfirmation": a ClassSettingsConfirmationLS context is
+// required; presented over the current context.
+std::shared_ptr<ClassSettings::ClassSettingsConfirmationVC> makeClassSettingsConfirmation(
+    const std::shared_ptr<Vornic::AnyStore>& store, const std::any& context);
+// Show "courseSettingsConfirmation": a CourseSettingsConfirmationLS context
+// is required; presented over the current context.
+std::shared_ptr<ClassSettings::CourseSettingsConfirmationVC> makeCourseSettingsConfirmation(
+    const std::shared_ptr<Vornic::AnyStore>& store, const std::any& context);
+
+// The show entries of both confirmations, for the customisation screen's table.
+std::vector<RouteEntry> confirmationRoutes(const std::shared_ptr<Vornic::AnyStore>& store);
+
+// What a screen that opens the family's sheets handles (the main tab bar, the
+// class details).
+std::vector<RouteEntry> presenterRoutes(const std::shared_ptr<Vornic::AnyStore>& store);
+
+} // namespace ClassSettingsRoutes
