@@ -59,17 +59,7 @@ int Recorded::navigations(bool show, const std::string& id) {
 Sardel::RouteTable Host::routeTable() {
     Sardel::RouteTable table;
     for (auto& [request, instruction] : ClassSettingsRoutes::presenterRoutes(store)) table.add(request, instruction);
-    for (auto& [request, instruction] : ClassSettingsRoutes::confirmationRoutes(store)) table.add(request, instruction);
-    // As the root "customizeSettings" the host stands in for the customisation
-    // sheet: its hide dismisses what the host presents.
-    std::weak_ptr<UIKit::UIViewController> weak = std::dynamic_pointer_cast<UIKit::UIViewController>(shared_from_this());
-    table.add(Sardel::NavigationRequest::hide("customizeSettings"),
-              Sardel::NavigationInstruction::custom(
-                  [weak](const std::string&, const std::string&, bool, const std::any&, Sardel::Completion done) {
-                      auto self = weak.lock();
-                      if (self && self->presentedViewController()) self->dismiss(false, std::move(done));
-                      else if (done) done();
-                  }));
+
     return table;
 }
 
@@ -177,6 +167,20 @@ bool ClassSettingsScreens::waitFor(const std::function<bool()>& condition, bool 
     }
     runner.settle();
     return true;
+}
+
+void ClassSettingsScreens::openCustomize(CourseSettingsLogic::SettingsType type) {
+    ASSERT_TRUE(send(CourseSettingsLogic::GoToCustomizeSettings(type)));
+    auto sheet = std::dynamic_pointer_cast<ClassSettings::CustomizeSettingsVC>(top());
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitFor([&] { return sheet->viewModel() && sheet->viewModel()->shouldUIBeVisible; }));
+}
+
+void ClassSettingsScreens::openConfirmation(CourseSettingsLogic::SettingsType type, Models::DifficultyType difficulty,
+                                            Models::ClassDuration duration) {
+    openCustomize(type);
+    ASSERT_TRUE(send(CourseSettingsLogic::GoToConfirmation(difficulty, duration, type)));
+    ASSERT_TRUE(waitFor([&] { return top() && top()->view()->alpha() == 1; }));
 }
 
 std::shared_ptr<UIKit::UIViewController> ClassSettingsScreens::top() const {

@@ -6,6 +6,7 @@
 // queue and the actions' delayed work. Every action is recorded; the class
 // generation and the free class request stand in as recorded actions that
 // succeed or fail as the test says.
+#include "App/Logic/CourseSettings/CourseSettingsLogic.hpp"
 #include "App/Logic/LogicDependencies.hpp"
 #include "App/State/AppState.hpp"
 #include "Platform/Sardel/Navigation.hpp"
@@ -112,6 +113,11 @@ protected:
     }
     std::shared_ptr<const AppState> state() const { return Vornic::stateAs<AppState>(app->store->getAnyState()); }
     std::vector<std::string> routes() const { return app->navigator()->currentRoutableIdentifiers(); }
+    // Opens the customisation sheet through its action and waits until it is up.
+    void openCustomize(CourseSettingsLogic::SettingsType type);
+    // Opens the customisation sheet and on it the confirmation of `type`.
+    void openConfirmation(CourseSettingsLogic::SettingsType type, Models::DifficultyType difficulty,
+                          Models::ClassDuration duration);
     // The controller presented at the top of the host's chain.
     std::shared_ptr<UIKit::UIViewController> top() const;
     void tapView(const UIKit::UIView& view) { driver.tap(driver.screenCenter(view)); }

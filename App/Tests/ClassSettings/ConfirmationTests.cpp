@@ -2,6 +2,7 @@
 #include "App/Logic/CourseSettings/CourseSettingsLogic.hpp"
 #include "App/Tests/ClassSettings/ClassSettingsSupport.hpp"
 #include "App/UI/ClassSettings/ClassSettingsRoutes.hpp"
+#include "App/UI/ClassSettings/CustomizeSettings/CustomizeSettingsVC.hpp"
 #include "App/UI/ClassSettings/FakeLoader/FakeLoaderView.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
@@ -68,12 +69,10 @@ TEST_F(Confirmations, AnAnswerShowsTheLoaderBlocksTouchesAndTheDelayedHideRemove
               ConfirmationAnswer::updateCourse},
          }) {
         SCOPED_TRACE(c.button);
-        launch(courseState(), "customizeSettings");
+        launch();
         const std::string route = c.screen == SettingsType::classSettings ? "classSettingsConfirmation"
                                                                           : "courseSettingsConfirmation";
-        ASSERT_TRUE(send(CourseSettingsLogic::GoToConfirmation(Models::DifficultyType::harder,
-                                                               Models::ClassDuration::m60, c.screen)));
-        ASSERT_TRUE(waitFor([&] { return top() && top()->view()->alpha() == 1; }));
+        openConfirmation(c.screen, Models::DifficultyType::harder, Models::ClassDuration::m60);
         auto screen = top();
         EXPECT_EQ(routes().back(), route);
 
@@ -81,7 +80,10 @@ TEST_F(Confirmations, AnAnswerShowsTheLoaderBlocksTouchesAndTheDelayedHideRemove
         runner.settle();
         auto loader = driver.findByText(c.loaderText);
         ASSERT_TRUE(loader) << driver.dumpTree();
-        EXPECT_FALSE(screen->view()->isUserInteractionEnabled());
+        auto card = std::dynamic_pointer_cast<ClassSettings::ConfirmationCard>(screen->view());
+        ASSERT_TRUE(card);
+        EXPECT_FALSE(card->contentContainer->isUserInteractionEnabled());
+        EXPECT_FALSE(card->background->isUserInteractionEnabled());
         ASSERT_TRUE(waitFor([&] { return !app->recorded->all<CourseSettingsLogic::AnswerConfirmation>().empty(); }));
         auto answers = app->recorded->all<CourseSettingsLogic::AnswerConfirmation>();
         ASSERT_EQ(answers.size(), 1u);
@@ -91,11 +93,13 @@ TEST_F(Confirmations, AnAnswerShowsTheLoaderBlocksTouchesAndTheDelayedHideRemove
         EXPECT_EQ(answers[0]->duration, Models::ClassDuration::m60);
         ASSERT_TRUE(waitFor([&] { return !app->recorded->all<ClassLogic::GenerateCourseClassIfNeeded>().empty(); }));
 
-        // While loading, neither the buttons nor the background answer.
+        // While loading, neither the buttons nor the background answer, and
+        // no touch reaches the sheet underneath.
         driver.tap(UIKit::CGPoint{20, 120});
         driver.tap(driver.screenCenter(*loader));
         runner.settle();
         EXPECT_TRUE(app->recorded->all<CourseSettingsLogic::DismissConfirmation>().empty());
+        EXPECT_TRUE(app->recorded->all<CourseSettingsLogic::DismissCustomizeSettings>().empty());
         EXPECT_EQ(app->recorded->all<CourseSettingsLogic::AnswerConfirmation>().size(), 1u);
 
         // 2 s after the change was applied the sheet's hide takes the popup with it.
@@ -104,7 +108,7 @@ TEST_F(Confirmations, AnAnswerShowsTheLoaderBlocksTouchesAndTheDelayedHideRemove
         EXPECT_EQ(app->recorded->navigations(false, "customizeSettings"), 0);
         ASSERT_TRUE(waitFor([&] { return app->recorded->navigations(false, "customizeSettings") == 1; }, true));
         ASSERT_TRUE(waitFor([&] { return !top() || top() == app->window->rootViewController(); }, true));
-        EXPECT_EQ(routes(), std::vector<std::string>{"customizeSettings"});
+        EXPECT_EQ(routes(), std::vector<std::string>{"host"}) << "the sheet and the confirmation went together";
     }
 }
 
@@ -112,19 +116,18 @@ TEST_F(Confirmations, AFailedAnswerEndsTheLoaderAndTheCardAnswersAgain) {
     for (auto screenType : {SettingsType::classSettings, SettingsType::courseSettings}) {
         launch();
         app->generationFails->store(true);
-        ASSERT_TRUE(send(CourseSettingsLogic::GoToConfirmation(Models::DifficultyType::easier, Models::ClassDuration::m15,
-                                                               screenType)));
-        ASSERT_TRUE(waitFor([&] { return top() && top()->view()->alpha() == 1; }));
+        openConfirmation(screenType, Models::DifficultyType::easier, Models::ClassDuration::m15);
         auto screen = top();
         const bool classScreen = screenType == SettingsType::classSettings;
         ASSERT_TRUE(driver.tap(classScreen ? "classSettingsConfirmation.updateCourse"
                                            : "courseSettingsConfirmation.updateCourse"));
         ASSERT_TRUE(waitFor([&] { return app->recorded->all<CourseSettingsLogic::AnswerConfirmation>().size() == 1; }));
-        ASSERT_TRUE(waitFor([&] { return screen->view()->isUserInteractionEnabled(); }));
-        // The loader was given its text; now the card is back and the loader
-        // transparent, and no hide was queued.
         auto card = std::dynamic_pointer_cast<ClassSettings::ConfirmationCard>(screen->view());
         ASSERT_TRUE(card);
+        ASSERT_TRUE(waitFor([&] { return card->contentContainer->isUserInteractionEnabled(); }));
+        // The loader was given its text; now the card is back and the loader
+        // transparent, and no hide was queued.
+        EXPECT_TRUE(card->background->isUserInteractionEnabled());
         EXPECT_EQ(labelText(*card->fakeLoader->label()), "Updating Course...");
         EXPECT_EQ(card->fakeLoader->alpha(), 0);
         EXPECT_EQ(card->messageBubble->alpha(), 1);
@@ -150,9 +153,7 @@ TEST_F(Confirmations, GoingBackOrTappingBesideTheCardClosesOnlyTheConfirmation) 
          }) {
         SCOPED_TRACE(std::string(c.route) + (c.control ? " button" : " background"));
         launch();
-        ASSERT_TRUE(send(CourseSettingsLogic::GoToConfirmation(Models::DifficultyType::normal, Models::ClassDuration::m30,
-                                                               c.screen)));
-        ASSERT_TRUE(waitFor([&] { return top() && top()->view()->alpha() == 1; }));
+        openConfirmation(c.screen, Models::DifficultyType::normal, Models::ClassDuration::m30);
         auto screen = top();
         if (c.control) ASSERT_TRUE(driver.tap(c.control));
         else driver.tap(UIKit::CGPoint{10, 100});
@@ -166,7 +167,8 @@ TEST_F(Confirmations, GoingBackOrTappingBesideTheCardClosesOnlyTheConfirmation) 
         runner.advance(0.29);
         runner.settle();
         EXPECT_EQ(top(), screen);
-        ASSERT_TRUE(waitFor([&] { return top() == app->window->rootViewController(); }, true));
+        ASSERT_TRUE(waitFor([&] { return top() != screen; }, true));
+        EXPECT_TRUE(std::dynamic_pointer_cast<ClassSettings::CustomizeSettingsVC>(top())) << "the sheet stays";
         EXPECT_TRUE(app->recorded->all<CourseSettingsLogic::AnswerConfirmation>().empty());
     }
 }
@@ -183,6 +185,7 @@ TEST_F(Confirmations, ShowTheChosenCoachOrTheFirstOneAndPopInFromASmallerCard) {
         auto state = courseState();
         state.userData.onboarding.chosenCoach = c.chosen;
         launch(state);
+        openCustomize(SettingsType::courseSettings);
         UIKit::UIView::clearRecordedAnimations();
         ASSERT_TRUE(send(CourseSettingsLogic::GoToConfirmation(Models::DifficultyType::normal, Models::ClassDuration::m30,
                                                                SettingsType::courseSettings)));
@@ -210,9 +213,7 @@ TEST_F(Confirmations, LookAsDrawn) {
     auto state = courseState();
     state.userData.onboarding.chosenCoach = Models::Coach::secondCoach;
     launch(state);
-    ASSERT_TRUE(send(CourseSettingsLogic::GoToConfirmation(Models::DifficultyType::normal, Models::ClassDuration::m30,
-                                                           SettingsType::classSettings)));
-    ASSERT_TRUE(waitFor([&] { return top() && top()->view()->alpha() == 1; }));
+    openConfirmation(SettingsType::classSettings, Models::DifficultyType::normal, Models::ClassDuration::m30);
     expectPicture("ClassSettingsConfirmation.png");
     ASSERT_TRUE(driver.tap("classSettingsConfirmation.updateClass"));
     expectPicture("ClassSettingsConfirmationLoading.png");

@@ -10,6 +10,13 @@ namespace {
 std::string where(int line) { return "App/UI/ClassSettings/ClassSettingsRoutes. Line: " + std::to_string(line); }
 } // namespace
 
+std::shared_ptr<ClassSettings::CustomizeSettingsVC> makeCustomizeSettings(const std::shared_ptr<Vornic::AnyStore>& store,
+                                                                          const std::any& context) {
+    const auto* local = std::any_cast<ClassSettings::CustomizeSettingsLS>(&context);
+    if (!local) Runtime::fatalError("A context is required. File: " + where(__LINE__));
+    return std::make_shared<ClassSettings::CustomizeSettingsVC>(store, *local, false);
+}
+
 std::shared_ptr<ClassSettings::ClassSettingsConfirmationVC> makeClassSettingsConfirmation(
     const std::shared_ptr<Vornic::AnyStore>& store, const std::any& context) {
     const auto* local = std::any_cast<ClassSettings::ClassSettingsConfirmationLS>(&context);
@@ -41,8 +48,14 @@ std::vector<RouteEntry> confirmationRoutes(const std::shared_ptr<Vornic::AnyStor
 }
 
 std::vector<RouteEntry> presenterRoutes(const std::shared_ptr<Vornic::AnyStore>& store) {
-    (void)store;
-    return {};
+    using Sardel::NavigationInstruction;
+    using Sardel::NavigationRequest;
+    return {
+        {NavigationRequest::show(ClassSettings::CustomizeSettingsVC::routeIdentifier),
+         NavigationInstruction::present([store](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
+             return makeCustomizeSettings(store, context);
+         })},
+    };
 }
 
 } // namespace ClassSettingsRoutes

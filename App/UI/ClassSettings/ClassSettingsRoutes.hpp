@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/UI/ClassSettings/CustomizeSettings/CustomizeSettingsVC.hpp"
 #include "App/UI/ClassSettings/SettingsConfirmation/SettingsConfirmationVC.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Vornic/Store.hpp"
@@ -14,6 +15,10 @@ namespace ClassSettingsRoutes {
 
 using RouteEntry = std::pair<Sardel::NavigationRequest, Sardel::NavigationInstruction>;
 
+// Show "customizeSettings": a CustomizeSettingsLS context is required ("A
+// context is required."); presented over the current context, not connected.
+std::shared_ptr<ClassSettings::CustomizeSettingsVC> makeCustomizeSettings(const std::shared_ptr<Vornic::AnyStore>& store,
+                                                                          const std::any& context);
 // Show "classSettingsConfirmation": a ClassSettingsConfirmationLS context is
 // required; presented over the current context.
 std::shared_ptr<ClassSettings::ClassSettingsConfirmationVC> makeClassSettingsConfirmation(
@@ -26,8 +31,9 @@ std::shared_ptr<ClassSettings::CourseSettingsConfirmationVC> makeCourseSettingsC
 // The show entries of both confirmations, for the customisation screen's table.
 std::vector<RouteEntry> confirmationRoutes(const std::shared_ptr<Vornic::AnyStore>& store);
 
-// What a screen that opens the family's sheets handles (the main tab bar, the
-// class details).
+// What a screen that opens the family's sheets handles (the main tab bar;
+// the class details take the show "customizeSettings" entry only): show
+// "customizeSettings", show and hide "freeClassPicker".
 std::vector<RouteEntry> presenterRoutes(const std::shared_ptr<Vornic::AnyStore>& store);
 
 } // namespace ClassSettingsRoutes

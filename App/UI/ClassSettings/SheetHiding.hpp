@@ -35,7 +35,10 @@ Sardel::NavigationInstruction hideAfterShortDelayInstruction(std::weak_ptr<VC> w
                                         if (completion) completion();
                                         return;
                                     }
-                                    controller->dismiss(false, completion);
+                                    // From its presenter, so that it goes with whatever it presents.
+                                    if (auto presenter = controller->presentingViewController())
+                                        presenter->dismiss(false, completion);
+                                    else controller->dismiss(false, completion);
                                 });
         });
 }

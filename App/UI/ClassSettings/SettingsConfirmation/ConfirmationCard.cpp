@@ -116,7 +116,11 @@ void ConfirmationCard::update(UIKit::UIView& host, const ConfirmationCardLook& n
     if (now.loader) fakeLoader->setModel(FakeLoaderVM{*now.loader});
     else fakeLoader->setModel(std::nullopt);
 
-    host.setUserInteractionEnabled(!now.loading);
+    // While loading the card and the dimmed background take no touch; the
+    // popup's own view still catches them, so that none reaches the sheet
+    // underneath.
+    background->setUserInteractionEnabled(!now.loading);
+    contentContainer->setUserInteractionEnabled(!now.loading);
 
     const bool loading = now.loading;
     auto views = contentViews();
