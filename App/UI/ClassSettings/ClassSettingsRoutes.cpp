@@ -17,6 +17,10 @@ std::shared_ptr<ClassSettings::CustomizeSettingsVC> makeCustomizeSettings(const 
     return std::make_shared<ClassSettings::CustomizeSettingsVC>(store, *local, false);
 }
 
+std::shared_ptr<ClassSettings::FreeClassPickerVC> makeFreeClassPicker(const std::shared_ptr<Vornic::AnyStore>& store) {
+    return std::make_shared<ClassSettings::FreeClassPickerVC>(store, ClassSettings::FreeClassPickerLocalState{}, false);
+}
+
 std::shared_ptr<ClassSettings::ClassSettingsConfirmationVC> makeClassSettingsConfirmation(
     const std::shared_ptr<Vornic::AnyStore>& store, const std::any& context) {
     const auto* local = std::any_cast<ClassSettings::ClassSettingsConfirmationLS>(&context);
@@ -55,6 +59,11 @@ std::vector<RouteEntry> presenterRoutes(const std::shared_ptr<Vornic::AnyStore>&
          NavigationInstruction::present([store](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
              return makeCustomizeSettings(store, context);
          })},
+        {NavigationRequest::show(ClassSettings::FreeClassPickerVC::routeIdentifier),
+         NavigationInstruction::present([store](const std::any&) -> std::shared_ptr<UIKit::UIViewController> {
+             return makeFreeClassPicker(store);
+         })},
+        {NavigationRequest::hide(ClassSettings::FreeClassPickerVC::routeIdentifier), NavigationInstruction::dismiss()},
     };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/UI/ClassSettings/CustomizeSettings/CustomizeSettingsVC.hpp"
+#include "App/UI/ClassSettings/FreeClassPicker/FreeClassPickerVC.hpp"
 #include "App/UI/ClassSettings/SettingsConfirmation/SettingsConfirmationVC.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Vornic/Store.hpp"
@@ -19,6 +20,9 @@ using RouteEntry = std::pair<Sardel::NavigationRequest, Sardel::NavigationInstru
 // context is required."); presented over the current context, not connected.
 std::shared_ptr<ClassSettings::CustomizeSettingsVC> makeCustomizeSettings(const std::shared_ptr<Vornic::AnyStore>& store,
                                                                           const std::any& context);
+// Show "freeClassPicker": nothing chosen, hidden, not connected, presented
+// over the current context (no context needed).
+std::shared_ptr<ClassSettings::FreeClassPickerVC> makeFreeClassPicker(const std::shared_ptr<Vornic::AnyStore>& store);
 // Show "classSettingsConfirmation": a ClassSettingsConfirmationLS context is
 // required; presented over the current context.
 std::shared_ptr<ClassSettings::ClassSettingsConfirmationVC> makeClassSettingsConfirmation(
