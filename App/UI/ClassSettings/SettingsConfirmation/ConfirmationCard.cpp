@@ -30,6 +30,14 @@ void styleCardContainer(UIKit::UIView& view) {
     view.layer().shadowRadius = 52;
     view.layer().shadowPath.reset();
 }
+std::string coachDisplayName(Models::Coach coach) {
+    switch (coach) {
+    case Models::Coach::firstCoach: return Lingrel::Localized("onboarding.first_coach_name", "Tessaly");
+    case Models::Coach::secondCoach: return Lingrel::Localized("onboarding.second_coach_name", "Orvan");
+    case Models::Coach::thirdCoach: return Lingrel::Localized("onboarding.third_coach_name", "Quenby");
+    }
+    return {};
+}
 } // namespace
 
 ConfirmationCard::ConfirmationCard()
@@ -103,14 +111,13 @@ std::vector<std::shared_ptr<UIKit::UIView>> ConfirmationCard::contentViews() con
 void ConfirmationCard::update(UIKit::UIView& host, const ConfirmationCardLook& now,
                               const std::optional<ConfirmationCardLook>& old, UIKit::UIViewAnimationOptions loadingOptions) {
     Components::applyBorderedStyle(*coachAvatar, imageForAsset(ImageAsset{Models::avatarPictureName(now.coach)}));
-    const auto& coach = Models::presentation(now.coach);
     AttributedText::Style nameStyle;
     nameStyle.font = Components::muliBold(16);
     nameStyle.color = Components::styleColor("#9089ad");
     nameStyle.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
     coachName->setAttributedText(nameStyle.apply(
         Lingrel::format(Lingrel::Localized("class_settings.coach_name", "Coach %@"),
-                        {Lingrel::Localized(coach.nameKey, coach.englishName)})));
+                        {coachDisplayName(now.coach)})));
     coachName->setNumberOfLines(1);
 
     if (now.loader) fakeLoader->setModel(FakeLoaderVM{*now.loader});
