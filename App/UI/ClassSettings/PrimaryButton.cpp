@@ -1,6 +1,7 @@
 #include "App/UI/ClassSettings/PrimaryButton.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
+#include "App/Shared/Components/ViewHelpers.hpp"
 
 namespace ClassSettings {
 
@@ -12,11 +13,7 @@ void stylePrimaryButton(SardelElements::Button& button, UIKit::UILabel& titleLab
     button.setValue(1.0, State::disabled);
     button.layer().cornerRadius = 25;
     button.setClipsToBounds(true);
-    AttributedText::Style style;
-    style.font = Components::muliBold(18);
-    style.color = UIKit::UIColor::white();
-    style.alignment = UIKit::NSTextAlignment::center;
-    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
+    AttributedText::Style style = Components::whiteBold18TextStyle();
     style.tracking = 0;
     titleLabel.setAttributedText(style.apply(title));
     titleLabel.setNumberOfLines(2);

@@ -2,6 +2,7 @@
 
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
+#include "App/Shared/Components/ViewHelpers.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Prestal/Prestal.hpp"
@@ -20,16 +21,6 @@ constexpr CGFloat kNameGap = 11;
 constexpr CGFloat kTopInset = 13;
 constexpr double kDuration = 0.3;
 
-// The popup card: white, round corners and a soft black shadow (its opacity
-// is left as it is).
-void styleCardContainer(UIKit::UIView& view) {
-    view.setBackgroundColor(UIKit::UIColor::white());
-    view.layer().cornerRadius = 22;
-    view.layer().shadowColor = UIKit::UIColor::displayP3(0, 0, 0, 0.35);
-    view.layer().shadowOffset = {0, 16};
-    view.layer().shadowRadius = 52;
-    view.layer().shadowPath.reset();
-}
 std::string coachDisplayName(Models::Coach coach) {
     switch (coach) {
     case Models::Coach::firstCoach: return Lingrel::Localized("onboarding.first_coach_name", "Tessaly");
@@ -87,7 +78,7 @@ void ConfirmationCard::setup(UIKit::UIView& host, const std::string& question, c
 void ConfirmationCard::style(UIKit::UIView& host) {
     host.setBackgroundColor(UIKit::UIColor::clear());
     background->setBackgroundColor(UIKit::UIColor::displayP3(0, 0, 0, 0.26));
-    styleCardContainer(*contentContainer);
+    Components::styleCardContainer(*contentContainer);
     for (const auto& option : options) {
         option.separator->setBackgroundColor(UIKit::UIColor::displayP3(0.37, 0.35, 0.46, 0.2));
         AttributedText::Style title;
