@@ -193,3 +193,25 @@ TEST_F(CustomizeSettings, LooksAsDrawn) {
 TEST(CustomizeSettingsRoute, StopsWithoutItsContext) {
     EXPECT_DEATH((void)ClassSettingsRoutes::makeCustomizeSettings(nullptr, std::any()), "A context is required. File: ");
 }
+
+TEST(DifficultyPickerView, PutsTheThreeWordsOverTheFirstMiddleAndLastDot) {
+    auto picker = Sardel::makeView<ClassSettings::DifficultyPickerView>(UIKit::CGRect{0, 0, 375, 80});
+    picker->setModel(ClassSettings::DifficultyPickerVM{DifficultyType::easier});
+    picker->layoutIfNeeded();
+    const auto dots = picker->difficultyPicker()->frame();
+    EXPECT_EQ(dots, (UIKit::CGRect{30, 50, 270, 30}));
+    EXPECT_DOUBLE_EQ(picker->easierLabel->frame().minX(), dots.minX());
+    EXPECT_DOUBLE_EQ(picker->normalLabel->frame().midX(), dots.midX());
+    EXPECT_DOUBLE_EQ(picker->harderLabel->frame().maxX(), dots.maxX());
+    const auto band = (picker->title->frame().maxY() + dots.minY()) / 2;
+    for (auto* label : {picker->easierLabel.get(), picker->normalLabel.get(), picker->harderLabel.get()})
+        EXPECT_DOUBLE_EQ(label->frame().midY(), band);
+    std::vector<bool> selected;
+    for (long index = 0; index < 5; ++index) {
+        auto dot = std::dynamic_pointer_cast<ClassSettings::DifficultyPickerCell>(
+            picker->difficultyPicker()->cellForItem(UIKit::IndexPath{0, index}));
+        ASSERT_TRUE(dot && dot->model());
+        selected.push_back(dot->model()->isSelected);
+    }
+    EXPECT_EQ(selected, (std::vector<bool>{false, true, false, false, false}));
+}
