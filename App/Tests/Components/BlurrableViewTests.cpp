@@ -15,7 +15,6 @@ namespace {
 struct SheetVM {
     bool shouldUIBeVisible = false;
     int other = 0;
-    friend bool operator==(const SheetVM&, const SheetVM&) = default;
 };
 
 // A sheet 400 points high, on screen at the bottom while visible, below the
