@@ -16,4 +16,21 @@ using RouteEntry = std::pair<Sardel::NavigationRequest, Sardel::NavigationInstru
 // The profile tab, made once by the tab bar, connected to the store.
 std::shared_ptr<UIKit::UIViewController> makeProfile(std::shared_ptr<Vornic::AnyStore> store);
 
+// Show "remindersSettings": presents the reminder settings modally; the
+// context must be a ProfileLogic::RemindersSettingsLocalState.
+Sardel::NavigationInstruction showRemindersSettings(const std::shared_ptr<Vornic::AnyStore>& store);
+// Show "pickerPopup": presents the picker card over the current context; the
+// context must be a ProfileLogic::PickerPopupLocalState.
+Sardel::NavigationInstruction showPickerPopup(const std::shared_ptr<Vornic::AnyStore>& store);
+// Show "remindersPopup": presents the reminders sheet over the current
+// context; the context must be a RemindersLogic::RemindersPopupLS.
+Sardel::NavigationInstruction showRemindersPopup(const std::shared_ptr<Vornic::AnyStore>& store);
+// Hide "remindersPopup", for the controller that presented it: slides the
+// sheet out, then dismisses it without animation.
+Sardel::NavigationInstruction hideRemindersPopup(std::weak_ptr<UIKit::UIViewController> presenter);
+
+// The entries above for the tab bar's table ("remindersPopup" hidden by `presenter`).
+std::vector<RouteEntry> tabbarRoutes(const std::shared_ptr<Vornic::AnyStore>& store,
+                                     std::weak_ptr<UIKit::UIViewController> presenter);
+
 } // namespace ProfileRoutes

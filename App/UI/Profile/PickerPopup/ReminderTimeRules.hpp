@@ -1,0 +1,35 @@
+#pragma once
+
+#include "App/Shared/Components/DateHelpers.hpp"
+#include "App/Shared/Components/TimePickerView.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+
+// The rules the reminder screens share for showing and editing the reminder
+// time and days.
+namespace ReminderTimeRules {
+
+struct ShownHour {
+    int hour = 0;
+    std::optional<Components::DayPeriod> dayPeriod;
+    friend bool operator==(const ShownHour&, const ShownHour&) = default;
+};
+
+// A stored hour (0...23) as the wheels show it: itself on a 24-hour clock;
+// 12 for 0, 1...12 as they are and 13...23 less 12, with AM or PM, on a
+// 12-hour clock.
+ShownHour shown(std::int64_t storedHour, bool is24HourFormat);
+
+// Applies a turn of a wheel to the stored hour and minute: 12 AM stores 0,
+// 12 PM 12, 1 PM 13; a 24-hour value is stored as it is.
+void applyTimeSelection(const Components::TimePickerSelection& selection, std::int64_t& hours, std::int64_t& minutes);
+
+// Removes the day when it is selected, else adds it.
+void toggleWeekDay(std::set<std::int64_t>& weekDays, std::int64_t day);
+
+// The time picker's model for a shown time.
+Components::TimePickerVM timePickerModel(const ShownHour& hour, int minutes);
+
+} // namespace ReminderTimeRules

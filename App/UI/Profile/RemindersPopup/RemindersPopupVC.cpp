@@ -1,0 +1,205 @@
+#include "App/UI/Profile/RemindersPopup/RemindersPopupVC.hpp"
+
+#include "App/Shared/Components/ImageAssets.hpp"
+#include "App/Shared/Components/StyleUtilities.hpp"
+#include "App/Shared/Components/ViewHelpers.hpp"
+#include "App/UI/Home/ScreenStyles.hpp"
+#include "App/UI/Profile/ProfileStyles.hpp"
+#include "App/UI/Onboarding/ChatCells/OnboardingChatCell.hpp"
+#include "App/UI/Profile/PickerPopup/ReminderTimeRules.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Lingrel/Lingrel.hpp"
+
+#include <algorithm>
+
+namespace {
+using UIKit::CGFloat;
+
+AttributedText::Style popupTextStyle(UIKit::UIFontPtr font) {
+    auto style = ScreenStyles::textStyle(std::move(font), UIKit::UIColor::displayP3(0.57, 0.54, 0.68, 1),
+                                         UIKit::NSTextAlignment::left, 0);
+    style.tracking.reset();
+    style.lineSpacing = 1;
+    return style;
+}
+} // namespace
+
+std::optional<RemindersPopupVM> RemindersPopupVM::make(const AppState* state, const RemindersPopupLS& local) {
+    if (!state) return std::nullopt;
+    const auto hour = ReminderTimeRules::shown(local.selectedReminderHours, state->environment.is24HourFormat);
+    RemindersPopupVM vm;
+    vm.shouldUIBeVisible = local.shouldUIBeVisible;
+    vm.selectedHours = hour.hour;
+    vm.selectedMinutes = static_cast<int>(local.selectedReminderMinutes);
+    vm.selectedDayPeriod = hour.dayPeriod;
+    for (auto day : local.selectedReminderWeekDays) vm.selectedWeekDays.insert(static_cast<int>(day));
+    for (auto day : local.orderedWeekDays) vm.orderedWeekDays.push_back(static_cast<int>(day));
+    return vm;
+}
+
+// --- View ---------------------------------------------------------------------------------------
+
+const std::shared_ptr<Components::PanDismisserDelegate>& RemindersPopupView::panDelegate() {
+    if (!panDelegate_) {
+        std::weak_ptr<RemindersPopupView> weak = shared<RemindersPopupView>();
+        panDelegate_ = std::make_shared<Components::PanDismisserDelegate>(
+            std::vector<std::shared_ptr<UIKit::UIView>>{contentContainer_}, blurBackground_,
+            [weak] { Components::invokeWeakOwnerClosure(weak, &RemindersPopupView::didTapOnClose); });
+    }
+    return panDelegate_;
+}
+
+void RemindersPopupView::setup() {
+    addSubview(blurBackgroundOverlay_);
+    addSubview(blurBackground_);
+    addSubview(contentContainer_);
+    for (const std::shared_ptr<UIKit::UIView>& view : std::initializer_list<std::shared_ptr<UIKit::UIView>>{
+             titleLabel_, subtitleLabel_, closeButton_, timePicker_, dayPicker_, saveButton_})
+        contentContainer_->addSubview(view);
+    auto self = shared<RemindersPopupView>();
+    std::weak_ptr<RemindersPopupView> weak = self;
+    Components::forwardTouchUpInside(closeButton_, self, &RemindersPopupView::didTapOnClose);
+    saveButton_->onTouchUpInside(Components::weakOwnerForwarder(self, &RemindersPopupView::didSaveRemindersPreferences));
+    timePicker_->didChangePickerSelection = [weak](const Components::TimePickerSelection& selection) {
+        auto view = weak.lock();
+        if (view && view->didChangeTimePickerSelection) view->didChangeTimePickerSelection(selection);
+    };
+    dayPicker_->didChangeWeekDaySelection = [weak](int day) {
+        auto view = weak.lock();
+        if (view && view->didChangeWeekDaySelection) view->didChangeWeekDaySelection(day);
+    };
+    OnboardingCells::addTapAction(*blurBackground_, Components::weakOwnerForwarder(self, &RemindersPopupView::didTapOnClose));
+    contentContainer_->addGestureRecognizer(std::make_shared<UIKit::UIPanGestureRecognizer>(
+        panDelegate(), std::string(Components::PanDismisserDelegate::panAction)));
+    blurBackground_->setAccessibilityIdentifier("remindersPopup.backdrop");
+    contentContainer_->setAccessibilityIdentifier("remindersPopup.sheet");
+    closeButton_->setAccessibilityIdentifier("remindersPopup.close");
+    saveButton_->setAccessibilityIdentifier("remindersPopup.save");
+}
+
+void RemindersPopupView::style() {
+    setBackgroundColor(UIKit::UIColor::clear());
+    blurBackgroundOverlay_->setBackgroundColor(UIKit::UIColor::white(0, 0.2));
+    contentContainer_->setBackgroundColor(UIKit::UIColor::white());
+    contentContainer_->layer().cornerRadius = 15;
+    closeButton_->setBackgroundImage(imageForAsset(Assets::closeAccent), UIKit::UIControlState::normal());
+    titleLabel_->setAttributedText(popupTextStyle(Components::muliBold(20))
+                                       .apply(Lingrel::Localized("reminders_popup.title",
+                                                                 "When would you like to be notified about your next class?")));
+    ScreenStyles::shrinkToFit(*titleLabel_, 0, 0.1);
+    subtitleLabel_->setAttributedText(
+        popupTextStyle(Components::muliSemibold(16))
+            .apply(Lingrel::Localized("reminders_popup.subtitle", "Before breakfast and after work are great times.")));
+    ScreenStyles::shrinkToFit(*subtitleLabel_, 0, 0.1);
+    saveButton_->setTitle(Lingrel::Localized("reminders_popup.save_button", "Remind Me"),
+                          SardelElements::Button::State::normal);
+    saveButton_->setValue(0.01, SardelElements::Button::State::highlighted);
+    saveButton_->setValue(1.0, SardelElements::Button::State::disabled);
+    saveButton_->setBackgroundColor(Components::styleColor("7659FF"), SardelElements::Button::State::normal);
+    saveButton_->setBackgroundColor(Components::styleColor("BFBCCF"), SardelElements::Button::State::disabled);
+    saveButton_->layer().cornerRadius = 25;
+    saveButton_->layer().masksToBounds = true;
+}
+
+void RemindersPopupView::applyVisibility(bool visible, bool relayout) {
+    blurBackground_->setEffect(visible ? std::optional(UIKit::UIBlurEffect{UIKit::UIBlurEffect::Style::light})
+                                       : std::nullopt);
+    blurBackgroundOverlay_->setAlpha(visible ? 1 : 0);
+    if (relayout) setNeedsLayout();
+}
+
+void RemindersPopupView::update(const std::optional<RemindersPopupVM>& oldModel) {
+    const auto& vm = model();
+    if (!vm) return;
+    timePicker_->setModel(ReminderTimeRules::timePickerModel({vm->selectedHours, vm->selectedDayPeriod}, vm->selectedMinutes));
+    dayPicker_->setModel(Components::DayPickerVM{vm->orderedWeekDays, vm->selectedWeekDays});
+    saveButton_->setEnabled(!vm->selectedWeekDays.empty());
+    saveButton_->refresh();
+    const bool visible = vm->shouldUIBeVisible;
+    if (oldModel && oldModel->shouldUIBeVisible != visible) {
+        auto self = shared<RemindersPopupView>();
+        UIKit::UIView::animate(0.3, [self, visible] {
+            self->applyVisibility(visible, true);
+            self->layoutIfNeeded();
+        });
+    } else {
+        applyVisibility(visible, false);
+    }
+}
+
+void RemindersPopupView::layoutSubviews() {
+    const auto size = bounds().size;
+    const auto safe = safeAreaInsets();
+    blurBackground_->setFrame(bounds());
+    blurBackgroundOverlay_->setFrame(bounds());
+    const bool visible = model() && model()->shouldUIBeVisible;
+    const CGFloat height = std::min<CGFloat>(size.height, safe.bottom + 568);
+    const CGFloat bottomMargin = visible ? -20 : -size.height;
+    contentContainer_->setFrame({0, size.height - bottomMargin - height, size.width, height});
+    const CGFloat w = size.width, h = height;
+    const auto close = ProfileStyles::naturalSize(*closeButton_);
+    closeButton_->setFrame({w - 0.053 * w - close.width, 0.054 * h, close.width, close.height});
+    const CGFloat titleLeft = 0.069 * w;
+    const CGFloat titleWidth = std::max<CGFloat>(0, closeButton_->frame().origin.x - 20 - titleLeft);
+    const auto title = titleLabel_->sizeThatFits({titleWidth, 1e6});
+    titleLabel_->setFrame({titleLeft, 0.054 * h, std::min(title.width, titleWidth), title.height});
+    const CGFloat subtitleWidth = std::max<CGFloat>(0, w - 2 * 0.069 * w);
+    const auto subtitle = subtitleLabel_->sizeThatFits({subtitleWidth, 1e6});
+    subtitleLabel_->setFrame({0.069 * w, titleLabel_->frame().maxY() + 0.035 * h, subtitleWidth, subtitle.height});
+    timePicker_->setFrame({0, subtitleLabel_->frame().maxY() + 0.035 * h, w, 150});
+    const CGFloat dayWidth = 0.9 * w;
+    dayPicker_->setFrame({(w - dayWidth) / 2, timePicker_->frame().maxY() + 0.04 * h, dayWidth, 60});
+    const CGFloat buttonWidth = std::min<CGFloat>(0.89 * w, 350);
+    saveButton_->setFrame({(w - buttonWidth) / 2, h - (safe.bottom + 45) - 50, buttonWidth, 50});
+}
+
+// --- Controller ---------------------------------------------------------------------------------------
+
+RemindersPopupVC::RemindersPopupVC(std::shared_ptr<Vornic::AnyStore> store, RemindersPopupLS localState, bool connected)
+    : ViewControllerWithLocalState(std::move(store), std::move(localState), connected) {
+    modalPresentationStyle = UIKit::UIModalPresentationStyle::overCurrentContext;
+}
+
+void RemindersPopupVC::viewDidAppear(bool animated) {
+    ViewControllerWithLocalState::viewDidAppear(animated);
+    updateLocalState([](RemindersPopupLS& state) { state.shouldUIBeVisible = true; });
+}
+
+void RemindersPopupVC::hideAnimated(std::function<void()> completion) {
+    updateLocalState([](RemindersPopupLS& state) { state.shouldUIBeVisible = false; });
+    Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() + 0.3, [completion = std::move(completion)] {
+        if (completion) completion();
+    });
+}
+
+void RemindersPopupVC::setupInteraction() {
+    auto view = modellableView();
+    std::weak_ptr<RemindersPopupVC> weak = std::static_pointer_cast<RemindersPopupVC>(shared_from_this());
+    // The first close or save ends the popup; later taps while it goes are ignored.
+    view->didTapOnClose = [weak] {
+        auto self = weak.lock();
+        if (!self || self->closing_) return;
+        self->closing_ = true;
+        (void)self->anyStore()->dispatch(RemindersLogic::DismissRemindersPopup());
+    };
+    view->didSaveRemindersPreferences = [weak] {
+        auto self = weak.lock();
+        if (!self || self->closing_) return;
+        self->closing_ = true;
+        const auto local = self->localState();
+        (void)self->anyStore()->dispatch(RemindersLogic::SaveAndHideRemindersPopup(
+            true, local.selectedReminderHours, local.selectedReminderMinutes, local.selectedReminderWeekDays));
+    };
+    view->didChangeTimePickerSelection = [weak](const Components::TimePickerSelection& selection) {
+        if (auto self = weak.lock())
+            self->updateLocalState([&](RemindersPopupLS& state) {
+                ReminderTimeRules::applyTimeSelection(selection, state.selectedReminderHours,
+                                                      state.selectedReminderMinutes);
+            });
+    };
+    view->didChangeWeekDaySelection = [weak](int day) {
+        if (auto self = weak.lock())
+            self->updateLocalState(
+                [&](RemindersPopupLS& state) { ReminderTimeRules::toggleWeekDay(state.selectedReminderWeekDays, day); });
+    };
+}
