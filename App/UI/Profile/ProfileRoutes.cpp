@@ -1,5 +1,6 @@
 #include "App/UI/Profile/ProfileRoutes.hpp"
 
+#include "App/UI/Profile/AboutYou/AboutYouVC.hpp"
 #include "App/UI/Profile/PickerPopup/PickerPopupVC.hpp"
 #include "App/UI/Profile/ProfileScreen/ProfileVC.hpp"
 #include "App/UI/Profile/RemindersPopup/RemindersPopupVC.hpp"
@@ -68,9 +69,19 @@ Sardel::NavigationInstruction hideRemindersPopup(std::weak_ptr<UIKit::UIViewCont
     });
 }
 
+Sardel::NavigationInstruction showAboutYou(const std::shared_ptr<Vornic::AnyStore>& store) {
+    return Sardel::NavigationInstruction::present([store](const std::any&) {
+        auto page = std::make_shared<AboutYouVC>(store, false);
+        page->modalPresentationStyle = UIKit::UIModalPresentationStyle::overFullScreen;
+        page->setConnected(true);
+        return page;
+    });
+}
+
 std::vector<RouteEntry> tabbarRoutes(const std::shared_ptr<Vornic::AnyStore>& store,
                                      std::weak_ptr<UIKit::UIViewController> presenter) {
     return {
+        {Sardel::NavigationRequest::show(AboutYouVC::routeID), showAboutYou(store)},
         {Sardel::NavigationRequest::show(RemindersSettingsVC::routeID), showRemindersSettings(store)},
         {Sardel::NavigationRequest::show(PickerPopupVC::routeID), showPickerPopup(store)},
         {Sardel::NavigationRequest::show(RemindersPopupVC::routeID), showRemindersPopup(store)},

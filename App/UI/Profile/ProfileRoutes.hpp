@@ -29,6 +29,9 @@ Sardel::NavigationInstruction showRemindersPopup(const std::shared_ptr<Vornic::A
 // sheet out, then dismisses it without animation.
 Sardel::NavigationInstruction hideRemindersPopup(std::weak_ptr<UIKit::UIViewController> presenter);
 
+// Show "aboutYou": presents a new about-you page over the full screen.
+Sardel::NavigationInstruction showAboutYou(const std::shared_ptr<Vornic::AnyStore>& store);
+
 // The entries above for the tab bar's table ("remindersPopup" hidden by `presenter`).
 std::vector<RouteEntry> tabbarRoutes(const std::shared_ptr<Vornic::AnyStore>& store,
                                      std::weak_ptr<UIKit::UIViewController> presenter);
