@@ -1,6 +1,7 @@
 #include "App/UI/Profile/ProfileRoutes.hpp"
 
 #include "App/UI/Profile/AboutYou/AboutYouVC.hpp"
+#include "App/UI/Profile/ChangeCoach/ChangeCoachVC.hpp"
 #include "App/UI/Profile/PickerPopup/PickerPopupVC.hpp"
 #include "App/UI/Profile/ProfileScreen/ProfileVC.hpp"
 #include "App/UI/Profile/RemindersPopup/RemindersPopupVC.hpp"
@@ -78,10 +79,19 @@ Sardel::NavigationInstruction showAboutYou(const std::shared_ptr<Vornic::AnyStor
     });
 }
 
+Sardel::NavigationInstruction showChangeCoach(const std::shared_ptr<Vornic::AnyStore>& store) {
+    return Sardel::NavigationInstruction::present([store](const std::any&) {
+        auto screen = std::make_shared<ChangeCoachVC>(store, ChangeCoachLS{}, false);
+        screen->setConnected(true);
+        return screen;
+    });
+}
+
 std::vector<RouteEntry> tabbarRoutes(const std::shared_ptr<Vornic::AnyStore>& store,
                                      std::weak_ptr<UIKit::UIViewController> presenter) {
     return {
         {Sardel::NavigationRequest::show(AboutYouVC::routeID), showAboutYou(store)},
+        {Sardel::NavigationRequest::show(ChangeCoachVC::routeID), showChangeCoach(store)},
         {Sardel::NavigationRequest::show(RemindersSettingsVC::routeID), showRemindersSettings(store)},
         {Sardel::NavigationRequest::show(PickerPopupVC::routeID), showPickerPopup(store)},
         {Sardel::NavigationRequest::show(RemindersPopupVC::routeID), showRemindersPopup(store)},

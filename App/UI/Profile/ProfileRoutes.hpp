@@ -32,6 +32,9 @@ Sardel::NavigationInstruction hideRemindersPopup(std::weak_ptr<UIKit::UIViewCont
 // Show "aboutYou": presents a new about-you page over the full screen.
 Sardel::NavigationInstruction showAboutYou(const std::shared_ptr<Vornic::AnyStore>& store);
 
+// Show "changeCoach": presents a new coach change screen modally.
+Sardel::NavigationInstruction showChangeCoach(const std::shared_ptr<Vornic::AnyStore>& store);
+
 // The entries above for the tab bar's table ("remindersPopup" hidden by `presenter`).
 std::vector<RouteEntry> tabbarRoutes(const std::shared_ptr<Vornic::AnyStore>& store,
                                      std::weak_ptr<UIKit::UIViewController> presenter);
