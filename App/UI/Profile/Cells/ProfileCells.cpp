@@ -31,6 +31,20 @@ UIKit::UIColor rowTextColor() { return UIKit::UIColor::displayP3(0.36, 0.35, 0.4
 
 void place(UIKit::UIView& view, CGRect frame) { view.setFrame(frame); }
 
+// Adds the row's views to `content`, colours the separators and their white
+// covers, and hides the highlight.
+void setupRow(UIKit::UIView& content, std::initializer_list<std::shared_ptr<UIKit::UIView>> views,
+              UIKit::UIView& topSeparator, UIKit::UIView& topCover, UIKit::UIView& bottomSeparator,
+              UIKit::UIView& bottomCover, UIKit::UIView& highlight) {
+    for (const auto& view : views) content.addSubview(view);
+    topSeparator.setBackgroundColor(separatorColor());
+    bottomSeparator.setBackgroundColor(separatorColor());
+    topCover.setBackgroundColor(UIKit::UIColor::white());
+    bottomCover.setBackgroundColor(UIKit::UIColor::white());
+    highlight.setBackgroundColor(UIKit::UIColor::black().withAlphaComponent(0.05));
+    highlight.setAlpha(0);
+}
+
 } // namespace
 
 // --- StatsCell ---------------------------------------------------------------------
@@ -156,18 +170,11 @@ std::shared_ptr<TappableProfileCell> TappableProfileCell::make() {
 }
 
 void TappableProfileCell::setup() {
-    auto content = contentView();
-    for (const std::shared_ptr<UIKit::UIView>& view : std::initializer_list<std::shared_ptr<UIKit::UIView>>{
-             icon_, label_, topSeparator_, topCoverSeparator_, bottomSeparator_, bottomCoverSeparator_,
-             highlightedOverlay_})
-        content->addSubview(view);
-    content->setBackgroundColor(UIKit::UIColor::white());
-    topSeparator_->setBackgroundColor(separatorColor());
-    bottomSeparator_->setBackgroundColor(separatorColor());
-    topCoverSeparator_->setBackgroundColor(UIKit::UIColor::white());
-    bottomCoverSeparator_->setBackgroundColor(UIKit::UIColor::white());
-    highlightedOverlay_->setBackgroundColor(UIKit::UIColor::black().withAlphaComponent(0.05));
-    highlightedOverlay_->setAlpha(0);
+    setupRow(*contentView(),
+             {icon_, label_, topSeparator_, topCoverSeparator_, bottomSeparator_, bottomCoverSeparator_,
+              highlightedOverlay_},
+             *topSeparator_, *topCoverSeparator_, *bottomSeparator_, *bottomCoverSeparator_, *highlightedOverlay_);
+    contentView()->setBackgroundColor(UIKit::UIColor::white());
 }
 
 void TappableProfileCell::setHighlighted(bool highlighted) {
@@ -225,18 +232,11 @@ std::shared_ptr<ProfileCellWithData> ProfileCellWithData::make() {
 }
 
 void ProfileCellWithData::setup() {
-    auto content = contentView();
-    for (const std::shared_ptr<UIKit::UIView>& view : std::initializer_list<std::shared_ptr<UIKit::UIView>>{
-             title_, valueLabel_, topSeparator_, topCoverSeparator_, bottomSeparator_, bottomCoverSeparator_,
-             highlightedOverlay_, disabledOverlay_})
-        content->addSubview(view);
-    content->setBackgroundColor(UIKit::UIColor::clear());
-    topSeparator_->setBackgroundColor(separatorColor());
-    bottomSeparator_->setBackgroundColor(separatorColor());
-    topCoverSeparator_->setBackgroundColor(UIKit::UIColor::white());
-    bottomCoverSeparator_->setBackgroundColor(UIKit::UIColor::white());
-    highlightedOverlay_->setBackgroundColor(UIKit::UIColor::black().withAlphaComponent(0.05));
-    highlightedOverlay_->setAlpha(0);
+    setupRow(*contentView(),
+             {title_, valueLabel_, topSeparator_, topCoverSeparator_, bottomSeparator_, bottomCoverSeparator_,
+              highlightedOverlay_, disabledOverlay_},
+             *topSeparator_, *topCoverSeparator_, *bottomSeparator_, *bottomCoverSeparator_, *highlightedOverlay_);
+    contentView()->setBackgroundColor(UIKit::UIColor::clear());
     disabledOverlay_->setBackgroundColor(UIKit::UIColor::white().withAlphaComponent(0.4));
 }
 

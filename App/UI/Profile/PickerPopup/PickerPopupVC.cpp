@@ -27,8 +27,8 @@ std::optional<PickerPopupVM> PickerPopupVM::make(const AppState* state, const Pi
     vm.selectedHours = hour.hour;
     vm.selectedMinutes = static_cast<int>(local.selectedReminderMinutes);
     vm.selectedDayPeriod = hour.dayPeriod;
-    for (auto day : local.selectedReminderWeekDays) vm.selectedWeekDays.insert(static_cast<int>(day));
-    for (auto day : local.orderedWeekDays) vm.orderedWeekDays.push_back(static_cast<int>(day));
+    vm.selectedWeekDays = ReminderTimeRules::weekDays(local.selectedReminderWeekDays);
+    vm.orderedWeekDays = ReminderTimeRules::weekDays(local.orderedWeekDays);
     return vm;
 }
 
@@ -44,15 +44,7 @@ void PickerPopupView::setup() {
     Components::forwardTouchUpInside(cancelButton_, self, &PickerPopupView::didTapCancel);
     Components::forwardTouchUpInside(saveButton_, self, &PickerPopupView::didSaveRemindersPreferences);
     tapGestureRecognizer_ = OnboardingCells::addTapAction(*overlay_, Components::weakOwnerForwarder(self, &PickerPopupView::didTapCancel));
-    std::weak_ptr<PickerPopupView> weak = self;
-    timePicker_->didChangePickerSelection = [weak](const Components::TimePickerSelection& selection) {
-        auto view = weak.lock();
-        if (view && view->didChangeTimePickerSelection) view->didChangeTimePickerSelection(selection);
-    };
-    dayPicker_->didChangeWeekDaySelection = [weak](int day) {
-        auto view = weak.lock();
-        if (view && view->didChangeWeekDaySelection) view->didChangeWeekDaySelection(day);
-    };
+    ReminderTimeRules::forwardPickers(self, *timePicker_, *dayPicker_);
     overlay_->setAccessibilityIdentifier("pickerPopup.overlay");
     contentView_->setAccessibilityIdentifier("pickerPopup.card");
     saveButton_->setAccessibilityIdentifier("pickerPopup.save");

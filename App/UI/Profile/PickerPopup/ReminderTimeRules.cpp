@@ -37,4 +37,12 @@ Components::TimePickerVM timePickerModel(const ShownHour& hour, int minutes) {
     return vm;
 }
 
+std::set<int> weekDays(const std::set<std::int64_t>& days) {
+    std::set<int> out;
+    for (auto day : days) out.insert(static_cast<int>(day));
+    return out;
+}
+
+std::vector<int> weekDays(const std::vector<std::int64_t>& days) { return {days.begin(), days.end()}; }
+
 } // namespace ReminderTimeRules

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "App/Shared/Components/DateHelpers.hpp"
+#include "App/Shared/Components/DayPickerView.hpp"
 #include "App/Shared/Components/TimePickerView.hpp"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 // The rules the reminder screens share for showing and editing the reminder
 // time and days.
@@ -31,5 +35,25 @@ void toggleWeekDay(std::set<std::int64_t>& weekDays, std::int64_t day);
 
 // The time picker's model for a shown time.
 Components::TimePickerVM timePickerModel(const ShownHour& hour, int minutes);
+
+// Weekday numbers as the day picker takes them.
+std::set<int> weekDays(const std::set<std::int64_t>& days);
+std::vector<int> weekDays(const std::vector<std::int64_t>& days);
+
+// Forwards the wheels' and the days' reports to the owner's closures, held
+// weakly, so that a closure set later is the one that runs.
+template <class Owner>
+void forwardPickers(const std::shared_ptr<Owner>& owner, Components::TimePickerView& timePicker,
+                    Components::DayPickerView& dayPicker) {
+    std::weak_ptr<Owner> weak = owner;
+    timePicker.didChangePickerSelection = [weak](const Components::TimePickerSelection& selection) {
+        auto view = weak.lock();
+        if (view && view->didChangeTimePickerSelection) view->didChangeTimePickerSelection(selection);
+    };
+    dayPicker.didChangeWeekDaySelection = [weak](int day) {
+        auto view = weak.lock();
+        if (view && view->didChangeWeekDaySelection) view->didChangeWeekDaySelection(day);
+    };
+}
 
 } // namespace ReminderTimeRules

@@ -32,8 +32,8 @@ std::optional<RemindersPopupVM> RemindersPopupVM::make(const AppState* state, co
     vm.selectedHours = hour.hour;
     vm.selectedMinutes = static_cast<int>(local.selectedReminderMinutes);
     vm.selectedDayPeriod = hour.dayPeriod;
-    for (auto day : local.selectedReminderWeekDays) vm.selectedWeekDays.insert(static_cast<int>(day));
-    for (auto day : local.orderedWeekDays) vm.orderedWeekDays.push_back(static_cast<int>(day));
+    vm.selectedWeekDays = ReminderTimeRules::weekDays(local.selectedReminderWeekDays);
+    vm.orderedWeekDays = ReminderTimeRules::weekDays(local.orderedWeekDays);
     return vm;
 }
 
@@ -57,17 +57,9 @@ void RemindersPopupView::setup() {
              titleLabel_, subtitleLabel_, closeButton_, timePicker_, dayPicker_, saveButton_})
         contentContainer_->addSubview(view);
     auto self = shared<RemindersPopupView>();
-    std::weak_ptr<RemindersPopupView> weak = self;
     Components::forwardTouchUpInside(closeButton_, self, &RemindersPopupView::didTapOnClose);
     saveButton_->onTouchUpInside(Components::weakOwnerForwarder(self, &RemindersPopupView::didSaveRemindersPreferences));
-    timePicker_->didChangePickerSelection = [weak](const Components::TimePickerSelection& selection) {
-        auto view = weak.lock();
-        if (view && view->didChangeTimePickerSelection) view->didChangeTimePickerSelection(selection);
-    };
-    dayPicker_->didChangeWeekDaySelection = [weak](int day) {
-        auto view = weak.lock();
-        if (view && view->didChangeWeekDaySelection) view->didChangeWeekDaySelection(day);
-    };
+    ReminderTimeRules::forwardPickers(self, *timePicker_, *dayPicker_);
     OnboardingCells::addTapAction(*blurBackground_, Components::weakOwnerForwarder(self, &RemindersPopupView::didTapOnClose));
     contentContainer_->addGestureRecognizer(std::make_shared<UIKit::UIPanGestureRecognizer>(
         panDelegate(), std::string(Components::PanDismisserDelegate::panAction)));

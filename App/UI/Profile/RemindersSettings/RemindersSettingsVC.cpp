@@ -28,11 +28,11 @@ std::optional<RemindersSettingsVM> RemindersSettingsVM::make(const AppState* sta
     vm.remindersEnabled = local.remindersEnabled;
     vm.selectedHours = hour.hour;
     vm.selectedMinutes = static_cast<int>(preferences.reminderMinutes);
-    for (auto day : preferences.reminderWeekDays) vm.selectedWeekDays.insert(static_cast<int>(day));
+    vm.selectedWeekDays = ReminderTimeRules::weekDays(preferences.reminderWeekDays);
     vm.selectedDayPeriod = hour.dayPeriod;
     vm.areNotificationsEnabled = state->mivell.userNotification().authorizationStatus ==
                                  PushNotificationLogic::AuthorizationStatus::authorized;
-    for (auto day : local.orderedWeekDays) vm.orderedWeekDays.push_back(static_cast<int>(day));
+    vm.orderedWeekDays = ReminderTimeRules::weekDays(local.orderedWeekDays);
     return vm;
 }
 
