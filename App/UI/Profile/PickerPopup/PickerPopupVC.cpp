@@ -20,15 +20,9 @@ const UIKit::UIColor accent() { return UIKit::UIColor::displayP3(0.46, 0.35, 1.0
 
 std::optional<PickerPopupVM> PickerPopupVM::make(const AppState* state, const PickerPopupLocalState& local) {
     if (!state) return std::nullopt;
-    const auto hour = ReminderTimeRules::shown(local.selectedReminderHours, state->environment.is24HourFormat);
     PickerPopupVM vm;
-    vm.shouldUIBeVisible = local.shouldUIBeVisible;
+    ReminderTimeRules::fillEditedValues(vm, local, state->environment.is24HourFormat);
     vm.pickerType = local.type;
-    vm.selectedHours = hour.hour;
-    vm.selectedMinutes = static_cast<int>(local.selectedReminderMinutes);
-    vm.selectedDayPeriod = hour.dayPeriod;
-    vm.selectedWeekDays = ReminderTimeRules::weekDays(local.selectedReminderWeekDays);
-    vm.orderedWeekDays = ReminderTimeRules::weekDays(local.orderedWeekDays);
     return vm;
 }
 

@@ -40,6 +40,19 @@ Components::TimePickerVM timePickerModel(const ShownHour& hour, int minutes);
 std::set<int> weekDays(const std::set<std::int64_t>& days);
 std::vector<int> weekDays(const std::vector<std::int64_t>& days);
 
+// Fills a popup's model from the values its local state edits: visibility,
+// the shown time and the days.
+template <class VM, class LS>
+void fillEditedValues(VM& vm, const LS& local, bool is24HourFormat) {
+    const auto hour = shown(local.selectedReminderHours, is24HourFormat);
+    vm.shouldUIBeVisible = local.shouldUIBeVisible;
+    vm.selectedHours = hour.hour;
+    vm.selectedMinutes = static_cast<int>(local.selectedReminderMinutes);
+    vm.selectedDayPeriod = hour.dayPeriod;
+    vm.selectedWeekDays = weekDays(local.selectedReminderWeekDays);
+    vm.orderedWeekDays = weekDays(local.orderedWeekDays);
+}
+
 // Forwards the wheels' and the days' reports to the owner's closures, held
 // weakly, so that a closure set later is the one that runs.
 template <class Owner>

@@ -26,14 +26,8 @@ AttributedText::Style popupTextStyle(UIKit::UIFontPtr font) {
 
 std::optional<RemindersPopupVM> RemindersPopupVM::make(const AppState* state, const RemindersPopupLS& local) {
     if (!state) return std::nullopt;
-    const auto hour = ReminderTimeRules::shown(local.selectedReminderHours, state->environment.is24HourFormat);
     RemindersPopupVM vm;
-    vm.shouldUIBeVisible = local.shouldUIBeVisible;
-    vm.selectedHours = hour.hour;
-    vm.selectedMinutes = static_cast<int>(local.selectedReminderMinutes);
-    vm.selectedDayPeriod = hour.dayPeriod;
-    vm.selectedWeekDays = ReminderTimeRules::weekDays(local.selectedReminderWeekDays);
-    vm.orderedWeekDays = ReminderTimeRules::weekDays(local.orderedWeekDays);
+    ReminderTimeRules::fillEditedValues(vm, local, state->environment.is24HourFormat);
     return vm;
 }
 
