@@ -133,6 +133,7 @@ TEST_F(AboutYouScreen, ASkippedAnswerShowsEmptyAndStillOpensItsSheet) {
     auto sheet = openSheet<ChangeGenderVC>("changeGender");
     auto view = sheet->modellableView();
     EXPECT_EQ(view->picker()->selectedRow(0), 0) << "Male is shown";
+    ScreenHarness::expectPicture(*phone->driver, "change-gender.png");
     EXPECT_FALSE(view->sheet().saveButton()->isEnabled());
     view->didSelectRow(*view->picker(), 1, 0);
     view->didSelectRow(*view->picker(), 0, 0);
