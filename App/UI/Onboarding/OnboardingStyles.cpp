@@ -2,24 +2,8 @@
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
-#include "Platform/SardelElements/GradientView.hpp"
 
 namespace Onboarding {
-
-AttributedText::Style whiteBold18() {
-    AttributedText::Style style;
-    style.font = Components::muliBold(18);
-    style.color = UIKit::UIColor::white();
-    style.alignment = UIKit::NSTextAlignment::center;
-    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    return style;
-}
-
-AttributedText::Style whiteBold18Button() {
-    auto style = whiteBold18();
-    style.tracking = 0;
-    return style;
-}
 
 AttributedText::Style semibold16Description() {
     AttributedText::Style style;
@@ -30,11 +14,6 @@ AttributedText::Style semibold16Description() {
     style.tracking = 0;
     style.lineHeightMultiple = 1.4375;
     return style;
-}
-
-void styleCapsuleWithShadow(UIKit::UIView& view) {
-    view.layer().cornerRadius = view.bounds().size.height / 2;
-    Components::applyShadow(view.layer(), UIKit::UIColor::displayP3(0.38, 0.65, 0.99, 1), 0.55, 0, 20, 21, -16);
 }
 
 void setPickCoachTitle(UIKit::UILabel& label) {
@@ -83,21 +62,7 @@ void styleContinueButton(UIKit::UIButton& button, bool isDisabled) {
 }
 
 void styleCloseChatButton(UIKit::UIButton& button) {
-    std::shared_ptr<SardelElements::GradientView> gradient;
-    for (const auto& sub : button.subviews())
-        if (auto found = std::dynamic_pointer_cast<SardelElements::GradientView>(sub)) gradient = found;
-    if (!gradient) {
-        gradient = std::make_shared<SardelElements::GradientView>();
-        gradient->setUserInteractionEnabled(false);
-        button.insertSubview(gradient, 0);
-    }
-    gradient->setGradient(SardelElements::Gradient::make(
-        {UIKit::UIColor::displayP3(0.39, 0.58, 0.99, 1), UIKit::UIColor::displayP3(0.37, 0.73, 0.99, 1)},
-        SardelElements::Gradient::Direction::leftToRight));
-    gradient->setClipsToBounds(true);
-    button.setAttributedTitle(
-        whiteBold18Button().apply(Lingrel::Localized("onboarding_chat.close_onboarding_button_title", "Got It!")),
-        UIKit::UIControlState::normal());
+    ChatStyles::styleCloseChatButton(button, Lingrel::Localized("onboarding_chat.close_onboarding_button_title", "Got It!"));
 }
 
 } // namespace Onboarding

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/UI/Shared/ChatCells/ChatStyles.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UILabel.hpp"
@@ -8,15 +9,12 @@
 // coach and review screens.
 namespace Onboarding {
 
-// Bold 18 of the app font, white, centred, tail truncation (tracking 0 for the
-// button form).
-AttributedText::Style whiteBold18();
-AttributedText::Style whiteBold18Button();
+using ChatStyles::styleCapsuleWithShadow;
+using ChatStyles::whiteBold18;
+using ChatStyles::whiteBold18Button;
+
 // Semibold 16, grey violet, left aligned.
 AttributedText::Style semibold16Description();
-
-// A corner radius of half the height and a soft blue shadow; run after layout.
-void styleCapsuleWithShadow(UIKit::UIView& view);
 
 // The coach picker's title ("Hello!") and message.
 void setPickCoachTitle(UIKit::UILabel& label);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/UI/CoursePicker/Card/CoursePickerCard.hpp"
-#include "App/UI/Onboarding/ChatCells/OnboardingChatCell.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UICollectionView.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/UI/Onboarding/ChatCells/OnboardingChatCell.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "Platform/UIKit/UICollectionView.hpp"
 #include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
 #include "Platform/UIKit/UILabel.hpp"

@@ -3,7 +3,7 @@
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "App/UI/Onboarding/ChatCells/OnboardingChatCell.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
 #include "App/UI/Onboarding/OnboardingStyles.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"

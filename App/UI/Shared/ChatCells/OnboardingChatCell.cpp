@@ -1,4 +1,4 @@
-#include "App/UI/Onboarding/ChatCells/OnboardingChatCell.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"

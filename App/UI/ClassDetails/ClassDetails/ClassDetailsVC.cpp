@@ -1,0 +1,43 @@
+#include "App/UI/ClassDetails/ClassDetails/ClassDetailsVC.hpp"
+
+#include "App/Logic/ClassDetails/ClassDetailsLogic.hpp"
+#include "App/Logic/CourseSettings/CourseSettingsLogic.hpp"
+#include "App/Logic/LiveClass/LiveLogic.hpp"
+#include "App/Logic/Poses/PosesLogic.hpp"
+#include "App/UI/ClassDetails/ClassDetailsRoutes.hpp"
+
+ClassDetailsVC::ClassDetailsVC(std::shared_ptr<Vornic::AnyStore> store, ClassDetailsLS localState, bool connected)
+    : Sardel::ViewControllerWithLocalState<AppState, ClassDetailsView, ClassDetailsLS>(std::move(store), std::move(localState),
+                                                                                       connected) {}
+
+Sardel::RouteTable ClassDetailsVC::routeTable() {
+    auto table = ClassDetailsRoutes::classDetailsRoutes(anyStore());
+    if (addRoutes) addRoutes(table);
+    return table;
+}
+
+void ClassDetailsVC::startClass() {
+    const auto& vm = viewModel();
+    if (!vm) return;
+    (void)anyStore()->dispatch(LiveLogic::GoToLiveView(vm->zaveClass, playerClassType(vm->type)));
+}
+
+void ClassDetailsVC::setupInteraction() {
+    auto view = modellableView();
+    std::weak_ptr<ClassDetailsVC> weak = std::dynamic_pointer_cast<ClassDetailsVC>(shared_from_this());
+    view->didTapStartClass = [weak] {
+        if (auto self = weak.lock()) self->startClass();
+    };
+    view->didTapOnSettings = [weak] {
+        if (auto self = weak.lock())
+            (void)self->anyStore()->dispatch(CourseSettingsLogic::GoToCustomizeSettings(CourseSettingsLogic::SettingsType::classSettings));
+    };
+    view->didTapOnPose = [weak](std::optional<ClassDetailsVM::PoseResource> pose) {
+        if (!pose) return;
+        if (auto self = weak.lock())
+            (void)self->anyStore()->dispatch(PosesLogic::GoToDetailView(std::move(*pose), PosesLogic::PoseTriggerScreen::zaveClass));
+    };
+    view->didDismiss = [weak] {
+        if (auto self = weak.lock()) (void)self->anyStore()->dispatch(ClassDetailsLogic::HideView());
+    };
+}

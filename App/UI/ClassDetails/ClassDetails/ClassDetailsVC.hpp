@@ -1,0 +1,33 @@
+#pragma once
+
+#include "App/State/AppState.hpp"
+#include "App/UI/ClassDetails/ClassDetails/ClassDetailsView.hpp"
+#include "Platform/Prestal/Prestal.hpp"
+#include "Platform/Sardel/Navigation.hpp"
+#include "Platform/Sardel/ViewController.hpp"
+
+#include <functional>
+#include <memory>
+
+// A class before it is played: start it, open a pose, change its settings, or close.
+class ClassDetailsVC : public Sardel::ViewControllerWithLocalState<AppState, ClassDetailsView, ClassDetailsLS>,
+                       public Sardel::RoutableWithConfiguration {
+public:
+    static constexpr const char* routeIdentifier = "classDetails";
+
+    ClassDetailsVC(std::shared_ptr<Vornic::AnyStore> store, ClassDetailsLS localState, bool connected = false);
+
+    // Routes the screen offers besides its own (the settings screen's show).
+    std::function<void(Sardel::RouteTable&)> addRoutes;
+
+    std::string routeId() const override { return routeIdentifier; }
+    Sardel::RouteTable routeTable() override;
+
+    bool prefersStatusBarHidden() const override { return false; }
+    UIKit::UIStatusBarStyle preferredStatusBarStyle() const override { return UIKit::UIStatusBarStyle::lightContent; }
+
+    void startClass();
+
+protected:
+    void setupInteraction() override;
+};

@@ -1,0 +1,32 @@
+#include "App/UI/ClassDetails/ClassDetailsRoutes.hpp"
+
+#include "App/UI/Player/PlayerRoutes.hpp"
+#include "App/UI/Poses/PosesRoutes.hpp"
+#include "Platform/Runtime/FatalError.hpp"
+
+#include <string>
+
+namespace ClassDetailsRoutes {
+
+std::shared_ptr<ClassDetailsVC> makeClassDetails(std::shared_ptr<Vornic::AnyStore> store, const std::any& context) {
+    const auto* type = std::any_cast<UIState::ClassDetailState::ClassType>(&context);
+    if (!type)
+        Runtime::fatalError("This navigation requires a class type. File: App/UI/ClassDetails/ClassDetailsRoutes.cpp. Line: " +
+                            std::to_string(__LINE__));
+    auto controller = std::make_shared<ClassDetailsVC>(std::move(store), ClassDetailsLS{*type}, false);
+    controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overFullScreen;
+    return controller;
+}
+
+Sardel::RouteTable classDetailsRoutes(std::shared_ptr<Vornic::AnyStore> store) {
+    Sardel::RouteTable table;
+    table.add(Sardel::NavigationRequest::show(std::string(PosesRoutes::poseDetail)),
+              Sardel::NavigationInstruction::present(
+                  [store](const std::any& context) { return PosesRoutes::makePoseDetail(store, context); }));
+    PlayerRoutes::addLiveRoutes(table, store);
+    table.add(Sardel::NavigationRequest::hide("live"), Sardel::NavigationInstruction::dismiss());
+    table.add(Sardel::NavigationRequest::hide(std::string(PosesRoutes::reviewFlow)), Sardel::NavigationInstruction::dismiss());
+    return table;
+}
+
+} // namespace ClassDetailsRoutes
