@@ -1,0 +1,48 @@
+#include "App/UI/ClassFeedback/ClassFeedbackRoutes.hpp"
+
+#include "Platform/Runtime/FatalError.hpp"
+
+#include <string>
+
+namespace ClassFeedbackRoutes {
+
+namespace {
+// Answers the transition library for a step, holding the step weakly.
+class StepTransitions final : public Prestal::TransitionDelegate {
+public:
+    explicit StepTransitions(std::weak_ptr<ClassFeedbackVC> controller) : controller_(std::move(controller)) {}
+    std::optional<Prestal::HandlerWithTimings> handler(const Prestal::TransitionInfo&) override {
+        return Prestal::HandlerWithTimings{Prestal::Handler::fade(), 0, 0.3};
+    }
+    void prepare(const std::shared_ptr<UIKit::UIViewController>& from, const std::shared_ptr<UIKit::UIViewController>& to,
+                 Prestal::TransitionKind) override {
+        if (auto controller = controller_.lock()) controller->prepareTransition(from, to);
+    }
+    void transitionDidEnd(const Prestal::TransitionInfo&) override {
+        if (auto controller = controller_.lock()) controller->clearTransitions();
+    }
+
+private:
+    std::weak_ptr<ClassFeedbackVC> controller_;
+};
+} // namespace
+
+std::shared_ptr<ClassFeedbackVC> makeClassFeedback(std::shared_ptr<Vornic::AnyStore> store, const std::any& context) {
+    const auto* feedback = std::any_cast<ClassFeedbackVC::Context>(&context);
+    if (!feedback)
+        Runtime::fatalError("this navigation requires a class feedback context. File: App/UI/ClassFeedback/ClassFeedbackRoutes.cpp. Line: " +
+                            std::to_string(__LINE__));
+    auto controller = std::make_shared<ClassFeedbackVC>(std::move(store), ClassFeedbackLocalState{*feedback}, false);
+    Prestal::setEnabled(*controller, true);
+    Prestal::setDelegate(*controller, std::make_shared<StepTransitions>(controller));
+    return controller;
+}
+
+void addClassFeedbackRoutes(Sardel::RouteTable& table, std::shared_ptr<Vornic::AnyStore> store) {
+    table.add(Sardel::NavigationRequest::show(std::string(classFeedback)),
+              Sardel::NavigationInstruction::present([store](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
+                  return makeClassFeedback(store, context);
+              }));
+}
+
+} // namespace ClassFeedbackRoutes
