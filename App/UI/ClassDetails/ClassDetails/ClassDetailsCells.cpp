@@ -156,6 +156,7 @@ std::shared_ptr<ClassDetailsPoseCell> ClassDetailsPoseCell::make() {
     cell->preview_->setClipsToBounds(true);
     cell->preview_->setCornerRadius(17);
     cell->previewOverlay_->setBackgroundColor(Components::styleColor("8777E0").withAlphaComponent(0.32));
+    cell->previewOverlay_->layer().cornerRadius = 17;
     cell->highlightedOverlay_->setBackgroundColor(UIKit::UIColor::black().withAlphaComponent(0.05));
     cell->highlightedOverlay_->setAlpha(0);
     cell->lowerSeparator_->setBackgroundColor(Components::styleColor("E7E3E3"));
