@@ -33,6 +33,7 @@ std::shared_ptr<ClassFeedbackVC> makeClassFeedback(std::shared_ptr<Vornic::AnySt
         Runtime::fatalError("this navigation requires a class feedback context. File: App/UI/ClassFeedback/ClassFeedbackRoutes.cpp. Line: " +
                             std::to_string(__LINE__));
     auto controller = std::make_shared<ClassFeedbackVC>(std::move(store), ClassFeedbackLocalState{*feedback}, false);
+    controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::fullScreen;
     Prestal::setEnabled(*controller, true);
     Prestal::setDelegate(*controller, std::make_shared<StepTransitions>(controller));
     return controller;

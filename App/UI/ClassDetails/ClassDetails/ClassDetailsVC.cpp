@@ -22,6 +22,11 @@ void ClassDetailsVC::startClass() {
     (void)anyStore()->dispatch(LiveLogic::GoToLiveView(vm->zaveClass, playerClassType(vm->type)));
 }
 
+void ClassDetailsVC::viewWillAppear(bool animated) {
+    ViewControllerWithLocalState::viewWillAppear(animated);
+    setConnected(true);
+}
+
 void ClassDetailsVC::setupInteraction() {
     auto view = modellableView();
     std::weak_ptr<ClassDetailsVC> weak = std::dynamic_pointer_cast<ClassDetailsVC>(shared_from_this());

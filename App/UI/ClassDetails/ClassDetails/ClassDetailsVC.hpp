@@ -30,4 +30,6 @@ public:
 
 protected:
     void setupInteraction() override;
+    // Made unconnected by its route; it follows the store once it is on screen.
+    void viewWillAppear(bool animated) override;
 };

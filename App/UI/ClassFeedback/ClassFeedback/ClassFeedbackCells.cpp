@@ -18,7 +18,7 @@ using OnboardingCells::markWithFade;
 std::shared_ptr<ClassFeedbackEmojiCell> ClassFeedbackEmojiCell::make() {
     auto cell = std::make_shared<ClassFeedbackEmojiCell>();
     cell->image_ = std::make_shared<UIKit::UIImageView>();
-    cell->addSubview(cell->image_);
+    cell->contentView()->addSubview(cell->image_);
     std::weak_ptr<ClassFeedbackEmojiCell> weak = cell;
     addTapAction(*cell, [weak] {
         if (auto self = weak.lock(); self && self->userDidTapCell) self->userDidTapCell();
@@ -57,7 +57,7 @@ void ClassFeedbackSelectEmojiCell::setup() {
     const std::pair<std::shared_ptr<ClassFeedbackEmojiCell>, ClassFeedbackEmoji> cells[] = {
         {emojiCell1_, ClassFeedbackEmoji::first}, {emojiCell2_, ClassFeedbackEmoji::second}, {emojiCell3_, ClassFeedbackEmoji::third}};
     for (const auto& [cell, emoji] : cells) {
-        addSubview(cell);
+        contentView()->addSubview(cell);
         cell->setAccessibilityIdentifier("classFeedback.emoji." + std::to_string(static_cast<int>(emoji) + 1));
         cell->userDidTapCell = [weak, emoji = emoji] {
             if (auto self = weak.lock(); self && self->didSelectEmoji) self->didSelectEmoji(emoji);
@@ -105,9 +105,9 @@ std::shared_ptr<ClassFeedbackSelectionCell> ClassFeedbackSelectionCell::make() {
     cell->container_ = std::make_shared<UIKit::UIView>();
     cell->title_ = std::make_shared<UIKit::UILabel>();
     cell->subtitle_ = std::make_shared<UIKit::UILabel>();
-    cell->addSubview(cell->container_);
-    cell->addSubview(cell->title_);
-    cell->addSubview(cell->subtitle_);
+    cell->contentView()->addSubview(cell->container_);
+    cell->contentView()->addSubview(cell->title_);
+    cell->contentView()->addSubview(cell->subtitle_);
     cell->setUserInteractionEnabled(false);
     return cell;
 }
@@ -167,7 +167,7 @@ ClassFeedbackSelectFeedbackCell::ClassFeedbackSelectFeedbackCell()
       thirdFeedbackCell_(ClassFeedbackSelectionCell::make()) {}
 
 void ClassFeedbackSelectFeedbackCell::setup() {
-    for (const auto& card : {firstFeedbackCell_, secondFeedbackCell_, thirdFeedbackCell_}) addSubview(card);
+    for (const auto& card : {firstFeedbackCell_, secondFeedbackCell_, thirdFeedbackCell_}) contentView()->addSubview(card);
     for (std::size_t i = 0; i < 3; ++i) card(i)->setAccessibilityIdentifier("classFeedback.option." + std::to_string(i + 1));
     std::weak_ptr<ClassFeedbackSelectFeedbackCell> weak = shared<ClassFeedbackSelectFeedbackCell>();
     tapGestureRecognizer_ = addTapAction(*this, [weak] {

@@ -14,6 +14,11 @@ Sardel::RouteTable ClassFeedbackVC::routeTable() {
     return table;
 }
 
+void ClassFeedbackVC::viewWillAppear(bool animated) {
+    ViewControllerWithLocalState::viewWillAppear(animated);
+    setConnected(true);
+}
+
 void ClassFeedbackVC::setupInteraction() {
     auto view = modellableView();
     std::weak_ptr<ClassFeedbackVC> weak = std::dynamic_pointer_cast<ClassFeedbackVC>(shared_from_this());

@@ -44,6 +44,8 @@ public:
 
 protected:
     void setupInteraction() override;
+    // Made unconnected by its route; it follows the store once it is on screen.
+    void viewWillAppear(bool animated) override;
 
 private:
     bool answered_ = false;
