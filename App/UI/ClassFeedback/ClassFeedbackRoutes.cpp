@@ -46,4 +46,16 @@ void addClassFeedbackRoutes(Sardel::RouteTable& table, std::shared_ptr<Vornic::A
               }));
 }
 
+std::shared_ptr<FeedbackVC> makeFeedback(std::shared_ptr<Vornic::AnyStore> store) {
+    auto controller = std::make_shared<FeedbackVC>(std::move(store), FeedbackLS{false, "", FeedbackLS::Step::beforeContent}, false);
+    controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overCurrentContext;
+    return controller;
+}
+
+void addFeedbackRoutes(Sardel::RouteTable& table, std::shared_ptr<Vornic::AnyStore> store) {
+    table.add(Sardel::NavigationRequest::show(std::string(feedback)),
+              Sardel::NavigationInstruction::present(
+                  [store](const std::any&) -> std::shared_ptr<UIKit::UIViewController> { return makeFeedback(store); }));
+}
+
 } // namespace ClassFeedbackRoutes

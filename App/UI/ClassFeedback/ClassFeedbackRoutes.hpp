@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/UI/ClassFeedback/ClassFeedback/ClassFeedbackVC.hpp"
+#include "App/UI/ClassFeedback/Feedback/FeedbackVC.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 
 #include <any>
@@ -21,5 +22,15 @@ std::shared_ptr<ClassFeedbackVC> makeClassFeedback(std::shared_ptr<Vornic::AnySt
 // Adds show "classFeedback" (a new step presented over the presenter) to a
 // table: the class screen's and each step's.
 void addClassFeedbackRoutes(Sardel::RouteTable& table, std::shared_ptr<Vornic::AnyStore> store);
+
+inline constexpr std::string_view feedback = "feedback";
+
+// The feedback sheet (no context needed): hidden, empty, before its content,
+// over the current context, not connected until it appears. It answers its
+// own hide.
+std::shared_ptr<FeedbackVC> makeFeedback(std::shared_ptr<Vornic::AnyStore> store);
+
+// Adds show "feedback" (the sheet over the presenter) to a table: the main tab bar's.
+void addFeedbackRoutes(Sardel::RouteTable& table, std::shared_ptr<Vornic::AnyStore> store);
 
 } // namespace ClassFeedbackRoutes
