@@ -88,6 +88,7 @@ void FeedbackView::style() {
     shrink(*placeholderText_, 0, 0.7);
 
     auto buttonTitle = Components::whiteBold18TextStyle();
+    buttonTitle.tracking = 0;
     sendFeedbackButton_->setAttributedTitle(buttonTitle.apply(Lingrel::Localized("home.send_feedback", "Send Feedback")),
                                             UIKit::UIControlState::normal());
     sendFeedbackButton_->setValue(0.01, UIKit::UIControlState::highlighted());

@@ -1,18 +1,12 @@
 #include "App/UI/Shared/ChatCells/ChatStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
+#include "App/Shared/Components/ViewHelpers.hpp"
 #include "Platform/SardelElements/GradientView.hpp"
 
 namespace ChatStyles {
 
-AttributedText::Style whiteBold18() {
-    AttributedText::Style style;
-    style.font = Components::muliBold(18);
-    style.color = UIKit::UIColor::white();
-    style.alignment = UIKit::NSTextAlignment::center;
-    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    return style;
-}
+AttributedText::Style whiteBold18() { return Components::whiteBold18TextStyle(); }
 
 AttributedText::Style whiteBold18Button() {
     auto style = whiteBold18();
