@@ -128,6 +128,38 @@ TEST_F(ClassDetailsScreen, HeaderIsPinnedAndShrinksWithTheScroll) {
     collection().setContentOffset({0, 0});
     runner->settle();
     EXPECT_EQ(header()->topBanner()->closeButton()->frame().origin.y, 57) << "10 below the safe area";
+    const auto rest = header()->topBanner()->imageLoader()->frame();
+    EXPECT_EQ(rest, header()->topBanner()->imageMask()->bounds());
+
+    // The cover slides up by 40 × p, at most 16 points, and keeps its size;
+    // the progress circles are gone from p = 0.6 on.
+    struct Slide {
+        double offset, imageTop, progressAlpha;
+    };
+    for (const auto& c : std::initializer_list<Slide>{{60, -10, 1 - 0.25 / 0.6}, {96, -16, 1 - 0.4 / 0.6}, {144, -16, 0}, {-50, 0, 1}}) {
+        collection().setContentOffset({0, c.offset});
+        runner->settle();
+        const auto banner = header()->topBanner();
+        EXPECT_NEAR(banner->imageLoader()->frame().minY(), c.imageTop, 1e-9) << c.offset;
+        if (c.offset > 0) EXPECT_EQ(banner->imageLoader()->frame().size, rest.size) << c.offset;
+        else EXPECT_EQ(banner->imageLoader()->frame(), banner->imageMask()->bounds()) << "stretches with the pull";
+        EXPECT_NEAR(banner->courseProgress()->alpha(), c.progressAlpha, 1e-9) << c.offset;
+    }
+}
+
+TEST_F(ClassDetailsScreen, CoverTakesTheTransitionIdOfTheHomeCard) {
+    struct Case {
+        ClassType type;
+        const char* id;
+    };
+    for (const auto& c : std::initializer_list<Case>{{ClassType::daily(zaveClass("Sunrise", {"s1"})), "prestal.more_classes"},
+                                                    {ClassType::course(), "prestal.your_course"},
+                                                    {ClassType::free(zaveClass("Free", {"s1"})), ""}}) {
+        recorded = std::make_shared<ScreenHarness::Recorded>();
+        show(c.type);
+        screen->modellableView()->setupTransitions(screen->localState().classType);
+        EXPECT_EQ(Prestal::id(*header()->topBanner()->imageMask()), c.id);
+    }
 }
 
 TEST_F(ClassDetailsScreen, InformationCellAlignsTheLengthByClassType) {
