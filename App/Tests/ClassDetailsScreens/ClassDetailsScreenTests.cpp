@@ -237,7 +237,12 @@ TEST_F(ClassDetailsScreen, Pictures) {
     ScreenHarness::expectPicture(*driver, "class-details-daily.png");
 }
 
-TEST(ClassDetailsRoute, NeedsAClassType) {
+TEST(ClassDetailsRoute, NeedsAClassTypeAndHandlesWhatItOpens) {
     auto store = ScreenHarness::makeStore(AppState{}, std::make_shared<ScreenHarness::Recorded>());
+    const auto table = ClassDetailsRoutes::classDetailsRoutes(store);
+    for (const char* shown : {"customizeSettings", "poseDetail", "live"})
+        EXPECT_TRUE(table.find(Sardel::NavigationRequest::show(shown))) << shown;
+    for (const char* hidden : {"live", "reviewFlow"}) EXPECT_TRUE(table.find(Sardel::NavigationRequest::hide(hidden))) << hidden;
+    EXPECT_FALSE(table.find(Sardel::NavigationRequest::show("classFeedback")));
     EXPECT_DEATH((void)ClassDetailsRoutes::makeClassDetails(store, std::any(3)), "This navigation requires a class type. File: ");
 }

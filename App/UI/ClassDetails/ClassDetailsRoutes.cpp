@@ -1,5 +1,6 @@
 #include "App/UI/ClassDetails/ClassDetailsRoutes.hpp"
 
+#include "App/UI/ClassSettings/ClassSettingsRoutes.hpp"
 #include "App/UI/Player/PlayerRoutes.hpp"
 #include "App/UI/Poses/PosesRoutes.hpp"
 #include "Platform/Runtime/FatalError.hpp"
@@ -20,6 +21,10 @@ std::shared_ptr<ClassDetailsVC> makeClassDetails(std::shared_ptr<Vornic::AnyStor
 
 Sardel::RouteTable classDetailsRoutes(std::shared_ptr<Vornic::AnyStore> store) {
     Sardel::RouteTable table;
+    table.add(Sardel::NavigationRequest::show(ClassSettings::CustomizeSettingsVC::routeIdentifier),
+              Sardel::NavigationInstruction::present([store](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
+                  return ClassSettingsRoutes::makeCustomizeSettings(store, context);
+              }));
     table.add(Sardel::NavigationRequest::show(std::string(PosesRoutes::poseDetail)),
               Sardel::NavigationInstruction::present(
                   [store](const std::any& context) { return PosesRoutes::makePoseDetail(store, context); }));

@@ -17,9 +17,9 @@ inline constexpr std::string_view classDetails = "classDetails";
 // with "This navigation requires a class type.".
 std::shared_ptr<ClassDetailsVC> makeClassDetails(std::shared_ptr<Vornic::AnyStore> store, const std::any& context);
 
-// What the details handle: show "poseDetail" and "live" present those screens
-// over it; hide "live" and hide "reviewFlow" dismiss what it presented.
-// (Show "customizeSettings" comes through ClassDetailsVC::addRoutes.)
+// What the details handle: show "customizeSettings", "poseDetail" and "live"
+// present those screens over it; hide "live" and hide "reviewFlow" dismiss
+// what it presented.
 Sardel::RouteTable classDetailsRoutes(std::shared_ptr<Vornic::AnyStore> store);
 
 } // namespace ClassDetailsRoutes

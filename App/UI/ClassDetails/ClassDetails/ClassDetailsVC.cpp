@@ -11,9 +11,7 @@ ClassDetailsVC::ClassDetailsVC(std::shared_ptr<Vornic::AnyStore> store, ClassDet
                                                                                        connected) {}
 
 Sardel::RouteTable ClassDetailsVC::routeTable() {
-    auto table = ClassDetailsRoutes::classDetailsRoutes(anyStore());
-    if (addRoutes) addRoutes(table);
-    return table;
+    return ClassDetailsRoutes::classDetailsRoutes(anyStore());
 }
 
 void ClassDetailsVC::startClass() {

@@ -6,7 +6,6 @@
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
 
-#include <functional>
 #include <memory>
 
 // A class before it is played: start it, open a pose, change its settings, or close.
@@ -16,9 +15,6 @@ public:
     static constexpr const char* routeIdentifier = "classDetails";
 
     ClassDetailsVC(std::shared_ptr<Vornic::AnyStore> store, ClassDetailsLS localState, bool connected = false);
-
-    // Routes the screen offers besides its own (the settings screen's show).
-    std::function<void(Sardel::RouteTable&)> addRoutes;
 
     std::string routeId() const override { return routeIdentifier; }
     Sardel::RouteTable routeTable() override;
