@@ -6,7 +6,7 @@
 #include "App/Shared/Components/ViewHelpers.hpp"
 #include "App/UI/Home/ScreenStyles.hpp"
 #include "App/UI/Onboarding/ChatCells/OnboardingBirthYearPickerCell.hpp"
-#include "App/UI/Onboarding/ChatCells/OnboardingChatCell.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 
