@@ -1,6 +1,7 @@
 #include "Mivell/Sources/Components/Launch/MivellRootInstaller.hpp"
 
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
+#include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuPresentation.hpp"
 
 namespace Mivell {
 
@@ -16,6 +17,11 @@ bool MivellRootInstaller::installRoot(const std::string& identifier, const std::
                                                                        std::vector<std::shared_ptr<Foundation::NSObject>>{});
         if (auto top = uiApplication_._topMostViewController ? uiApplication_._topMostViewController() : nullptr)
             top->present(sheet, true, nullptr);
+        if (completion) completion();
+        return true;
+    }
+    if (const auto* menu = std::any_cast<SecretMenuViewControllerNavigationContext>(&context)) {
+        presentSecretMenu(*menu, store_, window_, uiApplication_);
         if (completion) completion();
         return true;
     }

@@ -11,8 +11,8 @@
 namespace Mivell {
 
 // The root installer in front of the app's: installs the framework's own
-// screens (the share sheet; the secret menu is not part of this build and
-// stops the program) and hands every other route to the app's installer.
+// screens (the share sheet and the secret menu, whose context must be a
+// SecretMenuViewControllerNavigationContext) and hands every other route to the app's installer.
 class MivellRootInstaller final : public Sardel::RootInstaller {
 public:
     MivellRootInstaller(std::shared_ptr<Sardel::RootInstaller> appRootInstaller, std::shared_ptr<Vornic::AnyStore> store,

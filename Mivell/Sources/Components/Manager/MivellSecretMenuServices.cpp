@@ -6,6 +6,7 @@
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
+#include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuPresentation.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationDispatchables.hpp"
 #include "Hestora/Sources/HestoraManager.hpp"
@@ -132,6 +133,15 @@ std::shared_ptr<SecretMenuServices> MivellManagerImpl::makeSecretMenuServices(co
                                                                     const std::string& content) {
         dispatch(std::make_shared<const PresentCopyOrShareAlert>(title, message, content));
     };
+
+    const UIApplicationWitness application = deps.application();
+    installSecretMenuPresentation(
+        *services,
+        [application] {
+            auto delegate = application._delegate ? application._delegate() : nullptr;
+            return delegate ? delegate->anyStore() : nullptr;
+        },
+        deps.window(), application);
 
     services->openCustomerSupportEmail = [](CustomerSupportRequestType type) -> Vornic::DispatchablePtr {
         const auto requestType = type == CustomerSupportRequestType::privacySupport ? CustomerSupport::RequestType::privacySupport
