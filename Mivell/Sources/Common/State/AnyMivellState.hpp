@@ -14,6 +14,7 @@
 #include "Mivell/Sources/Components/Review/ReviewState.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuState.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationState.hpp"
+#include "Mivell/Sources/Common/State/ValueReflection.hpp"
 #include "Platform/Vornic/State.hpp"
 
 #include <memory>
@@ -89,6 +90,8 @@ public:
     virtual void setAnyMivell(const AnyMivellState& newValue) = 0;
     // A copy of the whole state, of its own dynamic type.
     virtual std::shared_ptr<AnyStateWithMivell> copyState() const = 0;
+    // The whole state for readers (the staff's state browser); a record.
+    virtual ReflectedValue reflected() const { return ReflectedValue::record([] { return ReflectedChildren(); }); }
 
     // The framework slice in its internal form; a slice that does not offer it
     // stops the program with "Mivell state does not conform to InternalMivellState".

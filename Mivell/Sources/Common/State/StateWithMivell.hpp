@@ -29,6 +29,20 @@ public:
     std::shared_ptr<AnyStateWithMivell> copyState() const override {
         return std::make_shared<Self>(static_cast<const Self&>(*this));
     }
+    // The state's fields as it lists or codes them; a state that does neither
+    // shows its framework slice alone.
+    ReflectedValue reflected() const override {
+        const Self& self = static_cast<const Self&>(*this);
+        if constexpr (requires(ReflectedFields& fields) { self.reflectFields(fields); } || Foundation::Encodable<Self>) {
+            return reflect(self);
+        } else {
+            return ReflectedValue::record([slice = mivell] {
+                ReflectedFields fields;
+                fields.add("mivell", slice);
+                return fields.take();
+            });
+        }
+    }
 };
 
 } // namespace Mivell

@@ -1,4 +1,5 @@
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuItemsFetching.hpp"
+#include "Mivell/Sources/Components/SecretMenu/Screens/StateBrowser.hpp"
 
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Mivell/Sources/Components/Analytics/CustomTrackingService.hpp"
@@ -210,7 +211,7 @@ Item staffSection(const Builder& b, const tl::expected<Models::SecretMenu::Exper
     const auto suites = delegate.additionalUserDefaultsSuiteNamesToClean;
     ItemList rows;
     rows.push_back(Item::menu(ItemAppearance::titled(Emoji::named(Named::exploreState), "State Explorer"),
-                              [services = b.services] { return ItemList(); }));
+                              [context = b.context] { return stateBrowserItems(*context.getAnyStateWithMivell()()); }));
     rows.push_back(Item::menu(ItemAppearance::titled(Emoji::named(Named::clean), "Clean Storage"), [files, suites] {
         using Storage = StorageType;
         return ItemList{plainAction("Keychain", dispatchOf<Cleaners::CleanAppStovra>(std::vector<Storage>{{Storage::Keychain{}}})),
