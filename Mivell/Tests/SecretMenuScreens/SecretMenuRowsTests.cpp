@@ -120,14 +120,6 @@ TEST(SecretMenuRows, RowsDrawTheirSwitchTitleColourAndHeight) {
 
 class SecretMenuScreenRows : public ScreensFixture {
 protected:
-    std::vector<std::shared_ptr<Mivell::SecretMenuQuillfernerViewController>> screens() const {
-        std::vector<std::shared_ptr<Mivell::SecretMenuQuillfernerViewController>> out;
-        if (auto stack = menuStack())
-            for (const auto& controller : stack->viewControllers())
-                if (auto screen = std::dynamic_pointer_cast<Mivell::SecretMenuQuillfernerViewController>(controller))
-                    out.push_back(screen);
-        return out;
-    }
     const Mivell::SecretMenuQuillfernerViewModel& rows(std::size_t level) { return *screens().at(level)->viewModel(); }
 };
 

@@ -132,6 +132,15 @@ std::shared_ptr<Mivell::SecretMenuNavigationViewController> ScreensFixture::menu
     return std::dynamic_pointer_cast<Mivell::SecretMenuNavigationViewController>(root->presentedViewController());
 }
 
+std::vector<std::shared_ptr<Mivell::SecretMenuQuillfernerViewController>> ScreensFixture::screens() const {
+    std::vector<std::shared_ptr<Mivell::SecretMenuQuillfernerViewController>> out;
+    if (auto stack = menuStack())
+        for (const auto& controller : stack->viewControllers())
+            if (auto screen = std::dynamic_pointer_cast<Mivell::SecretMenuQuillfernerViewController>(controller))
+                out.push_back(screen);
+    return out;
+}
+
 bool ScreensFixture::showing() const { return store->getState()->mivell.secretMenu().isShowingSecretMenu; }
 
 Mivell::UIApplicationWitness ScreensFixture::application() const {

@@ -81,6 +81,8 @@ protected:
     // The controller at the top of the presentations over the app screen.
     std::shared_ptr<UIKit::UIViewController> topMost() const;
     std::shared_ptr<Mivell::SecretMenuNavigationViewController> menuStack() const;
+    // The staff screens of the stack on screen, bottom first.
+    std::vector<std::shared_ptr<Mivell::SecretMenuQuillfernerViewController>> screens() const;
     bool showing() const;
     // A witness whose top-most controller is `topMost()`.
     Mivell::UIApplicationWitness application() const;

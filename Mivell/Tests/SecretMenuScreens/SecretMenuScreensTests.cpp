@@ -19,15 +19,6 @@ ItemAppearance titled(std::string title, std::optional<std::string> subtitle = s
 
 class SecretMenuScreens : public ScreensFixture {
 protected:
-    // The staff screens of the stack, bottom first.
-    std::vector<std::shared_ptr<Mivell::SecretMenuQuillfernerViewController>> screens() const {
-        std::vector<std::shared_ptr<Mivell::SecretMenuQuillfernerViewController>> out;
-        if (auto stack = menuStack())
-            for (const auto& controller : stack->viewControllers())
-                if (auto screen = std::dynamic_pointer_cast<Mivell::SecretMenuQuillfernerViewController>(controller))
-                    out.push_back(screen);
-        return out;
-    }
     std::vector<std::string> rowTitles(const Mivell::SecretMenuQuillfernerViewController& screen) {
         std::vector<std::string> titles;
         auto& controller = const_cast<Mivell::SecretMenuQuillfernerViewController&>(screen);
