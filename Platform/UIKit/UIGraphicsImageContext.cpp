@@ -124,6 +124,55 @@ void UIGraphicsImageContext::clip(CGRect rect) {
     cairo_clip(cairo_->cr);
 }
 
+namespace {
+void addPath(cairo_t* cr, const UIBezierPath& path) {
+    cairo_new_path(cr);
+    for (const auto& e : path.elements()) {
+        switch (e.kind) {
+        case UIBezierPath::Element::Kind::move: cairo_move_to(cr, e.point.x, e.point.y); break;
+        case UIBezierPath::Element::Kind::line: cairo_line_to(cr, e.point.x, e.point.y); break;
+        case UIBezierPath::Element::Kind::curve:
+            cairo_curve_to(cr, e.control1.x, e.control1.y, e.control2.x, e.control2.y, e.point.x, e.point.y);
+            break;
+        case UIBezierPath::Element::Kind::close: cairo_close_path(cr); break;
+        }
+    }
+}
+} // namespace
+
+void UIGraphicsImageContext::fill(const UIBezierPath& path) {
+    if (!isValid() || path.isEmpty()) return;
+    cairo_t* cr = cairo_->cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, cairoOperator(cairo_->state.mode));
+    auto& c = cairo_->state.fill;
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * cairo_->state.alpha);
+    cairo_set_fill_rule(cr, path.usesEvenOddFillRule ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    addPath(cr, path);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void UIGraphicsImageContext::stroke(const UIBezierPath& path, const UIColor& color) {
+    if (!isValid() || path.isEmpty()) return;
+    cairo_t* cr = cairo_->cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, cairoOperator(cairo_->state.mode));
+    auto c = drawable(color);
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * cairo_->state.alpha);
+    cairo_set_line_width(cr, path.lineWidth);
+    cairo_set_line_cap(cr, path.lineCapStyle == UIBezierPath::LineCap::round    ? CAIRO_LINE_CAP_ROUND
+                           : path.lineCapStyle == UIBezierPath::LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                                                : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, path.lineJoinStyle == UIBezierPath::LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                            : path.lineJoinStyle == UIBezierPath::LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                                  : CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, path.miterLimit);
+    addPath(cr, path);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
 void UIGraphicsImageContext::fill(CGRect rect) {
     if (!isValid() || rect.isNull()) return;
     cairo_t* cr = cairo_->cr;

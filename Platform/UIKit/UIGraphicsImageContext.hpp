@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/UIKit/Geometry.hpp"
+#include "Platform/UIKit/UIBezierPath.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 
@@ -43,6 +44,10 @@ public:
 
     // Fills the rectangle with the fill colour.
     void fill(CGRect rect);
+    // Fills the path with the fill colour (by its fill rule), or strokes it
+    // in `color` with its line width, caps, joins and miter limit.
+    void fill(const UIBezierPath& path);
+    void stroke(const UIBezierPath& path, const UIColor& color);
     // Draws the image upright, stretched to fill `rect`, with the blend mode
     // and an extra opacity.
     void draw(const UIImage& image, CGRect rect, CGBlendMode mode, CGFloat alpha);

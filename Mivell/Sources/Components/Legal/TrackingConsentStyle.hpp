@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mivell/Sources/Components/Legal/Consent/ConsentElementStyles.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UIImage.hpp"
@@ -46,6 +47,8 @@ struct TrackingConsentStyle {
                 UIKit::UIColor darkGray, UIKit::UIColor dirtyBlack, const Overrides& overrides = {});
 
         friend bool operator==(const Palette&, const Palette&) = default;
+        // The 33 colours' hashes combined in order.
+        std::size_t hashValue() const;
     };
 
     // Defaults: the system font at 13 and 15 points, regular and semibold,
@@ -58,6 +61,7 @@ struct TrackingConsentStyle {
 
         // Font by font, as fonts compare.
         friend bool operator==(const Fonts& a, const Fonts& b);
+        std::size_t hashValue() const;
     };
 
     // The banner image (required) and five icons, each drawn in a colour;
@@ -72,16 +76,70 @@ struct TrackingConsentStyle {
 
         // The banner as the same object, the icons by identifier.
         friend bool operator==(const Images& a, const Images& b);
+        std::size_t hashValue() const;
     };
 
-    TrackingConsentStyle(Palette palette, Fonts fonts, Images images)
-        : palette(std::move(palette)), fonts(std::move(fonts)), images(std::move(images)) {}
+    // The element styles an app gives itself; each one left out is the
+    // default drawn from the palette, the fonts and the images.
+    struct Given {
+        std::optional<UILabelStyle> cellTitle, cellSubtitle;
+        std::optional<UISwitchStyle> cellToggle;
+        std::optional<ImageButtonStyle> cellExpandButton;
+        std::optional<UILabelStyle> subcellTitle;
+        std::optional<ImageButtonStyle> subcellInfoButton;
+        std::optional<UITextViewStyle> cellDescription;
+        std::optional<UIViewStyle> bannerView;
+        std::optional<UILabelStyle> bannerTitle;
+        std::optional<ImageButtonStyle> bannerClose;
+        std::optional<UIImageViewStyle> bannerHeader;
+        std::optional<UITextViewStyle> bannerContent;
+        std::optional<UIButtonStyle> bannerAcceptAll, bannerCustomize;
+        std::optional<UIViewStyle> settingsView, settingsTopBar, settingsDivider;
+        std::optional<UIButtonStyle> settingsCancel;
+        std::optional<UILabelStyle> settingsTitle;
+        std::optional<ImageButtonStyle> settingsConfirm;
+        std::optional<UIButtonStyle> settingsAcceptAll, settingsDenyNonEssential;
+    };
+
+    TrackingConsentStyle(Palette palette, Fonts fonts, Images images, const Given& given = {});
 
     Palette palette;
     Fonts fonts;
     Images images;
 
-    friend bool operator==(const TrackingConsentStyle&, const TrackingConsentStyle&) = default;
+    // One look per styled view of the consent screens.
+    UILabelStyle cellTitle, cellSubtitle;
+    UISwitchStyle cellToggle;
+    ImageButtonStyle cellExpandButton;
+    UILabelStyle subcellTitle;
+    ImageButtonStyle subcellInfoButton;
+    UITextViewStyle cellDescription;
+    UIViewStyle bannerView;
+    UILabelStyle bannerTitle;
+    ImageButtonStyle bannerClose;
+    UIImageViewStyle bannerHeader;
+    UITextViewStyle bannerContent;
+    UIButtonStyle bannerAcceptAll, bannerCustomize;
+    UIViewStyle settingsView, settingsTopBar, settingsDivider;
+    UIButtonStyle settingsCancel;
+    UILabelStyle settingsTitle;
+    ImageButtonStyle settingsConfirm;
+    UIButtonStyle settingsAcceptAll, settingsDenyNonEssential;
+
+    // The 22 element styles, identifier by identifier (the inputs they were
+    // drawn from are in their identifiers).
+    friend bool operator==(const TrackingConsentStyle& a, const TrackingConsentStyle& b);
+    std::size_t hashValue() const;
 };
+
+// The five icons the consent screens draw by default, each in the colour
+// given, with the identifier "id".
+namespace ConsentIcons {
+ColoredImage chevOpen();   // 13 × 8, a chevron pointing up
+ColoredImage chevClosed(); // 13 × 8, a chevron pointing down
+ColoredImage info();       // 20 × 20, an "i" in a circle
+ColoredImage close();      // 36 × 36, a cross
+ColoredImage done();       // 40 × 40, a white check on a disc
+} // namespace ConsentIcons
 
 } // namespace Mivell

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Platform/SardelElements/TextButton.hpp"
+#include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UISwitch.hpp"
+#include "Platform/UIKit/UITextView.hpp"
+#include "Platform/UIKit/UIView.hpp"
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Mivell {
+
+// The look of one view of the consent screens: an identifier standing for the
+// look and the function that gives a view that look. Records compare and hash
+// by identifier alone.
+template <class... Args>
+struct ElementStyle {
+    std::string id;
+    std::function<void(Args...)> style;
+
+    void operator()(Args... args) const {
+        if (style) style(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const ElementStyle& a, const ElementStyle& b) { return a.id == b.id; }
+    std::size_t hashValue() const { return std::hash<std::string>{}(id); }
+};
+
+// Extra values a text view style reads (the link address under "pp").
+using TextStyleValues = std::map<std::string, std::any>;
+
+using UILabelStyle = ElementStyle<UIKit::UILabel&, const std::string&>;
+using UISwitchStyle = ElementStyle<UIKit::UISwitch&>;
+using UIButtonStyle = ElementStyle<UIKit::UIButton&, const std::string&>;
+using UIViewStyle = ElementStyle<UIKit::UIView&>;
+using UIImageViewStyle = ElementStyle<UIKit::UIImageView&>;
+using UITextViewStyle = ElementStyle<UIKit::UITextView&, const std::string&, const TextStyleValues&>;
+// The flag is the button's state (for the expand button: expanded).
+using ImageButtonStyle = ElementStyle<SardelElements::ImageButton&, bool>;
+
+} // namespace Mivell

@@ -1,0 +1,60 @@
+#include "Mivell/Sources/Components/Legal/Consent/TrackingConsentRoutes.hpp"
+
+#include "Mivell/Sources/Components/Legal/Consent/Banner/TrackingConsentBannerVC.hpp"
+#include "Mivell/Sources/Components/Legal/Consent/Settings/TrackingConsentSettingsVC.hpp"
+#include "Mivell/Sources/Components/Legal/LegalState.hpp"
+#include "Platform/Runtime/FatalError.hpp"
+
+namespace Mivell::TrackingConsentScreenRoutes {
+
+namespace {
+std::shared_ptr<Vornic::AnyStore> alive(const std::weak_ptr<Vornic::AnyStore>& store) {
+    auto strong = store.lock();
+    if (!strong) Runtime::fatalError("The store of the consent screens is gone");
+    return strong;
+}
+} // namespace
+
+Sardel::NavigationInstruction bannerRoute(const std::shared_ptr<Vornic::AnyStore>& store, TrackingConsentAdoption adoption) {
+    std::weak_ptr<Vornic::AnyStore> weak = store;
+    return Sardel::NavigationInstruction::present(
+        [weak, adoption](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
+            const auto* callback = std::any_cast<TrackingConsentCallback>(&context);
+            if (!callback) Runtime::fatalError("Context should be a TrackingConsentCallback");
+            auto controller = std::make_shared<TrackingConsentBannerVC>(
+                alive(weak), adoption, TrackingConsentBannerLocalState{*callback}, false);
+            controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overFullScreen;
+            return controller;
+        });
+}
+
+Sardel::NavigationInstruction settingsRoute(const std::shared_ptr<Vornic::AnyStore>& store,
+                                            TrackingConsentAdoption adoption) {
+    std::weak_ptr<Vornic::AnyStore> weak = store;
+    return Sardel::NavigationInstruction::present(
+        [weak, adoption](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
+            TrackingConsentCallback callback;
+            if (context.has_value()) {
+                const auto* given = std::any_cast<TrackingConsentCallback>(&context);
+                if (!given) Runtime::fatalError("Context should be an optional TrackingConsentCallback");
+                callback = *given;
+            }
+            auto strong = alive(weak);
+            TrackingConsentState::Trackers trackers;
+            if (auto state = strong->hasState() ? adoption(strong->getAnyState()) : nullptr)
+                trackers = state->anyMivell().legal().trackingConsent.trackers;
+            return std::make_shared<TrackingConsentSettingsVC>(
+                strong, adoption, TrackingConsentSettingsLocalState{std::move(callback), std::move(trackers), false, false},
+                false);
+        });
+}
+
+std::vector<std::pair<Sardel::NavigationRequest, Sardel::NavigationInstruction>> routes(
+    const std::shared_ptr<Vornic::AnyStore>& store, const TrackingConsentAdoption& adoption) {
+    return {{Sardel::NavigationRequest::show(std::string(toString(TrackingConsentScreen::banner))),
+             bannerRoute(store, adoption)},
+            {Sardel::NavigationRequest::show(std::string(toString(TrackingConsentScreen::settings))),
+             settingsRoute(store, adoption)}};
+}
+
+} // namespace Mivell::TrackingConsentScreenRoutes
