@@ -37,6 +37,15 @@ Mivell::TrackingConsentStyle TestConsent::style() {
     return Mivell::TrackingConsentStyle(std::move(palette), {}, Mivell::TrackingConsentStyle::Images(bannerPicture()));
 }
 
+Mivell::DebugEventsManager ConsentManager::debugEvents() const {
+    Mivell::DebugEventsManager manager;
+    manager.track = [messages = debugMessages, mutex = debugMutex](auto, const std::string& message, auto&&...) {
+        std::lock_guard lock(*mutex);
+        messages->push_back(message);
+    };
+    return manager;
+}
+
 Sardel::RouteTable HostVC::routeTable() {
     Sardel::RouteTable table;
     for (auto& [request, instruction] : Mivell::TrackingConsentScreenRoutes::routes(store_, adoption_))
@@ -113,7 +122,14 @@ void ConsentScreens::SetUp() {
     Foundation::Bundle::setMain(Foundation::Bundle::atPath(buildBinFolder()));
 }
 
-void ConsentScreens::TearDown() { Foundation::Bundle::setMain(previousBundle); }
+void ConsentScreens::TearDown() {
+    // Work this test left on the main queue runs now, not in the next test.
+    for (int i = 0; i < 20; ++i) {
+        TestSupport::drainMainQueue();
+        runner.advance(0.1);
+    }
+    Foundation::Bundle::setMain(previousBundle);
+}
 
 void ConsentScreens::launch(TestState state) {
     app = std::make_shared<App>(std::move(state), config);

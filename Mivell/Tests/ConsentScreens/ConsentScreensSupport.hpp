@@ -7,6 +7,8 @@
 #include "Mivell/Sources/Components/Legal/Consent/Banner/TrackingConsentBannerVC.hpp"
 #include "Mivell/Sources/Components/Legal/Consent/Settings/TrackingConsentSettingsVC.hpp"
 #include "Mivell/Sources/Components/Legal/Consent/TrackingConsentRoutes.hpp"
+#include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
+#include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
 #include "Mivell/Tests/Legal/LegalTestSupport.hpp"
 #include "Platform/UIKit/Driver.hpp"
 #include "Platform/UIKit/Runner.hpp"
@@ -48,8 +50,27 @@ private:
     Mivell::TrackingConsentConfig config_;
 };
 
+// The system objects as the phone has them (the alerts reach the window
+// through them); the store's dispatch and state are not read here.
+struct SystemDependencies final : Mivell::MivellDependencies {
+    Vornic::DispatchFunction dispatch() const override { return {}; }
+    Vornic::AnyState currentState() const override { return nullptr; }
+};
+
+// The framework manager of these tests: the recording client, and debug
+// events kept by message.
+struct ConsentManager final : Mivell::InternalMivellManager {
+    SystemDependencies system;
+    const Mivell::MivellDependencies& dependencies() const override { return system; }
+    std::shared_ptr<LegalTests::LegalTavlo> recording = std::make_shared<LegalTests::LegalTavlo>();
+    std::shared_ptr<std::vector<std::string>> debugMessages = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<std::mutex> debugMutex = std::make_shared<std::mutex>();
+    std::shared_ptr<Tavlo::TavloManager> tavlo() const override { return recording; }
+    Mivell::DebugEventsManager debugEvents() const override;
+};
+
 struct Dependencies : Vornic::SideEffectDependencyContainer, Mivell::MivellManagerProvider, Sardel::NavigationProvider {
-    std::shared_ptr<LegalTests::TestManager> manager = std::make_shared<LegalTests::TestManager>();
+    std::shared_ptr<ConsentManager> manager = std::make_shared<ConsentManager>();
     std::shared_ptr<Sardel::Navigator> shared = std::make_shared<Sardel::Navigator>();
     std::shared_ptr<Mivell::MivellManager> mivellManager() const override { return manager; }
     std::shared_ptr<Sardel::Navigator> navigator() const override { return shared; }

@@ -24,6 +24,7 @@ Sardel::NavigationInstruction bannerRoute(const std::shared_ptr<Vornic::AnyStore
             auto controller = std::make_shared<TrackingConsentBannerVC>(
                 alive(weak), adoption, TrackingConsentBannerLocalState{*callback}, false);
             controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overFullScreen;
+            controller->setConnected(true);
             return controller;
         });
 }
@@ -43,9 +44,11 @@ Sardel::NavigationInstruction settingsRoute(const std::shared_ptr<Vornic::AnySto
             TrackingConsentState::Trackers trackers;
             if (auto state = strong->hasState() ? adoption(strong->getAnyState()) : nullptr)
                 trackers = state->anyMivell().legal().trackingConsent.trackers;
-            return std::make_shared<TrackingConsentSettingsVC>(
+            auto controller = std::make_shared<TrackingConsentSettingsVC>(
                 strong, adoption, TrackingConsentSettingsLocalState{std::move(callback), std::move(trackers), false, false},
                 false);
+            controller->setConnected(true);
+            return controller;
         });
 }
 
