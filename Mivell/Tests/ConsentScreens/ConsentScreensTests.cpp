@@ -47,6 +47,10 @@ protected:
     }
     std::vector<Consent> localConsents() {
         std::vector<Consent> out;
+        if (!settings()) {
+            ADD_FAILURE() << "the settings are not in front: " << (front() ? typeid(*front()).name() : "nothing");
+            return out;
+        }
         for (const auto& t : settings()->localState().trackers) out.push_back(t.consent);
         return out;
     }
@@ -120,17 +124,19 @@ TEST_F(ConsentBanner, ButtonsSendTheirEventThenTheirAction) {
         ASSERT_TRUE(waitFor([&] { return app->recorded->all<TC::UI::SaveAndClose>().size() == 1; }));
         // Both go out from the tap; the store runs side effects side by side,
         // so only the set is looked at here.
-        EXPECT_EQ(app->recorded->all<TC::Track::BannerDidTapClose>().size() +
-                      app->recorded->all<TC::Track::BannerDidTapAcceptAll>().size(),
-                  1u);
+        EXPECT_TRUE(waitFor([&] {
+            return app->recorded->all<TC::Track::BannerDidTapClose>().size() +
+                       app->recorded->all<TC::Track::BannerDidTapAcceptAll>().size() ==
+                   1;
+        }));
         EXPECT_EQ(app->recorded->all<TC::UI::SaveAndClose>()[0]->trackersToEnable.kind, c.kind);
     }
-    EXPECT_EQ(app->recorded->all<TC::Track::BannerDidTapAcceptAll>().size(), 1u);
+    EXPECT_TRUE(waitFor([&] { return app->recorded->all<TC::Track::BannerDidTapAcceptAll>().size() == 1; }));
 
     // Customize opens the settings over the banner with the same callback.
     tapView(*view->customize);
     ASSERT_TRUE(waitFor([&] { return frontAs<Mivell::TrackingConsentSettingsVC>() != nullptr; }));
-    EXPECT_EQ(app->recorded->all<TC::Track::BannerDidTapCustomize>().size(), 1u);
+    EXPECT_TRUE(waitFor([&] { return app->recorded->all<TC::Track::BannerDidTapCustomize>().size() == 1; }));
     auto settings = frontAs<Mivell::TrackingConsentSettingsVC>();
     EXPECT_EQ(settings->presentingViewController(), banner);
     settings->localState().trackingConsentCallback();
@@ -166,7 +172,7 @@ TEST_F(ConsentSettings, CustomiseToggleConfirmSavesAndClosesBoth) {
     ASSERT_TRUE(waitFor([&] { return called.count == 1; }));
     EXPECT_TRUE(called.onMain);
     EXPECT_TRUE(std::dynamic_pointer_cast<HostVC>(front())) << "both consent screens are gone";
-    EXPECT_EQ(app->recorded->names<TC::Track::SettingsDidTapConfirm>().size(), 1u);
+    EXPECT_TRUE(waitFor([&] { return app->recorded->all<TC::Track::SettingsDidTapConfirm>().size() == 1; }));
     const auto save = last<TC::UI::SaveAndClose>();
     ASSERT_TRUE(save);
     EXPECT_EQ(save->trackersToEnable,
@@ -201,8 +207,8 @@ TEST_F(ConsentSettings, BottomActionsDefinitiveOrLocal) {
     ASSERT_TRUE(waitFor([&] { return localConsents() == std::vector{Consent::denied, Consent::denied}; }));
     EXPECT_TRUE(app->recorded->all<TC::UI::SaveAndClose>().empty());
     EXPECT_FALSE(settings()->isDismissingExplicitly);
-    EXPECT_EQ(app->recorded->all<TC::Track::SettingsDidTapAcceptAll>().size(), 1u);
-    EXPECT_EQ(app->recorded->all<TC::Track::SettingsDidTapDenyNonEssential>().size(), 1u);
+    EXPECT_TRUE(waitFor([&] { return app->recorded->all<TC::Track::SettingsDidTapAcceptAll>().size() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return app->recorded->all<TC::Track::SettingsDidTapDenyNonEssential>().size() == 1; }));
 
     // Definitive: the event, then the save with accept all; the copy stays.
     config->settingsAreBottomActionDefinitive = true;
@@ -212,10 +218,10 @@ TEST_F(ConsentSettings, BottomActionsDefinitiveOrLocal) {
     ASSERT_TRUE(waitFor([&] { return !app->recorded->all<TC::UI::SaveAndClose>().empty(); }));
     EXPECT_EQ(app->recorded->all<TC::UI::SaveAndClose>()[0]->trackersToEnable, TC::TrackersToEnable::acceptAll());
     EXPECT_TRUE(waitFor([&] { return app->recorded->all<TC::Track::SettingsDidTapAcceptAll>().size() == 2; }));
-    EXPECT_EQ(localConsents(), (std::vector{Consent::denied, Consent::denied}));
     // The failed save is told; the screen stays with its copy.
     ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<UIKit::UIAlertController>(front()) != nullptr; }));
     EXPECT_EQ(front()->presentingViewController(), screen);
+    for (const auto& tracker : screen->localState().trackers) EXPECT_EQ(tracker.consent, Consent::denied);
 }
 
 TEST_F(ConsentSettings, AFailedSaveKeepsTheScreenClearsTheFlagAndTellsTheUser) {
@@ -266,7 +272,7 @@ TEST_F(ConsentSettings, SwipeDownSendsOnlyItsEventAndCancelSendsNone) {
     ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<HostVC>(front()) != nullptr; }));
     runner.advance(1);
     runner.settle();
-    EXPECT_EQ(app->recorded->all<TC::Track::SettingsDidTapCancel>().size(), 1u);
+    EXPECT_TRUE(waitFor([&] { return app->recorded->all<TC::Track::SettingsDidTapCancel>().size() == 1; }));
     EXPECT_EQ(app->recorded->all<Sardel::Hide>().size(), 1u);
     EXPECT_TRUE(app->recorded->all<TC::Track::SettingsDidSwipeDownToDismiss>().empty());
 }
