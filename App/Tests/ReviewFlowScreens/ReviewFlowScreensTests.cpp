@@ -1,0 +1,329 @@
+#include "App/Logic/Review/ReviewFlowLogic.hpp"
+#include "App/UI/ReviewFlow/ReviewFlow/ReviewFlowVC.hpp"
+#include "App/UI/ReviewFlow/ReviewFlowRoutes.hpp"
+#include "Platform/Dispatch/MainClock.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/UIKit/Driver.hpp"
+#include "Platform/UIKit/Runner.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/Vornic/Store.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace ReviewFlow;
+using Reason = ReviewFlowLogic::NegativeFeedbackReason;
+
+class AppBundle : public ::testing::Environment {
+public:
+    void SetUp() override { Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR)); }
+};
+const auto* const appBundle = ::testing::AddGlobalTestEnvironment(new AppBundle);
+
+struct SetPreference final : Vornic::StateUpdater<AppState> {
+    explicit SetPreference(Preference preference) : preference(preference) {}
+    Preference preference;
+    void updateState(AppState& state) const override { state.mivell.review().userPreference = preference; }
+};
+
+struct Dependencies : Vornic::SideEffectDependencyContainer, Sardel::NavigationProvider, ReviewFlowLogic::DependenciesProvider {
+    std::shared_ptr<Sardel::Navigator> shared = std::make_shared<Sardel::Navigator>();
+    ReviewFlowLogic::Dependencies review;
+    std::shared_ptr<Sardel::Navigator> navigator() const override { return shared; }
+    const ReviewFlowLogic::Dependencies& reviewFlowDependencies() const override { return review; }
+};
+using Store = Vornic::Store<AppState, Dependencies>;
+
+struct Recorded {
+    std::mutex mutex;
+    std::vector<Vornic::DispatchablePtr> actions;
+    template <class T>
+    std::vector<std::shared_ptr<const T>> all() {
+        std::lock_guard lock(mutex);
+        std::vector<std::shared_ptr<const T>> out;
+        for (const auto& action : actions)
+            if (auto typed = std::dynamic_pointer_cast<const T>(action)) out.push_back(typed);
+        return out;
+    }
+};
+
+class Host : public UIKit::UIViewController, public Sardel::RoutableWithConfiguration {
+public:
+    explicit Host(std::shared_ptr<Vornic::AnyStore> store) : store_(std::move(store)) {}
+    std::string routeId() const override { return "host"; }
+    Sardel::RouteTable routeTable() override {
+        Sardel::RouteTable table;
+        for (auto& [request, instruction] : reviewFlowRoutes(store_)) table.add(request, instruction);
+        return table;
+    }
+
+private:
+    std::shared_ptr<Vornic::AnyStore> store_;
+};
+
+class Installer : public Sardel::RootInstaller {
+public:
+    Installer(std::shared_ptr<Vornic::AnyStore> store, std::shared_ptr<UIKit::UIWindow> window)
+        : store(std::move(store)), window(std::move(window)) {}
+    bool installRoot(const std::string&, const std::any&, Sardel::Completion completion) override {
+        window->setRootViewController(std::make_shared<Host>(store));
+        completion();
+        return true;
+    }
+    std::shared_ptr<Vornic::AnyStore> store;
+    std::shared_ptr<UIKit::UIWindow> window;
+};
+
+AppState userState(std::optional<std::string> name = "Ada", Preference preference = Preference::noPreference) {
+    AppState state;
+    state.userData.onboarding.chosenCoach = Models::Coach::secondCoach;
+    state.userData.onboarding.name = std::move(name);
+    state.mivell.review().userPreference = preference;
+    return state;
+}
+
+struct App : UIKit::UIApplicationDelegate {
+    explicit App(AppState initial) {
+        auto log = recorded;
+        Vornic::Interceptor recorder = [log](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
+            return [log, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+                {
+                    std::lock_guard lock(log->mutex);
+                    log->actions.push_back(action);
+                }
+                return next(action);
+            };
+        };
+        store = std::make_shared<Store>(
+            std::vector<Vornic::Interceptor>{recorder}, [initial] { return initial; },
+            [](Vornic::DispatchFunction dispatch, Store::GetState) {
+                auto deps = std::make_shared<Dependencies>();
+                deps->review.answerSurvey = [dispatch](Preference preference) {
+                    dispatch(std::make_shared<const SetPreference>(preference));
+                };
+                deps->review.randomIndex = [](std::size_t) { return std::size_t(0); };
+                return deps;
+            });
+    }
+    bool didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&) override {
+        window = std::make_shared<UIKit::UIWindow>(UIKit::UIScreen::main().bounds());
+        window->makeKeyAndVisible();
+        return store->dependencies()->navigator()->start(std::make_shared<Installer>(store, window), window, "host");
+    }
+    std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();
+    std::shared_ptr<Store> store;
+    std::shared_ptr<UIKit::UIWindow> window;
+};
+
+UIKit::PhoneModel phone() {
+    UIKit::PhoneModel model;
+    model.screenSize = {375, 812};
+    model.scale = 2;
+    model.safeArea = {44, 0, 34, 0};
+    return model;
+}
+
+class ReviewFlowScreen : public ::testing::Test {
+protected:
+    UIKit::Runner runner{phone()};
+    UIKit::Driver driver{runner};
+    std::shared_ptr<App> app;
+
+    void TearDown() override {
+        for (int i = 0; i < 20; ++i) {
+            TestSupport::drainMainQueue();
+            runner.advance(0.1);
+        }
+    }
+    bool waitFor(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (TestSupport::drainMainQueue() == 0) {
+                if (Dispatch::MainClock::pendingCount() > 0) runner.advance(0.05);
+                else std::this_thread::yield();
+            }
+            if (std::chrono::steady_clock::now() > deadline) return false;
+        }
+        runner.settle();
+        return true;
+    }
+    void launch(AppState state) {
+        app = std::make_shared<App>(std::move(state));
+        ASSERT_TRUE(waitFor([&] { return app->store->hasState(); }));
+        ASSERT_TRUE(runner.launch(app));
+        runner.settle();
+    }
+    // The front-most review step, when one is in front.
+    std::shared_ptr<ReviewFlowVC> front() const {
+        auto controller = app->window->rootViewController();
+        while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
+        return std::dynamic_pointer_cast<ReviewFlowVC>(controller);
+    }
+    bool frontStepIs(Step step) const {
+        auto screen = front();
+        return screen && screen->localState().context && screen->localState().context->step == step &&
+               !screen->isBeingPresented();
+    }
+    void expectPicture(const std::string& name) {
+        runner.settle();
+        auto result = driver.compareWithReference(std::filesystem::path(ZAVE_REFERENCES_DIR) / (name + ".png"), 1, 0.002);
+        EXPECT_TRUE(result.matches) << name << " differs by " << result.difference << "; new picture: " << result.written;
+    }
+    std::vector<float> alphas(const ReviewFlowView& view) {
+        std::vector<float> out;
+        for (const auto& cell : view.messageCells) out.push_back(float(cell->alpha()));
+        out.push_back(float(view.preferenceCell->alpha()));
+        out.push_back(float(view.surveyCell->alpha()));
+        out.push_back(float(view.dismissButton->alpha()));
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(ReviewFlowVM, MessagesPerStepAndTheNameTakenLiterally) {
+    ReviewFlowLocalState local{ReviewFlowLogic::Context{Step::liked, {}}, {}};
+    EXPECT_FALSE(ReviewFlowVM::make(nullptr, local));
+    AppState noCoach = userState();
+    noCoach.userData.onboarding.chosenCoach.reset();
+    EXPECT_FALSE(ReviewFlowVM::make(&noCoach, local));
+    const AppState state = userState("%@ 100%% %1@", Preference::like);
+    EXPECT_FALSE(ReviewFlowVM::make(&state, ReviewFlowLocalState{}));
+
+    auto vm = *ReviewFlowVM::make(&state, local);
+    EXPECT_EQ(vm.messageText(0), "Hey %@ 100%% %1@, are you enjoying the app? If so, please tell me, otherwise I'll lose my "
+                                 "job. Ahah just kidding. Or maybe not...😰");
+    EXPECT_EQ(vm.message(1), (OnboardingCells::OnboardingMessageCellVM{"Totally!", Models::Coach::secondCoach, false}));
+    EXPECT_EQ(vm.messageText(2), "Thanks, I'm really glad to hear that!");
+    EXPECT_EQ(vm.message(3), (OnboardingCells::OnboardingMessageCellVM{"Feedback Sent", Models::Coach::secondCoach, false}));
+    EXPECT_EQ(vm.messageText(4), "Thanks for your feedback, we'll do our best to improve! 🙏");
+    EXPECT_EQ(vm.choices(), (OnboardingCells::OnboardingSelectionCellVM{{"Totally!", "Not really..."}, "Totally!"}));
+
+    const AppState unnamed = userState(std::nullopt, Preference::dislike);
+    vm = *ReviewFlowVM::make(&unnamed, local);
+    EXPECT_EQ(vm.messageText(0)->rfind("Hey , are you", 0), 0u) << "no name: an empty placeholder";
+    EXPECT_EQ(vm.messageText(1), "Not really...");
+    EXPECT_EQ(vm.messageText(2), "We want to improve the app, can you tell me a bit more?");
+    const AppState undecided = userState();
+    vm = *ReviewFlowVM::make(&undecided, local);
+    EXPECT_EQ(vm.messageText(1), "");
+    EXPECT_FALSE(vm.messageText(2).has_value());
+    EXPECT_FALSE(vm.choices().selectedOption.has_value());
+}
+
+TEST_F(ReviewFlowScreen, DislikeTickSendAndDismiss) {
+    launch(userState());
+    (void)app->store->dispatch(std::make_shared<const Sardel::Show>("reviewFlow", false,
+                                                                     std::any(ReviewFlowLogic::Context{Step::questionShown, {}})));
+    ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::questionShown); }));
+    auto question = front()->modellableView();
+    EXPECT_EQ(alphas(*question), (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0}));
+    expectPicture("review-question");
+
+    ASSERT_TRUE(driver.tap("Not really..."));
+    ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::disliked); }));
+    ASSERT_EQ(app->recorded->all<ReviewFlowLogic::ExpressPreference>().size(), 1u);
+    EXPECT_EQ(app->recorded->all<ReviewFlowLogic::ExpressPreference>()[0]->preference, Preference::dislike);
+    auto disliked = front();
+    auto view = disliked->modellableView();
+    EXPECT_EQ(alphas(*view), (std::vector<float>{1, 1, 1, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(view->messageCells[1]->model()->message, "Not really...");
+    EXPECT_EQ(view->surveyCell->sendButton->alpha(), 0) << "nothing ticked: no send button";
+    EXPECT_GE(view->scrollView->contentOffset().y, 0);
+
+    // Ticks stay local: the first reason three times, the third once.
+    for (const char* text : {"It's too expensive", "It's too expensive", "Features are missing", "It's too expensive"}) {
+        ASSERT_TRUE(driver.tap(text)) << text;
+        runner.settle();
+    }
+    // The rows follow the logic's shuffled order; the row index is the key.
+    const auto& shown = disliked->localState().context->negativeFeedbackReasons;
+    auto rowOf = [&](Reason reason) { return int(std::find(shown.begin(), shown.end(), reason) - shown.begin()); };
+    EXPECT_EQ(disliked->localState().feedbackSelectedReasons,
+              (std::map<int, bool>{{rowOf(Reason::expensive), true}, {rowOf(Reason::features), true}}));
+    runner.advance(0.3);
+    runner.settle();
+    EXPECT_EQ(view->surveyCell->sendButton->alpha(), 1);
+    expectPicture("review-survey-ticked");
+
+    ASSERT_TRUE(driver.tap("Send Feedback"));
+    ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::surveyAnswerSent); }));
+    ASSERT_EQ(app->recorded->all<ReviewFlowLogic::SendFeedback>().size(), 1u);
+    auto sent = app->recorded->all<ReviewFlowLogic::SendFeedback>()[0]->reasons;
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<Reason>{Reason::expensive, Reason::features})) << "the ticked reasons, by row";
+    auto thanks = front()->modellableView();
+    EXPECT_EQ(alphas(*thanks), (std::vector<float>{1, 1, 1, 1, 1, 0, 0, 1}));
+    EXPECT_EQ(thanks->messageCells[3]->model()->message, "Feedback Sent");
+    const auto content = thanks->scrollView->contentSize().height;
+    EXPECT_DOUBLE_EQ(thanks->scrollView->contentOffset().y, std::max(0.0, content - 812)) << "the newest message is in view";
+    expectPicture("review-thanks");
+
+    ASSERT_TRUE(driver.tap("Got It!"));
+    ASSERT_TRUE(waitFor([&] { return app->window->rootViewController()->presentedViewController() == nullptr; }))
+        << "every step is gone";
+    EXPECT_EQ(app->recorded->all<ReviewFlowLogic::HideView>().size(), 1u);
+}
+
+TEST_F(ReviewFlowScreen, AnEarlierAnswerIsShownAndLikedEndsWithTheButton) {
+    launch(userState("Ada", Preference::like));
+    (void)app->store->dispatch(std::make_shared<const Sardel::Show>("reviewFlow", false,
+                                                                     std::any(ReviewFlowLogic::Context{Step::questionShown, {}})));
+    ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::questionShown); }));
+    EXPECT_EQ(front()->modellableView()->preferenceCell->model()->selectedOption, "Totally!");
+    ASSERT_TRUE(driver.tap("Totally!"));
+    ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::liked); }));
+    auto view = front()->modellableView();
+    EXPECT_EQ(alphas(*view), (std::vector<float>{1, 1, 1, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(view->messageCells[2]->model()->message, "Thanks, I'm really glad to hear that!");
+    EXPECT_DOUBLE_EQ(view->dismissButton->frame().minY(), view->messageCells[2]->frame().maxY() + 30);
+    EXPECT_EQ(view->dismissButton->frame().height(), 50);
+}
+
+TEST(ReviewSurveyCell, RowsFollowTheModelAndSendCollectsTheTicks) {
+    auto survey = Sardel::makeView<ReviewSurveyCell>();
+    survey->setFrame({0, 0, 375, 367});
+    const std::vector<Reason> order{Reason::ugly, Reason::bugs, Reason::expensive, Reason::complicated, Reason::features};
+    std::vector<Reason> sent;
+    bool called = false;
+    survey->didSendFeedback = [&](const std::vector<Reason>& reasons) {
+        sent = reasons;
+        called = true;
+    };
+    survey->sendFeedback();
+    EXPECT_FALSE(called) << "no model: nothing is sent";
+    survey->setModel(ReviewSurveyCellVM{{{1, true}, {2, false}, {4, true}}, order});
+    const int reloads = survey->reloads();
+    survey->setModel(ReviewSurveyCellVM{{{1, true}, {2, false}, {4, true}}, order});
+    EXPECT_EQ(survey->reloads(), reloads) << "the same model does not reload";
+    survey->layoutIfNeeded();
+    EXPECT_EQ(survey->collectionView()->frame(), (UIKit::CGRect{0, 0, 375, 242}));
+    EXPECT_EQ(survey->sendButton->frame().minY(), 242 + 31);
+    EXPECT_EQ(survey->sendButton->frame().maxX(), 375 - 26);
+    EXPECT_GE(survey->sendButton->frame().width(), 162);
+    EXPECT_LE(survey->sendButton->frame().width(), 250);
+    EXPECT_EQ(survey->numberOfItemsInSection(*survey->collectionView(), 0), 5);
+    auto row = std::dynamic_pointer_cast<NegativeFeedbackReasonCell>(
+        survey->cellForItemAt(*survey->collectionView(), UIKit::IndexPath::forRow(4, 0)));
+    ASSERT_TRUE(row && row->model());
+    EXPECT_EQ(*row->model(), (NegativeFeedbackReasonCellVM{"Features are missing", true}));
+    survey->sendFeedback();
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<Reason>{Reason::bugs, Reason::features}));
+}
+
+TEST(ReviewFlowRoutesDeathTest, AContextOfAnotherTypeStopsTheProgram) {
+    auto store = std::make_shared<Store>(std::vector<Vornic::Interceptor>{}, [] { return AppState(); },
+                                         [](Vornic::DispatchFunction, Store::GetState) { return std::make_shared<Dependencies>(); });
+    const auto instruction = showReviewFlowInstruction(store);
+    const auto& present = std::get<Sardel::NavigationInstruction::Present>(instruction.kind);
+    ZAVE_EXPECT_FATAL(present.builder(std::any(3)), "Context should be a ReviewFlowLogic.Context");
+}
