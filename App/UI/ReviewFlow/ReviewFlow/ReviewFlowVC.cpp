@@ -1,9 +1,9 @@
 #include "App/UI/ReviewFlow/ReviewFlow/ReviewFlowVC.hpp"
 
 #include "App/UI/Onboarding/OnboardingStyles.hpp"
+#include "App/UI/Shared/ChatCells/ChatStyles.hpp"
 #include "App/UI/ReviewFlow/ReviewFlowRoutes.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/SardelElements/GradientView.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
@@ -178,13 +178,8 @@ void ReviewFlowView::layoutSubviews() {
     const auto fitted = dismissButton->sizeThatFits({std::max<CGFloat>(0, width - 80), 60});
     const CGFloat buttonWidth = std::max<CGFloat>(231, fitted.width) + 40;
     dismissButton->setFrame({(width - buttonWidth) / 2, lastBottom + 30, buttonWidth, 50});
-    // The close-chat style's gradient fills the capsule.
-    for (const auto& sub : dismissButton->subviews())
-        if (auto gradient = std::dynamic_pointer_cast<SardelElements::GradientView>(sub)) {
-            gradient->setFrame(dismissButton->bounds());
-            gradient->layer().cornerRadius = 25;
-        }
-    Onboarding::styleCapsuleWithShadow(*dismissButton);
+    ChatStyles::layoutCloseChatButton(*dismissButton);
+    ChatStyles::styleCapsuleWithShadow(*dismissButton);
 
     // The content: the shown messages at the screen's width, the element, the
     // insets and 50 more; scrolled to its bottom.

@@ -2,9 +2,9 @@
 
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
 #include "App/State/AppState.hpp"
-#include "App/UI/Onboarding/ChatCells/OnboardingChatCell.hpp"
 #include "App/UI/Onboarding/ChatCells/OnboardingSelectionCell.hpp"
 #include "App/UI/ReviewFlow/ReviewFlowCells/ReviewSurveyCell.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "Mivell/Sources/Components/Review/ReviewPolicy.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 #include "Platform/Sardel/Navigation.hpp"
