@@ -183,7 +183,7 @@ void ConsentScreens::show(const std::string& route, std::any context) {
 
 void ConsentScreens::expectPicture(const std::string& name) {
     runner.settle();
-    auto result = driver.compareWithReference(std::filesystem::path(ZAVE_CONSENT_REFERENCES_DIR) / (name + ".png"), 1, 0.002);
+    auto result = driver.compareWithReference(std::filesystem::path(ZAVE_REFERENCES_DIR) / (name + ".png"), 1, 0.002);
     EXPECT_TRUE(result.matches) << name << " differs by " << result.difference << "; new picture: " << result.written;
 }
 
