@@ -1,5 +1,7 @@
 #include "App/Application/AppNavigation/AppRoutes.hpp"
 
+#include "App/Application/AppNavigation/RouteTables.hpp"
+#include "App/Application/AppNavigation/ScreenBuilders.hpp"
 #include "App/Logic/Shell/Screen.hpp"
 #include "App/UI/Home/HomeRoutes.hpp"
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
@@ -46,23 +48,25 @@ void registerOnboardingRoutes() {
     };
 }
 
+void registerScreenBuilders() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using ScreenBuilders::Request;
+        ScreenBuilders::set(Screen::live, [](const Request& request) -> std::shared_ptr<UIKit::UIViewController> {
+            return PlayerRoutes::makeLiveVC(request.store, request.context);
+        });
+        ScreenBuilders::set(Screen::poseDetail, [](const Request& request) {
+            return PosesRoutes::makePoseDetail(request.store, request.context);
+        });
+        ScreenBuilders::set(Screen::meetOndessa, [](const Request& request) {
+            const auto instruction = Onboarding::showMeetOndessaInstruction(request.store);
+            return std::get<Sardel::NavigationInstruction::Present>(instruction.kind).builder(request.context);
+        });
+    });
+}
+
 Sardel::RouteTable tabbarRouteTable(MainTabbar& bar) {
-    Sardel::RouteTable table;
-    PlayerRoutes::addLiveRoutes(table, bar.store);
-    std::weak_ptr<UIKit::UIViewController> weak = std::static_pointer_cast<UIKit::UIViewController>(bar.shared_from_this());
-    table.add(Sardel::NavigationRequest::hide(routeId(Screen::live)),
-              Sardel::NavigationInstruction::custom([weak](const std::string&, const std::string&, bool animated,
-                                                           const std::any&, Sardel::Completion completion) {
-                  auto self = weak.lock();
-                  if (!self || !self->presentedViewController()) {
-                      if (completion) completion();
-                      return;
-                  }
-                  self->dismiss(animated, std::move(completion));
-              }));
-    for (auto& [request, instruction] : Onboarding::onboardingRoutes(bar.store))
-        if (request == Sardel::NavigationRequest::show(routeId(Screen::meetOndessa))) table.add(request, instruction);
-    return table;
+    return RouteTables::table(Screen::mainTabbar, bar, bar.store);
 }
 
 void registerTabRoutes() {
@@ -83,6 +87,7 @@ void registerTabRoutes() {
 void registerAllRoutes() {
     static std::once_flag once;
     std::call_once(once, [] {
+        registerScreenBuilders();
         registerShellRoutes();
         registerOnboardingRoutes();
         registerTabRoutes();

@@ -34,9 +34,13 @@ void registerOnboardingRoutes();
 // the tab bar's routes (the class screen, the coach's biography).
 void registerTabRoutes();
 
-// The tab bar's routes: showing the class screen, hiding it (the bar
-// dismisses what it presents, animated as asked) and showing the coach's
-// biography.
+// The builders of the screens that exist so far ("live", "poseDetail",
+// "meetOndessa"), once per process. The other screens' families add theirs
+// here, one line per route.
+void registerScreenBuilders();
+
+// The tab bar's table (the class screen, the coach's biography, and every
+// other route once its builder is registered).
 Sardel::RouteTable tabbarRouteTable(MainTabbar& bar);
 
 // Every family's, once per process.

@@ -263,6 +263,7 @@ TEST(LoadingSimpleView, ComingBackToTheAppRestartsTheSpinner) {
 }
 
 TEST_F(TabbarScreen, ItsRoutesShowTheClassAndHideWhatItPresents) {
+    AppRoutes::registerScreenBuilders();
     const auto table = AppRoutes::tabbarRouteTable(*bar);
     for (const auto& request : {Sardel::NavigationRequest::show("live"), Sardel::NavigationRequest::hide("live"),
                                 Sardel::NavigationRequest::show("meetOndessa")})

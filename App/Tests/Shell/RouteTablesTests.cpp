@@ -1,0 +1,301 @@
+#include "App/Application/AppNavigation/RouteTables.hpp"
+#include "App/Application/AppNavigation/ScreenBuilders.hpp"
+#include "App/Tests/Shell/ShellTestSupport.hpp"
+#include "Platform/Runtime/Log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace ShellTests;
+using Sardel::NavigationRequest;
+
+namespace {
+
+// A routable screen with a sheet that the local state switches.
+struct SheetScreen final : UIKit::UIViewController, Sardel::Routable {
+    struct LocalState {
+        bool shouldUIBeVisible = true;
+    };
+    explicit SheetScreen(std::string id) : id(std::move(id)) {}
+    std::string id;
+    LocalState local;
+    std::any builtWith;
+    void updateLocalState(const std::function<void(LocalState&)>& change) { change(local); }
+    std::string routeId() const override { return id; }
+    bool show(const std::string&, const std::string&, bool, const std::any&, Sardel::Completion) override { return false; }
+    bool hide(const std::string&, const std::string&, bool, const std::any&, bool, Sardel::Completion) override {
+        return false;
+    }
+};
+
+// The root of the played phone, answering its table.
+struct Root final : UIKit::UIViewController, Sardel::RoutableWithConfiguration {
+    Screen handler = Screen::mainTabbar;
+    std::shared_ptr<Vornic::AnyStore> store;
+    std::string routeId() const override { return ::routeId(handler); }
+    Sardel::RouteTable routeTable() override { return RouteTables::table(handler, *this, store); }
+};
+
+std::set<std::string> requests(const Sardel::RouteTable& table) {
+    std::set<std::string> out;
+    for (Screen screen : allScreens())
+        for (auto request : {NavigationRequest::show(routeId(screen)), NavigationRequest::hide(routeId(screen))})
+            if (table.find(request)) out.insert(request.description());
+    return out;
+}
+
+void registerEveryBuilder() {
+    for (Screen screen : allScreens())
+        for (auto form : {ScreenBuilders::Form::standard, ScreenBuilders::Form::onboarding})
+            ScreenBuilders::set(
+                screen,
+                [screen](const ScreenBuilders::Request& request) {
+                    auto built = std::make_shared<SheetScreen>(routeId(screen));
+                    built->builtWith = request.context;
+                    return built;
+                },
+                form);
+}
+
+struct Played : ::testing::Test {
+    HostedStore hosted;
+    UIKit::Runner runner;
+    std::shared_ptr<Root> root = std::make_shared<Root>();
+    std::vector<Runtime::Log::Entry> logged;
+
+    void SetUp() override {
+        root->store = hosted.store;
+        auto host = std::make_shared<HostDelegate>();
+        host->make = [this] { return root; };
+        ASSERT_TRUE(runner.launch(host));
+        Runtime::Log::setSink([this](const Runtime::Log::Entry& entry) { logged.push_back(entry); });
+        settle();
+    }
+    void TearDown() override {
+        Runtime::Log::resetSink();
+        RouteTables::clearHooks();
+        ScreenBuilders::clear();
+    }
+    void settle() {
+        TestSupport::drainMainQueue();
+        runner.settle();
+    }
+    std::shared_ptr<SheetScreen> presentSheet(UIKit::UIViewController& over, Screen id) {
+        auto sheet = std::make_shared<SheetScreen>(routeId(id));
+        over.present(sheet, false);
+        settle();
+        return sheet;
+    }
+};
+
+} // namespace
+
+TEST(RouteTablesContent, EveryScreenHandlesItsRequestsAndPresentsOnlyScreensThatHaveABuilder) {
+    HostedStore hosted;
+    struct Case {
+        Screen handler;
+        std::set<std::string> withBuilders;
+        std::set<std::string> withoutBuilders;
+    };
+    const std::set<std::string> none;
+    const std::vector<Case> cases{
+        {Screen::mainTabbar,
+         {"show(coursePicker)", "show(remindersPopup)", "show(freeClassPicker)", "hide(freeClassPicker)",
+          "show(classDetails)", "hide(classDetails)", "show(customizeSettings)", "show(coachPopup)", "show(reviewFlow)",
+          "hide(reviewFlow)", "show(changeCoach)", "show(meetOndessa)", "show(aboutYou)", "show(remindersSettings)",
+          "show(pickerPopup)", "show(live)", "hide(live)", "hide(classFeedback)", "show(feedback)", "show(legalUpdate)"},
+         {"hide(freeClassPicker)", "hide(classDetails)", "hide(reviewFlow)", "hide(live)", "hide(classFeedback)"}},
+        {Screen::coursePicker, {"show(coursePickerDetail)", "show(cardDetail)"}, none},
+        {Screen::coursePickerDetail, {"hide(coursePickerDetail)", "hide(reviewFlow)"},
+         {"hide(coursePickerDetail)", "hide(reviewFlow)"}},
+        {Screen::customizeSettings,
+         {"show(classSettingsConfirmation)", "show(courseSettingsConfirmation)", "hide(customizeSettings)"},
+         {"hide(customizeSettings)"}},
+        {Screen::classSettingsConfirmation, {"hide(classSettingsConfirmation)"}, {"hide(classSettingsConfirmation)"}},
+        {Screen::cardDetail, {"hide(cardDetail)"}, {"hide(cardDetail)"}},
+        {Screen::classDetails, {"show(customizeSettings)", "show(poseDetail)", "show(live)", "hide(live)", "hide(reviewFlow)"},
+         {"hide(live)", "hide(reviewFlow)"}},
+        {Screen::live, {"show(classFeedback)"}, none},
+        {Screen::classFeedback, {"show(classFeedback)"}, none},
+        {Screen::posesList, {"show(poseDetail)", "hide(reviewFlow)"}, {"hide(reviewFlow)"}},
+        {Screen::onboardingChat, {"show(onboardingChat)", "show(cardDetail)", "show(coachPopup)"}, {"show(onboardingChat)"}},
+        {Screen::onboardingPickCoach, {"hide(onboardingPickCoach)", "show(onboardingChat)"},
+         {"hide(onboardingPickCoach)", "show(onboardingChat)"}},
+        {Screen::reviewFlow, {"show(reviewFlow)"}, none},
+        {Screen::aboutYou, {"show(changeName)", "show(changeGender)", "show(changeBirthYear)", "hide(aboutYou)"},
+         {"hide(aboutYou)"}},
+        {Screen::pickerPopup, {"hide(pickerPopup)"}, {"hide(pickerPopup)"}},
+        {Screen::legalUpdate, {"hide(legalUpdate)"}, {"hide(legalUpdate)"}},
+        {Screen::appSetup, none, none},
+        {Screen::freeClassPicker, none, none},
+        {Screen::remindersPopup, none, none},
+        {Screen::loading, none, none},
+    };
+    for (bool builders : {true, false}) {
+        if (builders) registerEveryBuilder();
+        else ScreenBuilders::clear();
+        for (const auto& c : cases) {
+            auto screen = std::make_shared<Root>();
+            EXPECT_EQ(requests(RouteTables::table(c.handler, *screen, hosted.store)), builders ? c.withBuilders : c.withoutBuilders)
+                << routeId(c.handler) << (builders ? " with every builder" : " without builders");
+        }
+    }
+    ScreenBuilders::clear();
+}
+
+TEST(RouteTablesContent, TheCoachPopupHasItsOnboardingFormOverTheChat) {
+    HostedStore hosted;
+    ScreenBuilders::set(Screen::coachPopup, [](const ScreenBuilders::Request&) {
+        return std::make_shared<SheetScreen>("standard");
+    });
+    ScreenBuilders::set(
+        Screen::coachPopup, [](const ScreenBuilders::Request&) { return std::make_shared<SheetScreen>("onboarding"); },
+        ScreenBuilders::Form::onboarding);
+    for (auto [handler, form] : {std::pair{Screen::mainTabbar, "standard"}, std::pair{Screen::onboardingChat, "onboarding"}}) {
+        auto screen = std::make_shared<Root>();
+        const auto table = RouteTables::table(handler, *screen, hosted.store);
+        const auto& present = std::get<Sardel::NavigationInstruction::Present>(
+            table.find(NavigationRequest::show("coachPopup"))->kind);
+        EXPECT_EQ(std::dynamic_pointer_cast<SheetScreen>(present.builder({}))->id, form) << routeId(handler);
+    }
+    ScreenBuilders::clear();
+}
+
+TEST(ScreenBuildersDeathTest, AMissingOrWrongContextStopsWithTheRoutesText) {
+    struct Case {
+        Screen screen;
+        std::any context;
+        const char* text;
+    };
+    for (const auto& c : std::vector<Case>{
+             {Screen::classDetails, {}, "This navigation requires a class type"},
+             {Screen::live, std::string("live"), "A LiveViewContext is required"},
+             {Screen::coursePickerDetail, 3, "This navigation requires a course of type CoursePickerCardVM.CardType"},
+             {Screen::legalUpdate, {}, "Invalid context"},
+             {Screen::classFeedback, 1.5, "this navigation requires a class feedback context"},
+         }) {
+        ScreenBuilders::setTyped<std::vector<int>>(c.screen, [](const ScreenBuilders::Request&, const std::vector<int>&) {
+            return std::make_shared<UIKit::UIViewController>();
+        });
+        auto builder = ScreenBuilders::find(c.screen);
+        ASSERT_TRUE(builder);
+        EXPECT_NE(builder({nullptr, std::vector<int>{1}, nullptr}), nullptr) << routeId(c.screen);
+        EXPECT_DEATH(builder({nullptr, c.context, nullptr}), std::string(c.text) + "\\. File: App/Application/AppNavigation")
+            << routeId(c.screen);
+    }
+    ScreenBuilders::clear();
+}
+
+TEST_F(Played, ASettingsScreenHidesItsSheetThenIsDismissedAfterTheDelayEvenWhenReleased) {
+    RouteTables::setSheetHider(Screen::customizeSettings, RouteTables::localStateSheetHider<SheetScreen>());
+    for (bool released : {false, true}) {
+        std::shared_ptr<SheetScreen> sheet = presentSheet(*root, Screen::customizeSettings);
+        auto hide = std::get<Sardel::NavigationInstruction::Custom>(
+            RouteTables::hideWithAnimation(Screen::customizeSettings, *sheet).kind);
+        int completions = 0;
+        hide.perform("customizeSettings", "customizeSettings", true, {}, [&] { ++completions; });
+        EXPECT_FALSE(sheet->local.shouldUIBeVisible);
+        runner.advance(0.29);
+        EXPECT_EQ(root->presentedViewController(), sheet);
+        EXPECT_EQ(completions, 0);
+        if (released) {
+            root->dismiss(false);
+            settle();
+            std::weak_ptr<SheetScreen> weak = sheet;
+            sheet.reset();
+            ASSERT_TRUE(weak.expired());
+        }
+        runner.advance(0.02);
+        settle();
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_EQ(completions, 1) << (released ? "released" : "on screen");
+        EXPECT_EQ(logged.size(), released ? 1u : 0u);
+        logged.clear();
+    }
+}
+
+TEST_F(Played, TheTabBarHidesTheSheetItPresentsAndAnswersNotHandledForAnotherScreen) {
+    std::vector<std::string> hidden;
+    RouteTables::setCoursePickerHider([&](UIKit::UIViewController& sheet, std::function<void()> then) {
+        hidden.push_back("picker " + dynamic_cast<SheetScreen&>(sheet).id);
+        RouteTables::afterSheetDelay(std::move(then));
+    });
+    RouteTables::setSheetHider(Screen::remindersPopup, RouteTables::localStateSheetHider<SheetScreen>());
+    for (Screen sheetId : {Screen::coursePicker, Screen::remindersPopup}) {
+        const std::string id = routeId(sheetId);
+        auto sheet = presentSheet(*root, sheetId);
+        int completions = 0;
+        ASSERT_TRUE(root->hide(id, id, true, {}, false, [&] { ++completions; })) << id;
+        runner.advance(0.29);
+        EXPECT_EQ(root->presentedViewController(), sheet) << id;
+        runner.advance(0.02);
+        settle();
+        EXPECT_EQ(root->presentedViewController(), nullptr) << id;
+        EXPECT_EQ(completions, 1) << id;
+        if (sheetId == Screen::remindersPopup) {
+            EXPECT_FALSE(sheet->local.shouldUIBeVisible);
+        }
+    }
+    EXPECT_EQ(hidden, std::vector<std::string>{"picker coursePicker"});
+
+    // Another screen in front, with the picker above it: not the bar's to hide.
+    auto other = presentSheet(*root, Screen::classDetails);
+    presentSheet(*other, Screen::coursePicker);
+    int completions = 0;
+    EXPECT_FALSE(root->hide("coursePicker", "coursePicker", true, {}, false, [&] { ++completions; }));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].message.find("it presents \"classDetails\""), std::string::npos) << logged[0].message;
+    root->dismiss(false);
+    settle();
+    // Nothing presented: not handled, nothing worth a line.
+    EXPECT_FALSE(root->hide("remindersPopup", "remindersPopup", true, {}, false, [&] { ++completions; }));
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(logged.size(), 1u);
+}
+
+TEST_F(Played, TheTabBarPresentsWithTheBuildersAndNavigationCompletesEveryHide) {
+    registerEveryBuilder();
+    auto navigator = std::make_shared<Sardel::Navigator>();
+    struct Installer final : Sardel::RootInstaller {
+        bool installRoot(const std::string&, const std::any&, Sardel::Completion completion) override {
+            if (completion) completion();
+            return true;
+        }
+    };
+    auto window = UIKit::UIWindow::keyWindow();
+    ASSERT_NE(window, nullptr);
+    navigator->start(std::make_shared<Installer>(), window, "mainTabbar");
+    std::vector<bool> results;
+    auto done = [&](tl::expected<void, Foundation::Error> result) { results.push_back(result.has_value()); };
+    navigator->show("classDetails", false, std::string("daily"), done);
+    settle();
+    auto details = std::dynamic_pointer_cast<SheetScreen>(root->presentedViewController());
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(std::any_cast<std::string>(details->builtWith), "daily");
+    navigator->hide("classDetails", false, {}, false, done);
+    settle();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    // A route that is not on screen: the hide completes.
+    navigator->hide("coursePicker", true, {}, false, done);
+    settle();
+    EXPECT_EQ(results, (std::vector<bool>{true, true, true}));
+}
+
+TEST(RouteTablesWithoutWindow, ReplacingTheRootWithoutAKeyWindowCompletesAndLogs) {
+    ASSERT_EQ(UIKit::UIWindow::keyWindow(), nullptr);
+    std::vector<Runtime::Log::Entry> logged;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) { logged.push_back(entry); });
+    bool ran = false;
+    auto instruction = RouteTables::replacingRoot(Sardel::NavigationInstruction::custom(
+        [&](const std::string&, const std::string&, bool, const std::any&, Sardel::Completion) { ran = true; }));
+    int completions = 0;
+    std::get<Sardel::NavigationInstruction::Custom>(instruction.kind)
+        .perform("onboardingChat", "onboardingChat", false, {}, [&] { ++completions; });
+    Runtime::Log::resetSink();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(completions, 1);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].message.find("no key window"), std::string::npos);
+}
