@@ -12,7 +12,9 @@
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 #include "App/Logic/Reminders/RemindersLogic.hpp"
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
+#include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDispatchables.hpp"
 #include "Mivell/Sources/Components/Legal/LegalState.hpp"
+#include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 
 namespace Metrics {
 
@@ -394,6 +396,7 @@ Tasks profileGroup() {
             "leave_review_tapped",
             [](const AppState&, const AppState&, const ProfileLogic::LeaveReview& action) { return !action.isFromReviewFlow; }),
         event<ProfileLogic::OpenInstagramPage>("follow_on_instagram_tapped"),
+        event<Mivell::CustomerSupport::OpenCustomerSupportEmail>("contact_support_tapped"),
         // The name is the user's own free text: the event says that it
         // changed, never what it is.
         event<ProfileLogic::ChangeUserName>("name_changed"),
@@ -453,6 +456,17 @@ Tasks profileGroup() {
 Tasks reviewGroup() {
     return {
         event<ReviewMetrics::TrackSurveyDisplayed>("review_prompt_question_displayed"),
+        event<Mivell::Review::AnswerSurvey>(
+            "review_flow_question_answered", nullptr,
+            [](const AppState&, const AppState& n, const Mivell::Review::AnswerSurvey&) {
+                using Preference = Mivell::ReviewState::UserPreference;
+                switch (n.mivell.review().userPreference) {
+                case Preference::like: return Dictionary{{"app_liked", true}};
+                case Preference::dislike: return Dictionary{{"app_liked", false}};
+                case Preference::noPreference: break;
+                }
+                return Dictionary{};
+            }),
         event<ReviewFlowLogic::ShowLeaveReview>("review_prompt_displayed"),
         event<ReviewMetrics::TrackAppleRatingPromptDisplayed>("apple_rating_prompt_displayed"),
         event<ProfileLogic::LeaveReview>(

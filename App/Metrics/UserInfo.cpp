@@ -5,7 +5,9 @@
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
+#include "App/Logic/Shell/LoadingLogic.hpp"
 #include "App/Metrics/Metrics.hpp"
+#include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 
 #include <cmath>
 
@@ -109,6 +111,10 @@ std::vector<std::shared_ptr<Mivell::AnyTrackingTask>> allTasks() {
     using Feedback = ClassFeedbackLogic::CompleteClassFeedback;
     // The free-text name is never sent, so no task follows it.
     return {
+        // At every launch, even when the level did not change.
+        onAction<LoadingLogic::LoadApp>([](const AppState& next, const LoadingLogic::LoadApp&, const Tavlo::TavloDictionary&) {
+            return Tavlo::TavloDictionary{{"user_level", roundedUserLevel(next.userData.userLevel)}};
+        }),
         levelChange(),
         counter<LiveLogic::GoToLiveView>("classes_started_count"),
         onAction<Feedback>([](const AppState&, const Feedback& action, const Tavlo::TavloDictionary& current) {
@@ -119,6 +125,15 @@ std::vector<std::shared_ptr<Mivell::AnyTrackingTask>> allTasks() {
         counter<CourseMetrics::TrackCourseCompleted>("course_completed_count"),
         counter<ReviewFlowLogic::ShowDirectPrompt>("review_prompt_displayed_count"),
         counter<ReviewFlowLogic::ShowReviewQuestionIfPossible>("review_prompt_displayed_count"),
+        onAction<Mivell::Review::AnswerSurvey>(
+            [](const AppState& next, const Mivell::Review::AnswerSurvey&, const Tavlo::TavloDictionary&) {
+                using Preference = Mivell::ReviewState::UserPreference;
+                const auto preference = next.mivell.review().userPreference;
+                return Tavlo::TavloDictionary{
+                    {"review_status", std::string(preference == Preference::like      ? "liker"
+                                                  : preference == Preference::dislike ? "disliker"
+                                                                                      : "-")}};
+            }),
         counter<ProfileLogic::LeaveReview>("sent_to_app_store_count"),
         genderChange(),
         birthYearChange(),

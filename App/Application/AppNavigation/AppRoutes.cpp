@@ -6,6 +6,8 @@
 #include "App/UI/Home/HomeRoutes.hpp"
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
+#include "App/UI/Onboarding/PickCoach/OnboardingPickCoachVC.hpp"
+#include "App/Metrics/MetricsActions.hpp"
 #include "App/UI/Player/PlayerRoutes.hpp"
 #include "App/UI/Poses/PosesRoutes.hpp"
 #include "App/UI/Shell/AppSetup/AppSetupVC.hpp"
@@ -30,6 +32,10 @@ void registerShellRoutes() {
 }
 
 void registerOnboardingRoutes() {
+    // A confirmed coach choice is tracked.
+    Onboarding::OnboardingPickCoachVC::trackCoachSelected() = [] {
+        return std::make_shared<const OnboardingMetrics::TrackCoachSelected>();
+    };
     roots()[routeId(Screen::onboarding)] = [](const std::shared_ptr<Vornic::AnyStore>& store, const std::any&) {
         return Onboarding::makeOnboardingRoot(store);
     };

@@ -1,4 +1,7 @@
+#include "App/Logic/Shell/LoadingLogic.hpp"
 #include "App/Metrics/Metrics.hpp"
+#include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDispatchables.hpp"
+#include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 #include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 
@@ -42,6 +45,16 @@ TEST(MetricsCatalogue, ActionsAndStatesGiveTheirEvents) {
              s.userData.onboarding.birthYear = 1990;
          },
          {"info user_level", "info birthyear"}},
+        {"launch sets the level even when unchanged", std::make_shared<LoadingLogic::LoadApp>(), none, {"info user_level"}},
+        {"contact support", std::make_shared<Mivell::CustomerSupport::OpenCustomerSupportEmail>("support", std::nullopt,
+                                                                                                 std::nullopt,
+                                                                                                 Mivell::CustomerSupport::RequestType::customerSupport),
+         none, {"contact_support_tapped"}},
+        {"survey liked", std::make_shared<Mivell::Review::AnswerSurvey>(Mivell::Models::Review::UserReviewPreference::like),
+         [](AppState& s) { s.mivell.review().userPreference = Mivell::ReviewState::UserPreference::like; },
+         {"review_flow_question_answered with data", "info review_status"}},
+        {"survey without preference", std::make_shared<Mivell::Review::AnswerSurvey>(Mivell::Models::Review::UserReviewPreference::like),
+         none, {"review_flow_question_answered", "info review_status"}},
         {"a side effect never updates properties from the state", std::make_shared<LiveMetrics::TrackSeekbarUsed>(),
          [](AppState& s) { s.userData.userLevel = 2.5; }, {"seekbar_used"}},
     };

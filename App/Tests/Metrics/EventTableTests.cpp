@@ -1,3 +1,4 @@
+#include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 #include "App/Logic/ClassDetails/ClassDetailsLogic.hpp"
 #include "App/Logic/ClassFeedback/ClassFeedbackLogic.hpp"
 #include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
@@ -383,6 +384,14 @@ TEST(MetricsEvents, NavigationPoseProfileReviewAndOnboardingEvents) {
          {{"reminders_minute_changed", {{"reminders_minute", 45}}},
           {"reminders_days_changed", {{"reminders_days", std::vector<Tavlo::TavloValue>{"Mon", "Tue"}}}}}},
         {"survey shown", make<ReviewMetrics::TrackSurveyDisplayed>(), nothing, nothing, {{"review_prompt_question_displayed", {}}}},
+        {"survey liked", make<Mivell::Review::AnswerSurvey>(Mivell::ReviewState::UserPreference::like), nothing,
+         [](AppState& s) { s.mivell.review().userPreference = Mivell::ReviewState::UserPreference::like; },
+         {{"review_flow_question_answered", {{"app_liked", true}}}}},
+        {"survey disliked", make<Mivell::Review::AnswerSurvey>(Mivell::ReviewState::UserPreference::dislike), nothing,
+         [](AppState& s) { s.mivell.review().userPreference = Mivell::ReviewState::UserPreference::dislike; },
+         {{"review_flow_question_answered", {{"app_liked", false}}}}},
+        {"survey answered, no preference kept", make<Mivell::Review::AnswerSurvey>(Mivell::ReviewState::UserPreference::like),
+         nothing, nothing, {{"review_flow_question_answered", {}}}},
         {"leave review popup", make<ReviewFlowLogic::ShowLeaveReview>(), nothing, nothing, {{"review_prompt_displayed", {}}}},
         {"rating prompt", make<ReviewMetrics::TrackAppleRatingPromptDisplayed>(), nothing, nothing,
          {{"apple_rating_prompt_displayed", {}}}},

@@ -1,7 +1,9 @@
 #include "App/Application/AppNavigation/AppRoutes.hpp"
 #include "App/Tests/Shell/ShellTestSupport.hpp"
 #include "App/UI/Home/HomeVC.hpp"
+#include "App/Metrics/MetricsActions.hpp"
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
+#include "App/UI/Onboarding/PickCoach/OnboardingPickCoachVC.hpp"
 #include "App/UI/Onboarding/Welcome/OnboardingVC.hpp"
 #include "App/UI/Poses/PosesList/PosesListVC.hpp"
 #include "App/UI/Shell/AppSetup/AppSetupVC.hpp"
@@ -300,6 +302,10 @@ TEST(AppRoutes, TheOnboardingRootsAreTheWelcomeScreenAndTheChatAtItsStep) {
     }
     EXPECT_EQ(roots.at("onboardingChat")(hosted.store, std::string("coachSelected")), nullptr)
         << "another context builds nothing; the installer stops on it";
+    // The coach picker's confirmed choice is tracked.
+    ASSERT_TRUE(Onboarding::OnboardingPickCoachVC::trackCoachSelected());
+    const auto tracked = Onboarding::OnboardingPickCoachVC::trackCoachSelected()();
+    EXPECT_NE(dynamic_cast<const OnboardingMetrics::TrackCoachSelected*>(tracked.get()), nullptr);
 }
 
 TEST(TabbarWithTheAppsTabs, StartsOnTheRealHomeAndOffersThePosesList) {
