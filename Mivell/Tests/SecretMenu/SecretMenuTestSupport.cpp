@@ -4,7 +4,11 @@
 #include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
+#include "Platform/Dispatch/MainLoop.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
+
+#include <chrono>
+#include <thread>
 
 namespace SecretMenuTests {
 
@@ -93,7 +97,15 @@ LocalServices::Services& services() {
 }
 
 bool SecretMenuFixture::pumpUntil(const std::function<bool()>& condition) {
-    return TestSupport::pumpMainQueueUntil(condition, 20);
+    // Bounded by the real clock: on the played phone the main clock is manual
+    // and stands still, so a deadline on it would never come and a condition
+    // that never holds would wait forever instead of failing.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (!Dispatch::MainLoop::runOnce(Dispatch::DispatchTime::now() + 0.005)) std::this_thread::yield();
+    }
+    return true;
 }
 
 void SecretMenuFixture::SetUp() {

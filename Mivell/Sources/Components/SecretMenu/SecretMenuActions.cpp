@@ -131,10 +131,17 @@ tl::expected<void, Foundation::Error> UpdateFABUIVisibility::sideEffect(const Mi
     const auto services = secretMenuServices(context);
     auto manager = services->secretMenuManager ? services->secretMenuManager() : nullptr;
     if (!manager || !manager->fabManager) return {};
-    const auto& state = context.getAnyStateWithMivell()()->internalMivellState().secretMenu();
-    const bool visible = state.isFABPinned && !state.isShowingSecretMenu;
+    // The state is read on the main thread, where the button changes: every
+    // change of the pin or the menu runs this again, and these runs can reach
+    // the main thread in any order. Read earlier, a run that read the state
+    // before a change but got there after the run for that change would leave
+    // the button as it was before the change.
     auto fab = manager->fabManager;
-    Mornel::mainThread([&] { fab->setVisible(visible); });
+    auto currentState = context.getAnyStateWithMivell();
+    Mornel::mainThread([&] {
+        const auto& state = currentState()->internalMivellState().secretMenu();
+        fab->setVisible(state.isFABPinned && !state.isShowingSecretMenu);
+    });
     return {};
 }
 
