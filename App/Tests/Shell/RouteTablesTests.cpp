@@ -59,28 +59,19 @@ void registerEveryBuilder() {
                 form);
 }
 
-struct Played : ::testing::Test {
-    HostedStore hosted;
-    UIKit::Runner runner;
+struct Played : PlayedRoot {
     std::shared_ptr<Root> root = std::make_shared<Root>();
     std::vector<Runtime::Log::Entry> logged;
 
     void SetUp() override {
         root->store = hosted.store;
-        auto host = std::make_shared<HostDelegate>();
-        host->make = [this] { return root; };
-        ASSERT_TRUE(runner.launch(host));
+        launch([this] { return root; });
         Runtime::Log::setSink([this](const Runtime::Log::Entry& entry) { logged.push_back(entry); });
-        settle();
     }
     void TearDown() override {
         Runtime::Log::resetSink();
         RouteTables::clearHooks();
         ScreenBuilders::clear();
-    }
-    void settle() {
-        TestSupport::drainMainQueue();
-        runner.settle();
     }
     std::shared_ptr<SheetScreen> presentSheet(UIKit::UIViewController& over, Screen id) {
         auto sheet = std::make_shared<SheetScreen>(routeId(id));

@@ -20,25 +20,14 @@ using SetupError = Mivell::Models::AppSetup::Error;
 
 namespace {
 
-struct AppSetupScreen : ::testing::Test {
-    HostedStore hosted;
-    UIKit::Runner runner;
-    UIKit::Driver driver{runner};
+struct AppSetupScreen : PlayedRoot {
     std::shared_ptr<AppSetupVC> screen;
 
     void SetUp() override {
-        useAppBundle();
-        auto host = std::make_shared<HostDelegate>();
-        host->make = [this] {
+        launch([this] {
             screen = std::make_shared<AppSetupVC>(hosted.store, AppSetupLS{}, true);
             return screen;
-        };
-        ASSERT_TRUE(runner.launch(host));
-        settle();
-    }
-    void settle() {
-        TestSupport::drainMainQueue();
-        runner.settle();
+        });
     }
     template <class A>
     void apply(A&& action) {
@@ -151,25 +140,14 @@ TEST(ProgressBar, TheFillFollowsTheProgressOrTheError) {
 
 namespace {
 
-struct TabbarScreen : ::testing::Test {
-    HostedStore hosted;
-    UIKit::Runner runner;
-    UIKit::Driver driver{runner};
+struct TabbarScreen : PlayedRoot {
     std::shared_ptr<MainTabbar> bar;
 
     void SetUp() override {
-        useAppBundle();
-        auto host = std::make_shared<HostDelegate>();
-        host->make = [this] {
+        launch([this] {
             bar = MainTabbar::make(hosted.store);
             return bar;
-        };
-        ASSERT_TRUE(runner.launch(host));
-        settle();
-    }
-    void settle() {
-        TestSupport::drainMainQueue();
-        runner.settle();
+        });
     }
     using Names = std::array<std::pair<std::string, std::string>, 3>;
 };

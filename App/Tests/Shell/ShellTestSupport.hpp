@@ -14,6 +14,8 @@
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -110,5 +112,25 @@ inline void useAppBundle() { Foundation::Bundle::setMain(Foundation::Bundle::atP
 inline std::filesystem::path reference(const std::string& name) {
     return std::filesystem::path(ZAVE_REFERENCES_DIR) / (name + ".png");
 }
+
+// The played phone whose key window's root is the controller that `make`
+// builds at launch, over a hosted store.
+struct PlayedRoot : ::testing::Test {
+    HostedStore hosted;
+    UIKit::Runner runner;
+    UIKit::Driver driver{runner};
+
+    void launch(std::function<std::shared_ptr<UIKit::UIViewController>()> make) {
+        useAppBundle();
+        auto host = std::make_shared<HostDelegate>();
+        host->make = std::move(make);
+        ASSERT_TRUE(runner.launch(host));
+        settle();
+    }
+    void settle() {
+        TestSupport::drainMainQueue();
+        runner.settle();
+    }
+};
 
 } // namespace ShellTests

@@ -2,7 +2,7 @@
 #include "Mivell/Sources/Components/Legal/LegalDispatchables.hpp"
 #include "Mivell/Tests/Augurel/AugurelTestSupport.hpp"
 #include "Mivell/Tests/Legal/LegalTestSupport.hpp"
-#include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
+#include "Mivell/Tests/Support/LocalBackend.hpp"
 #include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
 
@@ -18,24 +18,7 @@ using LocalServices::Service;
 
 namespace {
 
-struct TrustingSessions : ::Netrove::SessionFactory {
-    std::filesystem::path caFile;
-    std::shared_ptr<HTTPClient::Session> makeSession() const override {
-        Foundation::URLSessionConfiguration configuration;
-        configuration.additionalTrustedCAFile = caFile;
-        return HTTPClient::Session::make(configuration);
-    }
-};
-
-LocalServices::Services& services() {
-    static std::unique_ptr<LocalServices::Services> shared = [] {
-        LocalServices::Options options;
-        options.kestrinKey = AugurelTests::testKey;
-        options.qfxID = "qfx-test";
-        return LocalServices::Services::start(options);
-    }();
-    return *shared;
-}
+using LocalBackend::services;
 
 // Runs one call of the backend client (a set-up, a staff tool) as the app would.
 struct CallBackend : Mivell::MivellSideEffect<void> {
@@ -55,19 +38,7 @@ protected:
     void SetUp() override {
         services().reset(true);
         auto& environment = *manager->environment;
-        TrustingSessions sessions;
-        sessions.caFile = services().caFile();
-        environment.netrove = ::Netrove::Netrove::make();
-        environment.netrove->start({std::make_shared<::Netrove::SessionRequestExecutor>(sessions), [] { return Foundation::Date(); }});
-        const auto phone = AugurelTests::fakeConfiguration(true, services().baseURL(Service::backend));
-        environment.augurel.productionBackendURL = url(services().baseURL(Service::backend));
-        environment.augurel.kestrinKey = AugurelTests::testKey;
-        environment.qfxID = phone.qfxID;
-        environment.varnet = phone.varnet;
-        environment.device = phone.device;
-        environment.adsIdentifierManager = phone.adsIdentifierManager;
-        environment.locale = [locale = phone.locale] { return locale; };
-        environment.identifiers = [] { return Mivell::InstallIdentifiers{"ud-1", "kc-legal", "kcud-3", "nb-4"}; };
+        LocalBackend::connect(environment, "kc-legal");
         environment.monitoring = monitoring.client();
         store = makeStore(manager);
     }

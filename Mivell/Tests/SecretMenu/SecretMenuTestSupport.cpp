@@ -1,7 +1,7 @@
 #include "Mivell/Tests/SecretMenu/SecretMenuTestSupport.hpp"
 
 #include "Mivell/Sources/Components/Augurel/AugurelNetroveImpl.hpp"
-#include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
+#include "Mivell/Tests/Support/LocalBackend.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
@@ -65,15 +65,6 @@ tl::expected<void, Foundation::Error> Marker::sideEffect(const Mivell::MivellSid
 
 namespace {
 
-struct TrustingSessions : ::Netrove::SessionFactory {
-    std::filesystem::path caFile;
-    std::shared_ptr<HTTPClient::Session> makeSession() const override {
-        Foundation::URLSessionConfiguration configuration;
-        configuration.additionalTrustedCAFile = caFile;
-        return HTTPClient::Session::make(configuration);
-    }
-};
-
 struct CallSetup : Mivell::MivellSideEffect<void> {
     tl::expected<void, Foundation::Error> sideEffect(const Mivell::MivellSideEffectContext& context) const override {
         auto client = Mivell::AugurelNetroveImpl::make(context);
@@ -86,15 +77,7 @@ struct CallSetup : Mivell::MivellSideEffect<void> {
 
 } // namespace
 
-LocalServices::Services& services() {
-    static std::unique_ptr<LocalServices::Services> shared = [] {
-        LocalServices::Options options;
-        options.kestrinKey = AugurelTests::testKey;
-        options.qfxID = "qfx-test";
-        return LocalServices::Services::start(options);
-    }();
-    return *shared;
-}
+LocalServices::Services& services() { return LocalBackend::services(); }
 
 bool SecretMenuFixture::pumpUntil(const std::function<bool()>& condition) {
     // Bounded by the real clock: on the played phone the main clock is manual
@@ -111,19 +94,7 @@ bool SecretMenuFixture::pumpUntil(const std::function<bool()>& condition) {
 void SecretMenuFixture::SetUp() {
     services().reset(true);
     auto& environment = *manager->environment;
-    TrustingSessions sessions;
-    sessions.caFile = services().caFile();
-    environment.netrove = ::Netrove::Netrove::make();
-    environment.netrove->start({std::make_shared<::Netrove::SessionRequestExecutor>(sessions), [] { return Foundation::Date(); }});
-    const auto phone = AugurelTests::fakeConfiguration(true, services().baseURL(LocalServices::Service::backend));
-    environment.augurel.productionBackendURL = AugurelTests::url(services().baseURL(LocalServices::Service::backend));
-    environment.augurel.kestrinKey = AugurelTests::testKey;
-    environment.qfxID = phone.qfxID;
-    environment.varnet = phone.varnet;
-    environment.device = phone.device;
-    environment.adsIdentifierManager = phone.adsIdentifierManager;
-    environment.locale = [locale = phone.locale] { return locale; };
-    environment.identifiers = [] { return Mivell::InstallIdentifiers{"ud-1", keychainID, "kcud-3", "nb-4"}; };
+    const auto phone = LocalBackend::connect(environment, keychainID);
     environment.now = [] { return Foundation::Date(); };
 
     manager->contents = std::make_shared<Mivell::RemoteContentsEnvironment>(
