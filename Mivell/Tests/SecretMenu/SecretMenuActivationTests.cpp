@@ -43,6 +43,10 @@ protected:
         menu = std::make_shared<Mivell::SecretMenuManager>();
         if (withShake) menu->activator = std::make_shared<ShakingObserver>();
         manager->services->secretMenuManager = [menu = menu] { return menu; };
+        // A screen to open the menu on: without one the opening gives up and
+        // the flag falls back at once, before a test could see it.
+        menusShown = std::make_shared<std::atomic<int>>(0);
+        manager->services->showMenu = [shown = menusShown](auto&&...) { ++*shown; };
         Mivell::Models::SecretMenu::Dependencies deps;
         deps.isProduction = production;
         deps.supportFAB = true;
@@ -73,6 +77,7 @@ protected:
     std::unique_ptr<Store> store;
     std::shared_ptr<Mivell::SecretMenuManager> menu;
     std::atomic<int> activations{0};
+    std::shared_ptr<std::atomic<int>> menusShown;
 };
 
 UIKit::PhoneModel phone(std::string version, UIKit::CGFloat bottomInset = 34) {
@@ -115,7 +120,7 @@ TEST_F(SecretMenuActivation, LongPressesOpenTheMenuByBuildAndSystem) {
         settle();
         EXPECT_EQ(activations.load(), c.opens ? 1 : 0) << c.name;
         if (c.opens) {
-            EXPECT_TRUE(pumpUntil([&] { return showing(); })) << c.name;
+            EXPECT_TRUE(pumpUntil([&] { return showing() && menusShown->load() == 1; })) << c.name;
         }
     }
 }
