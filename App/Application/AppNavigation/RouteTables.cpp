@@ -65,16 +65,8 @@ public:
     void add(NavigationRequest request, NavigationInstruction instruction) {
         table_.add(std::move(request), std::move(instruction));
     }
-    void consent() {
-        ConsentRoutes routes;
-        {
-            std::lock_guard lock(hooks().mutex);
-            routes = hooks().consent;
-        }
-        if (!routes) return;
-        for (auto& [request, instruction] : routes(store_)) table_.add(request, instruction);
-    }
-    void consentBanner() {
+    // The consent component's routes: both, or only its banner.
+    void consent(bool bannerOnly = false) {
         ConsentRoutes routes;
         {
             std::lock_guard lock(hooks().mutex);
@@ -82,7 +74,8 @@ public:
         }
         if (!routes) return;
         for (auto& [request, instruction] : routes(store_))
-            if (request == NavigationRequest::show("TrackingConsentScreen.banner")) table_.add(request, instruction);
+            if (!bannerOnly || request == NavigationRequest::show("TrackingConsentScreen.banner"))
+                table_.add(request, instruction);
     }
     Sardel::RouteTable take() { return std::move(table_); }
 
@@ -286,7 +279,7 @@ Sardel::RouteTable table(Screen handler, UIKit::UIViewController& screen, const 
         break;
     case Screen::onboarding:
         t.present(Screen::onboardingPickCoach);
-        t.consentBanner();
+        t.consent(true);
         break;
     case Screen::onboardingPickCoach:
         t.dismiss(Screen::onboardingPickCoach, 0);

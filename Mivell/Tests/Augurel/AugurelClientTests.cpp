@@ -1,4 +1,5 @@
 #include "Mivell/Sources/Common/Networking/Augurel/AdditionalHeaders.hpp"
+#include "Mivell/Tests/Support/LocalBackend.hpp"
 #include "Mivell/Sources/Common/State/StateWithMivell.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelDispatchables.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelNetroveImpl.hpp"
@@ -122,14 +123,7 @@ struct CallSetup : Mivell::MivellSideEffect<std::optional<Augurel::Error>> {
     }
 };
 
-struct TrustingSessions : ::Netrove::SessionFactory {
-    std::filesystem::path caFile;
-    std::shared_ptr<HTTPClient::Session> makeSession() const override {
-        Foundation::URLSessionConfiguration configuration;
-        configuration.additionalTrustedCAFile = caFile;
-        return HTTPClient::Session::make(configuration);
-    }
-};
+using TrustingSessions = LocalBackend::TrustingSessions;
 
 LocalServices::Services& services() {
     static std::unique_ptr<LocalServices::Services> shared = [] {

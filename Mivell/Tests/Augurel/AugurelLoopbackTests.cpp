@@ -1,4 +1,5 @@
 #include "Mivell/Sources/Common/Networking/Augurel/AugurelError.hpp"
+#include "Mivell/Tests/Support/LocalBackend.hpp"
 #include "Mivell/Sources/Common/Networking/Augurel/RequestFactory.hpp"
 #include "Mivell/Tests/Augurel/AugurelTestSupport.hpp"
 #include "Netrove/Sources/Core/Netrove.hpp"
@@ -15,14 +16,7 @@ using LoopbackServer::Response;
 
 namespace {
 
-struct TrustingFactory : ::Netrove::SessionFactory {
-    std::filesystem::path caFile;
-    std::shared_ptr<HTTPClient::Session> makeSession() const override {
-        Foundation::URLSessionConfiguration configuration;
-        configuration.additionalTrustedCAFile = caFile;
-        return HTTPClient::Session::make(configuration);
-    }
-};
+using TrustingFactory = LocalBackend::TrustingSessions;
 
 // The backend's side of the signature: recomputed from what arrived.
 bool signatureHolds(const LoopbackServer::Request& request, const std::string& base) {

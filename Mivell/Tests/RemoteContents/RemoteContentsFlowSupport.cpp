@@ -1,4 +1,5 @@
 #include "Mivell/Tests/RemoteContents/RemoteContentsFlowSupport.hpp"
+#include "Mivell/Tests/Support/LocalBackend.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -7,14 +8,7 @@ namespace RemoteContentsTests {
 
 namespace {
 
-struct TrustingSessions : ::Netrove::SessionFactory {
-    std::filesystem::path caFile;
-    std::shared_ptr<HTTPClient::Session> makeSession() const override {
-        Foundation::URLSessionConfiguration configuration;
-        configuration.additionalTrustedCAFile = caFile;
-        return HTTPClient::Session::make(configuration);
-    }
-};
+using TrustingSessions = LocalBackend::TrustingSessions;
 
 // Each deployment has content of its own.
 SampleContent::Options smallContent(std::int64_t id) {

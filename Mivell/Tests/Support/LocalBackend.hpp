@@ -4,6 +4,7 @@
 // HTTPS, for tests that run the client against the real backend stand-in.
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
 #include "Mivell/Tests/Augurel/AugurelTestSupport.hpp"
+#include "Netrove/Sources/Core/Netrove.hpp"
 #include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
 
