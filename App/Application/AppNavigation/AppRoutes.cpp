@@ -55,19 +55,17 @@ void registerOnboardingRoutes() {
 }
 
 void registerScreenBuilders() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using ScreenBuilders::Request;
-        ScreenBuilders::set(Screen::live, [](const Request& request) -> std::shared_ptr<UIKit::UIViewController> {
+    using ScreenBuilders::Request;
+    ScreenBuilders::setTyped<LiveLogic::LiveViewContext>(
+        Screen::live, [](const Request& request, const LiveLogic::LiveViewContext&) -> std::shared_ptr<UIKit::UIViewController> {
             return PlayerRoutes::makeLiveVC(request.store, request.context);
         });
-        ScreenBuilders::set(Screen::poseDetail, [](const Request& request) {
-            return PosesRoutes::makePoseDetail(request.store, request.context);
-        });
-        ScreenBuilders::set(Screen::meetOndessa, [](const Request& request) {
-            const auto instruction = Onboarding::showMeetOndessaInstruction(request.store);
-            return std::get<Sardel::NavigationInstruction::Present>(instruction.kind).builder(request.context);
-        });
+    ScreenBuilders::setTyped<PoseDetailLS>(Screen::poseDetail, [](const Request& request, const PoseDetailLS&) {
+        return PosesRoutes::makePoseDetail(request.store, request.context);
+    });
+    ScreenBuilders::set(Screen::meetOndessa, [](const Request& request) {
+        const auto instruction = Onboarding::showMeetOndessaInstruction(request.store);
+        return std::get<Sardel::NavigationInstruction::Present>(instruction.kind).builder(request.context);
     });
 }
 

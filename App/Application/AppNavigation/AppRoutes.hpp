@@ -35,8 +35,8 @@ void registerOnboardingRoutes();
 void registerTabRoutes();
 
 // The builders of the screens that exist so far ("live", "poseDetail",
-// "meetOndessa"), once per process. The other screens' families add theirs
-// here, one line per route.
+// "meetOndessa"); registering again replaces them. The other screens'
+// families add theirs here, one line per route.
 void registerScreenBuilders();
 
 // The tab bar's table (the class screen, the coach's biography, and every

@@ -1,3 +1,4 @@
+#include "App/Application/AppNavigation/AppRoutes.hpp"
 #include "App/Application/AppNavigation/RouteTables.hpp"
 #include "App/Application/AppNavigation/ScreenBuilders.hpp"
 #include "App/Tests/Shell/ShellTestSupport.hpp"
@@ -176,6 +177,10 @@ TEST(ScreenBuildersDeathTest, AMissingOrWrongContextStopsWithTheRoutesText) {
         EXPECT_DEATH(builder({nullptr, c.context, nullptr}), std::string(c.text) + "\\. File: App/Application/AppNavigation")
             << routeId(c.screen);
     }
+    // The builders of the screens that exist stop with their routes' texts too.
+    AppRoutes::registerScreenBuilders();
+    EXPECT_DEATH(ScreenBuilders::find(Screen::live)({nullptr, 3, nullptr}), "A LiveViewContext is required\\. File: ");
+    EXPECT_DEATH(ScreenBuilders::find(Screen::poseDetail)({nullptr, {}, nullptr}), "A context is required\\. File: ");
     ScreenBuilders::clear();
 }
 
