@@ -2,6 +2,7 @@
 
 #include "App/Application/AppNavigation/RouteTables.hpp"
 #include "App/Application/AppNavigation/ScreenBuilders.hpp"
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/Shell/Screen.hpp"
 #include "App/UI/Home/HomeRoutes.hpp"
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
@@ -96,6 +97,8 @@ void registerAllRoutes() {
         registerOnboardingRoutes();
         registerTabRoutes();
     });
+    // Every routable screen reads its table from here.
+    RouteTableHook::maker() = RouteTables::table;
 }
 
 } // namespace AppRoutes

@@ -1,6 +1,7 @@
 #include "App/Application/AppNavigation/AppRoutes.hpp"
 #include "App/Application/AppNavigation/RouteTables.hpp"
 #include "App/Application/AppNavigation/ScreenBuilders.hpp"
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Tests/Shell/ShellTestSupport.hpp"
 #include "Platform/Runtime/Log.hpp"
 
@@ -135,6 +136,16 @@ TEST(RouteTablesContent, EveryScreenHandlesItsRequestsAndPresentsOnlyScreensThat
         }
     }
     ScreenBuilders::clear();
+}
+
+TEST(RouteTablesContent, AScreenFindsItsTableThroughTheHookOnceTheAppHasInstalledIt) {
+    HostedStore hosted;
+    auto screen = std::make_shared<Root>();
+    RouteTableHook::maker() = nullptr;
+    EXPECT_EQ(RouteTableHook::tableFor(Screen::aboutYou, *screen, hosted.store).size(), 0u);
+    AppRoutes::registerAllRoutes();
+    EXPECT_EQ(requests(RouteTableHook::tableFor(Screen::aboutYou, *screen, hosted.store)),
+              (std::set<std::string>{"hide(aboutYou)"}));
 }
 
 TEST(RouteTablesContent, TheCoachPopupHasItsOnboardingFormOverTheChat) {
