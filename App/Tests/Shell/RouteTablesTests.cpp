@@ -143,7 +143,9 @@ TEST(RouteTablesContent, AScreenFindsItsTableThroughTheHookOnceTheAppHasInstalle
     auto screen = std::make_shared<Root>();
     RouteTableHook::maker() = nullptr;
     EXPECT_EQ(RouteTableHook::tableFor(Screen::aboutYou, *screen, hosted.store).size(), 0u);
+    const auto savedTabs = MainTabbar::registeredTabs();
     AppRoutes::registerAllRoutes();
+    MainTabbar::registeredTabs() = savedTabs;
     EXPECT_EQ(requests(RouteTableHook::tableFor(Screen::aboutYou, *screen, hosted.store)),
               (std::set<std::string>{"hide(aboutYou)"}));
 }
