@@ -159,7 +159,7 @@ std::optional<NavigationInstruction> tabbarSheetHide(Screen presented, UIKit::UI
                 if (completion) completion();
                 return;
             }
-            bar->presentedViewController()->dismiss(false, completion);
+            bar->dismiss(false, completion);
         };
         if (hider) hider(*sheet, dismissAll);
         else dismissAll();
@@ -175,7 +175,7 @@ NavigationInstruction tabbarDismiss(UIKit::UIViewController& bar) {
                 if (completion) completion();
                 return;
             }
-            self->presentedViewController()->dismiss(animated, std::move(completion));
+            self->dismiss(animated, std::move(completion));
         });
 }
 

@@ -235,6 +235,8 @@ TEST_F(Played, TheTabBarHidesTheSheetItPresentsAndAnswersNotHandledForAnotherScr
     for (Screen sheetId : {Screen::coursePicker, Screen::remindersPopup}) {
         const std::string id = routeId(sheetId);
         auto sheet = presentSheet(*root, sheetId);
+        // The picker with its course detail open goes away as a whole.
+        if (sheetId == Screen::coursePicker) presentSheet(*sheet, Screen::coursePickerDetail);
         int completions = 0;
         ASSERT_TRUE(root->hide(id, id, true, {}, false, [&] { ++completions; })) << id;
         runner.advance(0.29);
