@@ -84,6 +84,8 @@ TEST(ForceUpdate, TheAlertShowsOnlyWhenTheAppIsOlderThanTheMinimum) {
         ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !done.isPending() || presentedAlert(*h.phone); }))
             << current << " against " << minimum;
         EXPECT_EQ(presentedAlert(*h.phone) != nullptr, alert) << current << " against " << minimum;
+        // The event's side effect runs beside the alert's: the alert can come first.
+        if (alert) TestSupport::pumpMainQueueUntil([&] { return h.count<ForceUpdater::TrackForceUpdateDisplayed>() > 0; });
         EXPECT_EQ(h.count<ForceUpdater::TrackForceUpdateDisplayed>(), alert ? 1u : 0u);
         if (!alert) {
             EXPECT_TRUE(done.result() && *done.result());
@@ -109,8 +111,11 @@ TEST(ForceUpdate, ATapOpensTheStoreFailsTheStepAndShowsTheAlertAgainAfterATenthO
 
     testing::internal::CaptureStdout();
     first->tapAction(0);
-    ASSERT_TRUE(advanceUntil([&] { return !done.isPending() && !h.phone->opened.empty(); }, 0.05));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Bootstrap of force updater failed with Failed: Please update the app"),
+    // Nothing on this road waits for the clock: the 0.1 s counts from the tap.
+    const bool settled = TestSupport::pumpMainQueueUntil([&] { return !done.isPending() && !h.phone->opened.empty(); });
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(settled);
+    EXPECT_NE(printed.find("Bootstrap of force updater failed with Failed: Please update the app"),
               std::string::npos);
     ASSERT_TRUE(done.result() && !*done.result());
     EXPECT_EQ(done.result()->error().localizedDescription(), "Failed: Please update the app");
