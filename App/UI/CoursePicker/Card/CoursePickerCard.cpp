@@ -56,6 +56,19 @@ std::optional<CoursePickerProgressVM> CoursePickerCardVM::progressVM() const {
 
 // --- Badge ---------------------------------------------------------------------
 
+namespace {
+// White text truncated at the tail, as the card and its badge write it.
+AttributedText::Style whiteText(UIKit::UIFontPtr font, UIKit::NSTextAlignment alignment, CGFloat tracking) {
+    AttributedText::Style style;
+    style.font = std::move(font);
+    style.color = UIKit::UIColor::white();
+    style.alignment = alignment;
+    style.tracking = tracking;
+    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
+    return style;
+}
+} // namespace
+
 void CoursePickerProgressView::setup() {
     addSubview(backgroundBlur_);
     addSubview(progressIndicator_);
@@ -75,19 +88,14 @@ void CoursePickerProgressView::update(const std::optional<CoursePickerProgressVM
     const bool completed = std::holds_alternative<CoursePickerProgressVM::Completed>(vm->state);
     tickImageView_->setHidden(!completed);
     progressIndicator_->setHidden(completed);
-    if (const auto* active = std::get_if<CoursePickerProgressVM::ActiveCourse>(&vm->state))
-        progressIndicator_->setModel(Components::ProgressIndicatorVM{active->progress});
-    else if (const auto* started = std::get_if<CoursePickerProgressVM::StartedCourse>(&vm->state))
-        progressIndicator_->setModel(Components::ProgressIndicatorVM{started->progress});
-    else
-        progressIndicator_->setModel(std::nullopt);
-    AttributedText::Style style;
-    style.font = Components::muliBold(14);
-    style.color = UIKit::UIColor::white();
-    style.alignment = UIKit::NSTextAlignment::center;
-    style.tracking = 0.58333325;
-    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    titleLabel_->setAttributedText(style.apply(vm->title()));
+    progressIndicator_->setModel(std::visit(
+        [](const auto& state) -> std::optional<Components::ProgressIndicatorVM> {
+            if constexpr (requires { state.progress; }) return Components::ProgressIndicatorVM{state.progress};
+            else return std::nullopt;
+        },
+        vm->state));
+    titleLabel_->setAttributedText(
+        whiteText(Components::muliBold(14), UIKit::NSTextAlignment::center, 0.58333325).apply(vm->title()));
     titleLabel_->setNumberOfLines(1);
     titleLabel_->setAdjustsFontSizeToFitWidth(true);
     titleLabel_->setMinimumScaleFactor(0.1);
@@ -142,12 +150,7 @@ void CoursePickerCardView::style() {
 void CoursePickerCardView::update(const std::optional<CoursePickerCardVM>&) {
     const auto& vm = model();
     if (!vm) return;
-    AttributedText::Style title;
-    title.font = Components::muliSemibold(23);
-    title.color = UIKit::UIColor::white();
-    title.alignment = UIKit::NSTextAlignment::center;
-    title.tracking = 0;
-    title.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
+    const auto title = whiteText(Components::muliSemibold(23), UIKit::NSTextAlignment::center, 0);
     titleLabel_->setAttributedText(title.apply(vm->title()));
     titleLabel_->setNumberOfLines(4);
     titleLabel_->setAdjustsFontSizeToFitWidth(true);
@@ -211,39 +214,83 @@ std::shared_ptr<CoursePickerListCell> CoursePickerListCell::make() {
     return cell;
 }
 
-void CoursePickerListCell::update(const std::optional<CoursePickerCardVM>&) { card_->setModel(model()); }
+void CoursePickerListCell::update(const std::optional<CoursePickerCardVM>&) { updateCard(); }
+
+void CoursePickerListCell::setHighlighted(bool highlighted) {
+    const bool changed = highlighted != isHighlighted();
+    UICollectionViewCell::setHighlighted(highlighted);
+    if (changed) updateCard();
+}
+
+void CoursePickerListCell::updateCard() {
+    card_->setModel(model());
+    const auto transform =
+        isHighlighted() ? UIKit::CGAffineTransform::scale(0.95, 0.95) : UIKit::CGAffineTransform::identity();
+    if (card_->transform() == transform) return;
+    std::weak_ptr<CoursePickerCardView> card = card_;
+    UIKit::UIView::animate(0.3, [card, transform] {
+        if (auto view = card.lock()) view->setTransform(transform);
+    });
+}
+
+void CoursePickerListCell::prepareForReuse() {
+    UICollectionViewCell::prepareForReuse();
+    card_->setTransform(UIKit::CGAffineTransform::identity());
+    setModel(std::nullopt);
+}
 
 void CoursePickerListCell::layoutSubviews() {
     UICollectionViewCell::layoutSubviews();
-    card_->setFrame(contentView()->bounds());
+    const auto bounds = contentView()->bounds();
+    card_->setBounds({0, 0, bounds.size.width, bounds.size.height});
+    card_->setCenter({bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2});
 }
 
 CourseListLayout::CourseListLayout() {
     scrollDirection = UIKit::UICollectionViewScrollDirection::horizontal;
-    minimumLineSpacing = cardSpacing;
-    minimumInteritemSpacing = cardSpacing;
+    minimumLineSpacing = itemSpacing;
+    minimumInteritemSpacing = 0;
 }
 
-UIKit::CGPoint CourseListLayout::targetContentOffset(UIKit::CGPoint proposed, UIKit::CGPoint) const {
-    // Rest with a card centred.
-    const CGFloat page = itemSize.width + minimumLineSpacing;
+CGFloat CourseListLayout::pageWidth(CGFloat collectionHeight) { return collectionHeight * cardProportion + itemSpacing; }
+
+UIKit::CGPoint CourseListLayout::targetContentOffset(UIKit::CGPoint proposed, UIKit::CGPoint velocity) const {
+    // Rest on a page boundary, where one card stands centred, after the
+    // distance the velocity would still carry the content.
+    const CGFloat page = pageWidth(collectionSize.height);
     if (page <= 0) return proposed;
-    return {std::max<CGFloat>(0, std::round(proposed.x / page) * page), proposed.y};
+    const auto collection = collectionView();
+    const double rate = collection ? collection->decelerationRate : UIKit::UIScrollView::decelerationRateFast;
+    const CGFloat carried = proposed.x + velocity.x * rate / (1 - rate);
+    return {page * std::round(carried / page), proposed.y};
+}
+
+void CourseListLayout::updateForCollectionSize(UIKit::CGSize size) {
+    if (size == collectionSize) return;
+    collectionSize = size;
+    const CGFloat cardWidth = size.height * cardProportion;
+    itemSize = {cardWidth, size.height};
+    const CGFloat side = (size.width - cardWidth) / 2;
+    sectionInset = {0, side, 0, side};
+    invalidateLayout();
 }
 
 void styleReadMoreButton(UIKit::UIButton& button) {
     button.setBackgroundColor(Components::styleColor("#7659ff").withAlphaComponent(0.15), UIKit::UIControlState::normal());
     AttributedText::Style style;
-    style.font = Components::muliBold(14);
+    style.font = Components::muliSemibold(15);
     style.color = Components::styleColor("#7659ff");
     style.alignment = UIKit::NSTextAlignment::center;
+    style.lineSpacing = 1.5333333333333334;
+    style.tracking = 0;
+    style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
     button.setAttributedTitle(style.apply(Lingrel::Localized("course_picker.read_more", "Read More")),
                               UIKit::UIControlState::normal());
     button.layer().cornerRadius = 18;
 }
 
 void updatePagingFade(const UIKit::UIScrollView& scrollView, UIKit::UIView& view) {
-    const CGFloat page = scrollView.bounds().size.height * cardProportion + CourseListLayout::cardSpacing;
+    const CGFloat page = CourseListLayout::pageWidth(scrollView.bounds().size.height);
     if (page <= 0) return;
     const CGFloat offset = scrollView.contentOffset().x;
     const CGFloat distance = std::abs(offset - std::round(offset / page) * page);

@@ -32,15 +32,30 @@ using FocusResource = Mivell::Resource<Models::Focus>;
 // A card is `card width / height` = 11 : 17.
 inline constexpr CGFloat cardProportion = 0.647058824;
 
+// The kinds of card and badge, each a distinct type of one of two shapes: a
+// course at a level, and a course at a level with the fraction done.
+template <int Kind>
+struct CourseAtLevel {
+    FocusResource focus;
+    std::int64_t level = 1;
+    friend bool operator==(const CourseAtLevel&, const CourseAtLevel&) = default;
+};
+template <int Kind>
+struct CourseInProgress {
+    FocusResource focus;
+    std::int64_t level = 1;
+    CGFloat progressPercentage = 0;
+    friend bool operator==(const CourseInProgress&, const CourseInProgress&) = default;
+};
+template <int Kind>
+struct BadgeProgress {
+    CGFloat progress = 0;
+    friend bool operator==(const BadgeProgress&, const BadgeProgress&) = default;
+};
+
 struct CoursePickerProgressVM {
-    struct ActiveCourse {
-        CGFloat progress = 0;
-        friend bool operator==(const ActiveCourse&, const ActiveCourse&) = default;
-    };
-    struct StartedCourse {
-        CGFloat progress = 0;
-        friend bool operator==(const StartedCourse&, const StartedCourse&) = default;
-    };
+    using ActiveCourse = BadgeProgress<0>;
+    using StartedCourse = BadgeProgress<1>;
     struct Completed {
         friend bool operator==(const Completed&, const Completed&) = default;
     };
@@ -55,28 +70,10 @@ struct CoursePickerProgressVM {
 
 struct CoursePickerCardVM {
     // What the card shows: a course at a level and the user's relation to it.
-    struct Course {
-        FocusResource focus;
-        std::int64_t level = 1;
-        friend bool operator==(const Course&, const Course&) = default;
-    };
-    struct ActiveCourse {
-        FocusResource focus;
-        std::int64_t level = 1;
-        CGFloat progressPercentage = 0;
-        friend bool operator==(const ActiveCourse&, const ActiveCourse&) = default;
-    };
-    struct CompletedCourse {
-        FocusResource focus;
-        std::int64_t level = 1;
-        friend bool operator==(const CompletedCourse&, const CompletedCourse&) = default;
-    };
-    struct StartedCourse {
-        FocusResource focus;
-        std::int64_t level = 1;
-        CGFloat progressPercentage = 0;
-        friend bool operator==(const StartedCourse&, const StartedCourse&) = default;
-    };
+    using Course = CourseAtLevel<0>;
+    using ActiveCourse = CourseInProgress<0>;
+    using CompletedCourse = CourseAtLevel<1>;
+    using StartedCourse = CourseInProgress<1>;
     using CardType = std::variant<Course, ActiveCourse, CompletedCourse, StartedCourse>;
 
     CardType type;
@@ -149,21 +146,32 @@ public:
     // A cell with its card in place (added once the cell is shared).
     static std::shared_ptr<CoursePickerListCell> make();
     void update(const std::optional<CoursePickerCardVM>& oldModel) override;
+    // A pressed card shrinks to 95 % and comes back, in 0.3 s.
+    void setHighlighted(bool highlighted) override;
+    // Empty and full size at once.
+    void prepareForReuse() override;
     void layoutSubviews() override;
     const std::shared_ptr<CoursePickerCardView>& card() const { return card_; }
 
 private:
+    void updateCard();
     std::shared_ptr<CoursePickerCardView> card_;
 };
 
 // The paged row of cards: one card centred at a time.
 class CourseListLayout : public UIKit::UICollectionViewFlowLayout {
 public:
-    static constexpr CGFloat cardSpacing = 15;
+    // The gap between two cards.
+    static constexpr CGFloat itemSpacing = 20;
+    // One card and one gap, for a collection of this height.
+    static CGFloat pageWidth(CGFloat collectionHeight);
     CourseListLayout();
     // The collection size the item size was last computed for.
     UIKit::CGSize collectionSize;
     UIKit::CGPoint targetContentOffset(UIKit::CGPoint proposed, UIKit::CGPoint velocity) const override;
+    // Cards as high as the collection, the first and last able to stand
+    // centred; nothing happens while the size is unchanged.
+    void updateForCollectionSize(UIKit::CGSize size);
 };
 
 // The read-more button's look.

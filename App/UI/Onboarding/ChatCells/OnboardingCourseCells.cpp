@@ -103,15 +103,7 @@ void OnboardingPickCourseCell::layoutSubviews() {
     readMoreButton_->setFrame({(size.width - buttonWidth) / 2, size.height - readMoreHeight, buttonWidth, readMoreHeight});
     collectionView()->setFrame({0, rowTop, size.width, H});
     auto layout = std::dynamic_pointer_cast<CoursePicker::CourseListLayout>(collectionView()->collectionViewLayout());
-    const auto collectionSize = collectionView()->bounds().size;
-    if (layout && layout->collectionSize != collectionSize) {
-        layout->collectionSize = collectionSize;
-        const CGFloat cardWidth = collectionSize.height * CoursePicker::cardProportion;
-        const CGFloat side = (collectionSize.width - cardWidth) / 2;
-        layout->sectionInset = {0, side, 0, side};
-        layout->itemSize = {cardWidth, collectionSize.height};
-        layout->invalidateLayout();
-    }
+    if (layout) layout->updateForCollectionSize(collectionView()->bounds().size);
 }
 
 void OnboardingPickCourseCell::setupTransitionIdentifiers(int index) {

@@ -1,0 +1,18 @@
+#include "App/UI/CoursePicker/CardDetail/CardDetailVC.hpp"
+
+#include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
+
+namespace CoursePicker {
+
+Sardel::RouteTable CardDetailVC::routeTable() {
+    return Sardel::RouteTable{{Sardel::NavigationRequest::hide(routeIdentifier), Sardel::NavigationInstruction::dismiss()}};
+}
+
+void CardDetailVC::setupInteraction() {
+    std::weak_ptr<CardDetailVC> weak = std::dynamic_pointer_cast<CardDetailVC>(shared_from_this());
+    modellableView()->userDidTapOnClose = [weak] {
+        if (auto self = weak.lock()) (void)self->anyStore()->dispatch(CoursePickerLogic::HideCardDetailView());
+    };
+}
+
+} // namespace CoursePicker

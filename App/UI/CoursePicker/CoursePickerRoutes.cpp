@@ -1,0 +1,90 @@
+#include "App/UI/CoursePicker/CoursePickerRoutes.hpp"
+
+#include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
+#include "App/UI/CoursePicker/CourseList/CoursePickerListVM.hpp"
+#include "Platform/Prestal/Prestal.hpp"
+
+namespace CoursePickerRoutes {
+
+using namespace CoursePicker;
+
+std::shared_ptr<CoursePickerNavigationVC> makeCoursePicker(std::shared_ptr<Vornic::AnyStore> store) {
+    auto navigation = std::make_shared<CoursePickerNavigationVC>();
+    navigation->store = std::move(store);
+    navigation->setNavigationBarHidden(true, false);
+    navigation->setViewControllers({navigation->listViewController()}, false);
+    navigation->modalPresentationStyle = UIKit::UIModalPresentationStyle::overCurrentContext;
+    return navigation;
+}
+
+std::shared_ptr<UIKit::UIViewController> makeCoursePickerDetail(std::shared_ptr<Vornic::AnyStore> store,
+                                                                const std::any& context) {
+    const auto& card =
+        Sardel::contextAs<CoursePickerLogic::CardType>(context, "The course detail needs a course card context");
+    auto controller = std::make_shared<CoursePickerDetailVC>(std::move(store), CoursePickerDetailLS{});
+    controller->updateLocalState([&](CoursePickerDetailLS& state) { state.currentCourse = fromLogicCard(card); });
+    controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overCurrentContext;
+    Prestal::setEnabled(*controller, true);
+    return controller;
+}
+
+std::shared_ptr<UIKit::UIViewController> makeCardDetail(std::shared_ptr<Vornic::AnyStore> store, const std::any& context) {
+    const auto& card =
+        Sardel::contextAs<CoursePickerLogic::CardDetailContext>(context, "The card detail needs a card detail context");
+    auto controller = std::make_shared<CardDetailVC>(std::move(store), CardDetailLocalState{});
+    controller->setLocalState(CardDetailLocalState{card.focus.appDefined, card.level, card.actionButtonBottomInset});
+    controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overCurrentContext;
+    Prestal::setEnabled(*controller, true);
+    return controller;
+}
+
+std::shared_ptr<UIKit::UIViewController> makeCoachPopup(std::shared_ptr<Vornic::AnyStore> store, const std::any& context) {
+    const auto& question = Sardel::contextAs<CoachPopupLogic::Context>(context, "The coach popup needs a question");
+    auto controller = std::make_shared<CoachPopup::CoachPopupVC>(std::move(store),
+                                                                 CoachPopup::CoachPopupLocalState{false, question});
+    controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overCurrentContext;
+    return controller;
+}
+
+void hideCoursePicker(UIKit::UIViewController& presenter, std::function<void()> completion) {
+    auto navigation = std::dynamic_pointer_cast<CoursePickerNavigationVC>(presenter.presentedViewController());
+    if (!navigation) {
+        if (completion) completion();
+        return;
+    }
+    std::weak_ptr<CoursePickerNavigationVC> weak = navigation;
+    auto dismiss = [weak, completion = std::move(completion)] {
+        auto picker = weak.lock();
+        if (!picker) {
+            if (completion) completion();
+            return;
+        }
+        picker->dismiss(false, completion);
+    };
+    auto list = navigation->listViewController();
+    auto detail = std::dynamic_pointer_cast<CoursePickerDetailVC>(navigation->presentedViewController());
+    if (!detail) detail = std::dynamic_pointer_cast<CoursePickerDetailVC>(list->presentedViewController());
+    if (detail)
+        detail->hideAnimated(std::move(dismiss));
+    else
+        list->hideAnimated(std::move(dismiss));
+}
+
+Sardel::RouteTable presenterRoutes(std::shared_ptr<Vornic::AnyStore> store, std::weak_ptr<UIKit::UIViewController> presenter) {
+    return Sardel::RouteTable{
+        {Sardel::NavigationRequest::show(std::string(coursePicker)),
+         Sardel::NavigationInstruction::present([store](const std::any&) { return makeCoursePicker(store); })},
+        {Sardel::NavigationRequest::show(std::string(coachPopup)),
+         Sardel::NavigationInstruction::present([store](const std::any& context) { return makeCoachPopup(store, context); })},
+        {Sardel::NavigationRequest::hide(std::string(coursePicker)),
+         Sardel::NavigationInstruction::custom([presenter](const std::string&, const std::string&, bool, const std::any&,
+                                                           Sardel::Completion completion) {
+             if (auto controller = presenter.lock())
+                 hideCoursePicker(*controller, std::move(completion));
+             else if (completion)
+                 completion();
+         })},
+    };
+}
+
+} // namespace CoursePickerRoutes

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "App/UI/CoursePicker/CardDetail/CardDetailVC.hpp"
+#include "App/UI/CoursePicker/CoachPopup/CoachPopupVC.hpp"
+#include "App/UI/CoursePicker/CourseDetail/CoursePickerDetailVC.hpp"
+#include "App/UI/CoursePicker/CourseList/CoursePickerNavigationVC.hpp"
+#include "Platform/Sardel/Navigation.hpp"
+
+#include <any>
+#include <memory>
+#include <string_view>
+
+// The course picker family's screens for the app's route tables.
+namespace CoursePickerRoutes {
+
+inline constexpr std::string_view coursePicker = "coursePicker";
+inline constexpr std::string_view coursePickerDetail = "coursePickerDetail";
+inline constexpr std::string_view cardDetail = "cardDetail";
+inline constexpr std::string_view coachPopup = "coachPopup";
+
+// "coursePicker" (no context): the navigation controller holding the list,
+// without a navigation bar, over the current context.
+std::shared_ptr<CoursePicker::CoursePickerNavigationVC> makeCoursePicker(std::shared_ptr<Vornic::AnyStore> store);
+
+// "coursePickerDetail": the context is the card (CoursePickerLogic::CardType).
+std::shared_ptr<UIKit::UIViewController> makeCoursePickerDetail(std::shared_ptr<Vornic::AnyStore> store,
+                                                                const std::any& context);
+
+// "cardDetail": the context is a CoursePickerLogic::CardDetailContext.
+std::shared_ptr<UIKit::UIViewController> makeCardDetail(std::shared_ptr<Vornic::AnyStore> store, const std::any& context);
+
+// "coachPopup": the context is a CoachPopupLogic::Context; over the current context.
+std::shared_ptr<UIKit::UIViewController> makeCoachPopup(std::shared_ptr<Vornic::AnyStore> store, const std::any& context);
+
+// Hiding "coursePicker" from the screen that presented it: the detail on top
+// (or else the list) slides away, and 0.3 s later the picker is dismissed
+// without animation before `completion` runs. Without a picker presented the
+// completion runs at once.
+void hideCoursePicker(UIKit::UIViewController& presenter, std::function<void()> completion);
+
+// What a presenter of the picker and the popup handles: showing
+// "coursePicker" and "coachPopup" presents them, hiding "coursePicker" runs
+// hideCoursePicker.
+Sardel::RouteTable presenterRoutes(std::shared_ptr<Vornic::AnyStore> store,
+                                   std::weak_ptr<UIKit::UIViewController> presenter);
+
+} // namespace CoursePickerRoutes
