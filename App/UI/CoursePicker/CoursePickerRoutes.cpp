@@ -54,12 +54,14 @@ void hideCoursePicker(UIKit::UIViewController& presenter, std::function<void()> 
     }
     std::weak_ptr<CoursePickerNavigationVC> weak = navigation;
     auto dismiss = [weak, completion = std::move(completion)] {
+        // Dismissed from below, with whatever it presents.
         auto picker = weak.lock();
-        if (!picker) {
+        auto presenting = picker ? picker->presentingViewController() : nullptr;
+        if (!presenting) {
             if (completion) completion();
             return;
         }
-        picker->dismiss(false, completion);
+        presenting->dismiss(false, completion);
     };
     auto list = navigation->listViewController();
     auto detail = std::dynamic_pointer_cast<CoursePickerDetailVC>(navigation->presentedViewController());

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "App/State/AppState.hpp"
+#include "App/Tests/Poses/ScreenHarness.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
+
+#include <memory>
+#include <string>
+
+namespace CoursePickerFixtures {
+
+inline Foundation::URL url(const std::string& path) { return *Foundation::URL::string("https://127.0.0.1:9/" + path); }
+
+inline Backend::Settings settings(bool rebrand) {
+    return Backend::Settings{url("instagram"), true, rebrand, Backend::Settings::RecommendedOnboardingDurationType::computed,
+                             1, false, Backend::Settings::UserTrackingPopupPosition::afterToS, false};
+}
+
+inline Mivell::Resource<Models::Focus> focus(const std::string& id, const std::string& name) {
+    Models::Focus focus{name,
+                        "A short course of " + name + ".",
+                        name + " takes you through fourteen classes, each a little further than the one before.",
+                        1,
+                        {url(id + "-1.jpg"), url(id + "-2.jpg")},
+                        10,
+                        1,
+                        ""};
+    return {id, "en", std::nullopt, std::nullopt, focus};
+}
+
+inline Models::CourseData::StartedCourse started(const std::string& id, std::int64_t progress, std::int64_t level,
+                                                 Models::ClassDuration duration = Models::ClassDuration::m30) {
+    Models::CourseData::StartedCourse course;
+    course.focusId = id;
+    course.progress = progress;
+    course.level = level;
+    course.classDuration = duration;
+    return course;
+}
+
+// Four courses: "flow" is current at `currentProgress` (level 1), "core"
+// started at 3, "hips" completed twice, "calm" never taken.
+inline AppState state(std::int64_t currentProgress = 13) {
+    AppState state;
+    auto& focuses = state.mivell.remoteContents().resources.focuses;
+    for (const auto& [id, name] : {std::pair{"flow", "Morning Flow"}, std::pair{"core", "Core Strength"},
+                                   std::pair{"hips", "Open Hips"}, std::pair{"calm", "Calm Mind"}})
+        focuses.emplace(id, focus(id, name));
+    auto& courses = state.userData.courses.mutate();
+    courses.startedCourses.wrappedValue.emplace("flow", started("flow", currentProgress, 1));
+    courses.startedCourses.wrappedValue.emplace("core", started("core", 3, 1, Models::ClassDuration::m60));
+    courses.completedCourses.wrappedValue.emplace("hips", Models::CourseData::CompletedCourses{"hips", 2, {}});
+    courses.currentCourseFocusId = "flow";
+    state.mivell.remoteConfiguration().remoteConfiguration = settings(false);
+    state.userData.onboarding.chosenCoach = Models::Coach::secondCoach;
+    return state;
+}
+
+// A phone showing a plain screen that presents what the test asks for.
+struct Phone {
+    std::shared_ptr<ScreenHarness::Recorded> recorded = std::make_shared<ScreenHarness::Recorded>();
+    std::shared_ptr<ScreenHarness::Store> store;
+    std::unique_ptr<UIKit::Runner> runner;
+    std::unique_ptr<UIKit::Driver> driver;
+    std::shared_ptr<ScreenHarness::HostApp> app = std::make_shared<ScreenHarness::HostApp>();
+
+    explicit Phone(AppState initial = state(), UIKit::CGSize screen = {375, 812}) {
+        ScreenHarness::useAppBundle();
+        store = ScreenHarness::makeStore(std::move(initial), recorded);
+        auto phone = ScreenHarness::phone();
+        phone.screenSize = screen;
+        runner = std::make_unique<UIKit::Runner>(phone);
+        driver = std::make_unique<UIKit::Driver>(*runner);
+        app->root = std::make_shared<UIKit::UIViewController>();
+        EXPECT_TRUE(runner->launch(app));
+        runner->settle();
+    }
+    // Presents `controller` over the root and lets it appear.
+    void present(const std::shared_ptr<UIKit::UIViewController>& controller) {
+        app->root->present(controller, false);
+        runner->settle();
+        driver->advance(0.3);
+        runner->settle();
+    }
+    template <class T>
+    std::vector<std::shared_ptr<const T>> sent(std::size_t atLeast = 1) {
+        return ScreenHarness::awaitDispatched<T>(*recorded, atLeast);
+    }
+};
+
+} // namespace CoursePickerFixtures
