@@ -9,6 +9,13 @@
 
 namespace CoursePickerFixtures {
 
+// Every test of these screens draws from the app's bundle, views made
+// outside a phone too (their images are looked up when they are styled).
+struct AppBundle : ::testing::Environment {
+    void SetUp() override { ScreenHarness::useAppBundle(); }
+};
+inline ::testing::Environment* const appBundle = ::testing::AddGlobalTestEnvironment(new AppBundle);
+
 inline Foundation::URL url(const std::string& path) { return *Foundation::URL::string("https://127.0.0.1:9/" + path); }
 
 inline Backend::Settings settings(bool rebrand) {
