@@ -25,6 +25,7 @@ void CardDetailView::setup() {
     addGestureRecognizer(std::make_shared<UIKit::UITapGestureRecognizer>(shared(), std::string(tapAction)));
     closeButton_->setAccessibilityIdentifier("cardDetail.done");
     backgroundImageView_->setAccessibilityIdentifier("cardDetail.card");
+    titleLabel_->setAccessibilityIdentifier("cardDetail.title");
 }
 
 void CardDetailView::style() {

@@ -187,13 +187,17 @@ void CoursePickerDetailView::layoutSubviews() {
 
     const auto close = closeButton_->intrinsicContentSize();
     closeButton_->setFrame({W - 0.053 * W - close.width, 0.054 * H, close.width, close.height});
-    const auto back = backButton_->intrinsicContentSize();
+    // The back button is its background picture.
+    auto back = backButton_->intrinsicContentSize();
+    if (auto picture = backButton_->backgroundImage(UIKit::UIControlState::normal()))
+        back = {std::max(back.width, picture->size().width), std::max(back.height, picture->size().height)};
     const CGFloat left = 0.059 * W;
     backButton_->setFrame({left, 0.054 * H + close.height / 2 - back.height / 2, back.width, back.height});
 
     const auto cardFrame = courseCard_->frame();
     const CGFloat titleTop = cardFrame.origin.y + cardFrame.size.height + 0.022 * H;
-    const CGFloat titleWidth = std::min(titleLabel_->sizeThatFits({0.8 * W, 23}).width, 0.8 * W);
+    // The tracking follows the last letter too.
+    const CGFloat titleWidth = std::min(titleLabel_->sizeThatFits({0.8 * W, 23}).width + 1.866667, 0.8 * W);
     titleLabel_->setFrame({left, titleTop, titleWidth, 23});
 
     const CGFloat lengthTop = titleTop + 23 + 7;
