@@ -67,6 +67,8 @@ TEST_F(Popup, AnOutsideTapHidesOnlyWhenAllowed) {
     phone->driver->tap("coachPopup.card");
     phone->driver->advance(1);
     EXPECT_TRUE(popup->localState().shouldUIBeVisible);
+    (void)phone->store->dispatch(CoachPopupLogic::GoToPopup({}));
+    ASSERT_EQ(phone->sent<CoachPopupLogic::GoToPopup>().size(), 1u);
     EXPECT_TRUE(ScreenHarness::dispatched<CoachPopupLogic::HidePopup>(*phone->recorded).empty());
 
     show(true);

@@ -190,6 +190,9 @@ TEST_F(CourseDetail, TapZonesAndThePullDownThatMovesBothSheets) {
         show(card(Kind::course, "calm", "Calm Mind"));
         c.touch(*phone);
         phone->driver->advance(0.3);
+        // The store takes dispatches in order: once this one is in, so is what the touch sent.
+        (void)phone->store->dispatch(CoursePickerLogic::GoToView());
+        ASSERT_EQ(phone->sent<CoursePickerLogic::GoToView>().size(), 1u);
         EXPECT_EQ(ScreenHarness::dispatched<CoursePickerLogic::UserDidRequestBack>(*phone->recorded).size(), c.back ? 1u : 0u)
             << c.label;
         EXPECT_EQ(ScreenHarness::dispatched<CoursePickerLogic::HideView>(*phone->recorded).size(), c.close ? 1u : 0u)
@@ -211,6 +214,8 @@ TEST(CourseDetailAlone, WithoutTheListBeneathThePullDoesNothingAndHidingLeavesOt
     phone.present(detail);
     phone.driver->pan(UIKit::CGPoint{360, 520}, {0, 400}, 3000);
     phone.driver->advance(0.3);
+    (void)phone.store->dispatch(CoursePickerLogic::GoToView());
+    ASSERT_EQ(phone.sent<CoursePickerLogic::GoToView>().size(), 1u);
     EXPECT_TRUE(ScreenHarness::dispatched<CoursePickerLogic::HideView>(*phone.recorded).empty());
     bool done = false;
     detail->hideAnimated([&] { done = true; });

@@ -243,6 +243,8 @@ TEST_F(CourseList, EveryWayOutHidesThePicker) {
     show();
     phone->driver->pan(UIKit::CGPoint{40, 300}, {0, 100}, 300);
     phone->driver->advance(0.3);
+    (void)phone->store->dispatch(CoursePickerLogic::GoToView());
+    ASSERT_EQ(phone->sent<CoursePickerLogic::GoToView>().size(), 1u);
     EXPECT_TRUE(ScreenHarness::dispatched<CoursePickerLogic::HideView>(*phone->recorded).empty()) << "a short pan";
     EXPECT_EQ(view()->contentContainer()->frame().origin.y, 812 + 20 - 553) << "springs back";
 }
