@@ -414,7 +414,7 @@ TEST_F(OnboardingChatFlow, ReadMoreOpensTheCentredCourseAndTheCardGrowsIntoTheDe
     EXPECT_EQ(Prestal::id(*cell->readMoreButton()), "");
 
     // Half way between two cards the button fades out; on a card it is back.
-    const double page = cell->collectionView()->bounds().height() * CoursePicker::cardProportion + 15;
+    const double page = CoursePicker::CourseListLayout::pageWidth(cell->collectionView()->bounds().height());
     cell->collectionView()->setContentOffset({page / 2, 0});
     EXPECT_EQ(cell->readMoreButton()->alpha(), 0);
     cell->collectionView()->setContentOffset({page, 0});
