@@ -2,7 +2,7 @@
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/CoursePicker/Card/CoursePickerCard.hpp"
-#include "Mornel/Sources/UIKit/TargetActionable.hpp"
+#include "App/Shared/Components/ViewHelpers.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
@@ -17,11 +17,7 @@ void CardDetailView::setup() {
     backgroundImageView_->addSubview(titleLabel_);
     backgroundImageView_->addSubview(descriptionLabel_);
     addSubview(closeButton_);
-    std::weak_ptr<CardDetailView> weak = shared<CardDetailView>();
-    Mornel::on<UIKit::UIButton>(closeButton_, UIKit::UIControl::Event::touchUpInside(),
-                                [weak](std::shared_ptr<UIKit::UIButton>) {
-                                    if (auto view = weak.lock()) view->close();
-                                });
+    Components::forwardTouchUpInside(closeButton_, shared<CardDetailView>(), &CardDetailView::userDidTapOnClose);
     addGestureRecognizer(std::make_shared<UIKit::UITapGestureRecognizer>(shared(), std::string(tapAction)));
     closeButton_->setAccessibilityIdentifier("cardDetail.done");
     backgroundImageView_->setAccessibilityIdentifier("cardDetail.card");

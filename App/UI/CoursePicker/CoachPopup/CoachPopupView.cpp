@@ -39,6 +39,12 @@ void styleAnswerButton(SardelElements::TextButton& button) {
 
 constexpr CGFloat pictureSize = 32;
 
+std::string coachName(Models::Coach coach) {
+    if (coach == Models::Coach::firstCoach) return Lingrel::Localized("onboarding.first_coach_name", "Tessaly");
+    if (coach == Models::Coach::secondCoach) return Lingrel::Localized("onboarding.second_coach_name", "Orvan");
+    return Lingrel::Localized("onboarding.third_coach_name", "Quenby");
+}
+
 } // namespace
 
 // --- Card -------------------------------------------------------------------------
@@ -83,8 +89,7 @@ void CoachPopupContentView::update(const std::optional<CoachPopupContentVM>& old
 
     std::string title = Lingrel::Localized("coach_popup.coach", "Coach") + " ";
     if (vm->coach) {
-        const auto& presentation = Models::presentation(*vm->coach);
-        title += Lingrel::Localized(presentation.nameKey, presentation.englishName);
+        title += coachName(*vm->coach);
         coachImage_->setImage(imageForAsset(ImageAsset{Models::randomPictureName(
             *vm->coach, randomBelow_, [](std::string_view name) { return imageForAsset(ImageAsset{std::string(name)}) != nullptr; })}));
     } else {

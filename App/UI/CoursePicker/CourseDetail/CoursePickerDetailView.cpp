@@ -4,7 +4,7 @@
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/CoursePicker/CourseList/CoursePickerListView.hpp"
-#include "Mornel/Sources/UIKit/TargetActionable.hpp"
+#include "App/Shared/Components/ViewHelpers.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
@@ -36,15 +36,6 @@ void shrinkingOneLine(UIKit::UILabel& label) {
     label.setLineBreakMode(UIKit::NSLineBreakMode::byTruncatingTail);
 }
 
-template <class Button>
-void onTap(const std::shared_ptr<Button>& button, std::weak_ptr<CoursePickerDetailView> weak,
-           std::function<void()> CoursePickerDetailView::*closure) {
-    Mornel::on<Button>(button, UIKit::UIControl::Event::touchUpInside(), [weak, closure](std::shared_ptr<Button>) {
-        auto view = weak.lock();
-        if (view && (view.get()->*closure)) (view.get()->*closure)();
-    });
-}
-
 } // namespace
 
 void CoursePickerDetailView::setup() {
@@ -59,15 +50,15 @@ void CoursePickerDetailView::setup() {
     }
     contentContainer_->addSubview(descriptionLabel_);
 
-    auto weak = std::weak_ptr<CoursePickerDetailView>(shared<CoursePickerDetailView>());
-    onTap(durationButtons_[0], weak, &CoursePickerDetailView::userDidPress15MinutesButton);
-    onTap(durationButtons_[1], weak, &CoursePickerDetailView::userDidPress30MinutesButton);
-    onTap(durationButtons_[2], weak, &CoursePickerDetailView::userDidPress60MinutesButton);
-    onTap(backButton_, weak, &CoursePickerDetailView::userDidPressBack);
-    onTap(closeButton_, weak, &CoursePickerDetailView::userDidPressClose);
-    onTap(actionButton_, weak, &CoursePickerDetailView::userDidTapActionButton);
+    auto self = shared<CoursePickerDetailView>();
+    using Components::forwardTouchUpInside;
+    forwardTouchUpInside(durationButtons_[0], self, &CoursePickerDetailView::userDidPress15MinutesButton);
+    forwardTouchUpInside(durationButtons_[1], self, &CoursePickerDetailView::userDidPress30MinutesButton);
+    forwardTouchUpInside(durationButtons_[2], self, &CoursePickerDetailView::userDidPress60MinutesButton);
+    forwardTouchUpInside(backButton_, self, &CoursePickerDetailView::userDidPressBack);
+    forwardTouchUpInside(closeButton_, self, &CoursePickerDetailView::userDidPressClose);
+    forwardTouchUpInside(actionButton_, self, &CoursePickerDetailView::userDidTapActionButton);
 
-    auto self = shared();
     contentContainer_->addGestureRecognizer(std::make_shared<UIKit::UIPanGestureRecognizer>(self, std::string(panAction)));
     auto tap = std::make_shared<UIKit::UITapGestureRecognizer>(self, std::string(tapAction));
     // The buttons keep their own touches; the tap only decides by its place.
@@ -129,7 +120,7 @@ void CoursePickerDetailView::update(const std::optional<CoursePickerDetailVM>& o
 
     const bool enabled = vm->isActionEnabled();
     actionButton_->setAttributedTitle(
-        textStyle(Components::muliBold(18), UIKit::UIColor::white(), UIKit::NSTextAlignment::center).apply(vm->actionTitle()),
+        Components::whiteBold18TextStyle().apply(vm->actionTitle()),
         UIKit::UIControlState::normal());
     actionButton_->setEnabled(enabled);
     shadowButtonView_->setAlpha(enabled ? 1 : 0);

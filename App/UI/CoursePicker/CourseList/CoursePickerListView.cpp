@@ -3,7 +3,7 @@
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "Mornel/Sources/UIKit/TargetActionable.hpp"
+#include "App/Shared/Components/ViewHelpers.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 
@@ -22,11 +22,7 @@ void CoursePickerListView::setup() {
     coursesCollectionView_->dataSource = self;
     coursesCollectionView_->setDelegate(self);
     std::weak_ptr<CoursePickerListView> weak = self;
-    Mornel::on<SardelElements::ImageButton>(closeButton_, UIKit::UIControl::Event::touchUpInside(),
-                                            [weak](std::shared_ptr<SardelElements::ImageButton>) {
-                                                auto view = weak.lock();
-                                                if (view && view->didTapCloseButton) view->didTapCloseButton();
-                                            });
+    Components::forwardTouchUpInside(closeButton_, self, &CoursePickerListView::didTapCloseButton);
     Mornel::on<UIKit::UIButton>(readMoreButton_, UIKit::UIControl::Event::touchUpInside(),
                                 [weak](std::shared_ptr<UIKit::UIButton>) {
                                     auto view = weak.lock();
