@@ -2,6 +2,8 @@
 #include "App/Tests/CoursePicker/CoursePickerFixtures.hpp"
 #include "App/UI/CoursePicker/CoursePickerRoutes.hpp"
 
+#include "Platform/Prestal/Prestal.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace CoursePicker;
@@ -63,4 +65,19 @@ TEST(CardDetail, ALongTextStartsAtOneTwentiethAndEveryTapCloses) {
     }
     phone.driver->tap(UIKit::CGPoint{10, 10});
     EXPECT_EQ(phone.sent<CoursePickerLogic::HideCardDetailView>(++expected).size(), expected) << "the backdrop";
+}
+
+TEST(CardDetail, TheCardPairsWithTheCallersCardByTheOtherScreen) {
+    F::Phone phone;
+    auto controller = std::static_pointer_cast<CardDetailVC>(CoursePickerRoutes::makeCardDetail(
+        phone.store, std::any(CoursePickerLogic::CardDetailContext{F::focus("calm", "Calm Mind"), 1, 40})));
+    auto view = controller->modellableView();
+    auto delegate = Prestal::delegate(*controller);
+    ASSERT_TRUE(delegate && Prestal::isEnabled(*controller));
+    delegate->prepare(std::make_shared<UIKit::UIViewController>(), controller, Prestal::TransitionKind::forward);
+    EXPECT_EQ(Prestal::id(*view->backgroundImageView()), "") << "no ids for another screen";
+    delegate->prepare(CoursePickerRoutes::makeCoursePicker(phone.store), controller, Prestal::TransitionKind::forward);
+    EXPECT_EQ(Prestal::id(*view->backgroundImageView()), "prestal.course_card");
+    EXPECT_EQ(Prestal::id(*view->closeButton()), "prestal.read_more_button");
+    EXPECT_EQ(Prestal::modifiers(*view->closeButton()), (std::vector<Prestal::Modifier>{Prestal::Fade{}}));
 }

@@ -2,6 +2,8 @@
 #include "App/Tests/CoursePicker/CoursePickerFixtures.hpp"
 #include "App/UI/CoursePicker/CoursePickerRoutes.hpp"
 
+#include "Platform/Prestal/Prestal.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace CoursePicker;
@@ -224,4 +226,22 @@ TEST(CourseDetailAlone, WithoutTheListBeneathThePullDoesNothingAndHidingLeavesOt
     EXPECT_TRUE(done);
     phone.runner->settle();
     EXPECT_GE(detail->modellableView()->contentContainer()->frame().origin.y, 812) << "slid below the screen";
+}
+
+TEST(CourseDetailTransitions, EveryPreparationGivesTheSheetItsIds) {
+    F::Phone phone;
+    auto detail = std::static_pointer_cast<CoursePickerDetailVC>(CoursePickerRoutes::makeCoursePickerDetail(
+        phone.store, std::any(card(Kind::course, "calm", "Calm Mind"))));
+    auto delegate = Prestal::delegate(*detail);
+    ASSERT_TRUE(delegate && Prestal::isEnabled(*detail));
+    delegate->prepare(detail, std::make_shared<UIKit::UIViewController>(), Prestal::TransitionKind::backward);
+    auto view = detail->modellableView();
+    EXPECT_EQ(Prestal::id(*view->courseCard()), "prestal.course_card");
+    EXPECT_EQ(Prestal::id(*view->closeButton()), "prestal.close_button");
+    EXPECT_EQ(Prestal::id(*view->actionButton()), "prestal:carddetailview_actionbutton");
+    const std::vector<Prestal::Modifier> fromBelow{Prestal::Position{Prestal::Position::Axis::y, 4}};
+    EXPECT_EQ(Prestal::modifiers(*view->titleLabel()), fromBelow);
+    EXPECT_EQ(Prestal::modifiers(*view->durationShadowViews()[2]), fromBelow);
+    EXPECT_EQ(Prestal::id(*view->backButton()), "");
+    EXPECT_EQ(Prestal::modifiers(*view->backButton()), (std::vector<Prestal::Modifier>{Prestal::Fade{}}));
 }

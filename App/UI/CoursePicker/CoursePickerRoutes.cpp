@@ -2,11 +2,41 @@
 
 #include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
 #include "App/UI/CoursePicker/CourseList/CoursePickerListVM.hpp"
+#include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 
 namespace CoursePickerRoutes {
 
 using namespace CoursePicker;
+
+namespace {
+
+// The detail's transitions: before each, its views take their ids.
+struct DetailTransitions : Prestal::TransitionDelegate {
+    std::weak_ptr<CoursePickerDetailVC> screen;
+    void prepare(const std::shared_ptr<UIKit::UIViewController>&, const std::shared_ptr<UIKit::UIViewController>&,
+                 Prestal::TransitionKind) override {
+        if (auto controller = screen.lock()) controller->modellableView()->setupTransitionIdentifiers();
+    }
+};
+
+// The card detail's transitions: its card pairs with the course list's card
+// or with the onboarding's, by the other screen; no ids for any other.
+struct CardDetailTransitions : Prestal::TransitionDelegate {
+    std::weak_ptr<CardDetailVC> screen;
+    void prepare(const std::shared_ptr<UIKit::UIViewController>& from, const std::shared_ptr<UIKit::UIViewController>& to,
+                 Prestal::TransitionKind) override {
+        auto controller = screen.lock();
+        if (!controller) return;
+        const auto other = from.get() == controller.get() ? to : from;
+        if (std::dynamic_pointer_cast<CoursePickerNavigationVC>(other))
+            controller->modellableView()->setupTransitionIdentifiers("prestal.course_card");
+        else if (std::dynamic_pointer_cast<Onboarding::OnboardingChatVC>(other))
+            controller->modellableView()->setupTransitionIdentifiers("prestal:carddetailview_container");
+    }
+};
+
+} // namespace
 
 std::shared_ptr<CoursePickerNavigationVC> makeCoursePicker(std::shared_ptr<Vornic::AnyStore> store) {
     auto navigation = std::make_shared<CoursePickerNavigationVC>();
@@ -25,6 +55,9 @@ std::shared_ptr<UIKit::UIViewController> makeCoursePickerDetail(std::shared_ptr<
     controller->updateLocalState([&](CoursePickerDetailLS& state) { state.currentCourse = fromLogicCard(card); });
     controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overCurrentContext;
     Prestal::setEnabled(*controller, true);
+    auto transitions = std::make_shared<DetailTransitions>();
+    transitions->screen = controller;
+    Prestal::setDelegate(*controller, transitions);
     return controller;
 }
 
@@ -35,6 +68,9 @@ std::shared_ptr<UIKit::UIViewController> makeCardDetail(std::shared_ptr<Vornic::
     controller->setLocalState(CardDetailLocalState{card.focus.appDefined, card.level, card.actionButtonBottomInset});
     controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overCurrentContext;
     Prestal::setEnabled(*controller, true);
+    auto transitions = std::make_shared<CardDetailTransitions>();
+    transitions->screen = controller;
+    Prestal::setDelegate(*controller, transitions);
     return controller;
 }
 

@@ -5,6 +5,7 @@
 #include "App/Shared/Components/ViewHelpers.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
+#include "Platform/Prestal/Prestal.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 
 #include <algorithm>
@@ -90,6 +91,13 @@ void CardDetailView::layoutSubviews() {
 
     backgroundImageView_->setCornerRadius(w * 0.077272727);
     backgroundImageView_->layer().cornerRadius = w * 0.077272727;
+}
+
+void CardDetailView::setupTransitionIdentifiers(const std::string& cardId) {
+    Prestal::setId(*backgroundImageView_, cardId);
+    Prestal::setModifiers(*backgroundImageView_, {Prestal::Fade{}});
+    Prestal::setId(*closeButton_, "prestal.read_more_button");
+    Prestal::setModifiers(*closeButton_, {Prestal::Fade{}});
 }
 
 void CardDetailView::close() const {

@@ -24,6 +24,9 @@ public:
     void layoutSubviews() override;
 
     std::function<void()> userDidTapOnClose;
+    // The card takes `cardId` (the calling screen's card carries it too) and
+    // "Done" the read-more button's id, both fading.
+    void setupTransitionIdentifiers(const std::string& cardId);
 
     const std::shared_ptr<Ostrel::ImageLoader>& backgroundImageView() const { return backgroundImageView_; }
     const std::shared_ptr<UIKit::UIVisualEffectView>& blurBackground() const { return blurBackground_; }

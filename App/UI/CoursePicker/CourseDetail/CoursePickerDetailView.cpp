@@ -7,6 +7,7 @@
 #include "App/Shared/Components/ViewHelpers.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
+#include "Platform/Prestal/Prestal.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 
 #include <algorithm>
@@ -213,6 +214,21 @@ void CoursePickerDetailView::applyShadows() {
     const auto accent = Components::styleColor("7659FF");
     Components::applyShadow(shadowButtonView_->layer(), accent, 0.55, 0, 20, 21, -16);
     for (const auto& shadow : durationShadows_) Components::applyShadow(shadow->layer(), accent, 0.51, 0, 14, 16, -11);
+}
+
+void CoursePickerDetailView::setupTransitionIdentifiers() {
+    const Prestal::Position fromBelow{Prestal::Position::Axis::y, 4};
+    Prestal::setId(*closeButton_, "prestal.close_button");
+    Prestal::setModifiers(*closeButton_, {Prestal::Fade{}});
+    Prestal::setId(*courseCard_, "prestal.course_card");
+    Prestal::setModifiers(*courseCard_, {Prestal::Fade{}});
+    Prestal::setId(*actionButton_, "prestal:carddetailview_actionbutton");
+    Prestal::setModifiers(*actionButton_, {fromBelow, Prestal::Fade{}});
+    std::vector<std::shared_ptr<UIKit::UIView>> positioned{titleLabel_, descriptionLabel_};
+    positioned.insert(positioned.end(), durationButtons_.begin(), durationButtons_.end());
+    positioned.insert(positioned.end(), durationShadows_.begin(), durationShadows_.end());
+    for (const auto& view : positioned) Prestal::setModifiers(*view, {fromBelow});
+    Prestal::setModifiers(*backButton_, {Prestal::Fade{}});
 }
 
 void CoursePickerDetailView::userDidTapBackground(UIKit::CGPoint location) {

@@ -27,6 +27,8 @@ public:
     void update(const std::optional<CoursePickerDetailVM>& oldModel) override;
     void layoutSubviews() override;
 
+    // The ids and modifiers that pair this sheet with the course list's views.
+    void setupTransitionIdentifiers();
     // A tap on the card goes back, one above the sheet closes; elsewhere nothing.
     void userDidTapBackground(UIKit::CGPoint location);
     // The sheet's pan: it moves the course list's sheet with this one when
