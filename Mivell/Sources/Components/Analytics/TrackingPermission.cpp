@@ -28,7 +28,8 @@ Hestora::IDFAAuthorizationStatus storedStatus(const MivellSideEffectContext& con
 tl::expected<void, Foundation::Error> Analytics::Bootstrap::sideEffect(const MivellSideEffectContext& context) const {
     auto state = context.getAnyStateWithMivell();
     return services(context).hestora()->addIDFetcher("backend_id", [state]() -> std::optional<std::string> {
-        const auto& user = state()->anyMivell().authentication()._user;
+        const auto held = state(); // kept while `user` is read
+        const auto& user = held->anyMivell().authentication()._user;
         if (user.isNotPresent()) return std::nullopt;
         return user->backendID.rawValue;
     });

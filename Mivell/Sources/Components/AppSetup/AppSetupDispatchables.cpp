@@ -99,7 +99,8 @@ tl::expected<void, Foundation::Error> BootstrapFromForeground::sideEffect(const 
     const Foundation::Date start = now();
     if (Outcome ran = runSteps(context, steps); !ran) return fail(ran.error());
     const double total = now() - start;
-    const InternalMivellState& slice = InternalMivellState::from(*context.getAnyState());
+    const Vornic::AnyState state = context.getAnyState(); // kept while `slice` is read
+    const InternalMivellState& slice = InternalMivellState::from(*state);
     monitoring.track(Quivet::DebugEvent(Quivet::DebugEvent::Severity::info, {"app_setup", "completed"}, std::nullopt,
                                         std::nullopt,
                                         {{"custom_times", metricsPayload(slice)},
@@ -112,7 +113,8 @@ tl::expected<void, Foundation::Error> BootstrapFromForeground::sideEffect(const 
 }
 
 tl::expected<void, Foundation::Error> HandleResumingFromForeground::sideEffect(const MivellSideEffectContext& context) const {
-    const InternalMivellState& slice = InternalMivellState::from(*context.getAnyState());
+    const Vornic::AnyState state = context.getAnyState(); // kept while `slice` is read
+    const InternalMivellState& slice = InternalMivellState::from(*state);
     if (!slice.appSetup().overallStatus().isReady()) return {};
     return waitForAll({steps.tryAugurelSetup(context), steps.userNotificationBootstrap(context)});
 }

@@ -165,7 +165,8 @@ tl::expected<void, Foundation::Error> SavePreferences::sideEffect(const MivellSi
     storePrivacySettings(settings, tavlo->userInfoTavloValue(), *tavlo);
 
     Tavlo::TavloDictionary parameters{{privacySettingsKey, Tavlo::TavloValue(asTavloValues(settings))}};
-    const LegalState& legal = Internals::legalState(context.getAnyStateWithMivell()());
+    const auto state = context.getAnyStateWithMivell()(); // kept while `legal` is read
+    const LegalState& legal = Internals::legalState(state);
     // Before the backend delivered the notice there is no address to report.
     if (legal.privacyNotice.isPresent())
         parameters.emplace("privacy_policy_url", legal.privacyNotice->remoteURL.absoluteString());

@@ -139,7 +139,8 @@ tl::expected<void, Foundation::Error> UpdateFABUIVisibility::sideEffect(const Mi
     auto fab = manager->fabManager;
     auto currentState = context.getAnyStateWithMivell();
     Mornel::mainThread([&] {
-        const auto& state = currentState()->internalMivellState().secretMenu();
+        const auto held = currentState(); // kept while `state` is read
+        const auto& state = held->internalMivellState().secretMenu();
         fab->setVisible(state.isFABPinned && !state.isShowingSecretMenu);
     });
     return {};

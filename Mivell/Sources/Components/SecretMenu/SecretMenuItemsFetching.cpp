@@ -67,7 +67,8 @@ bool analyticsIsOn(const Foundation::AnyJSON& userInfo) {
 }
 
 std::optional<Item> dataSharingRow(const Builder& b) {
-    const auto& trackers = b.context.getAnyStateWithMivell()()->internalMivellState().legal().trackingConsent.trackers;
+    const auto state = b.context.getAnyStateWithMivell()(); // kept while `trackers` is read
+    const auto& trackers = state->internalMivellState().legal().trackingConsent.trackers;
     if (trackers.empty()) return std::nullopt;
     for (const auto& tracker : trackers)
         if (tracker.consent == TrackingConsentState::TrackerConsent::undefined) return std::nullopt;
@@ -142,7 +143,8 @@ ActionKind restartCheck(const Builder& b) {
 }
 
 std::vector<ExperimentsState::Experiment> assignedExperiments(const MivellSideEffectContext& context) {
-    const auto& list = context.getAnyStateWithMivell()()->internalMivellState().experiments()._experiments;
+    const auto state = context.getAnyStateWithMivell()(); // kept while `list` is read
+    const auto& list = state->internalMivellState().experiments()._experiments;
     return list.isPresent() ? list.wrappedValue() : std::vector<ExperimentsState::Experiment>();
 }
 
@@ -371,7 +373,8 @@ tl::expected<bool, Foundation::Error> CheckIsQuillferner::sideEffect(const Mivel
                                                               : Hestora::IDFAAuthorizationStatus::notDetermined;
     if (status == Hestora::IDFAAuthorizationStatus::notDetermined && services->requestTrackingPermissions)
         if (auto asked = services->requestTrackingPermissions(context); !asked) return tl::unexpected(std::move(asked.error()));
-    const auto& user = context.getAnyStateWithMivell()()->internalMivellState().authentication()._user;
+    const auto state = context.getAnyStateWithMivell()(); // kept while `user` is read
+    const auto& user = state->internalMivellState().authentication()._user;
     return user.isPresent() && user.wrappedValue().isQuillferner;
 }
 

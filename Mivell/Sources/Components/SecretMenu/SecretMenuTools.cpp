@@ -315,7 +315,8 @@ tl::expected<void, Foundation::Error> Analytics::AskForNotificationPermissions::
         auto answer = services->askUserForNotificationPermission(context);
         if (!answer) return tl::unexpected(std::move(answer.error()));
         // The request refreshed the slice: read the options it brought.
-        const auto& now = context.getAnyStateWithMivell()()->internalMivellState().userNotification();
+        const auto state = context.getAnyStateWithMivell()(); // kept while `now` is read
+        const auto& now = state->internalMivellState().userNotification();
         allowed = *answer == Status::authorized &&
                   std::find(now.authorizationOptions.begin(), now.authorizationOptions.end(), Option::alert) !=
                       now.authorizationOptions.end();
@@ -389,7 +390,8 @@ tl::expected<void, Foundation::Error> Experiments::UpdateSingleExperimentSegment
     if (segment < 0) return {};
     const auto services = secretMenuServices(context);
     std::optional<std::int64_t> known;
-    const auto& experiments = context.getAnyStateWithMivell()()->internalMivellState().experiments()._experiments;
+    const auto state = context.getAnyStateWithMivell()(); // kept while `experiments` is read
+    const auto& experiments = state->internalMivellState().experiments()._experiments;
     if (experiments.isPresent())
         for (const auto& experiment : experiments.wrappedValue())
             if (experiment.name == name) {
