@@ -4,19 +4,47 @@
 #include "App/Application/AppNavigation/ScreenBuilders.hpp"
 #include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/Shell/Screen.hpp"
+#include "App/Logic/TrackingConsent/AppTrackingConsent.hpp"
+#include "App/UI/ClassDetails/ClassDetailsRoutes.hpp"
+#include "App/UI/ClassFeedback/ClassFeedbackRoutes.hpp"
+#include "App/UI/ClassSettings/ClassSettingsRoutes.hpp"
+#include "App/UI/CoursePicker/CardDetail/CardDetailVC.hpp"
+#include "App/UI/CoursePicker/CoursePickerRoutes.hpp"
 #include "App/UI/Home/HomeRoutes.hpp"
+#include "App/UI/LegalUpdate/LegalUpdateRoutes.hpp"
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
 #include "App/UI/Onboarding/PickCoach/OnboardingPickCoachVC.hpp"
 #include "App/Metrics/MetricsActions.hpp"
 #include "App/UI/Player/PlayerRoutes.hpp"
 #include "App/UI/Poses/PosesRoutes.hpp"
+#include "App/UI/Profile/ProfileRoutes.hpp"
+#include "App/UI/Profile/RemindersPopup/RemindersPopupVC.hpp"
+#include "App/UI/ReviewFlow/ReviewFlowRoutes.hpp"
 #include "App/UI/Shell/AppSetup/AppSetupVC.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
+#include "Mivell/Sources/Components/Legal/Consent/TrackingConsentRoutes.hpp"
 
 #include <mutex>
 
 namespace AppRoutes {
+
+namespace {
+
+using ScreenBuilders::Request;
+using Controller = std::shared_ptr<UIKit::UIViewController>;
+
+// The screen that a family's presenting instruction builds for `request`.
+Controller presentedBy(const Sardel::NavigationInstruction& instruction, const Request& request) {
+    return std::get<Sardel::NavigationInstruction::Present>(instruction.kind).builder(request.context);
+}
+
+// Registers a route whose family gives a presenting instruction over a store.
+void setPresenting(Screen screen, Sardel::NavigationInstruction (*show)(const std::shared_ptr<Vornic::AnyStore>&)) {
+    ScreenBuilders::set(screen, [show](const Request& request) { return presentedBy(show(request.store), request); });
+}
+
+} // namespace
 
 std::map<std::string, RootBuilder>& roots() {
     static std::map<std::string, RootBuilder> table;
@@ -37,6 +65,10 @@ void registerOnboardingRoutes() {
     Onboarding::OnboardingPickCoachVC::trackCoachSelected() = [] {
         return std::make_shared<const OnboardingMetrics::TrackCoachSelected>();
     };
+    // The chat prepares its course card for the card detail's transition.
+    Onboarding::OnboardingChatVC::isCardDetail() = [](const UIKit::UIViewController& screen) {
+        return dynamic_cast<const CoursePicker::CardDetailVC*>(&screen) != nullptr;
+    };
     roots()[routeId(Screen::onboarding)] = [](const std::shared_ptr<Vornic::AnyStore>& store, const std::any&) {
         return Onboarding::makeOnboardingRoot(store);
     };
@@ -56,17 +88,70 @@ void registerOnboardingRoutes() {
 }
 
 void registerScreenBuilders() {
-    using ScreenBuilders::Request;
+    // The families' builders check their contexts with the routes' own texts.
     ScreenBuilders::setTyped<LiveLogic::LiveViewContext>(
-        Screen::live, [](const Request& request, const LiveLogic::LiveViewContext&) -> std::shared_ptr<UIKit::UIViewController> {
+        Screen::live, [](const Request& request, const LiveLogic::LiveViewContext&) -> Controller {
             return PlayerRoutes::makeLiveVC(request.store, request.context);
         });
     ScreenBuilders::setTyped<PoseDetailLS>(Screen::poseDetail, [](const Request& request, const PoseDetailLS&) {
         return PosesRoutes::makePoseDetail(request.store, request.context);
     });
-    ScreenBuilders::set(Screen::meetOndessa, [](const Request& request) {
-        const auto instruction = Onboarding::showMeetOndessaInstruction(request.store);
-        return std::get<Sardel::NavigationInstruction::Present>(instruction.kind).builder(request.context);
+    setPresenting(Screen::meetOndessa, Onboarding::showMeetOndessaInstruction);
+
+    ScreenBuilders::set(Screen::coursePicker,
+                        [](const Request& request) -> Controller { return CoursePickerRoutes::makeCoursePicker(request.store); });
+    ScreenBuilders::set(Screen::coursePickerDetail, [](const Request& request) {
+        return CoursePickerRoutes::makeCoursePickerDetail(request.store, request.context);
+    });
+    ScreenBuilders::set(Screen::cardDetail,
+                        [](const Request& request) { return CoursePickerRoutes::makeCardDetail(request.store, request.context); });
+    for (auto form : {ScreenBuilders::Form::standard, ScreenBuilders::Form::onboarding})
+        ScreenBuilders::set(
+            Screen::coachPopup,
+            [](const Request& request) { return CoursePickerRoutes::makeCoachPopup(request.store, request.context); }, form);
+    RouteTables::setCoursePickerHider([](UIKit::UIViewController& sheet, std::function<void()> then) {
+        auto presenter = sheet.presentingViewController();
+        if (!presenter) {
+            then();
+            return;
+        }
+        CoursePickerRoutes::hideCoursePicker(*presenter, std::move(then));
+    });
+
+    ScreenBuilders::set(Screen::customizeSettings, [](const Request& request) -> Controller {
+        return ClassSettingsRoutes::makeCustomizeSettings(request.store, request.context);
+    });
+    ScreenBuilders::set(Screen::classSettingsConfirmation, [](const Request& request) -> Controller {
+        return ClassSettingsRoutes::makeClassSettingsConfirmation(request.store, request.context);
+    });
+    ScreenBuilders::set(Screen::courseSettingsConfirmation, [](const Request& request) -> Controller {
+        return ClassSettingsRoutes::makeCourseSettingsConfirmation(request.store, request.context);
+    });
+    ScreenBuilders::set(Screen::freeClassPicker,
+                        [](const Request& request) -> Controller { return ClassSettingsRoutes::makeFreeClassPicker(request.store); });
+
+    ScreenBuilders::set(Screen::classDetails, [](const Request& request) -> Controller {
+        return ClassDetailsRoutes::makeClassDetails(request.store, request.context);
+    });
+    ScreenBuilders::set(Screen::classFeedback, [](const Request& request) -> Controller {
+        return ClassFeedbackRoutes::makeClassFeedback(request.store, request.context);
+    });
+    ScreenBuilders::set(Screen::feedback,
+                        [](const Request& request) -> Controller { return ClassFeedbackRoutes::makeFeedback(request.store); });
+
+    setPresenting(Screen::aboutYou, ProfileRoutes::showAboutYou);
+    setPresenting(Screen::changeCoach, ProfileRoutes::showChangeCoach);
+    setPresenting(Screen::remindersSettings, ProfileRoutes::showRemindersSettings);
+    setPresenting(Screen::pickerPopup, ProfileRoutes::showPickerPopup);
+    setPresenting(Screen::remindersPopup, ProfileRoutes::showRemindersPopup);
+    RouteTables::setSheetHider(Screen::remindersPopup, RouteTables::localStateSheetHider<RemindersPopupVC>());
+
+    setPresenting(Screen::legalUpdate, LegalUpdate::showLegalUpdateInstruction);
+    setPresenting(Screen::reviewFlow, ReviewFlow::showReviewFlowInstruction);
+
+    RouteTables::setConsentRoutes([](const std::shared_ptr<Vornic::AnyStore>& store) {
+        return Mivell::TrackingConsentScreenRoutes::routes(
+            store, Mivell::trackingConsentAdoption<AppState, AppTrackingConsent>());
     });
 }
 
@@ -75,10 +160,10 @@ Sardel::RouteTable tabbarRouteTable(MainTabbar& bar) {
 }
 
 void registerTabRoutes() {
-    // The profile tab has no screen of its own yet: the tab bar shows its
-    // placeholder and logs it.
     MainTabbar::registeredTabs() = {
-        {},
+        [](std::shared_ptr<Vornic::AnyStore> store) -> std::shared_ptr<UIKit::UIViewController> {
+            return ProfileRoutes::makeProfile(std::move(store));
+        },
         [](std::shared_ptr<Vornic::AnyStore> store) -> std::shared_ptr<UIKit::UIViewController> {
             return HomeRoutes::makeHome(std::move(store));
         },

@@ -5,6 +5,7 @@
 // clock, and an interceptor that records every action and stands in for the
 // parts of the app these screens do not own (the legal request to the
 // backend, the first class, loading the main app, the alert).
+#include "App/Application/AppNavigation/AppRoutes.hpp"
 #include "App/Logic/Legal/LegalLogic.hpp"
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
@@ -38,7 +39,12 @@ using ContentID = Mivell::Models::RemoteContents::ID;
 
 class AppBundle : public ::testing::Environment {
 public:
-    void SetUp() override { Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR)); }
+    void SetUp() override {
+        Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR));
+        // The chat reads its routes (the next step, the card detail, the
+        // coach's popup) from the app's tables.
+        AppRoutes::registerAllRoutes();
+    }
 };
 
 // An action of another part of the app, recorded by name.

@@ -6,6 +6,7 @@
 #include "App/UI/Home/HomeVC.hpp"
 #include "App/UI/Onboarding/Welcome/OnboardingVC.hpp"
 #include "App/UI/Poses/PosesList/PosesListVC.hpp"
+#include "App/UI/Profile/ProfileScreen/ProfileVC.hpp"
 #include "App/UI/Shell/AppSetup/AppSetupVC.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentState.hpp"
@@ -116,21 +117,25 @@ struct LaunchedApp {
         auto window = runner->keyWindow();
         return std::dynamic_pointer_cast<VC>(window ? window->rootViewController() : nullptr);
     }
-    // The tab bar on screen shows the real home and poses screens (the
-    // profile tab has none yet); the poses tab shows the poses list.
+    // The tab bar on screen shows the real profile, home and poses screens;
+    // the poses tab shows the poses list. A user who still has to acknowledge
+    // the privacy notice sees the legal update over it first.
     void expectRealTabs() {
         auto bar = rootAs<MainTabbar>();
         ASSERT_NE(bar, nullptr);
         EXPECT_NE(std::dynamic_pointer_cast<HomeVC>(bar->homeViewController()), nullptr);
         EXPECT_EQ(bar->selectedViewController(), bar->homeViewController());
         EXPECT_NE(std::dynamic_pointer_cast<PosesListVC>(bar->posesViewController()), nullptr);
-        EXPECT_NE(std::dynamic_pointer_cast<PlaceholderTabVC>(bar->profileViewController()), nullptr);
-        ASSERT_TRUE(until([&] { return driver->findByIdentifier("home.list") != nullptr; })) << "the home list is on screen";
+        EXPECT_NE(std::dynamic_pointer_cast<ProfileVC>(bar->profileViewController()), nullptr);
         if (auto shown = bar->presentedViewController()) {
             auto* routable = dynamic_cast<Sardel::Routable*>(shown.get());
             const auto& presented = *shown;
-            ADD_FAILURE() << "presented: " << (routable ? routable->routeId() : typeid(presented).name());
+            const std::string id = routable ? routable->routeId() : typeid(presented).name();
+            EXPECT_EQ(id, "legalUpdate") << "presented: " << id;
+            bar->dismiss(false, nullptr);
+            runner->settle();
         }
+        ASSERT_TRUE(until([&] { return driver->findByIdentifier("home.list") != nullptr; })) << "the home list is on screen";
         ASSERT_TRUE(driver->tap("tab.poses"));
         runner->settle();
         EXPECT_EQ(bar->selectedViewController(), bar->posesViewController());

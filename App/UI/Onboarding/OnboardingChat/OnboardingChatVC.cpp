@@ -2,6 +2,7 @@
 
 #include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
 #include "App/UI/Onboarding/PickCoach/OnboardingPickCoachVC.hpp"
 #include "Platform/Runtime/Log.hpp"
@@ -37,16 +38,6 @@ std::shared_ptr<Prestal::TransitionDelegate> makeChatTransitionDelegate(const st
 OnboardingChatVC::OnboardingChatVC(std::shared_ptr<Vornic::AnyStore> store, OnboardingChatLocalState localState, bool connected)
     : ViewControllerWithLocalState(std::move(store), std::move(localState), connected) {}
 
-std::function<std::shared_ptr<UIKit::UIViewController>(const std::any&)>& OnboardingChatVC::cardDetailBuilder() {
-    static std::function<std::shared_ptr<UIKit::UIViewController>(const std::any&)> builder;
-    return builder;
-}
-
-std::function<std::shared_ptr<UIKit::UIViewController>(const std::any&)>& OnboardingChatVC::coachPopupBuilder() {
-    static std::function<std::shared_ptr<UIKit::UIViewController>(const std::any&)> builder;
-    return builder;
-}
-
 std::function<bool(const UIKit::UIViewController&)>& OnboardingChatVC::isCardDetail() {
     static std::function<bool(const UIKit::UIViewController&)> check;
     return check;
@@ -55,13 +46,7 @@ std::function<bool(const UIKit::UIViewController&)>& OnboardingChatVC::isCardDet
 UIKit::UIStatusBarStyle OnboardingChatVC::preferredStatusBarStyle() const { return UIKit::UIStatusBarStyle::darkContent; }
 
 Sardel::RouteTable OnboardingChatVC::routeTable() {
-    Sardel::RouteTable table;
-    table.add(Sardel::NavigationRequest::show("onboardingChat"), showOnboardingChatInstruction(anyStore()));
-    if (auto builder = cardDetailBuilder())
-        table.add(Sardel::NavigationRequest::show("cardDetail"), Sardel::NavigationInstruction::present(builder));
-    if (auto builder = coachPopupBuilder())
-        table.add(Sardel::NavigationRequest::show("coachPopup"), Sardel::NavigationInstruction::present(builder));
-    return table;
+    return RouteTableHook::tableFor(Screen::onboardingChat, *this, anyStore());
 }
 
 void OnboardingChatVC::dispatch(Vornic::DispatchablePtr action) { (void)anyStore()->dispatch(std::move(action)); }

@@ -19,16 +19,12 @@ class OnboardingChatVC : public Sardel::ViewControllerWithLocalState<AppState, O
 public:
     OnboardingChatVC(std::shared_ptr<Vornic::AnyStore> store, OnboardingChatLocalState localState, bool connected = true);
 
-    // What presents the screens the chat opens over itself (the course card
-    // detail and the coach's popup), from their navigation context; set by
-    // the app. Without one the request is not handled.
-    static std::function<std::shared_ptr<UIKit::UIViewController>(const std::any&)>& cardDetailBuilder();
-    static std::function<std::shared_ptr<UIKit::UIViewController>(const std::any&)>& coachPopupBuilder();
-
     bool prefersStatusBarHidden() const override { return false; }
     UIKit::UIStatusBarStyle preferredStatusBarStyle() const override;
 
     std::string routeId() const override { return "onboardingChat"; }
+    // The app's table: the next step, and the course card detail and the
+    // coach's popup over the chat.
     Sardel::RouteTable routeTable() override;
 
     void viewDidLayoutSubviews() override;

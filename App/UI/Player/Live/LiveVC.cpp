@@ -1,5 +1,6 @@
 #include "App/UI/Player/Live/LiveVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Metrics/LoadingErrorEvent.hpp"
 #include "App/Metrics/Metrics.hpp"
 #include "Platform/AVFoundation/AVAudioSession.hpp"
@@ -299,5 +300,7 @@ void LiveVC::quit(std::optional<Models::ContentID> sequenceId, double timeLeft, 
                                                              : LiveLogic::ClassQuitType::unfinished,
                                               isResumed()));
 }
+
+Sardel::RouteTable LiveVC::routeTable() { return RouteTableHook::tableFor(Screen::live, *this, anyStore()); }
 
 } // namespace Player

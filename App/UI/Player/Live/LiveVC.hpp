@@ -4,6 +4,7 @@
 #include "App/State/AppState.hpp"
 #include "App/UI/Player/Live/LiveLS.hpp"
 #include "App/UI/Player/Live/LiveView.hpp"
+#include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
 
 #include <cstdint>
@@ -17,11 +18,16 @@ namespace Player {
 // actions and changes of its local state; hides the controls 5 s after the
 // last interaction; saves the position every second; quits at the end.
 // Reports from other threads are handled on the main thread, in their order.
-class LiveVC : public Sardel::ViewControllerWithLocalState<AppState, LiveView, LiveLocalState> {
+class LiveVC : public Sardel::ViewControllerWithLocalState<AppState, LiveView, LiveLocalState>,
+               public Sardel::RoutableWithConfiguration {
 public:
     using LiveViewContext = LiveLogic::LiveViewContext;
     static constexpr const char* routeIdentifier = "live";
     static constexpr double controlsHideDelay = 5.0;
+
+    std::string routeId() const override { return routeIdentifier; }
+    // The class feedback opens over the class when it ends.
+    Sardel::RouteTable routeTable() override;
 
     LiveVC(std::shared_ptr<Vornic::AnyStore> store, LiveLocalState localState, bool connected);
     ~LiveVC() override;
