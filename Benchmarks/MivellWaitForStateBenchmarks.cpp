@@ -28,14 +28,12 @@ struct Settings {
         static const Foundation::CodingKeys<Settings> keys{};
         return keys;
     }
-    friend bool operator==(const Settings&, const Settings&) = default;
 };
 struct Container {
     static const Foundation::CodingKeys<Container>& codingKeys() {
         static const Foundation::CodingKeys<Container> keys{};
         return keys;
     }
-    friend bool operator==(const Container&, const Container&) = default;
 };
 
 struct BenchState : Mivell::StateWithMivell<BenchState, Settings, Container> {

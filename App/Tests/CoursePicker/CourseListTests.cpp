@@ -115,7 +115,8 @@ TEST(CoursePickerListVM, WordingAndRomanNumeralTitles) {
     state.mivell.remoteConfiguration().remoteConfiguration = F::settings(true);
     model = *CoursePickerListVM::make(&state, {});
     EXPECT_EQ(model.courseUiName, Backend::Settings::CourseUIName::challenge);
-    EXPECT_EQ(CoursePickerCardVM(model.courses[0], model.courseUiName).progressVM()->title(), "Your Challenge");
+    const CoursePickerCardVM challenge{model.courses[0], model.courseUiName};
+    EXPECT_EQ(challenge.progressVM()->title(), "Your Challenge");
 }
 
 TEST(CourseListLayout, SnapsToPageBoundariesWhateverTheVelocity) {

@@ -61,7 +61,8 @@ App::App(TestState initial, std::shared_ptr<Mivell::TrackingConsentConfig> confi
             {
                 std::lock_guard lock(log->mutex);
                 log->actions.push_back(action);
-                for (const auto* type : log->failing) fails = fails || typeid(*action) == *type;
+                const auto& sent = *action;
+                for (const auto* type : log->failing) fails = fails || typeid(sent) == *type;
             }
             if (fails) return tl::unexpected(Foundation::Error("Test.Failing", 1, "The request failed"));
             return next(action);

@@ -48,7 +48,9 @@ protected:
     std::vector<Consent> localConsents() {
         std::vector<Consent> out;
         if (!settings()) {
-            ADD_FAILURE() << "the settings are not in front: " << (front() ? typeid(*front()).name() : "nothing");
+            const auto shown = front();
+            const auto* shownScreen = shown.get();
+            ADD_FAILURE() << "the settings are not in front: " << (shownScreen ? typeid(*shownScreen).name() : "nothing");
             return out;
         }
         for (const auto& t : settings()->localState().trackers) out.push_back(t.consent);

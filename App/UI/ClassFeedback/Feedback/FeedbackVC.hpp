@@ -23,6 +23,7 @@ public:
 
     // Sends the text once, while the sheet is up; the hide follows 3 s later.
     void send();
+    using Sardel::RoutableWithConfiguration::hide;
     // Hides once: the flag goes down at once, the route 0.3 s later.
     void hide();
 

@@ -30,6 +30,7 @@ protected:
     void setupInteraction() override;
 
 private:
+    using Sardel::RoutableWithConfiguration::hide;
     // Hides the popup, then runs `then` 0.3 s later on the main queue if
     // this controller still exists. False when it was hidden already.
     bool hide(std::function<void(CoachPopupVC&)> then);

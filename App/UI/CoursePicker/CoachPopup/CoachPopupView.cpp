@@ -57,7 +57,8 @@ void CoachPopupContentView::setup() {
                                                                                   confirmButton_, cancelButton_})
         addSubview(view);
     std::weak_ptr<CoachPopupContentView> weak = shared<CoachPopupContentView>();
-    for (auto [button, confirm] : {std::pair{confirmButton_, true}, std::pair{cancelButton_, false}}) {
+    for (const auto& [button, answer] : {std::pair{confirmButton_, true}, std::pair{cancelButton_, false}}) {
+        const bool confirm = answer;
         Mornel::on<SardelElements::TextButton>(button, UIKit::UIControl::Event::touchUpInside(),
                                                [weak, confirm](std::shared_ptr<SardelElements::TextButton>) {
                                                    auto view = weak.lock();

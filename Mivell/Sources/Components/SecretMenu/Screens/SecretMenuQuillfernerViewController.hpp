@@ -42,6 +42,7 @@ public:
     std::map<Foundation::UUID, Models::SecretMenu::ViewLeavingActions> actions;
     Mornel::LateInit<std::shared_ptr<Vornic::AnyStore>> store;
 
+    using UIKit::UINavigationController::perform;
     // Runs the action through Execute, not awaited; none does nothing.
     void perform(const std::optional<Models::SecretMenu::ActionKind>& leavingAction);
 
