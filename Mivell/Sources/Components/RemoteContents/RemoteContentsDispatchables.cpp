@@ -245,14 +245,15 @@ tl::expected<void, Foundation::Error> DownloadDataIfNeeded::sideEffect(const Miv
     if (auto downloaded = context.dispatch(DownloadData(newMetadata->jsonURL, std::move(check))).wait(); !downloaded) {
         if (*refusal) {
             const Foundation::Error& reason = **refusal;
-            environment->monitoring.track(Quivet::DebugEvent(
-                Quivet::DebugEvent::Severity::error, {"remote_contents", "deployment", "refused"},
-                reason.localizedDescription(), std::to_string(reason.code()),
-                {{"deployment_id", Mornel::JSONValue(newMetadata->deploymentId)}}));
+            // Recorded before it is reported: whoever sees the report sees the refusal kept.
             if (environment->fileManager->directoryExists(manager.contentFolderPath()))
                 (void)environment->fileManager->replaceFile(refusedDeploymentPath(manager),
                                                             Foundation::Data::fromString(
                                                                 std::to_string(newMetadata->deploymentId)));
+            environment->monitoring.track(Quivet::DebugEvent(
+                Quivet::DebugEvent::Severity::error, {"remote_contents", "deployment", "refused"},
+                reason.localizedDescription(), std::to_string(reason.code()),
+                {{"deployment_id", Mornel::JSONValue(newMetadata->deploymentId)}}));
         }
         return downloaded;
     }
