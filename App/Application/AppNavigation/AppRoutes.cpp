@@ -36,7 +36,9 @@ using Controller = std::shared_ptr<UIKit::UIViewController>;
 
 // The screen that a family's presenting instruction builds for `request`.
 Controller presentedBy(const Sardel::NavigationInstruction& instruction, const Request& request) {
-    return std::get<Sardel::NavigationInstruction::Present>(instruction.kind).builder(request.context);
+    const auto* present = std::get_if<Sardel::NavigationInstruction::Present>(&instruction.kind);
+    if (!present) ScreenBuilders::stop("A screen family's show instruction does not present a screen", __LINE__);
+    return present->builder(request.context);
 }
 
 // Registers a route whose family gives a presenting instruction over a store.
