@@ -18,6 +18,7 @@
 #include "Platform/UIKit/UIWindow.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
+#include "Tools/TestSupport/RecordedActions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,25 +37,7 @@ struct Dependencies : Vornic::SideEffectDependencyContainer, Sardel::NavigationP
 };
 using Store = Vornic::Store<AppState, Dependencies>;
 
-struct Recorded {
-    std::mutex mutex;
-    std::vector<Vornic::DispatchablePtr> actions;
-    template <class T>
-    std::size_t count() {
-        std::lock_guard lock(mutex);
-        std::size_t n = 0;
-        for (const auto& action : actions) n += dynamic_cast<const T*>(action.get()) != nullptr;
-        return n;
-    }
-    template <class T>
-    std::vector<std::shared_ptr<const T>> all() {
-        std::lock_guard lock(mutex);
-        std::vector<std::shared_ptr<const T>> found;
-        for (const auto& action : actions)
-            if (auto typed = std::dynamic_pointer_cast<const T>(action)) found.push_back(typed);
-        return found;
-    }
-};
+using Recorded = TestSupport::RecordedActions;
 
 // The class screen's stand-in: it presents the first step.
 class ClassScreen : public UIKit::UIViewController, public Sardel::RoutableWithConfiguration {

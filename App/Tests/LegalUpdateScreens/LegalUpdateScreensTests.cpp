@@ -11,6 +11,7 @@
 #include "Platform/UIKit/UIWindow.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
+#include "Tools/TestSupport/RecordedActions.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -75,18 +76,7 @@ struct Dependencies : Vornic::SideEffectDependencyContainer,
 };
 using Store = Vornic::Store<AppState, Dependencies>;
 
-struct Recorded {
-    std::mutex mutex;
-    std::vector<Vornic::DispatchablePtr> actions;
-    template <class T>
-    std::vector<std::shared_ptr<const T>> all() {
-        std::lock_guard lock(mutex);
-        std::vector<std::shared_ptr<const T>> out;
-        for (const auto& action : actions)
-            if (auto typed = std::dynamic_pointer_cast<const T>(action)) out.push_back(typed);
-        return out;
-    }
-};
+using Recorded = TestSupport::RecordedActions;
 
 class Host : public UIKit::UIViewController, public Sardel::RoutableWithConfiguration {
 public:
