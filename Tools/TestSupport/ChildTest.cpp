@@ -9,7 +9,7 @@ extern char** environ;
 
 namespace TestSupport {
 
-int runChildTest(std::string_view testName, const std::vector<std::string>& environment) {
+pid_t spawnChildTest(std::string_view testName, const std::vector<std::string>& environment) {
     std::vector<std::string> entries(environment);
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view inherited(*entry);
@@ -28,6 +28,12 @@ int runChildTest(std::string_view testName, const std::vector<std::string>& envi
     char* argv[] = {exe.data(), filter.data(), disabled.data(), nullptr};
     pid_t pid = -1;
     if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    return pid;
+}
+
+int runChildTest(std::string_view testName, const std::vector<std::string>& environment) {
+    const pid_t pid = spawnChildTest(testName, environment);
+    if (pid <= 0) return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <string_view>
 #include <vector>
 
@@ -11,5 +12,7 @@ namespace TestSupport {
 // which win over inherited ones), and waits for it. Returns its exit status,
 // or -1 when it could not be started or did not exit normally.
 int runChildTest(std::string_view testName, const std::vector<std::string>& environment);
+// Starts the same child without waiting for it; its pid, or -1.
+pid_t spawnChildTest(std::string_view testName, const std::vector<std::string>& environment);
 
 } // namespace TestSupport

@@ -1,0 +1,154 @@
+// The first launch, a launch against a failing backend, and a launch after
+// the app was killed: the app as bin/Zave launches it, in child processes.
+#include "App/Tests/Roads/RoadSupport.hpp"
+#include "App/UI/Onboarding/Welcome/OnboardingVC.hpp"
+#include "App/UI/Shell/AppSetup/AppSetupVC.hpp"
+#include "Mivell/Sources/Components/Legal/TrackingConsentState.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+#include "Tools/TestSupport/ChildTest.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Roads::LaunchedApp;
+
+// --- Parents ------------------------------------------------------------------
+
+TEST(ColdLaunch, ANewUserGoesThroughTheSetUpToTheOnboardingAndThenTheTabBar) {
+    EXPECT_EQ(TestSupport::runChildTest("LaunchChild.DISABLED_NewUser", {}), 0);
+}
+
+TEST(ColdLaunch, ABackendFailureShowsTheErrorUntilTheBackendRecovers) {
+    EXPECT_EQ(TestSupport::runChildTest("LaunchChild.DISABLED_BackendFailure", {}), 0);
+}
+
+TEST(Restore, AKilledAppComesBackWithItsStateOnTheTabBar) {
+    const fs::path home = TestSupport::sandboxRoot() / "phone";
+    fs::create_directories(home);
+    const pid_t pid = Roads::spawnChild("LaunchChild.DISABLED_OnboardThenWait", home);
+    ASSERT_GT(pid, 0);
+    const bool ready = TestSupport::eventually([&] { return fs::exists(home / "ready"); }, 90);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(ready) << "the first launch did not finish the onboarding";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(Roads::runChild("LaunchChild.DISABLED_Restored", home), 0);
+}
+
+// --- Children -----------------------------------------------------------------
+
+TEST(LaunchChild, DISABLED_NewUser) {
+    LaunchedApp app;
+    app.launch();
+    EXPECT_EQ(app.trace, (std::vector<std::string>{"setUp", "lightStyle", "generateDailyClass", "startMigration", "audioSession"}))
+        << "the daily class goes out before the migration, both after the store exists";
+    EXPECT_EQ(app.root(), "appSetup");
+    std::vector<double> progress;
+    ASSERT_TRUE(app.until([&] {
+        if (auto screen = app.rootAs<AppSetupVC>(); screen && screen->viewModel()) {
+            const double now = screen->viewModel()->progress;
+            if (progress.empty() || progress.back() != now) progress.push_back(now);
+        }
+        return app.root() == "onboarding";
+    })) << app.root();
+    ASSERT_NE(app.rootAs<Onboarding::OnboardingVC>(), nullptr) << "the welcome screen, not a stand-in";
+    EXPECT_TRUE(app.until([&] { return app.driver->findByIdentifier("onboarding.getStarted") != nullptr; }))
+        << "the welcome screen's button is on screen";
+    EXPECT_NE(app.driver->findByText("Get Started"), nullptr);
+    app.picture("first-launch", "welcome");
+    // The remote settings ask for consent: the loading step registered the
+    // app's own event tracking and the outside kit's analytics, in that order.
+    std::vector<std::string> trackerIds;
+    for (const auto& tracker : app.state()->mivell.legal().trackingConsent.trackers) trackerIds.push_back(tracker.info.id);
+    EXPECT_EQ(trackerIds, (std::vector<std::string>{Mivell::TrackingConsentState::TrackerInfo::inHouseProfiling("Zave").id,
+                                                    Mivell::TrackingConsentState::TrackerInfo::firebaseAnalytics().id}));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_LT(progress.front(), 100) << "the screen showed the set-up before it was ready";
+    const auto setup = app.state()->mivell.appSetup();
+    EXPECT_TRUE(setup.overallStatus().isReady());
+    EXPECT_EQ(setup.progress(), 100);
+    EXPECT_FALSE(setup.customSteps.empty()) << "the custom step ran";
+    ASSERT_TRUE(app.until([&] { return app.state()->migrationState == AppState::MigrationState::done; }));
+    EXPECT_EQ(app.state()->internalMigration, 1);
+    EXPECT_FALSE(app.state()->userData.inheritedUser);
+
+    app.finishOnboarding();
+    ASSERT_TRUE(app.until([&] { return app.root() == "mainTabbar"; })) << app.root();
+    EXPECT_EQ(app.delegate->window()->overrideUserInterfaceStyle(), UIKit::UIUserInterfaceStyle::light);
+    const auto frame = app.delegate->window()->frame(), screen = UIKit::UIScreen::main().bounds();
+    EXPECT_EQ(frame.width(), screen.width()) << "the window covers the screen";
+    EXPECT_EQ(frame.height(), screen.height());
+    app.picture("first-launch", "legal-update-over-the-tab-bar");
+    app.expectRealTabs();
+    app.picture("first-launch", "poses-tab");
+}
+
+TEST(LaunchChild, DISABLED_BackendFailure) {
+    LaunchedApp app;
+    LocalServices::Fault fault;
+    fault.status = 500;
+    fault.body = R"({"error":"down"})";
+    app.services->injectFault(LocalServices::Service::backend, "/v2/users/setup", fault);
+    app.launch();
+    ASSERT_TRUE(app.until([&] {
+        auto screen = app.rootAs<AppSetupVC>();
+        return screen && screen->modellableView()->errorTitle->alpha() == 1;
+    })) << "the error is shown";
+    EXPECT_TRUE(app.state()->mivell.appSetup().overallStatus().isFailed() ||
+                app.state()->mivell.appSetup().overallStatus().isLoading());
+    EXPECT_NE(app.driver->findByText("There's an error"), nullptr);
+    app.picture("backend-down", "set-up-error");
+
+    app.services->reset();
+    // The framework retries after growing waits on the main clock.
+    ASSERT_TRUE(TestSupport::eventually(
+        [&] {
+            app.runner->advance(0.5);
+            return app.root() == "onboarding";
+        },
+        60))
+        << app.root();
+    app.picture("backend-down", "recovered-welcome");
+}
+
+TEST(LaunchChild, DISABLED_OnboardThenWait) {
+    LaunchedApp app;
+    const fs::path home = std::getenv(Roads::homeVariable);
+    app.launch();
+    ASSERT_TRUE(app.until([&] { return app.root() == "onboarding"; }));
+    app.finishOnboarding();
+    ASSERT_TRUE(app.until([&] { return app.root() == "mainTabbar"; }));
+    ASSERT_TRUE(app.until([&] { return app.state()->migrationState == AppState::MigrationState::done; }));
+    ASSERT_TRUE(Foundation::UserDefaults::standard()->synchronize());
+    std::ofstream(home / "ready") << "ready";
+    // Killed here by the parent.
+    for (;;) ::pause();
+}
+
+TEST(LaunchChild, DISABLED_Restored) {
+    LaunchedApp app;
+    app.launch();
+    const auto restored = app.state()->userData;
+    EXPECT_TRUE(restored.onboarding.passed);
+    EXPECT_EQ(restored.userLevel, 2.5);
+    EXPECT_TRUE(restored.reminderPreferences.remindersEnabled);
+    EXPECT_EQ(restored.reminderPreferences.reminderHours, 7);
+    EXPECT_EQ(restored.reminderPreferences.reminderMinutes, 30);
+    EXPECT_EQ(restored.courses->currentCourseFocusId, Models::ContentID("focus_core_zave"));
+    ASSERT_TRUE(restored.courses->startedCourses.wrappedValue.contains(Models::ContentID("focus_core_zave")));
+    EXPECT_EQ(restored.courses->startedCourses.wrappedValue.at(Models::ContentID("focus_core_zave")).progress, 3);
+    EXPECT_EQ(app.state()->migrationState, AppState::MigrationState::done);
+    ASSERT_TRUE(app.until([&] { return app.root() == "mainTabbar"; })) << app.root();
+    app.expectRealTabs();
+}

@@ -1,0 +1,219 @@
+#include "App/Tests/Roads/RoadSupport.hpp"
+
+#include "App/Logic/Shell/LoadingLogic.hpp"
+#include "App/UI/Home/HomeVC.hpp"
+#include "App/UI/Poses/PosesList/PosesListVC.hpp"
+#include "App/UI/Profile/ProfileScreen/ProfileVC.hpp"
+#include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
+#include "Platform/Foundation/Coding/PropertyList.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
+#include "Platform/Sardel/Navigation.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+#include "Tools/TestSupport/ChildTest.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace Roads {
+
+namespace {
+
+// What the onboarding screens leave behind: a passed onboarding with a
+// started course, a level and reminders.
+struct FinishOnboarding final : Vornic::StateUpdater<AppState> {
+    void updateState(AppState& state) const override {
+        auto& user = state.userData;
+        user.onboarding.passed = true;
+        user.userLevel = 2.5;
+        user.reminderPreferences.remindersEnabled = true;
+        user.reminderPreferences.reminderHours = 7;
+        user.reminderPreferences.reminderMinutes = 30;
+        auto& courses = user.courses.mutate();
+        courses.currentCourseFocusId = Models::ContentID("focus_core_zave");
+        Models::CourseData::StartedCourse started;
+        started.focusId = "focus_core_zave";
+        started.progress = 3;
+        courses.startedCourses.wrappedValue[started.focusId] = started;
+    }
+};
+
+std::string routeIdOf(const std::shared_ptr<UIKit::UIViewController>& controller) {
+    auto* routable = dynamic_cast<Sardel::Routable*>(controller.get());
+    return routable ? routable->routeId() : "";
+}
+
+std::string escapeHTML(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Rewrites index.html from the pictures in the folder: one section per road,
+// its pictures in the order they were taken.
+void writeIndex(const fs::path& folder) {
+    std::map<std::string, std::vector<std::string>> roads;
+    for (const auto& road : fs::directory_iterator(folder)) {
+        if (!road.is_directory()) continue;
+        auto& pictures = roads[road.path().filename().string()];
+        for (const auto& file : fs::directory_iterator(road.path()))
+            if (file.path().extension() == ".png") pictures.push_back(file.path().filename().string());
+        std::sort(pictures.begin(), pictures.end());
+    }
+    std::ofstream page(folder / "index.html.part", std::ios::trunc);
+    page << "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>Zave: the roads through the app</title>\n"
+            "<style>body{font-family:sans-serif;margin:24px}section{margin-bottom:32px}"
+            "figure{display:inline-block;margin:0 16px 16px 0;vertical-align:top}"
+            "img{width:250px;border:1px solid #ccc}figcaption{font-size:13px;max-width:250px}</style></head><body>\n"
+            "<h1>The roads through the app</h1>\n<p>";
+    for (const auto& [road, pictures] : roads)
+        page << "<a href=\"#" << escapeHTML(road) << "\">" << escapeHTML(road) << "</a> (" << pictures.size() << ") ";
+    page << "</p>\n";
+    for (const auto& [road, pictures] : roads) {
+        page << "<section id=\"" << escapeHTML(road) << "\"><h2>" << escapeHTML(road) << "</h2>\n";
+        for (const auto& picture : pictures) {
+            const std::string caption = fs::path(picture).stem().string();
+            page << "<figure><a href=\"" << escapeHTML(road + "/" + picture) << "\"><img src=\""
+                 << escapeHTML(road + "/" + picture) << "\" alt=\"" << escapeHTML(caption) << "\"></a><figcaption>"
+                 << escapeHTML(caption) << "</figcaption></figure>\n";
+        }
+        page << "</section>\n";
+    }
+    page << "</body></html>\n";
+    page.close();
+    fs::rename(folder / "index.html.part", folder / "index.html");
+}
+
+} // namespace
+
+pid_t spawnChild(const std::string& test, const fs::path& home) {
+    return TestSupport::spawnChildTest(test, {std::string(homeVariable) + "=" + home.string()});
+}
+
+int runChild(const std::string& test, const fs::path& home) {
+    return TestSupport::runChildTest(test, {std::string(homeVariable) + "=" + home.string()});
+}
+
+fs::path picturesFolder() { return ZAVE_ROAD_PICTURES_DIR; }
+
+void savePicture(UIKit::Driver& driver, const std::string& road, const std::string& step) {
+    const fs::path folder = picturesFolder();
+    fs::create_directories(folder / road);
+    // Road tests run in parallel processes: one writer of the folder at a time.
+    const int lock = ::open((folder / ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0) << "cannot open the pictures' lock in " << folder;
+    ::flock(lock, LOCK_EX);
+    // A road run again replaces its pictures: a step's number is its place in
+    // this run, counted from the pictures this process has saved.
+    static std::map<std::string, int> taken;
+    if (taken[road]++ == 0)
+        for (const auto& file : fs::directory_iterator(folder / road)) fs::remove(file.path());
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", taken[road]);
+    const auto png = driver.screenshotPNG();
+    {
+        std::ofstream out(folder / road / (std::string(number) + "-" + step + ".png"), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        EXPECT_TRUE(out.good()) << "the picture " << road << "/" << step << " was not written";
+    }
+    writeIndex(folder);
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    EXPECT_FALSE(png.empty()) << "no picture of " << road << "/" << step;
+}
+
+LaunchedApp::LaunchedApp(LocalServices::Options options) {
+    setenv("ZAVE_NOTIFICATION_AUTHORIZATION", "authorized", 1);
+    if (const char* home = std::getenv(homeVariable)) {
+        setenv("ZAVE_HOME", home, 1);
+        Foundation::UserDefaults::resetShared();
+    }
+    if (options.kestrinKey.empty()) options.kestrinKey = "road-tests-signing-key";
+    services = LocalServices::Services::start(std::move(options));
+    services->trustInThisProcess();
+    auto info = Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR)->infoDictionary().value_or(Foundation::PropertyListDictionary{});
+    auto overlay = Foundation::PropertyListJSON::decode(services->infoJSON());
+    for (auto& [key, value] : *overlay) info.insert_or_assign(key, value);
+    Foundation::Bundle::setMain(Foundation::Bundle::withInfoDictionary(ZAVE_APP_BUNDLE_DIR, std::move(info)));
+    setenv("TAVLO_PRODUCTION_ENDPOINT", services->trackingEventsURL().c_str(), 1);
+}
+
+LaunchedApp::~LaunchedApp() = default;
+
+void LaunchedApp::launch() {
+    runner = std::make_unique<UIKit::Runner>();
+    driver = std::make_unique<UIKit::Driver>(*runner);
+    delegate = std::make_shared<AppDelegate>();
+    delegate->appLaunchTrace = [this](std::string_view step) { trace.emplace_back(step); };
+    ASSERT_TRUE(runner->launch(delegate));
+}
+
+bool LaunchedApp::until(const std::function<bool()>& done, double seconds) {
+    return TestSupport::eventually(
+        [&] {
+            runner->settle();
+            return done();
+        },
+        seconds);
+}
+
+std::string LaunchedApp::root() const {
+    auto window = runner->keyWindow();
+    return routeIdOf(window ? window->rootViewController() : nullptr);
+}
+
+std::string LaunchedApp::top() const {
+    auto window = runner->keyWindow();
+    auto controller = window ? window->rootViewController() : nullptr;
+    while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
+    return routeIdOf(controller);
+}
+
+std::shared_ptr<const AppState> LaunchedApp::state() const { return delegate->store->getState(); }
+
+void LaunchedApp::expectRealTabs() {
+    auto bar = rootAs<MainTabbar>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<HomeVC>(bar->homeViewController()), nullptr);
+    EXPECT_EQ(bar->selectedViewController(), bar->homeViewController());
+    EXPECT_NE(std::dynamic_pointer_cast<PosesListVC>(bar->posesViewController()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ProfileVC>(bar->profileViewController()), nullptr);
+    if (auto shown = bar->presentedViewController()) {
+        const auto& presented = *shown;
+        const std::string id = routeIdOf(shown).empty() ? typeid(presented).name() : routeIdOf(shown);
+        EXPECT_EQ(id, "legalUpdate") << "presented: " << id;
+        bar->dismiss(false, nullptr);
+        runner->settle();
+    }
+    ASSERT_TRUE(until([&] { return driver->findByIdentifier("home.list") != nullptr; })) << "the home list is on screen";
+    ASSERT_TRUE(driver->tap("tab.poses"));
+    runner->settle();
+    EXPECT_EQ(bar->selectedViewController(), bar->posesViewController());
+    EXPECT_TRUE(until([&] { return driver->findByIdentifier("poses.list") != nullptr; })) << "the poses list is on screen";
+}
+
+void LaunchedApp::finishOnboarding() {
+    delegate->store->dispatch(FinishOnboarding());
+    delegate->store->dispatch(LoadingLogic::LoadApp());
+}
+
+} // namespace Roads

@@ -1,0 +1,77 @@
+#pragma once
+
+// The whole app as bin/Zave launches it, played through the driver against the
+// local services over loopback HTTPS. The framework starts once per process,
+// so each road runs in a child process of its test binary (a DISABLED_ test
+// started by a parent test through TestSupport::runChildTest or spawnChild).
+#include "App/Application/AppDelegate.hpp"
+#include "App/State/AppState.hpp"
+#include "Platform/UIKit/Driver.hpp"
+#include "Platform/UIKit/Runner.hpp"
+#include "Tools/LocalServices/LocalServices.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+namespace Roads {
+
+// The variable that gives a child its phone's data folder (ZAVE_HOME), so
+// that a second launch finds what the first one kept.
+inline constexpr const char* homeVariable = "ZAVE_ROAD_CHILD_HOME";
+
+// Starts the child test `test` with its phone's data in `home`, without waiting.
+pid_t spawnChild(const std::string& test, const std::filesystem::path& home);
+// Runs the child test `test` with its phone's data in `home` and waits: its exit status.
+int runChild(const std::string& test, const std::filesystem::path& home);
+
+// Saves the key window as "<road>/<NN>-<step>.png" under the road pictures
+// folder (numbered in the order the road saves them) and rewrites the
+// folder's index.html, a page with every road's pictures.
+void savePicture(UIKit::Driver& driver, const std::string& road, const std::string& step);
+std::filesystem::path picturesFolder();
+
+struct LaunchedApp {
+    std::unique_ptr<LocalServices::Services> services;
+    std::unique_ptr<UIKit::Runner> runner;
+    std::unique_ptr<UIKit::Driver> driver;
+    std::shared_ptr<AppDelegate> delegate;
+    std::vector<std::string> trace;
+
+    // Starts the local services (with `options`, a signing key added) and
+    // points the app's settings at them; the phone's data lies in the folder
+    // homeVariable names, if set. Notifications are allowed.
+    explicit LaunchedApp(LocalServices::Options options = {});
+    ~LaunchedApp();
+    LaunchedApp(const LaunchedApp&) = delete;
+    LaunchedApp& operator=(const LaunchedApp&) = delete;
+
+    // Launches the app on a phone under manual time.
+    void launch();
+    // Settles the phone (the services answer on their own threads) until
+    // `done`, for at most `seconds` of real time.
+    bool until(const std::function<bool()>& done, double seconds = 30);
+    // The route id of the window's root screen, and of the screen on top of
+    // everything (the root when nothing is presented).
+    std::string root() const;
+    std::string top() const;
+    std::shared_ptr<const AppState> state() const;
+    template <class VC>
+    std::shared_ptr<VC> rootAs() const {
+        auto window = runner->keyWindow();
+        return std::dynamic_pointer_cast<VC>(window ? window->rootViewController() : nullptr);
+    }
+    // The tab bar shows the real home, poses and profile screens; a legal
+    // update presented over it (a new user's privacy notice) is dismissed.
+    void expectRealTabs();
+    // Marks the onboarding passed with a started course, a level and
+    // reminders, and reloads the app, as the onboarding screens leave it.
+    void finishOnboarding();
+    // Saves the screen as a picture of `road` (see savePicture).
+    void picture(const std::string& road, const std::string& step) { savePicture(*driver, road, step); }
+};
+
+} // namespace Roads
