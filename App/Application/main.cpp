@@ -1,5 +1,6 @@
 // The executable: checks the sandbox and the settings, then plays the phone
-// for the app delegate until it is stopped. The ten frameworks are load-time
+// for the app delegate until SIGINT or SIGTERM, after which the app saves
+// what it holds and the program ends with 0. The ten frameworks are load-time
 // dependencies resolved through $ORIGIN/Frameworks.
 #include "App/Application/AppDelegate.hpp"
 #include "App/Application/AppSettings.hpp"
@@ -7,7 +8,6 @@
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Platform/UIKit/DeviceScreenServer.hpp"
-#include "Platform/UIKit/Runner.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 
 #include <cstdlib>
@@ -51,8 +51,5 @@ int main(int argc, char** argv) {
 
     if (arguments.action == LaunchArguments::Action::screen)
         return UIKit::runWithDeviceScreen([] { return std::make_shared<AppDelegate>(); }, arguments.port);
-    UIKit::Runner runner(UIKit::PhoneModel::standard(), UIKit::Runner::Time::real);
-    if (!runner.launch(std::make_shared<AppDelegate>())) return 1;
-    runner.run();
-    return 0;
+    return UIKit::runUntilStopped([] { return std::make_shared<AppDelegate>(); });
 }

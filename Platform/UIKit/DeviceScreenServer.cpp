@@ -1,6 +1,7 @@
 #include "Platform/UIKit/DeviceScreenServer.hpp"
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/Driver.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
@@ -10,8 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <signal.h>
 #include <cstdio>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -199,6 +202,27 @@ struct DeviceScreenServer::Impl {
             response.set_header("Cache-Control", "no-store");
             response.set_content(std::string(picture.begin(), picture.end()), "image/png");
         });
+        // For test harnesses: the centre of the first visible view with this
+        // accessibility identifier (else this text), in the page's points.
+        server.Get("/element", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string name = request.get_param_value("name");
+            std::optional<CGPoint> centre;
+            if (name.empty() || !onMain([this, &name, &centre] {
+                    runner.layout();
+                    if (auto view = driver.find(name)) centre = driver.screenCenter(*view);
+                })) {
+                response.status = name.empty() ? 400 : 503;
+                return;
+            }
+            response.set_header("Cache-Control", "no-store");
+            if (!centre) {
+                response.status = 404;
+                return;
+            }
+            char text[96];
+            std::snprintf(text, sizeof text, "{\"x\":%.1f,\"y\":%.1f}", centre->x, centre->y);
+            response.set_content(text, "application/json");
+        });
         server.Post("/touch", [this](const httplib::Request& request, httplib::Response& response) {
             std::string phase = request.get_param_value("phase");
             double x = 0, y = 0;
@@ -279,27 +303,53 @@ DeviceScreenServer::~DeviceScreenServer() {
 int DeviceScreenServer::port() const { return impl_->port; }
 
 namespace {
-std::atomic<Runner*> interruptedRunner{nullptr};
-void interrupt(int) {
-    if (auto* runner = interruptedRunner.load()) runner->stop();
+
+// Set by SIGINT or SIGTERM; the main loop looks at it between its steps.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void interrupt(int) { interrupted.store(true); }
+
+// Plays the phone in real time until a stop signal, then lets the app save
+// what it holds as the system would before ending it: to the background,
+// then terminating, with the main queue's work run. The stop signals stay
+// caught until the process ends, so a second one (the terminal's and the
+// script's) does not cut the saving short.
+int runUntilStopSignal(Runner& runner, const std::function<std::shared_ptr<UIApplicationDelegate>()>& makeDelegate,
+                       const std::function<void()>& started) {
+    interrupted = false;
+    struct sigaction action {};
+    action.sa_handler = interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    if (started) started();
+    const bool launched = runner.launch(makeDelegate ? makeDelegate() : nullptr);
+    if (!launched) return 1;
+    while (!interrupted) runner.runUntil([] { return interrupted.load(); }, 3600);
+    runner.enterBackground();
+    auto& app = UIApplication::shared();
+    if (auto delegate = app.delegate()) delegate->applicationWillTerminate(app);
+    Foundation::NotificationCenter::defaultCenter().post(UIApplication::willTerminateNotification, UIApplication::sharedObject());
+    runner.settle();
+    return 0;
 }
+
 } // namespace
 
 int runWithDeviceScreen(const std::function<std::shared_ptr<UIApplicationDelegate>()>& makeDelegate, int port) {
     Runner runner(PhoneModel::standard(), Runner::Time::real);
     DeviceScreenServer server(runner, port);
     if (server.port() == 0) return 1;
-    std::printf("Device screen: http://127.0.0.1:%d/\n", server.port());
-    std::fflush(stdout);
-    runner.launch(makeDelegate ? makeDelegate() : nullptr);
-    interruptedRunner = &runner;
-    auto previousInt = std::signal(SIGINT, interrupt);
-    auto previousTerm = std::signal(SIGTERM, interrupt);
-    runner.run();
-    std::signal(SIGINT, previousInt);
-    std::signal(SIGTERM, previousTerm);
-    interruptedRunner = nullptr;
-    return 0;
+    return runUntilStopSignal(runner, makeDelegate, [&server] {
+        std::printf("Device screen: http://127.0.0.1:%d/\n", server.port());
+        std::fflush(stdout);
+    });
+}
+
+int runUntilStopped(const std::function<std::shared_ptr<UIApplicationDelegate>()>& makeDelegate) {
+    Runner runner(PhoneModel::standard(), Runner::Time::real);
+    return runUntilStopSignal(runner, makeDelegate, nullptr);
 }
 
 } // namespace UIKit

@@ -10,7 +10,10 @@ namespace UIKit {
 // The device screen page: serves, on 127.0.0.1 only, a page that shows the
 // key window of `runner` at the phone's size, refreshed when it changes, and
 // turns clicks, drags and typing into touches and text, with buttons for
-// shake, background and foreground. Requests naming another host are refused,
+// shake, background and foreground. For test harnesses, GET
+// /element?name=X gives the centre of the first visible view whose
+// accessibility identifier (else text) is X, as {"x":…,"y":…} (404 when none
+// is on screen). Requests naming another host are refused,
 // and actions must come from the page itself. The runner has to run in real
 // time on the main thread (Runner::run or runUntil) for requests to be served.
 class DeviceScreenServer {
@@ -30,8 +33,12 @@ private:
 };
 
 // Plays the phone for the delegate in real time with the device screen page
-// on 127.0.0.1:`port` until the process is interrupted; gives the exit status
-// (1 when the port cannot be bound).
+// on 127.0.0.1:`port` (its address printed on standard output) until SIGINT
+// or SIGTERM; then the app goes to the background and is told it terminates,
+// so that it saves what it holds, and 0 is given (1 when the port cannot be
+// bound or the launch fails).
 int runWithDeviceScreen(const std::function<std::shared_ptr<UIApplicationDelegate>()>& makeDelegate, int port);
+// The same without the page.
+int runUntilStopped(const std::function<std::shared_ptr<UIApplicationDelegate>()>& makeDelegate);
 
 } // namespace UIKit
