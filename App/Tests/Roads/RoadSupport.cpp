@@ -216,4 +216,26 @@ void LaunchedApp::finishOnboarding() {
     delegate->store->dispatch(LoadingLogic::LoadApp());
 }
 
+void savePNG(const std::vector<std::uint8_t>& png, const std::string& road, const std::string& step) {
+    const fs::path folder = picturesFolder();
+    fs::create_directories(folder / road);
+    const int lock = ::open((folder / ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0) << "cannot open the pictures' lock in " << folder;
+    ::flock(lock, LOCK_EX);
+    static std::map<std::string, int> taken;
+    if (taken[road]++ == 0)
+        for (const auto& file : fs::directory_iterator(folder / road)) fs::remove(file.path());
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", taken[road]);
+    {
+        std::ofstream out(folder / road / (std::string(number) + "-" + step + ".png"), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        EXPECT_TRUE(out.good()) << "the picture " << road << "/" << step << " was not written";
+    }
+    writeIndex(folder);
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    EXPECT_FALSE(png.empty()) << "no picture of " << road << "/" << step;
+}
+
 } // namespace Roads

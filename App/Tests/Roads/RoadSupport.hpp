@@ -74,4 +74,7 @@ struct LaunchedApp {
     void picture(const std::string& road, const std::string& step) { savePicture(*driver, road, step); }
 };
 
+// Saves a picture taken elsewhere (PNG bytes) as savePicture does.
+void savePNG(const std::vector<std::uint8_t>& png, const std::string& road, const std::string& step);
+
 } // namespace Roads
