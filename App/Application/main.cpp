@@ -1,15 +1,17 @@
 // The executable: checks the sandbox and the settings, then plays the phone
 // for the app delegate until SIGINT or SIGTERM, after which the app saves
-// what it holds and the program ends with 0. The ten frameworks are load-time
+// what it holds, it is written out and the program ends with 0. The ten frameworks are load-time
 // dependencies resolved through $ORIGIN/Frameworks.
 #include "App/Application/AppDelegate.hpp"
 #include "App/Application/AppSettings.hpp"
 #include "App/Application/LaunchArguments.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Platform/UIKit/DeviceScreenServer.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <utility>
@@ -49,7 +51,16 @@ int main(int argc, char** argv) {
             setenv(variable, found->second.string()->c_str(), 0);
     }
 
-    if (arguments.action == LaunchArguments::Action::screen)
-        return UIKit::runWithDeviceScreen([] { return std::make_shared<AppDelegate>(); }, arguments.port);
-    return UIKit::runUntilStopped([] { return std::make_shared<AppDelegate>(); });
+    auto delegate = std::make_shared<AppDelegate>();
+    const int status = arguments.action == LaunchArguments::Action::screen
+                           ? UIKit::runWithDeviceScreen([delegate] { return delegate; }, arguments.port)
+                           : UIKit::runUntilStopped([delegate] { return delegate; });
+    // The app has saved what it holds; it is written out here and the
+    // program ends as the system ends an app, without the exit-time teardown
+    // of the libraries: requests still under way on the network and work
+    // threads would otherwise run into objects already destroyed.
+    delegate->flushPersistentStore();
+    Foundation::UserDefaults::resetShared();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
