@@ -229,22 +229,15 @@ private:
     std::string shownPicture_;
 };
 
-struct Stop {
-    std::optional<int> status;
-    double seconds = 0;
-    bool groupGone = false;
-};
-
-// SIGINT to the group, as Ctrl-C in a terminal: the script's status, how
-// long the stop took and whether any process of the group is left.
-Stop interrupt(LaunchScript& script) {
-    Stop stop;
+// Sends `signal` (to the whole group, as Ctrl-C in a terminal, or to the
+// script alone) and expects the script to end with `status` and no process
+// of the group to be left; prints how long the stop took.
+void expectCleanStop(LaunchScript& script, int signal, bool toGroup, int status) {
     auto began = Clock::now();
-    ::kill(-script.group(), SIGINT);
-    stop.status = script.exitStatus(60);
-    stop.seconds = std::chrono::duration<double>(Clock::now() - began).count();
-    stop.groupGone = ::kill(-script.group(), 0) != 0 && errno == ESRCH;
-    return stop;
+    ::kill(toGroup ? -script.group() : script.group(), signal);
+    EXPECT_EQ(script.exitStatus(60), status) << script.log();
+    std::printf("stopped in %.2f s\n", std::chrono::duration<double>(Clock::now() - began).count());
+    EXPECT_TRUE(::kill(-script.group(), 0) != 0 && errno == ESRCH) << "the app or the services are still running";
 }
 
 class RunCommand : public ::testing::Test {
@@ -318,10 +311,7 @@ TEST_F(RunCommand, ThePageRunsTheFirstStepsAndCtrlCStopsBothKeepingTheDataForThe
         EXPECT_TRUE(page.find("Ada")) << "back on the chat";
         page.save("staff-menu-closed");
 
-        Stop stop = interrupt(script);
-        EXPECT_EQ(stop.status, 130) << script.log();
-        EXPECT_TRUE(stop.groupGone) << "the app or the services are still running";
-        std::printf("stopped in %.2f s\n", stop.seconds);
+        expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
         EXPECT_TRUE(fs::exists(home / "Library" / "Preferences" / "standard.json"));
         EXPECT_GT(fs::file_size(home / "local-services-users.json"), 0u) << "the services' users are kept";
     }
@@ -333,9 +323,7 @@ TEST_F(RunCommand, ThePageRunsTheFirstStepsAndCtrlCStopsBothKeepingTheDataForThe
         ASSERT_TRUE(page.click("onboarding.continue")) << "the kept coach lets the picker go on";
         EXPECT_TRUE(page.waitFor("Ada")) << "the chat shows the kept name";
         page.save("kept-name");
-        Stop stop = interrupt(script);
-        EXPECT_EQ(stop.status, 130) << script.log();
-        EXPECT_TRUE(stop.groupGone);
+        expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
     }
     {
         // Fresh data: the app starts over, the rest of the folder stays.
@@ -347,9 +335,7 @@ TEST_F(RunCommand, ThePageRunsTheFirstStepsAndCtrlCStopsBothKeepingTheDataForThe
         ASSERT_TRUE(page.waitFor("onboarding.name")) << "the chat asks for the name again";
         EXPECT_FALSE(page.find("Ada")) << "no name kept";
         page.save("fresh-name-question");
-        Stop stop = interrupt(script);
-        EXPECT_EQ(stop.status, 130) << script.log();
-        EXPECT_TRUE(stop.groupGone);
+        expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
     }
     EXPECT_TRUE(fs::exists(home / "notes.txt"));
     EXPECT_TRUE(fs::exists(home / "local-services-users.json"));
@@ -358,11 +344,7 @@ TEST_F(RunCommand, ThePageRunsTheFirstStepsAndCtrlCStopsBothKeepingTheDataForThe
 TEST_F(RunCommand, SigtermStopsBothWithItsOwnStatus) {
     LaunchScript script(home, /*fresh=*/true);
     ASSERT_NO_FATAL_FAILURE(open(script));
-    auto began = Clock::now();
-    ::kill(script.group(), SIGTERM);
-    EXPECT_EQ(script.exitStatus(60), 143) << script.log();
-    std::printf("stopped in %.2f s\n", std::chrono::duration<double>(Clock::now() - began).count());
-    EXPECT_TRUE(::kill(-script.group(), 0) != 0 && errno == ESRCH) << "the app or the services are still running";
+    expectCleanStop(script, SIGTERM, /*toGroup=*/false, 143);
 }
 
 } // namespace
