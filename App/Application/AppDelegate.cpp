@@ -14,6 +14,7 @@
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/Sardel/ViewController.hpp"
 
 void fatalErrorWithLocation(const std::function<std::string()>& message, std::string_view file, int line) {
     Runtime::fatalError(message() + ". File: " + std::string(file) + ". Line: " + std::to_string(line));
@@ -102,6 +103,8 @@ bool AppDelegate::installRoot(const std::string& identifier, const std::any& con
         fatalErrorWithLocation([] { return std::string("Cannot handle this routing navigation here"); },
                                "App/Application/AppDelegate", 129);
     window()->setRootViewController(controller);
+    // Screens are created unconnected; once a screen is the root it follows the store.
+    if (auto screen = std::dynamic_pointer_cast<Sardel::AnyViewController>(controller)) screen->setConnected(true);
     if (completion) completion();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "App/UI/Onboarding/Welcome/OnboardingVC.hpp"
 
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Shared/Components/DateHelpers.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
@@ -220,8 +221,11 @@ std::optional<OnboardingVM> OnboardingVC::makeViewModel(const AppState* state) {
 }
 
 Sardel::RouteTable OnboardingVC::routeTable() {
-    Sardel::RouteTable table;
-    table.add(Sardel::NavigationRequest::show("onboardingPickCoach"), showOnboardingPickCoachInstruction(anyStore()));
+    // The app's table (the privacy banner over this screen); the coach picker
+    // replaces this screen as the root.
+    auto table = RouteTableHook::tableFor(Screen::onboarding, *this, anyStore());
+    const auto pickCoach = Sardel::NavigationRequest::show("onboardingPickCoach");
+    if (!table.find(pickCoach)) table.add(pickCoach, showOnboardingPickCoachInstruction(anyStore()));
     return table;
 }
 
