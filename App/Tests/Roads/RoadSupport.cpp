@@ -116,29 +116,7 @@ int runChild(const std::string& test, const fs::path& home) {
 fs::path picturesFolder() { return ZAVE_ROAD_PICTURES_DIR; }
 
 void savePicture(UIKit::Driver& driver, const std::string& road, const std::string& step) {
-    const fs::path folder = picturesFolder();
-    fs::create_directories(folder / road);
-    // Road tests run in parallel processes: one writer of the folder at a time.
-    const int lock = ::open((folder / ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-    ASSERT_GE(lock, 0) << "cannot open the pictures' lock in " << folder;
-    ::flock(lock, LOCK_EX);
-    // A road run again replaces its pictures: a step's number is its place in
-    // this run, counted from the pictures this process has saved.
-    static std::map<std::string, int> taken;
-    if (taken[road]++ == 0)
-        for (const auto& file : fs::directory_iterator(folder / road)) fs::remove(file.path());
-    char number[8];
-    std::snprintf(number, sizeof number, "%02d", taken[road]);
-    const auto png = driver.screenshotPNG();
-    {
-        std::ofstream out(folder / road / (std::string(number) + "-" + step + ".png"), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        EXPECT_TRUE(out.good()) << "the picture " << road << "/" << step << " was not written";
-    }
-    writeIndex(folder);
-    ::flock(lock, LOCK_UN);
-    ::close(lock);
-    EXPECT_FALSE(png.empty()) << "no picture of " << road << "/" << step;
+    savePNG(driver.screenshotPNG(), road, step);
 }
 
 LaunchedApp::LaunchedApp(LocalServices::Options options) {
@@ -221,7 +199,10 @@ void savePNG(const std::vector<std::uint8_t>& png, const std::string& road, cons
     fs::create_directories(folder / road);
     const int lock = ::open((folder / ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
     ASSERT_GE(lock, 0) << "cannot open the pictures' lock in " << folder;
+    // Road tests run in parallel processes: one writer of the folder at a time.
     ::flock(lock, LOCK_EX);
+    // A road run again replaces its pictures: a step's number is its place in
+    // this run, counted from the pictures this process has saved.
     static std::map<std::string, int> taken;
     if (taken[road]++ == 0)
         for (const auto& file : fs::directory_iterator(folder / road)) fs::remove(file.path());

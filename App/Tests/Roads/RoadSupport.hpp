@@ -32,6 +32,8 @@ int runChild(const std::string& test, const std::filesystem::path& home);
 // folder (numbered in the order the road saves them) and rewrites the
 // folder's index.html, a page with every road's pictures.
 void savePicture(UIKit::Driver& driver, const std::string& road, const std::string& step);
+// The same for a picture taken elsewhere (PNG bytes), such as a browser's.
+void savePNG(const std::vector<std::uint8_t>& png, const std::string& road, const std::string& step);
 std::filesystem::path picturesFolder();
 
 struct LaunchedApp {
@@ -73,8 +75,5 @@ struct LaunchedApp {
     // Saves the screen as a picture of `road` (see savePicture).
     void picture(const std::string& road, const std::string& step) { savePicture(*driver, road, step); }
 };
-
-// Saves a picture taken elsewhere (PNG bytes) as savePicture does.
-void savePNG(const std::vector<std::uint8_t>& png, const std::string& road, const std::string& step);
 
 } // namespace Roads
