@@ -1,15 +1,12 @@
 // A new user's first run, as a person walks it on the phone: the set-up, the
 // welcome screen, the privacy banner, the coach, every question of the chat,
-// the tab bar with the legal update, and the home screen with the day's class
-// and the first class of the chosen course, both generated on the phone from
-// the content the local content service served.
+// the tab bar, and the home screen with the day's class and the first class
+// of the chosen course, both generated on the phone from the content the local
+// content service served.
 #include "App/Tests/Roads/RoadSupport.hpp"
-#include "App/UI/Home/HomeVC.hpp"
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
-#include "App/UI/Onboarding/Welcome/OnboardingVC.hpp"
-#include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
+#include "Mivell/Sources/Components/Legal/TrackingConsentState.hpp"
 #include "Platform/UIKit/UIPickerView.hpp"
-#include "Platform/UIKit/UIView.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
@@ -159,17 +156,16 @@ TEST(FirstRunChild, DISABLED_Walk) {
 
     // The tab bar, on the home screen.
     ASSERT_TRUE(walkUntil(app, [&] { return app.root() == "mainTabbar"; })) << app.root() << "\n" << app.driver->dumpTree();
-    if (app.top() == "legalUpdate") {
-        // Shown when the backend asks to notify a newer document.
-        app.picture(road, "legal-update");
-        ASSERT_TRUE(tapWhenShown(app, "Continue"));
-        ASSERT_TRUE(walkUntil(app, [&] { return app.top() == "mainTabbar"; })) << app.top();
-    }
     ASSERT_TRUE(walkUntil(app, [&] {
         return app.driver->findByIdentifier("home.dailyClass") && app.driver->findByIdentifier("home.courseCard");
     })) << app.driver->dumpTree();
     app.runner->advance(0.5);
     app.picture(road, "home");
+    // The banner's answer is kept, and the backend asks to notify no newer
+    // document: neither the banner nor a legal update comes over the tab bar.
+    EXPECT_TRUE(app.state()->mivell.legal().trackingConsent.allConsentsDecided());
+    EXPECT_TRUE(Mivell::TrackerList::hasAcceptedTracker(app.state()->mivell.legal().trackingConsent.trackers));
+    EXPECT_EQ(app.top(), "mainTabbar");
 
     // What the user answered is what the state keeps.
     const auto state = app.state();
