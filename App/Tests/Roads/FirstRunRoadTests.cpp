@@ -55,6 +55,14 @@ bool chatAt(LaunchedApp& app, Step step) {
     return reached;
 }
 
+// Waits for the chat's question of `step`, saves a picture of it, and taps `answer`.
+::testing::AssertionResult answerWithTap(LaunchedApp& app, Step step, const std::string& picture, const std::string& answer) {
+    if (!chatAt(app, step)) return ::testing::AssertionFailure() << "the chat never asked " << picture << "\n" << app.driver->dumpTree();
+    app.picture(road, picture);
+    if (!tapWhenShown(app, answer)) return ::testing::AssertionFailure() << "no \"" << answer << "\" on screen\n" << app.driver->dumpTree();
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 // --- Parent -------------------------------------------------------------------
@@ -102,9 +110,7 @@ TEST(FirstRunChild, DISABLED_Walk) {
     app.picture(road, "chat-name");
     ASSERT_TRUE(app.driver->pressReturn());
 
-    ASSERT_TRUE(chatAt(app, Step::nameSet)) << app.driver->dumpTree();
-    app.picture(road, "chat-gender");
-    ASSERT_TRUE(tapWhenShown(app, "I'm female"));
+    ASSERT_TRUE(answerWithTap(app, Step::nameSet, "chat-gender", "I'm female"));
 
     // The birth year: the wheel starts at "Not set"; a tap on a row above turns it up to that row.
     ASSERT_TRUE(chatAt(app, Step::genderSet));
@@ -121,13 +127,8 @@ TEST(FirstRunChild, DISABLED_Walk) {
     app.picture(road, "chat-birth-year-chosen");
     ASSERT_TRUE(tapWhenShown(app, "Confirm"));
 
-    ASSERT_TRUE(chatAt(app, Step::birthYearSet));
-    app.picture(road, "chat-level");
-    ASSERT_TRUE(tapWhenShown(app, "Intermediate"));
-
-    ASSERT_TRUE(chatAt(app, Step::experienceSet));
-    app.picture(road, "chat-studio-class");
-    ASSERT_TRUE(tapWhenShown(app, "Yes"));
+    ASSERT_TRUE(answerWithTap(app, Step::birthYearSet, "chat-level", "Intermediate"));
+    ASSERT_TRUE(answerWithTap(app, Step::experienceSet, "chat-studio-class", "Yes"));
 
     // The course: the row shows the downloaded courses by identifier; the
     // second one is brought to the middle with a swipe and chosen.
@@ -146,13 +147,8 @@ TEST(FirstRunChild, DISABLED_Walk) {
     app.picture(road, "chat-course-swiped");
     ASSERT_TRUE(tapWhenShown(app, courseName));
 
-    ASSERT_TRUE(chatAt(app, Step::coursePicked));
-    app.picture(road, "chat-class-length");
-    ASSERT_TRUE(tapWhenShown(app, "60'"));
-
-    ASSERT_TRUE(chatAt(app, Step::classDurationSet));
-    app.picture(road, "chat-all-set");
-    ASSERT_TRUE(tapWhenShown(app, "onboarding.close"));
+    ASSERT_TRUE(answerWithTap(app, Step::coursePicked, "chat-class-length", "60'"));
+    ASSERT_TRUE(answerWithTap(app, Step::classDurationSet, "chat-all-set", "onboarding.close"));
 
     // The tab bar, on the home screen.
     ASSERT_TRUE(walkUntil(app, [&] { return app.root() == "mainTabbar"; })) << app.root() << "\n" << app.driver->dumpTree();
