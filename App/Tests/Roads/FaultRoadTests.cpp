@@ -1,0 +1,447 @@
+// Faults on the way through the app: a content document that arrives broken,
+// and the app killed in the middle of a class. Each launch is a child process;
+// the launches of one road share the phone's data folder.
+#include "App/Logic/ClassGeneration/ClassLogic.hpp"
+#include "App/Logic/Profile/ProfileLogic.hpp"
+#include "App/Tests/Roads/RoadSupport.hpp"
+#include "App/UI/Player/Live/LiveVC.hpp"
+#include "App/UI/Player/LiveStreaming/LiveStreamingView.hpp"
+#include "App/UI/Player/Live/LiveView.hpp"
+#include "App/UI/Shell/AppSetup/AppSetupVC.hpp"
+#include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
+#include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Roads::LaunchedApp;
+
+namespace {
+
+// Three deployments that differ in their number of poses, so that the poses
+// on the phone tell which one the app is using.
+LocalServices::Deployment deployment(std::int64_t id) {
+    LocalServices::Deployment made;
+    made.id = id;
+    made.content = SampleContent::standard();
+    made.content.poses = 310 + 10 * static_cast<int>(id);
+    made.timestamp = 1780272000 + 86400.0 * static_cast<double>(id - 1);
+    return made;
+}
+
+LocalServices::Options withDeployments(const std::vector<std::int64_t>& ids, std::int64_t published) {
+    LocalServices::Options options;
+    options.deployments.clear();
+    for (auto id : ids)
+        if (id != published) options.deployments.push_back(deployment(id));
+    options.deployments.push_back(deployment(published)); // the last one is published
+    return options;
+}
+
+fs::path home() { return std::getenv(Roads::homeVariable); }
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::trunc) << text; }
+
+std::string documentPath(std::int64_t id) { return "/public/content/" + std::to_string(id) + "/en.json"; }
+
+int requestsFor(const LaunchedApp& app, const std::string& path) {
+    int count = 0;
+    for (const auto& request : app.services->received(LocalServices::Service::content))
+        if (request.path == path) ++count;
+    return count;
+}
+
+// The pose identifiers on the phone, in order, one per line.
+std::string posesOnThePhone(const LaunchedApp& app) {
+    std::string ids;
+    for (const auto& [id, pose] : app.state()->mivell.remoteContents().resources.poses) ids += id.rawValue + "\n";
+    return ids;
+}
+
+std::optional<std::int64_t> deploymentOnThePhone(const LaunchedApp& app) {
+    const auto& metadata = app.state()->mivell.remoteContents().metadata;
+    return metadata ? std::optional<std::int64_t>(metadata->deploymentId) : std::nullopt;
+}
+
+// The file in which the app records a deployment it refused, anywhere in the
+// phone's data; empty when there is none.
+std::string refusedDeployment() {
+    for (const auto& entry : fs::recursive_directory_iterator(home()))
+        if (entry.path().filename() == "refused_deployment") return readText(entry.path());
+    return "";
+}
+
+// Settles until the tab bar shows the home list; a legal update presented over
+// it is dismissed. Fails if the set-up screen ever shows its error on the way.
+void reachHome(LaunchedApp& app, const std::string& road) {
+    bool errorShown = false;
+    ASSERT_TRUE(app.until([&] {
+        if (auto setup = app.rootAs<AppSetupVC>(); setup && setup->modellableView()->errorTitle->alpha() == 1)
+            errorShown = true;
+        return app.root() == "mainTabbar";
+    })) << app.root();
+    EXPECT_FALSE(errorShown) << "the set-up showed its error";
+    auto bar = app.rootAs<MainTabbar>();
+    ASSERT_NE(bar, nullptr);
+    if (app.top() == "legalUpdate") {
+        app.picture(road, "legal-update");
+        bar->dismiss(false, nullptr);
+        app.runner->settle();
+    }
+    ASSERT_TRUE(app.until([&] { return app.driver->findByIdentifier("home.list") != nullptr; }))
+        << "the home list is on screen";
+}
+
+// The course's next class and the day's class, as the app generated them.
+struct GeneratedClasses {
+    std::optional<Models::ZaveClass> course, daily;
+};
+
+GeneratedClasses generated(const LaunchedApp& app) {
+    GeneratedClasses classes;
+    const auto& courses = *app.state()->userData.courses;
+    if (const auto* started = courses.currentStartedCourse()) {
+        if (started->progress >= 0 && started->progress < static_cast<std::int64_t>(started->classes.size()))
+            classes.course = started->classes[static_cast<std::size_t>(started->progress)];
+    }
+    if (courses.dailyClass) classes.daily = courses.dailyClass->zaveClass;
+    return classes;
+}
+
+// Every sequence of the class is a clip of the content on the phone.
+void expectPlayable(const LaunchedApp& app, const Models::ZaveClass& zaveClass) {
+    const auto& sequences = app.state()->mivell.remoteContents().resources.sequences;
+    EXPECT_FALSE(zaveClass.sequences.empty());
+    for (const auto& id : zaveClass.sequences) EXPECT_TRUE(sequences.contains(id)) << id.rawValue << " is not in the content";
+}
+
+// What the course picker leaves behind: the first course of the content
+// started at its first class.
+struct StartCourseAtItsFirstClass final : Vornic::StateUpdater<AppState> {
+    explicit StartCourseAtItsFirstClass(Models::ContentID focus) : focus(std::move(focus)) {}
+    Models::ContentID focus;
+    void updateState(AppState& state) const override {
+        auto& courses = state.userData.courses.mutate();
+        courses.startedCourses.wrappedValue.clear();
+        auto& started = courses.startedCourses.wrappedValue[focus];
+        started.focusId = focus;
+        started.progress = 0;
+        courses.currentCourseFocusId = focus;
+    }
+};
+
+// A first launch through the set-up to the home screen of an onboarded user
+// with a started course (set-up dispatched, not the road under test).
+void onboardedAtHome(LaunchedApp& app, const std::string& road) {
+    app.launch();
+    ASSERT_TRUE(app.until([&] { return app.root() == "onboarding"; })) << app.root();
+    app.finishOnboarding();
+    reachHome(app, road);
+    const auto& focuses = app.state()->mivell.remoteContents().resources.sortedFocuses;
+    ASSERT_FALSE(focuses.empty()) << "no course in the content";
+    app.delegate->store->dispatch(StartCourseAtItsFirstClass(focuses.front().id));
+    app.delegate->store->dispatch(ClassLogic::GenerateCourseClassIfNeeded(0, std::nullopt));
+    app.delegate->store->dispatch(ClassLogic::GenerateDailyClassIfNeeded());
+    ASSERT_TRUE(app.until([&] {
+        const auto classes = generated(app);
+        return classes.course && classes.daily;
+    })) << "the classes were not generated from the content";
+}
+
+// Opens the course class from the home screen: its details, with Start.
+void openCourseClass(LaunchedApp& app, const std::string& road) {
+    app.picture(road, "home");
+    ASSERT_TRUE(app.until([&] { return app.driver->findByIdentifier("home.courseCard") != nullptr; }))
+        << app.driver->dumpTree();
+    ASSERT_TRUE(app.driver->tap("home.courseCard"));
+    ASSERT_TRUE(app.until([&] { return app.top() == "classDetails"; })) << app.top();
+    ASSERT_TRUE(app.until([&] { return app.driver->findByIdentifier("classDetails.start") != nullptr; }))
+        << app.driver->dumpTree();
+    app.picture(road, "class-details");
+}
+
+} // namespace
+
+// --- Parents ------------------------------------------------------------------
+
+// A first launch keeps good content; a newer deployment then arrives broken,
+// the app keeps the good content and takes the next good deployment.
+TEST(FaultRoad, ABrokenContentDocumentLeavesTheLastGoodContentInPlace) {
+    struct Case {
+        const char* fault;      // how the newer document arrives
+        const char* fixedAgain; // the deployment published once the content is good again
+    };
+    // A document that is not JSON is refused for good (its deployment is not
+    // fetched again); a transfer cut short is a network failure, fetched again.
+    for (const Case& road : {Case{"malformed", "3"}, Case{"truncated", "2"}}) {
+        SCOPED_TRACE(road.fault);
+        const fs::path phone = TestSupport::sandboxRoot() / (std::string("phone-") + road.fault);
+        fs::create_directories(phone);
+        writeText(phone / "fault", road.fault);
+        writeText(phone / "fixed", road.fixedAgain);
+        ASSERT_EQ(Roads::runChild("FaultChild.DISABLED_GoodContent", phone), 0);
+        ASSERT_EQ(Roads::runChild("FaultChild.DISABLED_BrokenDocument", phone), 0);
+        ASSERT_EQ(Roads::runChild("FaultChild.DISABLED_GoodAgain", phone), 0);
+        EXPECT_EQ(Roads::runChild("FaultChild.DISABLED_NewContentInUse", phone), 0);
+    }
+}
+
+// A class killed while it plays comes back on the next launch at its place,
+// with everything else the user had.
+TEST(FaultRoad, AClassKilledWhilePlayingIsResumableOnTheNextLaunch) {
+    const fs::path phone = TestSupport::sandboxRoot() / "phone";
+    fs::create_directories(phone);
+    const pid_t pid = Roads::spawnChild("FaultChild.DISABLED_PlayThenWait", phone);
+    ASSERT_GT(pid, 0);
+    const bool ready = TestSupport::eventually([&] { return fs::exists(phone / "ready"); }, 120);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(ready) << "the first launch did not reach the middle of a class";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(Roads::runChild("FaultChild.DISABLED_ResumeAfterKill", phone), 0);
+}
+
+// --- Children: the broken content document -----------------------------------
+
+TEST(FaultChild, DISABLED_GoodContent) {
+    LaunchedApp app(withDeployments({1}, 1));
+    onboardedAtHome(app, "fault-content-first-launch");
+    ASSERT_EQ(deploymentOnThePhone(app), 1);
+    const std::string poses = posesOnThePhone(app);
+    ASSERT_EQ(std::count(poses.begin(), poses.end(), '\n'), deployment(1).content.poses);
+    const auto classes = generated(app);
+    ASSERT_TRUE(classes.course) << "the course class was generated from the content";
+    ASSERT_TRUE(classes.daily) << "the daily class was generated from the content";
+    writeText(home() / "poses", poses);
+    ASSERT_TRUE(Foundation::UserDefaults::standard()->synchronize());
+}
+
+TEST(FaultChild, DISABLED_BrokenDocument) {
+    const std::string kind = readText(home() / "fault");
+    const std::string road = "fault-content-" + kind;
+    LaunchedApp app(withDeployments({1, 2}, 2));
+    LocalServices::Fault fault;
+    fault.kind = kind == "malformed" ? LocalServices::Fault::Kind::malformedBody : LocalServices::Fault::Kind::truncatedBody;
+    app.services->injectFault(LocalServices::Service::content, documentPath(2), fault);
+    app.launch();
+    reachHome(app, road);
+    // The newer document was fetched, and did not replace the good one.
+    ASSERT_TRUE(app.until([&] { return requestsFor(app, documentPath(2)) > 0; })) << "the newer document was not asked for";
+    if (kind == "malformed") {
+        EXPECT_TRUE(app.until([&] { return refusedDeployment() == "2"; })) << "the refusal is kept: " << refusedDeployment();
+    }
+    app.runner->settle();
+    EXPECT_EQ(deploymentOnThePhone(app), 1);
+    EXPECT_EQ(posesOnThePhone(app), readText(home() / "poses")) << "the same poses as before";
+    if (kind == "truncated") {
+        EXPECT_EQ(refusedDeployment(), "") << "a cut transfer is not a broken document";
+    }
+
+    const auto classes = generated(app);
+    ASSERT_TRUE(classes.course);
+    ASSERT_TRUE(classes.daily);
+    expectPlayable(app, *classes.course);
+    expectPlayable(app, *classes.daily);
+    openCourseClass(app, road);
+    EXPECT_EQ(app.root(), "mainTabbar");
+    ASSERT_TRUE(Foundation::UserDefaults::standard()->synchronize());
+}
+
+TEST(FaultChild, DISABLED_GoodAgain) {
+    const std::string kind = readText(home() / "fault");
+    const std::int64_t fixed = std::stoll(readText(home() / "fixed"));
+    LaunchedApp app(withDeployments({1, 2, 3}, fixed));
+    if (fixed != 2) {
+        // The refused deployment is still broken; it must not be asked for again.
+        LocalServices::Fault fault;
+        fault.kind = LocalServices::Fault::Kind::malformedBody;
+        app.services->injectFault(LocalServices::Service::content, documentPath(2), fault);
+    }
+    app.launch();
+    reachHome(app, "fault-content-" + kind + "-good-again");
+    EXPECT_EQ(posesOnThePhone(app), readText(home() / "poses")) << "the last good content comes up first";
+    // The good deployment is fetched behind the screen and kept for the next launch.
+    EXPECT_TRUE(app.until([&] { return deploymentOnThePhone(app) == fixed; })) << "still on " << *deploymentOnThePhone(app);
+    EXPECT_EQ(requestsFor(app, documentPath(fixed)), 1);
+    if (fixed != 2) {
+        EXPECT_EQ(requestsFor(app, documentPath(2)), 0) << "the refused deployment was fetched again";
+    }
+    EXPECT_EQ(app.root(), "mainTabbar");
+    ASSERT_TRUE(Foundation::UserDefaults::standard()->synchronize());
+}
+
+TEST(FaultChild, DISABLED_NewContentInUse) {
+    const std::string kind = readText(home() / "fault");
+    const std::int64_t fixed = std::stoll(readText(home() / "fixed"));
+    LaunchedApp app(withDeployments({1, 2, 3}, fixed));
+    app.launch();
+    reachHome(app, "fault-content-" + kind + "-new-content");
+    EXPECT_EQ(deploymentOnThePhone(app), fixed);
+    const std::string poses = posesOnThePhone(app);
+    EXPECT_EQ(std::count(poses.begin(), poses.end(), '\n'), deployment(fixed).content.poses) << "the new content is in use";
+    EXPECT_EQ(requestsFor(app, documentPath(fixed)), 0) << "the kept document is not fetched again";
+    const auto classes = generated(app);
+    ASSERT_TRUE(classes.course);
+    expectPlayable(app, *classes.course);
+    openCourseClass(app, "fault-content-" + kind + "-new-content");
+}
+
+// --- Children: the class killed while playing -----------------------------------
+
+namespace {
+
+// Every clip of the content plays for this long on the media engine's clock,
+// which follows the phone's manual clock.
+constexpr double clipSeconds = 10;
+
+void clipsOfKnownLength(const LaunchedApp& app) {
+    for (const auto& [id, sequence] : app.state()->mivell.remoteContents().resources.sequences) {
+        AVFoundation::AVURLAsset::setDuration(sequence.appDefined.playlistURL, AVFoundation::CMTime::seconds(clipSeconds));
+        AVFoundation::AVURLAsset::setNaturalSize(sequence.appDefined.playlistURL, {1688, 780});
+    }
+    AVFoundation::AVEngineDriver::followMainClock(true);
+}
+
+std::shared_ptr<Player::LiveVC> liveScreen(const LaunchedApp& app) {
+    auto window = app.runner->keyWindow();
+    auto controller = window ? window->rootViewController() : nullptr;
+    while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
+    return std::dynamic_pointer_cast<Player::LiveVC>(controller);
+}
+
+// The live screen, its clips loaded and its intro closed, playing.
+std::shared_ptr<Player::LiveVC> playingLiveScreen(LaunchedApp& app, const std::string& road) {
+    std::shared_ptr<Player::LiveVC> live;
+    EXPECT_TRUE(app.until([&] {
+        live = liveScreen(app);
+        return live && !live->localState().isVideoLoading;
+    })) << app.top();
+    if (!live) return nullptr;
+    app.picture(road, "live-intro");
+    if (app.state()->uiState.live.shouldShowIntroVideo) {
+        EXPECT_TRUE(app.driver->tap("live.introVideo"));
+    }
+    EXPECT_TRUE(app.until([&] { return app.state()->uiState.live.videoIsPlaying; })) << "the class does not play";
+    return live;
+}
+
+// The saved place in the class as seconds from its start.
+double savedClassTime(const RestorableClassState& saved) {
+    return static_cast<double>(saved.currentSequenceIndex) * clipSeconds + saved.currentTimeInSequence;
+}
+
+fs::file_time_type defaultsWritten() {
+    std::error_code error;
+    return fs::last_write_time(Foundation::UserDefaults::standard()->filePath(), error);
+}
+
+} // namespace
+
+TEST(FaultChild, DISABLED_PlayThenWait) {
+    const std::string road = "fault-killed-class";
+    LaunchedApp app;
+    onboardedAtHome(app, road);
+    // Set-up outside the road: a name, as the profile sets it.
+    app.delegate->store->dispatch(ProfileLogic::ChangeUserName("Mara"));
+    clipsOfKnownLength(app);
+    openCourseClass(app, road);
+    ASSERT_TRUE(app.driver->tap("classDetails.start"));
+    ASSERT_TRUE(app.until([&] { return app.top() == "live"; })) << app.top();
+    auto live = playingLiveScreen(app, road);
+    ASSERT_NE(live, nullptr);
+
+    // Two clips and a half, a second at a time.
+    for (int second = 0; second < 25; ++second) {
+        app.runner->advance(1);
+        app.runner->settle();
+    }
+    ASSERT_TRUE(app.until([&] {
+        const auto& saved = app.state()->restorableClassState;
+        return saved && saved->currentSequenceIndex >= 2;
+    })) << "the class did not get past its second clip";
+    app.picture(road, "live-playing");
+    // The app keeps its state on its own while the class plays: one more
+    // stretch of the class reaches the disk without being asked to.
+    const auto before = defaultsWritten();
+    app.runner->advance(0.5);
+    ASSERT_TRUE(app.until([&] {
+        app.runner->advance(0.05);
+        return defaultsWritten() != before;
+    })) << "the state was not written while the class played";
+    const auto saved = *app.state()->restorableClassState;
+    writeText(home() / "focus", app.state()->userData.courses->currentCourseFocusId->rawValue);
+    writeText(home() / "ready.part", std::to_string(savedClassTime(saved)));
+    fs::rename(home() / "ready.part", home() / "ready");
+    // Killed here by the parent, the class still on screen.
+    for (;;) ::pause();
+}
+
+TEST(FaultChild, DISABLED_ResumeAfterKill) {
+    const std::string road = "fault-killed-class-next-launch";
+    const double killedAt = std::stod(readText(home() / "ready"));
+    LaunchedApp app;
+    app.launch();
+    // Nothing the user had is lost.
+    const auto user = app.state()->userData;
+    EXPECT_TRUE(user.onboarding.passed);
+    EXPECT_EQ(user.onboarding.name, std::optional<std::string>("Mara"));
+    EXPECT_EQ(user.userLevel, 2.5);
+    EXPECT_TRUE(user.reminderPreferences.remindersEnabled);
+    EXPECT_EQ(user.reminderPreferences.reminderHours, 7);
+    EXPECT_EQ(user.reminderPreferences.reminderMinutes, 30);
+    ASSERT_NE(user.courses->currentStartedCourse(), nullptr);
+    const auto& course = *user.courses->currentStartedCourse();
+    EXPECT_EQ(course.focusId.rawValue, readText(home() / "focus"));
+    EXPECT_EQ(course.progress, 0) << "a class that was not finished does not count";
+
+    // The class is kept where it was, give or take the last moment before the kill.
+    ASSERT_TRUE(app.state()->restorableClassState) << "the class was not kept";
+    const auto saved = *app.state()->restorableClassState;
+    ASSERT_LT(static_cast<std::size_t>(course.progress), course.classes.size());
+    EXPECT_EQ(saved.unfinishedClass, course.classes[static_cast<std::size_t>(course.progress)]) << "the course class";
+    EXPECT_GE(saved.currentSequenceIndex, 2);
+    EXPECT_LE(savedClassTime(saved), killedAt);
+    EXPECT_GE(savedClassTime(saved), killedAt - 1) << "more than the last moment was lost";
+
+    reachHome(app, road);
+    clipsOfKnownLength(app);
+    // The coach offers the class again.
+    ASSERT_TRUE(app.until([&] { return app.driver->findByText("Resume Class") != nullptr; })) << app.driver->dumpTree();
+    app.picture(road, "home-resume-offered");
+    ASSERT_TRUE(app.driver->tap("Resume Class"));
+    ASSERT_TRUE(app.until([&] { return app.top() == "live"; })) << app.top();
+    auto live = playingLiveScreen(app, road);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->localState().zaveClass, std::optional<Models::ZaveClass>(saved.unfinishedClass));
+    EXPECT_EQ(live->localState().sequenceIndexToRestore, std::optional<std::int64_t>(saved.currentSequenceIndex));
+    EXPECT_NEAR(live->modellableView()->videoPlayerView->currentClassTime(), savedClassTime(saved), 0.5)
+        << "the class starts again where it was";
+    for (int second = 0; second < 3; ++second) {
+        app.runner->advance(1);
+        app.runner->settle();
+    }
+    EXPECT_TRUE(app.until([&] { return savedClassTime(*app.state()->restorableClassState) > savedClassTime(saved) + 2; }))
+        << "the resumed class goes on from its place";
+    app.picture(road, "live-resumed");
+}
