@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,8 +74,10 @@ int requestsFor(const LaunchedApp& app, const std::string& path) {
 
 // The pose identifiers on the phone, in order, one per line.
 std::string posesOnThePhone(const LaunchedApp& app) {
+    std::set<std::string> sorted;
+    for (const auto& [id, pose] : app.state()->mivell.remoteContents().resources.poses) sorted.insert(id.rawValue);
     std::string ids;
-    for (const auto& [id, pose] : app.state()->mivell.remoteContents().resources.poses) ids += id.rawValue + "\n";
+    for (const auto& id : sorted) ids += id + "\n";
     return ids;
 }
 
@@ -160,11 +163,17 @@ void onboardedAtHome(LaunchedApp& app, const std::string& road) {
     const auto& focuses = app.state()->mivell.remoteContents().resources.sortedFocuses;
     ASSERT_FALSE(focuses.empty()) << "no course in the content";
     app.delegate->store->dispatch(StartCourseAtItsFirstClass(focuses.front().id));
-    app.delegate->store->dispatch(ClassLogic::GenerateCourseClassIfNeeded(0, std::nullopt));
-    app.delegate->store->dispatch(ClassLogic::GenerateDailyClassIfNeeded());
+    // The generator is filled from the content while the app loads: the
+    // classes are asked for again until it is.
+    int polls = 0;
     ASSERT_TRUE(app.until([&] {
         const auto classes = generated(app);
-        return classes.course && classes.daily;
+        if (classes.course && classes.daily) return true;
+        if (polls++ % 20 == 0) {
+            app.delegate->store->dispatch(ClassLogic::GenerateCourseClassIfNeeded(0, std::nullopt));
+            app.delegate->store->dispatch(ClassLogic::GenerateDailyClassIfNeeded());
+        }
+        return false;
     })) << "the classes were not generated from the content";
 }
 
