@@ -7,6 +7,7 @@
 #include "App/Logic/Reminders/RemindersLogic.hpp"
 #include "App/Tests/Home/HomeFixtures.hpp"
 #include "App/Tests/Poses/ScreenHarness.hpp"
+#include "App/UI/Home/HomeRoutes.hpp"
 #include "App/UI/Home/HomeVC.hpp"
 #include "App/UI/Home/Subviews/CourseCard.hpp"
 #include "App/UI/Home/Subviews/MessageCell.hpp"
@@ -118,12 +119,13 @@ struct HomeScreen : ::testing::Test {
     std::shared_ptr<ScreenHarness::HostApp> app = std::make_shared<ScreenHarness::HostApp>();
     std::shared_ptr<HomeVC> screen;
 
-    void show(AppState state = HomeFixtures::state()) {
+    // `fromTheTab`: the controller the tab bar's route builds.
+    void show(AppState state = HomeFixtures::state(), bool fromTheTab = false) {
         ScreenHarness::useAppBundle();
         store = ScreenHarness::makeStore(std::move(state), recorded);
         runner = std::make_unique<UIKit::Runner>(ScreenHarness::phone());
         driver = std::make_unique<UIKit::Driver>(*runner);
-        screen = std::make_shared<HomeVC>(store, HomeViewLocalState{}, true);
+        screen = fromTheTab ? HomeRoutes::makeHome(store) : std::make_shared<HomeVC>(store, HomeViewLocalState{}, true);
         app->root = screen;
         ASSERT_TRUE(runner->launch(app));
         runner->settle();
@@ -183,6 +185,24 @@ TEST_F(HomeScreen, AppearingShowsTheListAndOnlyChangedItemsRedraw) {
     EXPECT_EQ(collection().recordedUpdates()[0], (Update{Update::Kind::reloadItems, {{0, 0}}, false}));
     runner->settle();
     EXPECT_LT(collection().cellForItem({0, 0})->frame().height(), 0.02) << "the message collapses";
+}
+
+TEST_F(HomeScreen, TheTabsHomeShownBeforeItsClassesFillsInWhenTheyArrive) {
+    auto early = HomeFixtures::state();
+    early.userData.courses.mutate().dailyClass.reset();
+    show(early, true);
+    EXPECT_FALSE(screen->viewModel()) << "no daily class yet: no model";
+    ScreenHarness::setState(*store, HomeFixtures::state());
+    runner->settle();
+    driver->advance(1);
+    ASSERT_TRUE(screen->viewModel()) << "the home follows the state";
+    ASSERT_TRUE(courseCell()) << "the course item holds the course cell";
+    EXPECT_EQ(collection().cellForItem({1, 0})->frame().height(), 318);
+    ASSERT_TRUE(std::dynamic_pointer_cast<MoreClassesCell>(collection().cellForItem({2, 0})));
+    ASSERT_TRUE(driver->tap("home.courseCard"));
+    EXPECT_EQ(sent<ClassDetailsLogic::GoToCourseClass>(1), 1u) << "the card is wired";
+    ASSERT_TRUE(driver->tap("home.courseSettings"));
+    EXPECT_EQ(sent<CourseSettingsLogic::GoToCustomizeSettings>(1), 1u);
 }
 
 TEST_F(HomeScreen, TheCardSelectsOnlyOnAMoveUnderTenPoints) {

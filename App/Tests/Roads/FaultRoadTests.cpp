@@ -2,6 +2,7 @@
 // and the app killed in the middle of a class. Each launch is a child process;
 // the launches of one road share the phone's data folder.
 #include "App/Logic/ClassGeneration/ClassLogic.hpp"
+#include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Tests/Roads/RoadSupport.hpp"
 #include "App/UI/Player/Live/LiveVC.hpp"
@@ -371,8 +372,9 @@ TEST(FaultChild, DISABLED_PlayThenWait) {
     const std::string road = "fault-killed-class";
     LaunchedApp app;
     onboardedAtHome(app, road);
-    // Set-up outside the road: a name, as the profile sets it.
+    // Set-up outside the road: a name and a coach, as the onboarding chat sets them.
     app.delegate->store->dispatch(ProfileLogic::ChangeUserName("Mara"));
+    app.delegate->store->dispatch(OnboardingLogic::SelectCoach(Models::Coach::secondCoach));
     clipsOfKnownLength(app);
     openCourseClass(app, road);
     ASSERT_TRUE(app.driver->tap("classDetails.start"));
@@ -415,6 +417,7 @@ TEST(FaultChild, DISABLED_ResumeAfterKill) {
     const auto user = app.state()->userData;
     EXPECT_TRUE(user.onboarding.passed);
     EXPECT_EQ(user.onboarding.name, std::optional<std::string>("Mara"));
+    EXPECT_EQ(user.onboarding.chosenCoach, std::optional<Models::Coach>(Models::Coach::secondCoach));
     EXPECT_EQ(user.userLevel, 2.5);
     EXPECT_TRUE(user.reminderPreferences.remindersEnabled);
     EXPECT_EQ(user.reminderPreferences.reminderHours, 7);
