@@ -374,7 +374,7 @@ TEST(FaultChild, DISABLED_PlayThenWait) {
     onboardedAtHome(app, road);
     // Set-up outside the road: a name and a coach, as the onboarding chat sets them.
     app.delegate->store->dispatch(ProfileLogic::ChangeUserName("Mara"));
-    app.delegate->store->dispatch(OnboardingLogic::SelectCoach(Models::Coach::secondCoach));
+    app.delegate->store->dispatch(OnboardingLogic::SelectCoach(Models::Coach::secondCoach, Models::CoachChangeScreen::onboarding));
     clipsOfKnownLength(app);
     openCourseClass(app, road);
     ASSERT_TRUE(app.driver->tap("classDetails.start"));
