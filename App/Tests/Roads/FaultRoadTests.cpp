@@ -11,6 +11,7 @@
 #include "App/UI/Shell/AppSetup/AppSetupVC.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
 #include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -178,6 +179,15 @@ void onboardedAtHome(LaunchedApp& app, const std::string& road) {
     })) << "the classes were not generated from the content";
 }
 
+// The user's data as JSON text, to compare launches; the coach's current
+// message is left out, since every launch may bring a new one.
+std::string userDataJSON(const LaunchedApp& app) {
+    Models::UserData user = app.state()->userData;
+    user.messageState = {};
+    auto encoded = Foundation::JSONEncoder().encodeToString(user);
+    return encoded ? *encoded : "not encodable";
+}
+
 // Opens the course class from the home screen: its details, with Start.
 void openCourseClass(LaunchedApp& app, const std::string& road) {
     app.picture(road, "home");
@@ -232,6 +242,15 @@ TEST(FaultRoad, AClassKilledWhilePlayingIsResumableOnTheNextLaunch) {
     EXPECT_EQ(Roads::runChild("FaultChild.DISABLED_ResumeAfterKill", phone), 0);
 }
 
+// A returning user whose launch meets a failing backend loses nothing: the
+// tabs come back with the user's data and content.
+TEST(FaultRoad, ABackendDownAtALaterLaunchLosesNothing) {
+    const fs::path phone = TestSupport::sandboxRoot() / "phone";
+    fs::create_directories(phone);
+    ASSERT_EQ(Roads::runChild("FaultChild.DISABLED_GoodContent", phone), 0);
+    EXPECT_EQ(Roads::runChild("FaultChild.DISABLED_BackendDown", phone), 0);
+}
+
 // --- Children: the broken content document -----------------------------------
 
 TEST(FaultChild, DISABLED_GoodContent) {
@@ -244,6 +263,7 @@ TEST(FaultChild, DISABLED_GoodContent) {
     ASSERT_TRUE(classes.course) << "the course class was generated from the content";
     ASSERT_TRUE(classes.daily) << "the daily class was generated from the content";
     writeText(home() / "poses", poses);
+    writeText(home() / "user", userDataJSON(app));
     ASSERT_TRUE(Foundation::UserDefaults::standard()->synchronize());
 }
 
@@ -462,4 +482,29 @@ TEST(FaultChild, DISABLED_ResumeAfterKill) {
     ASSERT_TRUE(app.driver->tap("live.video"));
     ASSERT_TRUE(app.until([&] { return app.state()->uiState.live.shouldShowControls; }));
     app.picture(road, "live-resumed");
+}
+
+// --- Children: the backend down at a later launch ------------------------------
+
+TEST(FaultChild, DISABLED_BackendDown) {
+    const std::string road = "fault-backend-down-later";
+    LaunchedApp app(withDeployments({1}, 1));
+    LocalServices::Fault fault;
+    fault.status = 500;
+    fault.body = R"({"error":"down"})";
+    app.services->injectFault(LocalServices::Service::backend, "/v2/users/setup", fault);
+    app.launch();
+    EXPECT_EQ(userDataJSON(app), readText(home() / "user")) << "the kept data comes back as it was";
+    // The user has the settings of the earlier launch: the set-up does not
+    // stop on the failing backend, and no error screen is shown.
+    reachHome(app, road);
+    ASSERT_TRUE(app.until([&] {
+        for (const auto& request : app.services->received(LocalServices::Service::backend))
+            if (request.path == "/v2/users/setup" && request.status == 500) return true;
+        return false;
+    })) << "the backend was not asked";
+    ASSERT_TRUE(app.until([&] { return app.driver->findByIdentifier("home.courseCard") != nullptr; }));
+    app.picture(road, "home-with-the-backend-down");
+    EXPECT_EQ(userDataJSON(app), readText(home() / "user")) << "nothing the user had is lost";
+    EXPECT_EQ(posesOnThePhone(app), readText(home() / "poses"));
 }
