@@ -284,6 +284,7 @@ TEST(FaultChild, DISABLED_BrokenDocument) {
     app.runner->settle();
     EXPECT_EQ(deploymentOnThePhone(app), 1);
     EXPECT_EQ(posesOnThePhone(app), readText(home() / "poses")) << "the same poses as before";
+    EXPECT_EQ(userDataJSON(app), readText(home() / "user")) << "the user's data and classes as before";
     if (kind == "truncated") {
         EXPECT_EQ(refusedDeployment(), "") << "a cut transfer is not a broken document";
     }
