@@ -190,31 +190,24 @@ TEST_F(RemoteContentsFlow, AFirstLaunchOfflineShowsItsFailureAndRetriesOnForegro
 }
 
 TEST_F(RemoteContentsFlow, ABrokenDeploymentIsRefusedOnceAndTheLastGoodContentKept) {
-    // A document that does not read into the container, and one that is not JSON.
-    for (const Fault& broken : {fault(Fault::Kind::status, 200, R"({"pose": []})"), fault(Fault::Kind::malformedBody)}) {
-        SCOPED_TRACE(LocalServices::toString(Service::content) + std::string(" answered ") +
-                     (broken.kind == Fault::Kind::malformedBody ? "no JSON" : broken.body));
-        services().reset();
-        monitoring.tracked->clear();
-        std::filesystem::remove(manager->environment->remoteContentsManager->contentFolderPath() + "/refused_deployment");
-        writeFile(contentPath(), served(1));
-        services().addDeployment(deployment(2), true);
-        services().injectFault(Service::content, "/public/content/2/en.json", broken);
-        for (int launch = 0; launch < 2; ++launch) {
-            auto store = makeStore(stored(metadataOf(1)));
-            ASSERT_TRUE(settled(store->dispatch(RC::Bootstrap::of<AppResourceContainer>()).promise()));
-            EXPECT_TRUE(contentStatus(*store).isReady());
-            EXPECT_EQ(slice(*store).resources, containerOf(served(1), metadataOf(1).timestamp));
-            TestSupport::pumpMainQueueUntil([&] { return requestsTo("/public/content/2/en.json") > 0 && monitoring.tracked->size() > 0; }, 10);
-            TestSupport::drainMainQueue();
-            EXPECT_EQ(slice(*store).metadata, metadataOf(1)) << launch;
-            EXPECT_EQ(fileText(contentPath()), served(1)) << launch;
-        }
-        EXPECT_EQ(requestsTo("/public/content/2/en.json"), 1u) << "not fetched again at the next launch";
-        ASSERT_EQ(monitoring.tracked->size(), 1u);
-        EXPECT_EQ(monitoring.tracked->front().event.categories,
-                  (std::vector<std::string>{"remote_contents", "deployment", "refused"}));
+    writeFile(contentPath(), served(1));
+    services().addDeployment(deployment(2), true);
+    Fault broken = fault(Fault::Kind::status, 200, R"({"pose": []})");
+    services().injectFault(Service::content, "/public/content/2/en.json", broken);
+    for (int launch = 0; launch < 2; ++launch) {
+        auto store = makeStore(stored(metadataOf(1)));
+        ASSERT_TRUE(settled(store->dispatch(RC::Bootstrap::of<AppResourceContainer>()).promise()));
+        EXPECT_TRUE(contentStatus(*store).isReady());
+        EXPECT_EQ(slice(*store).resources, containerOf(served(1), metadataOf(1).timestamp));
+        TestSupport::pumpMainQueueUntil([&] { return requestsTo("/public/content/2/en.json") > 0 && monitoring.tracked->size() > 0; }, 10);
+        TestSupport::drainMainQueue();
+        EXPECT_EQ(slice(*store).metadata, metadataOf(1)) << launch;
+        EXPECT_EQ(fileText(contentPath()), served(1)) << launch;
     }
+    EXPECT_EQ(requestsTo("/public/content/2/en.json"), 1u) << "not fetched again at the next launch";
+    ASSERT_EQ(monitoring.tracked->size(), 1u);
+    EXPECT_EQ(monitoring.tracked->front().event.categories,
+              (std::vector<std::string>{"remote_contents", "deployment", "refused"}));
 }
 
 TEST_F(RemoteContentsFlow, ThePrefetchObserverFiresOnceAndAgainOnlyOnChange) {

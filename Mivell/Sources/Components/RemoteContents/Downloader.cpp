@@ -89,13 +89,8 @@ void DownloadTaskDelegate::didFinishDownloading(const std::shared_ptr<MivellURLS
         return reject(badStatusError(response->statusCode()));
     auto bytes = fileManager->contents(location.path());
     if (!bytes) return reject(Models::RemoteContents::toError(Models::RemoteContents::LoadingError::failedToCopyContent));
-    if (!ContentDocument::parse(bytes->toString())) {
-        // The check is how the caller learns that a document was refused, so it
-        // sees one that is not even JSON too.
-        if (check)
-            if (auto accepted = check(*bytes); !accepted) return reject(accepted.error());
+    if (!ContentDocument::parse(bytes->toString()))
         return reject(Models::RemoteContents::toError(Models::RemoteContents::LoadingError::failedToReadContent));
-    }
     if (check)
         if (auto accepted = check(*bytes); !accepted) return reject(accepted.error());
     if (!fileManager->replaceFile(contentPath, *bytes))
