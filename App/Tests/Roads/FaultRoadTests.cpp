@@ -65,6 +65,20 @@ std::string readText(const fs::path& path) {
 
 void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::trunc) << text; }
 
+// A content document that arrives broken: "unreadable", JSON that is not
+// content; "malformed", an answer that is not JSON at all.
+LocalServices::Fault brokenDocument(const std::string& kind) {
+    LocalServices::Fault fault;
+    if (kind == "malformed") {
+        fault.kind = LocalServices::Fault::Kind::malformedBody;
+    } else {
+        fault.kind = LocalServices::Fault::Kind::status;
+        fault.status = 200;
+        fault.body = R"({"pose": []})";
+    }
+    return fault;
+}
+
 std::string documentPath(std::int64_t id) { return "/public/content/" + std::to_string(id) + "/en.json"; }
 
 int requestsFor(const LaunchedApp& app, const std::string& path) {
@@ -211,9 +225,10 @@ TEST(FaultRoad, ABrokenContentDocumentLeavesTheLastGoodContentInPlace) {
         const char* fault;      // how the newer document arrives
         const char* fixedAgain; // the deployment published once the content is good again
     };
-    // A document that is not JSON is refused for good (its deployment is not
-    // fetched again); a transfer cut short is a network failure, fetched again.
-    for (const Case& road : {Case{"malformed", "3"}, Case{"truncated", "2"}}) {
+    // A document that reads as JSON but not as content is refused for good
+    // (its deployment is not fetched again); one that is not JSON at all is a
+    // failed transfer (a proxy's page, say), fetched again at the next launch.
+    for (const Case& road : {Case{"unreadable", "3"}, Case{"malformed", "2"}}) {
         SCOPED_TRACE(road.fault);
         const fs::path phone = TestSupport::sandboxRoot() / (std::string("phone-") + road.fault);
         fs::create_directories(phone);
@@ -271,22 +286,20 @@ TEST(FaultChild, DISABLED_BrokenDocument) {
     const std::string kind = readText(home() / "fault");
     const std::string road = "fault-content-" + kind;
     LaunchedApp app(withDeployments({1, 2}, 2));
-    LocalServices::Fault fault;
-    fault.kind = kind == "malformed" ? LocalServices::Fault::Kind::malformedBody : LocalServices::Fault::Kind::truncatedBody;
-    app.services->injectFault(LocalServices::Service::content, documentPath(2), fault);
+    app.services->injectFault(LocalServices::Service::content, documentPath(2), brokenDocument(kind));
     app.launch();
     reachHome(app, road);
     // The newer document was fetched, and did not replace the good one.
     ASSERT_TRUE(app.until([&] { return requestsFor(app, documentPath(2)) > 0; })) << "the newer document was not asked for";
-    if (kind == "malformed") {
+    if (kind == "unreadable") {
         EXPECT_TRUE(app.until([&] { return refusedDeployment() == "2"; })) << "the refusal is kept: " << refusedDeployment();
     }
     app.runner->settle();
     EXPECT_EQ(deploymentOnThePhone(app), 1);
     EXPECT_EQ(posesOnThePhone(app), readText(home() / "poses")) << "the same poses as before";
     EXPECT_EQ(userDataJSON(app), readText(home() / "user")) << "the user's data and classes as before";
-    if (kind == "truncated") {
-        EXPECT_EQ(refusedDeployment(), "") << "a cut transfer is not a broken document";
+    if (kind == "malformed") {
+        EXPECT_EQ(refusedDeployment(), "") << "a failed transfer is not a refused document";
     }
 
     const auto classes = generated(app);
@@ -305,9 +318,7 @@ TEST(FaultChild, DISABLED_GoodAgain) {
     LaunchedApp app(withDeployments({1, 2, 3}, fixed));
     if (fixed != 2) {
         // The refused deployment is still broken; it must not be asked for again.
-        LocalServices::Fault fault;
-        fault.kind = LocalServices::Fault::Kind::malformedBody;
-        app.services->injectFault(LocalServices::Service::content, documentPath(2), fault);
+        app.services->injectFault(LocalServices::Service::content, documentPath(2), brokenDocument(kind));
     }
     app.launch();
     reachHome(app, "fault-content-" + kind + "-good-again");
