@@ -218,27 +218,30 @@ void openCourseClass(LaunchedApp& app, const std::string& road) {
 
 // --- Parents ------------------------------------------------------------------
 
-// A first launch keeps good content; a newer deployment then arrives broken,
-// the app keeps the good content and takes the next good deployment.
-TEST(FaultRoad, ABrokenContentDocumentLeavesTheLastGoodContentInPlace) {
-    struct Case {
-        const char* fault;      // how the newer document arrives
-        const char* fixedAgain; // the deployment published once the content is good again
-    };
-    // A document that reads as JSON but not as content is refused for good
-    // (its deployment is not fetched again); one that is not JSON at all is a
-    // failed transfer (a proxy's page, say), fetched again at the next launch.
-    for (const Case& road : {Case{"unreadable", "3"}, Case{"malformed", "2"}}) {
-        SCOPED_TRACE(road.fault);
-        const fs::path phone = TestSupport::sandboxRoot() / (std::string("phone-") + road.fault);
-        fs::create_directories(phone);
-        writeText(phone / "fault", road.fault);
-        writeText(phone / "fixed", road.fixedAgain);
-        ASSERT_EQ(Roads::runChild("FaultChild.DISABLED_GoodContent", phone), 0);
-        ASSERT_EQ(Roads::runChild("FaultChild.DISABLED_BrokenDocument", phone), 0);
-        ASSERT_EQ(Roads::runChild("FaultChild.DISABLED_GoodAgain", phone), 0);
-        EXPECT_EQ(Roads::runChild("FaultChild.DISABLED_NewContentInUse", phone), 0);
-    }
+// A first launch keeps good content; a newer deployment then arrives broken
+// (`fault`, see brokenDocument), the app keeps the good content, and takes the
+// deployment `fixedAgain` once the content service has good content again.
+void walkBrokenDocumentRoad(const std::string& fault, const std::string& fixedAgain) {
+    const fs::path phone = TestSupport::sandboxRoot() / ("phone-" + fault);
+    fs::create_directories(phone);
+    writeText(phone / "fault", fault);
+    writeText(phone / "fixed", fixedAgain);
+    ASSERT_EQ(Roads::runChild("FaultChild.DISABLED_GoodContent", phone), 0);
+    ASSERT_EQ(Roads::runChild("FaultChild.DISABLED_BrokenDocument", phone), 0);
+    ASSERT_EQ(Roads::runChild("FaultChild.DISABLED_GoodAgain", phone), 0);
+    EXPECT_EQ(Roads::runChild("FaultChild.DISABLED_NewContentInUse", phone), 0);
+}
+
+// JSON that does not read as content is refused for good: its deployment is
+// not fetched again, and the next deployment is taken.
+TEST(FaultRoad, AnUnreadableContentDocumentIsRefusedAndTheLastGoodContentKept) {
+    walkBrokenDocumentRoad("unreadable", "3");
+}
+
+// An answer that is not JSON at all is a failed transfer (a proxy's page, say):
+// the same deployment is fetched again and taken once it is good.
+TEST(FaultRoad, ADocumentThatIsNotJSONKeepsTheLastGoodContentUntilItArrivesWhole) {
+    walkBrokenDocumentRoad("malformed", "2");
 }
 
 // A class killed while it plays comes back on the next launch at its place,
