@@ -169,7 +169,7 @@ TEST(MivellAppDelegate, SetUpMakesTheWindowKeyBeforeKeepingTheStoreAndInstalling
     EXPECT_EQ(loaded(), (std::vector<std::string>{"loaded 1", "loaded 2", "loaded 1", "loaded 2"}));
 }
 
-TEST(MivellAppDelegate, ThePersistedStateIsInterceptedFirstThenTheObserversThenTheApp) {
+TEST(MivellAppDelegate, ThePersistedStateIsInterceptedFirstThenTheObserversThenTheAppThenTheAnalytics) {
     Foundation::NotificationCenter center;
     Delegate::VornicStoreConfigurations vornic;
     Vornic::Interceptor passThrough = [](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) { return next; };
@@ -179,9 +179,9 @@ TEST(MivellAppDelegate, ThePersistedStateIsInterceptedFirstThenTheObserversThenT
         for (const auto& each : list) found.push_back(each.name);
         return found;
     };
-    EXPECT_EQ(names(Delegate::interceptors(vornic, std::nullopt, center)), (std::vector<std::string>{"observers", "app", "app"}));
+    EXPECT_EQ(names(Delegate::interceptors(vornic, std::nullopt, center)), (std::vector<std::string>{"observers", "app", "app", "analytics"}));
     EXPECT_EQ(names(Delegate::interceptors(vornic, passThrough, center)),
-              (std::vector<std::string>{"persistence", "observers", "app", "app"}));
+              (std::vector<std::string>{"persistence", "observers", "app", "app", "analytics"}));
 }
 
 TEST(MivellAppDelegate, EntryPointsBeforeSetUpAnswerTheHooksAndTheBaseClassStops) {

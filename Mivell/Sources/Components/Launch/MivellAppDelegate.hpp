@@ -3,6 +3,7 @@
 #include "Mivell/Sources/Common/Utilities/BuildNumber.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Mivell/Sources/Common/Witnesses/UIApplicationWitness.hpp"
+#include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/BuiltInTrackingTasks.hpp"
 #include "Mivell/Sources/Components/Launch/MivellRootInstaller.hpp"
 #include "Mivell/Sources/Components/Launch/Observers.hpp"
@@ -90,7 +91,7 @@ public:
 
     // The interceptors of the store in their order, named.
     struct NamedInterceptor {
-        std::string name;  // "persistence", "observers" or "app"
+        std::string name;  // "persistence", "observers", "app" or "analytics"
         Vornic::Interceptor interceptor;
     };
     static std::vector<NamedInterceptor> interceptors(const VornicStoreConfigurations& configurations,
@@ -100,6 +101,9 @@ public:
         if (persistence) list.push_back({"persistence", std::move(*persistence)});
         list.push_back({"observers", Observers::observers(configurations.appDidLoadDispatchables, center)});
         for (const auto& app : configurations.appInterceptors) list.push_back({"app", app});
+        // Innermost: hands the analytics manager every dispatch that went
+        // through, with the states before and after it.
+        list.push_back({"analytics", analyticsInterceptor()});
         return list;
     }
 
