@@ -168,6 +168,11 @@ bool ThreadPool::finishForExit(std::chrono::milliseconds limit) {
 std::size_t ThreadPool::width() const { return state_->width; }
 std::size_t ThreadPool::maxThreads() const { return state_->maxThreads; }
 
+bool ThreadPool::isIdle() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->pending == 0 && state_->busy == 0;
+}
+
 std::size_t ThreadPool::threadCount() const {
     std::lock_guard lock(state_->mutex);
     return state_->threads;

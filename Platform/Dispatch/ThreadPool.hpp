@@ -28,6 +28,7 @@ public:
     std::size_t width() const;       // threads wanted running at once
     std::size_t maxThreads() const;  // hard bound on threads
     std::size_t threadCount() const; // threads alive now
+    bool isIdle() const;             // no work queued or running now
 
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;

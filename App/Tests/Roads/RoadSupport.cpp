@@ -5,6 +5,7 @@
 #include "App/UI/Poses/PosesList/PosesListVC.hpp"
 #include "App/UI/Profile/ProfileScreen/ProfileVC.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
+#include "Platform/Dispatch/ThreadPool.hpp"
 #include "Platform/Foundation/Coding/PropertyList.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
@@ -135,7 +136,12 @@ LaunchedApp::LaunchedApp(LocalServices::Options options) {
     setenv("TAVLO_PRODUCTION_ENDPOINT", services->trackingEventsURL().c_str(), 1);
 }
 
-LaunchedApp::~LaunchedApp() = default;
+// Work of the pool that waits for the main queue (a screen shown from a side
+// effect, say) finishes while the app is still alive, rather than holding the
+// end of the process until the test binary's exit wait gives up.
+LaunchedApp::~LaunchedApp() {
+    if (runner) until([] { return Dispatch::ThreadPool::shared().isIdle(); }, 5);
+}
 
 void LaunchedApp::launch() {
     runner = std::make_unique<UIKit::Runner>();
