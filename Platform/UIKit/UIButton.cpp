@@ -179,8 +179,13 @@ void UIButton::touchesMoved(const UITouches& touches, const UIEvent* event) {
     refresh();
 }
 void UIButton::touchesEnded(const UITouches& touches, const UIEvent* event) {
+    // The highlight ends before the actions run, so that what an action
+    // changes on the button (its opacity, its title) is what stays.
+    if (isEnabled()) {
+        setHighlighted(false);
+        refresh();
+    }
     UIControl::touchesEnded(touches, event);
-    refresh();
 }
 void UIButton::touchesCancelled(const UITouches& touches, const UIEvent* event) {
     UIControl::touchesCancelled(touches, event);

@@ -3,7 +3,7 @@
 namespace PosesRoutes {
 
 std::shared_ptr<PosesListVC> makePosesList(std::shared_ptr<Vornic::AnyStore> store) {
-    return std::make_shared<PosesListVC>(std::move(store), PosesListLS{}, false);
+    return std::make_shared<PosesListVC>(std::move(store), PosesListLS{}, true);
 }
 
 std::shared_ptr<UIKit::UIViewController> makePoseDetail(std::shared_ptr<Vornic::AnyStore> store, const std::any& context) {

@@ -15,7 +15,7 @@ inline constexpr std::string_view posesList = "posesList";
 inline constexpr std::string_view poseDetail = "poseDetail";
 inline constexpr std::string_view reviewFlow = "reviewFlow";
 
-// The poses tab, made once by the tab bar (not connected until shown): its
+// The poses tab, made once by the tab bar and connected to the store: its
 // search and filters live as long as it does.
 std::shared_ptr<PosesListVC> makePosesList(std::shared_ptr<Vornic::AnyStore> store);
 

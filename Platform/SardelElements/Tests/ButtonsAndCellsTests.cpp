@@ -82,6 +82,11 @@ TEST(SardelTextAndImageButtons, OpacityFollowsTheStateAndTouchesReachTheHandler)
         EXPECT_DOUBLE_EQ(c.button->alpha(), 0.3) << c.id;
         ASSERT_TRUE(screen.driver.tap(c.id));
         EXPECT_EQ(taps, 1) << c.id << ": a disabled button takes no touches";
+        // What the handler changes stays: the highlight ends before it runs.
+        c.button->setEnabled(true);
+        c.button->onTouchUpInside([&] { c.button->setAlpha(0); });
+        ASSERT_TRUE(screen.driver.tap(c.id));
+        EXPECT_EQ(c.button->alpha(), 0) << c.id << ": a button its own handler hid stays hidden";
     }
 
     // The text button wraps and shrinks its title and rounds its corners;

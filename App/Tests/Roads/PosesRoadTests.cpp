@@ -1,0 +1,201 @@
+// The pose library as a person uses it: the poses tab of the launched app,
+// a search typed into its field, a level filter, a pose opened with its
+// looping video, and back to the list.
+#include "App/Tests/Roads/RoadSupport.hpp"
+#include "App/UI/Poses/PoseDetail/PoseDetailHeader.hpp"
+#include "App/UI/Poses/PoseDetail/PoseDetailVC.hpp"
+#include "App/UI/Poses/PosesList/PosesListCell.hpp"
+#include "App/UI/Poses/PosesList/PosesListVC.hpp"
+#include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
+#include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Tools/TestSupport/ChildTest.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+using Roads::LaunchedApp;
+
+namespace {
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The poses of the content whose names hold `word` (ignoring case), by name.
+std::vector<std::string> namesHolding(const AppResourceContainer& content, const std::string& word,
+                                      std::optional<Models::Level> level = std::nullopt) {
+    std::vector<std::string> names;
+    for (const auto& [id, pose] : content.poses)
+        if (lower(pose.appDefined.name).find(word) != std::string::npos && (!level || pose.appDefined.level == *level))
+            names.push_back(pose.appDefined.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A three-letter piece of the content's pose names that narrows the library
+// to a handful of poses, some of them for beginners and some not.
+std::string searchWord(const AppResourceContainer& content) {
+    std::map<std::string, int> seen;
+    for (const auto& [id, pose] : content.poses) {
+        const std::string name = lower(pose.appDefined.name);
+        if (name.size() >= 3) ++seen[name.substr(0, 3)];
+    }
+    for (const auto& [word, count] : seen) {
+        const auto all = namesHolding(content, word), beginners = namesHolding(content, word, Models::Level::beginner);
+        if (all.size() >= 3 && all.size() <= 12 && !beginners.empty() && beginners.size() < all.size()) return word;
+    }
+    return {};
+}
+
+std::vector<std::string> shownNames(const PosesListVM& model) {
+    std::vector<std::string> names;
+    for (const auto& pose : model.filteredPoses) names.push_back(pose.appDefined.name);
+    return names;
+}
+
+// The names on the cells of the list's pose section that are on screen.
+std::vector<std::string> visibleRowNames(UIKit::UICollectionView& list) {
+    std::vector<std::string> names;
+    for (long i = 0; i < list.numberOfItems(1); ++i)
+        if (auto cell = std::dynamic_pointer_cast<PosesListCell>(list.cellForItem({1, i})))
+            names.push_back(cell->nameLabel()->text());
+    return names;
+}
+
+std::shared_ptr<PoseDetailHeader> detailHeader(PoseDetailVC& detail) {
+    return std::dynamic_pointer_cast<PoseDetailHeader>(detail.modellableView()->collectionView()->supplementaryView(
+        UIKit::UICollectionElementKindSectionHeader, {0, 0}));
+}
+
+} // namespace
+
+TEST(PosesRoad, SearchFilterAndAPoseWithItsLoopingVideo) {
+    EXPECT_EQ(TestSupport::runChildTest("PosesRoadChild.DISABLED_Library", {}), 0);
+}
+
+TEST(PosesRoadChild, DISABLED_Library) {
+    // Pictures do not decode here: the playback clock follows the phone's
+    // manual clock, and each pose video lasts four seconds.
+    AVFoundation::AVEngineDriver::followMainClock();
+    constexpr double videoSeconds = 4;
+
+    LaunchedApp app;
+    app.launch();
+    ASSERT_TRUE(app.until([&] { return app.root() == "onboarding"; })) << app.root();
+    app.finishOnboarding();
+    ASSERT_TRUE(app.until([&] { return app.root() == "mainTabbar"; })) << app.root();
+    ASSERT_TRUE(app.until([&] { return !app.state()->mivell.remoteContents().resources.poses.empty(); }))
+        << "the content was downloaded";
+    app.expectRealTabs();
+    auto bar = app.rootAs<MainTabbar>();
+    auto screen = std::dynamic_pointer_cast<PosesListVC>(bar->posesViewController());
+    ASSERT_NE(screen, nullptr);
+    auto& list = *screen->modellableView()->collectionView();
+    const AppResourceContainer content = app.state()->mivell.remoteContents().resources;
+    EXPECT_EQ(static_cast<int>(content.poses.size()), SampleContent::standard().poses) << "every pose of the content";
+    ASSERT_TRUE(app.until([&] { return list.numberOfItems(1) == static_cast<long>(content.poses.size()); }))
+        << "the whole library is listed: " << list.numberOfItems(1);
+    app.picture("pose-library", "poses-tab");
+
+    // A search narrows the list to the poses whose names hold the text.
+    const std::string word = searchWord(content);
+    ASSERT_FALSE(word.empty()) << "no piece of the names narrows the library";
+    const auto matching = namesHolding(content, word);
+    ASSERT_TRUE(app.driver->tap("poses.search.field"));
+    ASSERT_TRUE(app.driver->type(word));
+    app.driver->advance(PosesListVC::textFilterDebounce + 0.01);
+    app.runner->settle();
+    EXPECT_EQ(screen->localState().textFilter, std::optional<std::string>(word));
+    ASSERT_TRUE(screen->viewModel());
+    EXPECT_EQ(shownNames(*screen->viewModel()), matching) << "searched for \"" << word << "\"";
+    EXPECT_EQ(list.numberOfItems(1), static_cast<long>(matching.size()));
+    const auto rows = visibleRowNames(list);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), matching.begin())) << "the rows on screen, in order";
+    EXPECT_NE(app.driver->findByText(matching.front()), nullptr);
+    app.picture("pose-library", "searched");
+
+    // Done typing, a level filter keeps the beginners' poses among them.
+    ASSERT_TRUE(app.driver->tap("poses.search.cancel"));
+    app.runner->settle();
+    app.driver->advance(0.5);
+    EXPECT_EQ(screen->localState().textFilter, std::optional<std::string>(word)) << "ending the typing keeps the text";
+    ASSERT_TRUE(app.driver->tap("poses.search.moreFilters"));
+    app.runner->settle();
+    app.driver->advance(0.3);
+    EXPECT_TRUE(screen->localState().isMoreFiltersMenuOpened);
+    app.picture("pose-library", "filters-open");
+    ASSERT_TRUE(app.driver->tap("Beginner"));
+    app.runner->settle();
+    app.driver->advance(0.3);
+    EXPECT_EQ(screen->localState().selectedLevels, std::vector<Models::Level>{Models::Level::beginner});
+    const auto beginners = namesHolding(content, word, Models::Level::beginner);
+    EXPECT_EQ(shownNames(*screen->viewModel()), beginners);
+    EXPECT_EQ(list.numberOfItems(1), static_cast<long>(beginners.size()));
+    EXPECT_EQ(visibleRowNames(list), beginners);
+    app.picture("pose-library", "filtered-beginner");
+
+    // The first pose opens with its video, which plays and starts over.
+    const auto& chosen = screen->viewModel()->filteredPoses.front();
+    const Foundation::URL video = chosen.appDefined.playlist;
+    AVFoundation::AVURLAsset::setDuration(video, AVFoundation::CMTime::seconds(videoSeconds));
+    ASSERT_TRUE(app.driver->tap(chosen.appDefined.name));
+    ASSERT_TRUE(app.until([&] { return app.top() == PoseDetailVC::routeIdentifier; })) << app.top();
+    app.driver->advance(0.5);
+    auto detail = std::dynamic_pointer_cast<PoseDetailVC>(bar->presentedViewController());
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(detail->localState().pose);
+    EXPECT_EQ(detail->localState().pose->id, chosen.id);
+    EXPECT_NE(app.driver->findByText(chosen.appDefined.name), nullptr) << "the pose's name on the detail";
+    auto header = detailHeader(*detail);
+    ASSERT_NE(header, nullptr);
+    auto& player = *header->streamingPlayer();
+    EXPECT_EQ(player.videoURL(), std::optional<Foundation::URL>(video));
+    EXPECT_TRUE(player.isLooping());
+    EXPECT_EQ(player.model().streamingProviderStatus, StreamingPlayerModel::StreamingProviderStatus::isReadyToPlay);
+    auto queue = player.player();
+    ASSERT_NE(queue, nullptr);
+    EXPECT_GT(queue->rate(), 0) << "the video plays by itself";
+    app.picture("pose-library", "pose-detail");
+
+    auto first = queue->currentItem();
+    ASSERT_NE(first, nullptr);
+    const double start = first->currentTime().seconds();
+    app.driver->advance(1.5);
+    EXPECT_NEAR(first->currentTime().seconds(), start + 1.5, 1e-3) << "the video moves with the clock";
+    // Past the end the next repetition of the same video plays from its start.
+    const double toEnd = videoSeconds - first->currentTime().seconds();
+    app.driver->advance(toEnd + 0.25);
+    auto second = queue->currentItem();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first) << "a new repetition";
+    EXPECT_EQ(second->asset()->url().absoluteString(), video.absoluteString());
+    EXPECT_NEAR(second->currentTime().seconds(), 0.25, 1e-3) << "from the start";
+    EXPECT_GT(queue->rate(), 0);
+    EXPECT_EQ(queue->items().size(), 2u) << "the next repetition is queued";
+    app.driver->advance(videoSeconds);
+    EXPECT_NE(queue->currentItem(), second) << "and again";
+    EXPECT_NEAR(queue->currentItem()->currentTime().seconds(), 0.25, 1e-3);
+    EXPECT_EQ(player.model().streamingProviderStatus, StreamingPlayerModel::StreamingProviderStatus::isReadyToPlay)
+        << "a loop never finishes";
+    app.picture("pose-library", "pose-detail-looping");
+
+    // Closing goes back to the list as it was left.
+    ASSERT_TRUE(app.driver->tap("poseDetail.close"));
+    ASSERT_TRUE(app.until([&] {
+        app.driver->advance(0.1);
+        return app.top() == "mainTabbar";
+    })) << app.top();
+    EXPECT_EQ(bar->selectedViewController(), bar->posesViewController());
+    EXPECT_EQ(shownNames(*screen->viewModel()), beginners) << "the search and the filter stay";
+    EXPECT_EQ(screen->localState().textFilter, std::optional<std::string>(word));
+    app.picture("pose-library", "back-to-the-list");
+    AVFoundation::AVEngineDriver::followMainClock(false);
+}
