@@ -147,9 +147,10 @@ TEST(PosesRoadChild, DISABLED_Library) {
     const Foundation::URL video = chosen.appDefined.playlist;
     AVFoundation::AVURLAsset::setDuration(video, AVFoundation::CMTime::seconds(videoSeconds));
     ASSERT_TRUE(app.driver->tap(chosen.appDefined.name));
-    ASSERT_TRUE(app.until([&] { return app.top() == PoseDetailVC::routeIdentifier; })) << app.top();
+    ASSERT_TRUE(app.until([&] { return Roads::frontRoute(app) == PoseDetailVC::routeIdentifier; }))
+        << Roads::frontRoute(app);
     app.driver->advance(0.5);
-    auto detail = std::dynamic_pointer_cast<PoseDetailVC>(bar->presentedViewController());
+    auto detail = std::dynamic_pointer_cast<PoseDetailVC>(screen->presentedViewController());
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(detail->localState().pose);
     EXPECT_EQ(detail->localState().pose->id, chosen.id);
@@ -191,8 +192,8 @@ TEST(PosesRoadChild, DISABLED_Library) {
     ASSERT_TRUE(app.driver->tap("poseDetail.close"));
     ASSERT_TRUE(app.until([&] {
         app.driver->advance(0.1);
-        return app.top() == "mainTabbar";
-    })) << app.top();
+        return Roads::frontRoute(app) == PosesListVC::routeIdentifier;
+    })) << Roads::frontRoute(app);
     EXPECT_EQ(bar->selectedViewController(), bar->posesViewController());
     EXPECT_EQ(shownNames(*screen->viewModel()), beginners) << "the search and the filter stay";
     EXPECT_EQ(screen->localState().textFilter, std::optional<std::string>(word));

@@ -52,8 +52,8 @@ void tapTo(LaunchedApp& app, const std::string& item, const std::string& route) 
     ASSERT_TRUE(app.driver->tap(item)) << item << " is not on screen";
     ASSERT_TRUE(app.until([&] {
         app.driver->advance(0.1);
-        return app.top() == route;
-    })) << "after " << item << ": " << app.top();
+        return Roads::frontRoute(app) == route;
+    })) << "after " << item << ": " << Roads::frontRoute(app);
     app.driver->advance(0.5);
 }
 
@@ -148,8 +148,8 @@ TEST(ProfileRoadChild, DISABLED_ChangeNameAndReminders) {
     ASSERT_TRUE(app.driver->tap("sheet.save"));
     ASSERT_TRUE(app.until([&] {
         app.driver->advance(0.1);
-        return app.top() == "aboutYou";
-    })) << app.top();
+        return Roads::frontRoute(app) == "aboutYou";
+    })) << Roads::frontRoute(app);
     EXPECT_EQ(app.state()->userData.onboarding.name, std::optional<std::string>(newName));
     EXPECT_NE(app.driver->findByText(newName), nullptr) << "the about-you page shows the new name";
     app.picture("profile", "about-you-renamed");

@@ -225,4 +225,12 @@ void savePNG(const std::vector<std::uint8_t>& png, const std::string& road, cons
     EXPECT_FALSE(png.empty()) << "no picture of " << road << "/" << step;
 }
 
+std::string frontRoute(const LaunchedApp& app) {
+    auto window = app.runner->keyWindow();
+    const auto onScreen = Sardel::controllersOnScreen(window ? window->rootViewController() : nullptr);
+    for (auto it = onScreen.rbegin(); it != onScreen.rend(); ++it)
+        if (const auto id = routeIdOf(*it); !id.empty()) return id;
+    return "";
+}
+
 } // namespace Roads

@@ -76,4 +76,9 @@ struct LaunchedApp {
     void picture(const std::string& road, const std::string& step) { savePicture(*driver, road, step); }
 };
 
+// The route id of the front-most screen as the navigation sees it: through
+// the selected tab and what any screen on the way presents (a tab's screen
+// presents over the tab bar without the tab bar presenting it).
+std::string frontRoute(const LaunchedApp& app);
+
 } // namespace Roads
