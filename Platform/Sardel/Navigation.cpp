@@ -144,7 +144,10 @@ bool RoutableWithConfiguration::perform(const NavigationRequest& request, const 
     if (const auto* present = std::get_if<NavigationInstruction::Present>(&instruction->kind)) {
         ControllerPtr next = present->builder(context);
         Runtime::precondition(next != nullptr, "The route table's builder for " + request.description() + " gave no controller");
-        sharedController(self)->present(next, animated, std::move(completion));
+        // A screen that already presents one shows the next over it.
+        ControllerPtr presenter = sharedController(self);
+        while (auto shown = presenter->presentedViewController()) presenter = shown;
+        presenter->present(next, animated, std::move(completion));
     } else if (const auto* dismiss = std::get_if<NavigationInstruction::Dismiss>(&instruction->kind)) {
         ControllerPtr target = frontMostWithId(screenRoot(sharedController(self)), request.routeId);
         if (target) dismissScreen(target, dismiss->option, animated, std::move(completion));

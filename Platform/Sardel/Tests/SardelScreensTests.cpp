@@ -169,6 +169,18 @@ TEST_F(SardelScreens, NavigationFromSideEffectsSettlesAfterTheTransition) {
     }
 }
 
+TEST_F(SardelScreens, AScreenThatAlreadyPresentsShowsTheNextOverIt) {
+    for (int shown = 1; shown <= 2; ++shown) {
+        auto promise = fromSideEffect(std::make_shared<Sardel::Show>("sheet", false));
+        ASSERT_TRUE(settle(promise)) << "show " << shown << " never completed";
+        EXPECT_TRUE(promise.isFulfilled());
+    }
+    EXPECT_EQ(ids(), (Ids{"list", "sheet", "sheet"}));
+    auto hidden = fromSideEffect(std::make_shared<Sardel::Hide>("sheet", false));
+    ASSERT_TRUE(settle(hidden));
+    EXPECT_EQ(ids(), (Ids{"list", "sheet"})) << "the front sheet goes, the one under it stays";
+}
+
 TEST_F(SardelScreens, HideOfARouteNotOnScreenCompletesAndAnUnhandledShowFails) {
     auto hidden = fromSideEffect(std::make_shared<Sardel::Hide>("sheet", true, std::any(), true));
     ASSERT_TRUE(settle(hidden));
