@@ -4,6 +4,7 @@
 // notification centre, reminders turned off, and all of it kept after a
 // relaunch.
 #include "App/Tests/Roads/RoadSupport.hpp"
+#include "App/Shared/Components/DateHelpers.hpp"
 #include "App/UI/Profile/PickerPopup/PickerPopupVC.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
 #include "Platform/Foundation/Values/Calendar.hpp"
@@ -166,17 +167,23 @@ TEST(ProfileRoadChild, DISABLED_ChangeNameAndReminders) {
     auto popup = pickerPopup(app);
     ASSERT_NE(popup, nullptr);
     auto& wheels = *popup->modellableView()->timePicker()->picker();
-    ASSERT_GE(wheels.numberOfComponents(), 2);
-    EXPECT_EQ(wheels.numberOfRows(0), 24) << "a 24-hour clock";
-    turnWheel(app, wheels, 0, reminderHour);
+    // Hours, minutes and, on a 12-hour clock (as the phone's locale says),
+    // the day period: 06:45 is 6 (the sixth row) in the morning (the first).
+    const bool twelveHours = !app.state()->environment.is24HourFormat;
+    ASSERT_EQ(wheels.numberOfComponents(), twelveHours ? 3 : 2);
+    ASSERT_EQ(wheels.numberOfRows(0), twelveHours ? 12 : 24);
+    turnWheel(app, wheels, 0, twelveHours ? reminderHour - 1 : reminderHour);
     turnWheel(app, wheels, 1, reminderMinute);
+    if (twelveHours) turnWheel(app, wheels, 2, 0);
     if (HasFatalFailure()) return;
     app.picture("profile", "time-picked");
     tapTo(app, "pickerPopup.save", "remindersSettings");
     if (HasFatalFailure()) return;
     EXPECT_EQ(app.state()->userData.reminderPreferences.reminderHours, reminderHour);
     EXPECT_EQ(app.state()->userData.reminderPreferences.reminderMinutes, reminderMinute);
-    EXPECT_NE(app.driver->findByText("06:45"), nullptr) << "the settings show the new time";
+    const std::string shownTime =
+        twelveHours ? "06:45 " + Components::daySymbol(Components::DayPeriod::am) : std::string("06:45");
+    EXPECT_NE(app.driver->findByText(shownTime), nullptr) << "the settings show the new time";
 
     // The days, through the same popup.
     tapTo(app, "remindersSettings.days", "pickerPopup");
