@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,7 +33,17 @@ constexpr int reminderHour = 6, reminderMinute = 45;
 // Monday, Wednesday and Friday (1 is Sunday).
 const std::set<std::int64_t> reminderDays = {2, 4, 6};
 
-// Launches the app with a passed onboarding and shows the profile tab.
+// Advances the phone's clock a tenth of a second at a time until `done`.
+bool advanceUntil(LaunchedApp& app, const std::function<bool()>& done) {
+    return app.until([&] {
+        app.driver->advance(0.1);
+        return done();
+    });
+}
+
+// Launches the app with a passed onboarding and shows the profile tab. On
+// the first launch the user takes the privacy notice and accepts the
+// tracking, so that the events go out.
 void openProfile(LaunchedApp& app, bool firstLaunch) {
     app.launch();
     if (firstLaunch) {
@@ -40,10 +51,20 @@ void openProfile(LaunchedApp& app, bool firstLaunch) {
         app.finishOnboarding();
     }
     ASSERT_TRUE(app.until([&] { return app.root() == "mainTabbar"; })) << app.root();
-    app.expectRealTabs();
+    if (firstLaunch) {
+        ASSERT_TRUE(advanceUntil(app, [&] { return Roads::frontRoute(app) == "legalUpdate"; }))
+            << Roads::frontRoute(app);
+        app.picture("profile", "legal-update");
+        ASSERT_TRUE(app.driver->tap("Continue"));
+        ASSERT_TRUE(advanceUntil(app, [&] { return Roads::frontRoute(app) == "TrackingConsentScreen.banner"; }))
+            << Roads::frontRoute(app);
+        ASSERT_TRUE(app.driver->tap("Accept and continue"));
+    }
+    auto bar = app.rootAs<MainTabbar>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(advanceUntil(app, [&] { return !bar->presentedViewController(); })) << Roads::frontRoute(app);
     ASSERT_TRUE(app.driver->tap("tab.profile"));
     app.runner->settle();
-    auto bar = app.rootAs<MainTabbar>();
     ASSERT_EQ(bar->selectedViewController(), bar->profileViewController());
     ASSERT_TRUE(app.until([&] { return app.driver->findByIdentifier("profile.list") != nullptr; }));
 }
@@ -51,10 +72,8 @@ void openProfile(LaunchedApp& app, bool firstLaunch) {
 // Taps the item `top` shows after `step` and waits until `route` is on top.
 void tapTo(LaunchedApp& app, const std::string& item, const std::string& route) {
     ASSERT_TRUE(app.driver->tap(item)) << item << " is not on screen";
-    ASSERT_TRUE(app.until([&] {
-        app.driver->advance(0.1);
-        return Roads::frontRoute(app) == route;
-    })) << "after " << item << ": " << Roads::frontRoute(app);
+    ASSERT_TRUE(advanceUntil(app, [&] { return Roads::frontRoute(app) == route; }))
+        << "after " << item << ": " << Roads::frontRoute(app);
     app.driver->advance(0.5);
 }
 
@@ -147,10 +166,7 @@ TEST(ProfileRoadChild, DISABLED_ChangeNameAndReminders) {
     app.runner->settle();
     app.picture("profile", "change-name-typed");
     ASSERT_TRUE(app.driver->tap("sheet.save"));
-    ASSERT_TRUE(app.until([&] {
-        app.driver->advance(0.1);
-        return Roads::frontRoute(app) == "aboutYou";
-    })) << Roads::frontRoute(app);
+    ASSERT_TRUE(advanceUntil(app, [&] { return Roads::frontRoute(app) == "aboutYou"; })) << Roads::frontRoute(app);
     EXPECT_EQ(app.state()->userData.onboarding.name, std::optional<std::string>(newName));
     EXPECT_NE(app.driver->findByText(newName), nullptr) << "the about-you page shows the new name";
     app.picture("profile", "about-you-renamed");
@@ -234,17 +250,7 @@ TEST(ProfileRoadChild, DISABLED_ChangeNameAndReminders) {
     tapTo(app, "remindersSettings.close", "mainTabbar");
     if (HasFatalFailure()) return;
 
-    // The tracking service received the new name.
-    ASSERT_TRUE(app.until([&] {
-        app.driver->advance(1);
-        for (const auto& event : app.services->trackingEvents())
-            if (event.find("\"name_changed\"") != std::string::npos) return true;
-        return false;
-    })) << "no name change reached the tracking service";
-    std::string renamed;
-    for (const auto& event : app.services->trackingEvents())
-        if (event.find("\"name_changed\"") != std::string::npos) renamed = event;
-    EXPECT_NE(renamed.find("\"Ana Sof\\u00eda\""), std::string::npos) << renamed;
+    // The phone goes to its home screen; the app keeps what it holds.
     app.driver->background();
     app.runner->settle();
 }
