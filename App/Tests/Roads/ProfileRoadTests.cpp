@@ -269,5 +269,5 @@ TEST(ProfileRoadChild, DISABLED_Relaunched) {
     tapTo(app, "profile.aboutYou", "aboutYou");
     if (HasFatalFailure()) return;
     EXPECT_NE(app.driver->findByText(newName), nullptr);
-    app.picture("profile", "about-you-after-relaunch");
+    app.picture("profile-after-relaunch", "about-you");
 }
