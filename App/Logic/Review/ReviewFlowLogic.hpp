@@ -90,16 +90,16 @@ const Dependencies& dependencies(const Vornic::AnySideEffectContext& context);
 // The five reasons in an order drawn uniformly with `randomIndex`.
 std::vector<NegativeFeedbackReason> shuffledReasons(const std::function<std::size_t(std::size_t)>& randomIndex);
 
-// The three ways the framework asks; while a class or its details are on
-// screen each checks again 10 seconds later instead, with one check waiting
-// at a time.
-struct ShowReviewQuestionIfPossible final : Vornic::ReturningSideEffect<void> {
+// The three ways the framework asks (it makes them fresh from their types);
+// while a class or its details are on screen each checks again 10 seconds
+// later instead, with one check waiting at a time.
+struct ShowReviewQuestionIfPossible final : Vornic::ReturningSideEffect<void>, Vornic::OnStartObserverDispatchable {
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const override;
 };
-struct ShowDirectPrompt final : Vornic::ReturningSideEffect<void> {
+struct ShowDirectPrompt final : Vornic::ReturningSideEffect<void>, Vornic::OnStartObserverDispatchable {
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const override;
 };
-struct ShowNativeDirectPrompt final : Vornic::ReturningSideEffect<void> {
+struct ShowNativeDirectPrompt final : Vornic::ReturningSideEffect<void>, Vornic::OnStartObserverDispatchable {
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const override;
 };
 

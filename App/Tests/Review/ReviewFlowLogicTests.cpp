@@ -3,6 +3,7 @@
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
 #include "App/Tests/Reminders/LogicTestStore.hpp"
+#include "Platform/Vornic/DispatchableType.hpp"
 
 #include <algorithm>
 #include <random>
@@ -40,6 +41,19 @@ TEST(ReviewFlowLogic, ReasonsAndStepsByTheirRawValues) {
     EXPECT_EQ(stepFromRawValue(0), Step::questionShown);
     EXPECT_FALSE(stepFromRawValue(4));
     EXPECT_FALSE(stepFromRawValue(-1));
+}
+
+// The framework's review component is given these types and makes a fresh
+// action of one when a trigger is counted.
+TEST(ReviewFlowLogic, TheFrameworkMakesEachPromptFromItsType) {
+    for (const auto& type : {Vornic::DispatchableType::of<ShowReviewQuestionIfPossible>(),
+                             Vornic::DispatchableType::of<ShowDirectPrompt>(),
+                             Vornic::DispatchableType::of<ShowNativeDirectPrompt>()}) {
+        ASSERT_TRUE(type.isOnStartObserver()) << type.name();
+        const auto made = type.makeOnStart();
+        ASSERT_NE(made, nullptr) << type.name();
+        EXPECT_TRUE(type.matches(*made)) << type.name();
+    }
 }
 
 TEST(ReviewFlowLogic, QuestionWaitsForTheClassThenShowsOnce) {
