@@ -239,7 +239,9 @@ Sardel::RouteTable table(Screen handler, UIKit::UIViewController& screen, const 
                              Screen::pickerPopup, Screen::live, Screen::feedback, Screen::legalUpdate})
             t.present(shown);
         t.add(NavigationRequest::hide(routeId(Screen::live)), tabbarDismiss(screen));
-        t.dismiss(Screen::classFeedback, 1);
+        // The feedback chat's steps stand over the class screen and its
+        // details: hiding the chat brings the tab bar back, as hiding the class does.
+        t.add(NavigationRequest::hide(routeId(Screen::classFeedback)), tabbarDismiss(screen));
         t.consent();
         break;
     case Screen::coursePicker:

@@ -294,6 +294,31 @@ TEST_F(Played, TheTabBarPresentsWithTheBuildersAndNavigationCompletesEveryHide) 
     EXPECT_EQ(results, (std::vector<bool>{true, true, true}));
 }
 
+TEST_F(Played, HidingTheFeedbackChatBringsBackTheTabBarFromUnderTheClass) {
+    auto navigator = std::make_shared<Sardel::Navigator>();
+    struct Installer final : Sardel::RootInstaller {
+        bool installRoot(const std::string&, const std::any&, Sardel::Completion completion) override {
+            if (completion) completion();
+            return true;
+        }
+    };
+    auto window = UIKit::UIWindow::keyWindow();
+    ASSERT_NE(window, nullptr);
+    navigator->start(std::make_shared<Installer>(), window, "mainTabbar");
+    // The class details, the class, and the chat's steps, each over the one before.
+    std::shared_ptr<UIKit::UIViewController> top = root;
+    for (Screen shown : {Screen::classDetails, Screen::live, Screen::classFeedback, Screen::classFeedback})
+        top = presentSheet(*top, shown);
+    std::vector<bool> results;
+    navigator->hide("classFeedback", true, {}, true, [&](tl::expected<void, Foundation::Error> result) {
+        results.push_back(result.has_value());
+    });
+    runner.advance(1);
+    settle();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(results, std::vector<bool>{true});
+}
+
 TEST(RouteTablesWithoutWindow, ReplacingTheRootWithoutAKeyWindowCompletesAndLogs) {
     ASSERT_EQ(UIKit::UIWindow::keyWindow(), nullptr);
     std::vector<Runtime::Log::Entry> logged;
