@@ -4,16 +4,18 @@
 // services received.
 #include "App/Logic/ClassGeneration/ClassLogic.hpp"
 #include "App/Logic/Shell/LoadingLogic.hpp"
+#include "App/Logic/UserLevelLogic.hpp"
 #include "App/Tests/Roads/RoadSupport.hpp"
-#include "App/UI/ClassDetails/ClassDetails/ClassDetailsVC.hpp"
+#include "App/UI/Home/HomeVM.hpp"
 #include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <algorithm>
 
 using Roads::LaunchedApp;
 
@@ -60,6 +62,8 @@ TEST(ClassRoad, ACourseClassFromTheHomeScreenToTheNextClass) {
 TEST(ClassRoadChild, DISABLED_OneCourseClass) {
     AVFoundation::AVEngineDriver::followMainClock(true);
     LaunchedApp app;
+    // A build from outside the store sends its events to the staging endpoint.
+    setenv("TAVLO_STAGING_ENDPOINT", app.services->trackingEventsURL().c_str(), 1);
     app.launch();
     ASSERT_TRUE(app.until([&] { return app.root() == "onboarding"; })) << app.root();
 
@@ -88,23 +92,121 @@ TEST(ClassRoadChild, DISABLED_OneCourseClass) {
     app.picture("class-road", "consent-banner");
     ASSERT_TRUE(app.driver->tap("Accept and continue"));
     ASSERT_TRUE(advanceUntil(app, [&] { return app.top() == "mainTabbar" && app.driver->findByIdentifier("home.courseCard"); }))
-        << app.top() << app.driver->dumpTree();
-    std::cout << app.top() << "\n" << app.driver->dumpTree() << std::endl;
+        << app.top();
     app.picture("class-road", "home");
     ASSERT_TRUE(app.driver->tap("home.courseCard"));
     ASSERT_TRUE(advanceUntil(app, [&] { return app.top() == "classDetails"; })) << app.top();
+    ASSERT_TRUE(advanceUntil(app, [&] { return app.driver->findByText("Start Class") != nullptr; }));
     app.runner->advance(1);
     app.runner->settle();
-    {
-        auto st = app.state();
-        const auto& c = *st->userData.courses;
-        std::cout << "current: " << (c.currentCourseFocusId ? c.currentCourseFocusId->rawValue : "none") << "\n";
-        for (auto& [id, s] : c.startedCourses.wrappedValue) std::cout << id.rawValue << " progress " << s.progress << " classes " << s.classes.size() << "\n";
-        std::cout << "passed " << st->userData.onboarding.passed << " top " << app.top() << std::endl;
-        std::cout << "type " << bool(st->uiState.classDetail.currentClassType) << " vm " << bool(ClassDetailsVM::make(st.get(), {*st->uiState.classDetail.currentClassType})) << std::endl;
-        auto bar = app.rootAs<UIKit::UIViewController>();
-        auto vc = std::dynamic_pointer_cast<ClassDetailsVC>(bar->presentedViewController());
-        std::cout << "vc " << bool(vc) << " vcvm " << (vc ? bool(vc->viewModel()) : false) << std::endl;
-    }
     app.picture("class-road", "class-details");
+
+    // The poses listed are those of the generated class in the downloaded
+    // content, each once, in the order the class first reaches them.
+    const Models::ZaveClass played = course().classes.at(0);
+    const auto& content = app.state()->mivell.remoteContents().resources;
+    std::vector<std::string> poseNames;
+    for (const auto& id : played.sequences)
+        for (const auto& pose : content.sequences.at(id).appDefined.poses)
+            if (const auto& name = content.poses.at(pose).appDefined.name;
+                std::find(poseNames.begin(), poseNames.end(), name) == poseNames.end())
+                poseNames.push_back(name);
+    ASSERT_GE(poseNames.size(), 3u);
+    double above = -1;
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto label = app.driver->findByText(poseNames[i]);
+        ASSERT_NE(label, nullptr) << poseNames[i] << " is listed";
+        const double y = app.driver->screenCenter(*label).y;
+        EXPECT_GT(y, above) << poseNames[i] << " comes after the pose before it";
+        above = y;
+    }
+
+    // The media files play as long as their sequences last.
+    double classSeconds = 0;
+    for (const auto& id : played.sequences) {
+        const auto& sequence = content.sequences.at(id).appDefined;
+        AVFoundation::AVURLAsset::setDuration(sequence.playlistURL, AVFoundation::CMTime::seconds(sequence.duration));
+        AVFoundation::AVURLAsset::setNaturalSize(sequence.playlistURL, {1688, 780});
+        classSeconds += sequence.duration;
+    }
+    ASSERT_TRUE(app.driver->tap("classDetails.start"));
+    ASSERT_TRUE(advanceUntil(app, [&] { return app.top() == "live"; })) << app.top();
+    app.runner->advance(1);
+    app.runner->settle();
+    app.picture("class-road", "live-intro");
+    ASSERT_TRUE(app.driver->tap("live.introVideo"));
+    ASSERT_TRUE(advanceUntil(app, [&] { return app.state()->uiState.live.videoIsPlaying; }));
+    const double startedAt = Dispatch::MainClock::seconds();
+    for (int i = 0; i < 10; ++i) app.runner->advance(1);
+    ASSERT_TRUE(app.driver->tap("live.video"));
+    app.runner->settle();
+    app.picture("class-road", "live-playing-with-controls");
+    ASSERT_TRUE(advanceUntil(app, [&] { return app.top() == "classFeedback"; }, 1)) << app.top();
+    EXPECT_GE(Dispatch::MainClock::seconds() - startedAt, classSeconds) << "the class ended before its last clip";
+    EXPECT_FALSE(app.state()->uiState.live.videoIsPlaying);
+
+    // The feedback chat: the class was as wished, then how the user feels.
+    ASSERT_TRUE(advanceUntil(app, [&] { return app.driver->findByIdentifier("classFeedback.option.2") != nullptr; }));
+    EXPECT_NE(app.driver->findByText("Congratulations Ada! You've completed your class. How was it?"), nullptr);
+    app.picture("class-road", "feedback-first-question");
+    const Models::UserData before = app.state()->userData;
+    ASSERT_TRUE(app.driver->tap("classFeedback.option.2"));
+    ASSERT_TRUE(advanceUntil(app, [&] { return app.driver->findByIdentifier("classFeedback.emoji.2") != nullptr; }));
+    EXPECT_EQ(app.state()->uiState.classFeedback.selectedFeedback, Models::ClassFeedback::ok);
+    app.picture("class-road", "feedback-second-question");
+    ASSERT_TRUE(app.driver->tap("classFeedback.emoji.2"));
+    ASSERT_TRUE(advanceUntil(app, [&] { return app.driver->findByIdentifier("classFeedback.close") != nullptr; }));
+    app.picture("class-road", "feedback-complete");
+    ASSERT_TRUE(app.driver->tap("classFeedback.close"));
+
+    // Home again: the level, the course and its next class, the coach's message.
+    ASSERT_TRUE(advanceUntil(app, [&] { return app.top() == "mainTabbar"; })) << "the chat closes onto home: " << app.top();
+    Models::UserData expected = before;
+    UserLevelLogic::updateAfterFeedback(expected, Models::ClassFeedback::ok,
+                                        content.focuses.at(*focus).appDefined.progressionMultiplier, played.duration);
+    ASSERT_TRUE(app.until([&] { return course().classes.size() == 2; })) << "the next course class is generated";
+    const auto after = app.state();
+    EXPECT_DOUBLE_EQ(after->userData.userLevel, expected.userLevel);
+    EXPECT_NE(after->userData.userLevel, before.userLevel);
+    EXPECT_EQ(course().progress, 1);
+    EXPECT_EQ(course().classes.at(0), played);
+    EXPECT_EQ(course().classes.at(1).focusId, *focus);
+    EXPECT_FALSE(after->restorableClassState) << "nothing is left to resume";
+    ASSERT_EQ(after->userData.profile->zaveSessions.size(), 1u);
+    ASSERT_TRUE(advanceUntil(app, [&] { return app.state()->userData.messageState.currentMessage().has_value(); }))
+        << "the coach has a message after the class";
+    // On screen: the card at the course's next class, the coach's message.
+    const auto message = HomeVM::make(app.state().get(), {})->messageCellVM->message;
+    ASSERT_TRUE(message);
+    ASSERT_TRUE(advanceUntil(app, [&] { return app.driver->findByText(*message) != nullptr; }))
+        << "the coach's message is on the home screen: " << *message;
+    EXPECT_EQ(app.driver->findByText("First Class"), nullptr) << "the card moved on";
+    app.picture("class-road", "home-after-the-class");
+
+    // Leaving the app ends the session, which sends the pending events.
+    app.driver->background();
+    const auto hasEvent = [&](const std::string& name) {
+        for (const auto& event : app.services->trackingEvents())
+            if (event.find("\"" + name + "\"") != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(app.until([&] { return hasEvent("class_started") && hasEvent("class_completed"); }))
+        << "the class's events reached the tracking service";
+    bool accepted = false;
+    for (const auto& request : app.services->received(LocalServices::Service::tracking)) {
+        if (request.path != "/v4/events" || request.status != 200) continue;
+        accepted = true;
+        EXPECT_EQ(request.header("Content-Encoding"), "gzip");
+        EXPECT_FALSE(request.header("Kestrin-Signature").empty());
+        EXPECT_FALSE(request.decodedBody.empty()) << "the batch inflates";
+        EXPECT_NE(request.body, request.decodedBody);
+    }
+    EXPECT_TRUE(accepted);
+    // The completed class, with what identifies it.
+    std::string completed;
+    for (const auto& event : app.services->trackingEvents())
+        if (event.find("\"class_completed\"") != std::string::npos) completed = event;
+    EXPECT_NE(completed.find("\"focus_id\":\"" + focus->rawValue + "\""), std::string::npos) << completed;
+    EXPECT_NE(completed.find("\"class_type\":\"course\""), std::string::npos) << completed;
+    EXPECT_NE(completed.find("\"class_number\":1"), std::string::npos) << completed;
 }
