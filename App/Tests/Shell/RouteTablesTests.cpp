@@ -75,6 +75,20 @@ struct Played : PlayedRoot {
         RouteTables::clearHooks();
         ScreenBuilders::clear();
     }
+    // A navigator over the key window, its root the tab bar already there.
+    std::shared_ptr<Sardel::Navigator> startNavigator() {
+        struct Installer final : Sardel::RootInstaller {
+            bool installRoot(const std::string&, const std::any&, Sardel::Completion completion) override {
+                if (completion) completion();
+                return true;
+            }
+        };
+        auto window = UIKit::UIWindow::keyWindow();
+        if (!window) return nullptr;
+        auto navigator = std::make_shared<Sardel::Navigator>();
+        navigator->start(std::make_shared<Installer>(), window, "mainTabbar");
+        return navigator;
+    }
     std::shared_ptr<SheetScreen> presentSheet(UIKit::UIViewController& over, Screen id) {
         auto sheet = std::make_shared<SheetScreen>(routeId(id));
         over.present(sheet, false);
@@ -268,16 +282,8 @@ TEST_F(Played, TheTabBarHidesTheSheetItPresentsAndAnswersNotHandledForAnotherScr
 
 TEST_F(Played, TheTabBarPresentsWithTheBuildersAndNavigationCompletesEveryHide) {
     registerEveryBuilder();
-    auto navigator = std::make_shared<Sardel::Navigator>();
-    struct Installer final : Sardel::RootInstaller {
-        bool installRoot(const std::string&, const std::any&, Sardel::Completion completion) override {
-            if (completion) completion();
-            return true;
-        }
-    };
-    auto window = UIKit::UIWindow::keyWindow();
-    ASSERT_NE(window, nullptr);
-    navigator->start(std::make_shared<Installer>(), window, "mainTabbar");
+    auto navigator = startNavigator();
+    ASSERT_NE(navigator, nullptr);
     std::vector<bool> results;
     auto done = [&](tl::expected<void, Foundation::Error> result) { results.push_back(result.has_value()); };
     navigator->show("classDetails", false, std::string("daily"), done);
@@ -295,16 +301,8 @@ TEST_F(Played, TheTabBarPresentsWithTheBuildersAndNavigationCompletesEveryHide) 
 }
 
 TEST_F(Played, HidingTheFeedbackChatBringsBackTheTabBarFromUnderTheClass) {
-    auto navigator = std::make_shared<Sardel::Navigator>();
-    struct Installer final : Sardel::RootInstaller {
-        bool installRoot(const std::string&, const std::any&, Sardel::Completion completion) override {
-            if (completion) completion();
-            return true;
-        }
-    };
-    auto window = UIKit::UIWindow::keyWindow();
-    ASSERT_NE(window, nullptr);
-    navigator->start(std::make_shared<Installer>(), window, "mainTabbar");
+    auto navigator = startNavigator();
+    ASSERT_NE(navigator, nullptr);
     // The class details, the class, and the chat's steps, each over the one before.
     std::shared_ptr<UIKit::UIViewController> top = root;
     for (Screen shown : {Screen::classDetails, Screen::live, Screen::classFeedback, Screen::classFeedback})
