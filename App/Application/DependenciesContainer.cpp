@@ -119,7 +119,14 @@ DependenciesContainer::DependenciesContainer(Vornic::DispatchFunction dispatch, 
     dependencies->turnstilesStorage = turnstilesStorage;
     dependencies->secretsStorage_ = secretsStorage();
     dependencies->kvStorage_ = kvStorage;
-    dependencies->quivet_ = Quivet::Quivet::live("Zave", Quivet::Environment::production(), *secretsStorage());
+    // The monitoring service knows the app under the identifier the settings
+    // name, "Zave" unless they name another.
+    std::string monitoringAppID = "Zave";
+    if (auto bundle = Foundation::Bundle::main())
+        if (auto value = bundle->objectForInfoDictionaryKey("ZaveMonitoringAppID"); value && value->string() &&
+                                                                                   !value->string()->empty())
+            monitoringAppID = *value->string();
+    dependencies->quivet_ = Quivet::Quivet::live(monitoringAppID, Quivet::Environment::production(), *secretsStorage());
     mivellDependencies_ = dependencies;
     mivell->start(*configurations_, mivellDependencies_);
     backgroundAudioManager_->anyDispatch = ZaveBackgroundAudioManager::AnyDispatch(

@@ -209,4 +209,12 @@ TEST(ClassRoadChild, DISABLED_OneCourseClass) {
     EXPECT_NE(completed.find("\"focus_id\":\"" + focus->rawValue + "\""), std::string::npos) << completed;
     EXPECT_NE(completed.find("\"class_type\":\"course\""), std::string::npos) << completed;
     EXPECT_NE(completed.find("\"class_number\":1"), std::string::npos) << completed;
+
+    // The monitoring client sends the debug events every second on its own clock.
+    ASSERT_TRUE(app.until([&] { return !app.services->monitoringPayloads().empty(); }))
+        << "the monitoring service received the app's debug events";
+    bool setUpStarted = false;
+    for (const auto& payload : app.services->monitoringPayloads())
+        setUpStarted = setUpStarted || (payload.find("app_setup") != std::string::npos && payload.find("started") != std::string::npos);
+    EXPECT_TRUE(setUpStarted) << app.services->monitoringPayloads().front();
 }
