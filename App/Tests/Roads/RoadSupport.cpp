@@ -233,4 +233,15 @@ std::string frontRoute(const LaunchedApp& app) {
     return "";
 }
 
+bool LaunchedApp::untilAdvancing(const std::function<bool()>& done, double step, double seconds) {
+    return TestSupport::eventually(
+        [&] {
+            runner->settle();
+            if (done()) return true;
+            runner->advance(step);
+            return false;
+        },
+        seconds);
+}
+
 } // namespace Roads

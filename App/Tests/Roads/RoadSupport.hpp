@@ -74,6 +74,9 @@ struct LaunchedApp {
     void finishOnboarding();
     // Saves the screen as a picture of `road` (see savePicture).
     void picture(const std::string& road, const std::string& step) { savePicture(*driver, road, step); }
+    // As until, with the phone's manual clock moved on by `step` seconds each
+    // round, so that animations (a presentation, a dismissal) and timers end.
+    bool untilAdvancing(const std::function<bool()>& done, double step = 0.1, double seconds = 30);
 };
 
 // The route id of the front-most screen as the navigation sees it: through

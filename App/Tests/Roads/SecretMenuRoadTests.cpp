@@ -1,0 +1,150 @@
+// The staff menu opened on the tab bar: the backend switched to a second
+// local backend typed in as a custom address, the menu closed, and the next
+// backend request going there.
+#include "App/Tests/Roads/RoadSupport.hpp"
+#include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuQuillfernerViewController.hpp"
+#include "Mivell/Sources/Components/SecretMenu/SecretMenuState.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+#include "Tools/TestSupport/ChildTest.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Roads::LaunchedApp;
+
+namespace {
+
+using Endpoint = Mivell::SecretMenuState::AugurelBackendEndpoint;
+
+std::shared_ptr<UIKit::UIViewController> topOf(const LaunchedApp& app) {
+    auto window = app.runner->keyWindow();
+    auto controller = window ? window->rootViewController() : nullptr;
+    while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
+    return controller;
+}
+
+// The staff menu's stack when it is on top.
+std::shared_ptr<Mivell::SecretMenuNavigationViewController> menuStack(const LaunchedApp& app) {
+    return std::dynamic_pointer_cast<Mivell::SecretMenuNavigationViewController>(topOf(app));
+}
+
+std::shared_ptr<UIKit::UIAlertController> alertOnTop(const LaunchedApp& app, const std::string& title) {
+    auto alert = std::dynamic_pointer_cast<UIKit::UIAlertController>(topOf(app));
+    return alert && alert->title() == title && !alert->isBeingPresented() ? alert : nullptr;
+}
+
+Mivell::SecretMenuState menuState(const LaunchedApp& app) { return app.state()->mivell.secretMenu(); }
+
+std::size_t requestsTo(const LocalServices::Services& services, const std::string& path) {
+    const auto received = services.received(LocalServices::Service::backend);
+    return static_cast<std::size_t>(
+        std::count_if(received.begin(), received.end(), [&](const auto& request) { return request.path == path; }));
+}
+
+// One file with the authorities of both sets of services, trusted by this process.
+void trustBoth(const LocalServices::Services& first, const LocalServices::Services& second) {
+    const fs::path both = TestSupport::sandboxRoot() / "both-ca.pem";
+    std::ofstream out(both, std::ios::trunc);
+    for (const auto* services : {&first, &second}) {
+        std::ifstream in(services->caFile());
+        out << in.rdbuf() << '\n';
+    }
+    out.close();
+    setenv("ZAVE_EXTRA_CA_FILE", both.c_str(), 1);
+}
+
+} // namespace
+
+// --- Parent -------------------------------------------------------------------
+
+TEST(SecretMenuRoad, StaffSwitchTheBackendAndTheNextRequestGoesThere) {
+    EXPECT_EQ(TestSupport::runChildTest("SecretMenuChild.DISABLED_SwitchTheBackend", {}), 0);
+}
+
+// --- Child --------------------------------------------------------------------
+
+TEST(SecretMenuChild, DISABLED_SwitchTheBackend) {
+    LaunchedApp app;
+    LocalServices::Options secondOptions;
+    secondOptions.kestrinKey = app.services->options().kestrinKey;
+    auto second = LocalServices::Services::start(std::move(secondOptions));
+    ASSERT_NE(second, nullptr);
+    trustBoth(*app.services, *second);
+    app.launch();
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.root() == "onboarding"; })) << app.root();
+    // Set-up, not the road: the onboarding as its screens leave it.
+    app.finishOnboarding();
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.root() == "mainTabbar"; })) << app.root();
+    app.expectRealTabs();
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.state()->migrationState == AppState::MigrationState::done; }));
+    EXPECT_EQ(requestsTo(*second, "/v2/users/setup"), 0u);
+    const std::size_t setUpsBefore = requestsTo(*app.services, "/v2/users/setup");
+    EXPECT_GE(setUpsBefore, 1u);
+
+    // Two fingers held for a second on the screen open the staff menu.
+    const auto screen = UIKit::UIScreen::main().bounds();
+    app.driver->longPress({screen.width() / 2, screen.height() / 2}, 1.2, 2);
+    ASSERT_TRUE(app.untilAdvancing([&] {
+        auto stack = menuStack(app);
+        return stack && !stack->isBeingPresented() && app.driver->findByText("Augurel") != nullptr;
+    })) << "the staff menu is open";
+    EXPECT_TRUE(menuState(app).isShowingSecretMenu);
+    app.picture("secret-menu", "staff-menu");
+
+    ASSERT_TRUE(app.driver->tap("Augurel"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByText("Custom Backend URL") != nullptr; }));
+    app.runner->advance(1);
+    app.picture("secret-menu", "backend-endpoints");
+
+    // The custom address: typed into the alert the switch asks with.
+    const std::string address = second->baseURL(LocalServices::Service::backend);
+    ASSERT_TRUE(app.driver->tap("Custom Backend URL"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return alertOnTop(app, "New URL") != nullptr; })) << "the address is asked for";
+    auto ask = alertOnTop(app, "New URL");
+    ASSERT_EQ(ask->textFields().size(), 1u);
+    app.driver->tap(app.driver->screenCenter(*ask->textFields()[0]));
+    ASSERT_TRUE(app.driver->type(address));
+    app.runner->settle();
+    app.picture("secret-menu", "custom-address-typed");
+    ASSERT_TRUE(app.driver->tap("Ok"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return menuState(app).augurelBackendEndpoint == Endpoint::custom; }));
+    ASSERT_TRUE(menuState(app).customBackendURL.has_value());
+    EXPECT_EQ(menuState(app).customBackendURL->absoluteString(), address);
+
+    // The switch offers a restart; staff keep the app running.
+    ASSERT_TRUE(app.untilAdvancing([&] { return alertOnTop(app, "Action successful") != nullptr; })) << "the restart is offered";
+    app.picture("secret-menu", "restart-offered");
+    ASSERT_TRUE(app.driver->tap("Cancel"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return menuStack(app) != nullptr && app.driver->findByText("Custom Backend URL"); }));
+    app.runner->advance(1);
+    app.picture("secret-menu", "custom-backend-on");
+
+    ASSERT_TRUE(app.driver->tap("Done"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.top() == "mainTabbar" && !menuState(app).isShowingSecretMenu; })) << app.top();
+    app.picture("secret-menu", "menu-closed");
+
+    // The next backend request: the set-up run again when the app comes back.
+    const std::size_t setUpsAtSwitch = requestsTo(*app.services, "/v2/users/setup");
+    app.driver->background();
+    app.runner->settle();
+    app.driver->foreground();
+    ASSERT_TRUE(app.untilAdvancing([&] { return requestsTo(*second, "/v2/users/setup") >= 1; }))
+        << "the second backend received the set-up";
+    EXPECT_EQ(requestsTo(*app.services, "/v2/users/setup"), setUpsAtSwitch) << "the first backend no longer hears from the app";
+    const auto received = second->received(LocalServices::Service::backend);
+    const auto setUp = std::find_if(received.begin(), received.end(), [](const auto& r) { return r.path == "/v2/users/setup"; });
+    ASSERT_NE(setUp, received.end());
+    EXPECT_EQ(setUp->status, 200) << setUp->answer;
+    app.runner->settle();
+    app.picture("secret-menu", "after-the-next-request");
+}
