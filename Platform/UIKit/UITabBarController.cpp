@@ -208,8 +208,17 @@ void UITabBarController::viewWillLayoutSubviews() {
     CGFloat h = UITabBar::height + container->safeAreaInsets().bottom;
     auto bar = tabBar();
     bar->setFrame(CGRect(0, b.height() - h, b.width(), h));
-    if (auto selected = selectedViewController(); selected && selected->isViewLoaded())
+    if (auto selected = selectedViewController(); selected && selected->isViewLoaded() && bar->isTranslucent)
         selected->view()->setFrame(b);
+}
+
+void UITabBarController::viewDidLayoutSubviews() {
+    auto bar = tabBar();
+    auto selected = selectedViewController();
+    if (bar->isTranslucent || !selected || !selected->isViewLoaded()) return;
+    const CGRect b = view()->bounds();
+    const CGRect above(b.minX(), b.minY(), b.width(), std::max<CGFloat>(0, bar->frame().minY() - b.minY()));
+    if (selected->view()->frame() != above) selected->view()->setFrame(above);
 }
 
 } // namespace UIKit

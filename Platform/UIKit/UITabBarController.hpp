@@ -88,6 +88,10 @@ public:
     // Gives the bar its default frame: the height plus the bottom safe area,
     // at the bottom of the view.
     void viewWillLayoutSubviews() override;
+    // Over a bar that is not translucent the selected tab's view ends at the
+    // top of the bar (its final frame, as a subclass may have moved it); over
+    // a translucent bar it covers the whole view.
+    void viewDidLayoutSubviews() override;
 
 protected:
     std::shared_ptr<UIView> loadView() override;

@@ -197,12 +197,17 @@ TEST(ConsentChild, DISABLED_BannerSettingsAndProfile) {
     ASSERT_TRUE(app.driver->tap("tab.profile"));
     ASSERT_TRUE(app.untilAdvancing([&] { return bar->selectedViewController() == bar->profileViewController(); }));
     ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByIdentifier("profile.list") != nullptr; }));
-    for (int pans = 0; pans < 6 && !app.driver->findByIdentifier("profile.privacySettings"); ++pans) {
+    // The entry is at the end of the list: scrolled up until it is above the tab bar.
+    const auto tabBarTop = app.driver->screenCenter(*app.driver->findByIdentifier("tab.profile")).y - 30;
+    auto entryAboveTheTabBar = [&] {
+        auto entry = app.driver->findByIdentifier("profile.privacySettings");
+        return entry && app.driver->screenCenter(*entry).y < tabBarTop;
+    };
+    for (int swipes = 0; swipes < 8 && !entryAboveTheTabBar(); ++swipes) {
         ASSERT_TRUE(app.driver->swipe("profile.list", UIKit::Driver::Direction::up));
-        app.runner->advance(1);
-        app.runner->settle();
+        app.untilAdvancing([] { return false; }, 0.25, 0.5);
     }
-    ASSERT_NE(app.driver->findByIdentifier("profile.privacySettings"), nullptr) << "the profile offers the privacy settings";
+    ASSERT_TRUE(entryAboveTheTabBar()) << "the profile offers the privacy settings";
     app.picture("consent", "profile-privacy-entry");
     ASSERT_TRUE(app.driver->tap("profile.privacySettings"));
     ASSERT_TRUE(app.untilAdvancing([&] {
