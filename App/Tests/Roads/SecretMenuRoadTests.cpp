@@ -40,7 +40,7 @@ std::shared_ptr<Mivell::SecretMenuNavigationViewController> menuStack(const Laun
 
 std::shared_ptr<UIKit::UIAlertController> alertOnTop(const LaunchedApp& app, const std::string& title) {
     auto alert = std::dynamic_pointer_cast<UIKit::UIAlertController>(topOf(app));
-    return alert && alert->title() == title && !alert->isBeingPresented() ? alert : nullptr;
+    return alert && alert->alertTitle() == title && !alert->isBeingPresented() ? alert : nullptr;
 }
 
 Mivell::SecretMenuState menuState(const LaunchedApp& app) { return app.state()->mivell.secretMenu(); }

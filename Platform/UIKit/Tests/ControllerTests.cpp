@@ -238,6 +238,32 @@ TEST(TabBar, BarFrameAndItemImageInsetsFollowTheSafeAreaAndIdiom) {
     }
 }
 
+TEST(TabBar, ATabsViewEndsAtAnOpaqueBarAndCoversTheScreenUnderATranslucentOne) {
+    // A subclass that makes the bar taller after the default layout, as the
+    // app's main tab bar does: the tab's view follows the bar's final frame.
+    struct TallBar : UITabBarController {
+        void viewWillLayoutSubviews() override {
+            UITabBarController::viewWillLayoutSubviews();
+            auto bar = tabBar();
+            const CGFloat height = 54 + view()->safeAreaInsets().bottom;
+            bar->setFrame(CGRect(0, view()->bounds().height() - height, view()->bounds().width(), height));
+        }
+    };
+    for (const bool translucent : {false, true}) {
+        Runner runner(PhoneModel{{390, 844}, 3, {47, 0, 34, 0}, UIUserInterfaceIdiom::phone, ""});
+        auto tabs = std::make_shared<TallBar>();
+        tabs->tabBar()->isTranslucent = translucent;
+        tabs->setViewControllers({named("profile"), named("home")}, false);
+        auto window = showWindow(tabs);
+        runner.layout();
+        const CGRect expected = translucent ? CGRect(0, 0, 390, 844) : CGRect(0, 0, 390, 844 - 88);
+        EXPECT_EQ(tabs->selectedViewController()->view()->frame(), expected) << translucent;
+        tabs->setSelectedIndex(1);
+        runner.layout();
+        EXPECT_EQ(tabs->selectedViewController()->view()->frame(), expected) << "after a change of tab, " << translucent;
+    }
+}
+
 TEST(TabBar, TapsSelectThroughTheDelegateAndAppearanceFollows) {
     std::vector<std::string> log;
     struct Delegate : UITabBarControllerDelegate {
