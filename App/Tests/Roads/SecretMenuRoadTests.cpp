@@ -99,6 +99,12 @@ TEST(SecretMenuChild, DISABLED_SwitchTheBackend) {
         return stack && !stack->isBeingPresented() && app.driver->findByText("Augurel") != nullptr;
     })) << "the staff menu is open";
     EXPECT_TRUE(menuState(app).isShowingSecretMenu);
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByText("Experiments") != nullptr; }))
+        << "the staff's experiments were fetched";
+    const auto experiments = app.services->received(LocalServices::Service::backend);
+    EXPECT_TRUE(std::any_of(experiments.begin(), experiments.end(),
+                            [](const auto& r) { return r.path == "/v2/secret/experiments" && r.status == 200; }))
+        << "the backend answered the staff user's experiments";
     app.picture("secret-menu", "staff-menu");
 
     ASSERT_TRUE(app.driver->tap("Augurel"));
