@@ -91,6 +91,9 @@ void drawImage(cairo_t* cr, const UIImageView& view) {
         dest = CGRect(b.midX() - natural.width / 2, b.midY() - natural.height / 2, natural.width, natural.height);
         break;
     }
+    // An empty destination draws nothing; scaling to it would leave the
+    // context in an error state that drops everything drawn after.
+    if (dest.width() <= 0 || dest.height() <= 0) return;
     cairo_surface_t* source = surfaceOf(bitmap);
     cairo_save(cr);
     cairo_translate(cr, dest.minX(), dest.minY());

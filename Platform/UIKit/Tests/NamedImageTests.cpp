@@ -66,3 +66,17 @@ TEST(UIImageNamed, TemplateImagesTakeTheTintColour) {
     view->setImage(black->withRenderingMode(UIImage::RenderingMode::alwaysOriginal));
     EXPECT_EQ(UIViewRenderer::render(*view, 1)->premultipliedARGB()[5], 0xFF000000u);
 }
+
+TEST(UIImageNamed, AnImageViewWithNoHeightLeavesTheViewsAfterItDrawn) {
+    auto black = std::make_shared<UIImage>(CGImage::make(4, 4, std::vector<std::uint32_t>(16, 0xFF000000u)), 1,
+                                           UIImage::Orientation::up);
+    auto root = std::make_shared<UIView>(CGRect(0, 0, 4, 8));
+    auto collapsed = std::make_shared<UIImageView>(black);
+    collapsed->setFrame(CGRect(0, 0, 4, 0));
+    auto after = std::make_shared<UIView>(CGRect(0, 4, 4, 4));
+    after->setBackgroundColor(UIColor(1, 0, 0, 1));
+    root->addSubview(collapsed);
+    root->addSubview(after);
+    EXPECT_EQ(UIViewRenderer::render(*root, 1)->premultipliedARGB()[4 * 6 + 1], 0xFFFF0000u)
+        << "the view drawn after the collapsed image is on the picture";
+}
