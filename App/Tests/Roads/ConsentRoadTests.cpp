@@ -38,15 +38,6 @@ using TrackerInfo = Mivell::TrackingConsentState::TrackerInfo;
 std::string inHouse() { return TrackerInfo::inHouseProfiling("Zave").id; }
 std::string outsideKit() { return TrackerInfo::firebaseAnalytics().id; }
 
-// The screen on top of everything, as `VC`.
-template <class VC>
-std::shared_ptr<VC> topAs(const LaunchedApp& app) {
-    auto window = app.runner->keyWindow();
-    auto controller = window ? window->rootViewController() : nullptr;
-    while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
-    return std::dynamic_pointer_cast<VC>(controller);
-}
-
 std::shared_ptr<Tavlo::TavloManager> tavloOf(const LaunchedApp& app) {
     auto container = app.delegate->store->dependencies();
     auto manager = container ? std::dynamic_pointer_cast<Mivell::MivellManagerImpl>(container->mivellManager()) : nullptr;
@@ -98,14 +89,14 @@ void tapView(LaunchedApp& app, const UIKit::UIView& view) {
 
 // Turns the category's switch to `on` with a tap, as shown on the screen.
 void switchCategory(LaunchedApp& app, Mivell::TrackingConsentState::TrackerCategory category, bool on) {
-    auto settings = topAs<Mivell::TrackingConsentSettingsVC>(app);
+    auto settings = app.topAs<Mivell::TrackingConsentSettingsVC>();
     ASSERT_NE(settings, nullptr);
     auto row = categoryRow(*settings, category);
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->toggle->isOn(), on);
     tapView(app, *row->toggle);
     ASSERT_TRUE(app.untilAdvancing([&] {
-        auto shown = topAs<Mivell::TrackingConsentSettingsVC>(app);
+        auto shown = app.topAs<Mivell::TrackingConsentSettingsVC>();
         auto now = shown ? categoryRow(*shown, category) : nullptr;
         return now && now->toggle->isOn() == on;
     })) << "the switch of the category follows the tap";
@@ -147,18 +138,19 @@ TEST(ConsentChild, DISABLED_BannerSettingsAndProfile) {
     ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByText("Continue") != nullptr; }));
     ASSERT_TRUE(app.driver->tap("Continue"));
     ASSERT_TRUE(app.untilAdvancing([&] { return app.top() == "TrackingConsentScreen.banner"; })) << app.top();
-    auto banner = topAs<Mivell::TrackingConsentBannerVC>(app);
+    auto banner = app.topAs<Mivell::TrackingConsentBannerVC>();
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->presentingViewController(), app.rootAs<MainTabbar>()) << "the banner is over the tab bar";
     ASSERT_TRUE(app.untilAdvancing([&] { return !banner->isBeingPresented(); }));
     app.picture("consent", "banner");
 
-    tapView(app, *banner->modellableView()->customize);
+    ASSERT_NE(app.driver->findByText("Customize"), nullptr);
+    ASSERT_TRUE(app.driver->tap("Customize"));
     ASSERT_TRUE(app.untilAdvancing([&] {
-        auto settings = topAs<Mivell::TrackingConsentSettingsVC>(app);
+        auto settings = app.topAs<Mivell::TrackingConsentSettingsVC>();
         return settings && !settings->isBeingPresented() && categoryRow(*settings, Category::profiling);
     })) << app.top();
-    auto settings = topAs<Mivell::TrackingConsentSettingsVC>(app);
+    auto settings = app.topAs<Mivell::TrackingConsentSettingsVC>();
     EXPECT_EQ(settings->presentingViewController(), banner) << "the settings open over the banner";
     EXPECT_FALSE(categoryRow(*settings, Category::analytics)->toggle->isOn());
     EXPECT_FALSE(categoryRow(*settings, Category::profiling)->toggle->isOn());
@@ -211,10 +203,10 @@ TEST(ConsentChild, DISABLED_BannerSettingsAndProfile) {
     app.picture("consent", "profile-privacy-entry");
     ASSERT_TRUE(app.driver->tap("profile.privacySettings"));
     ASSERT_TRUE(app.untilAdvancing([&] {
-        auto shown = topAs<Mivell::TrackingConsentSettingsVC>(app);
+        auto shown = app.topAs<Mivell::TrackingConsentSettingsVC>();
         return shown && !shown->isBeingPresented() && categoryRow(*shown, Category::profiling);
     })) << app.top();
-    settings = topAs<Mivell::TrackingConsentSettingsVC>(app);
+    settings = app.topAs<Mivell::TrackingConsentSettingsVC>();
     EXPECT_FALSE(categoryRow(*settings, Category::analytics)->toggle->isOn());
     EXPECT_TRUE(categoryRow(*settings, Category::profiling)->toggle->isOn());
     app.picture("consent", "privacy-settings-from-the-profile");

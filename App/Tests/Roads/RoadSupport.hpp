@@ -77,6 +77,14 @@ struct LaunchedApp {
     // As until, with the phone's manual clock moved on by `step` seconds each
     // round, so that animations (a presentation, a dismissal) and timers end.
     bool untilAdvancing(const std::function<bool()>& done, double step = 0.1, double seconds = 30);
+    // The screen on top of everything (the root when nothing is presented), as `VC`.
+    template <class VC>
+    std::shared_ptr<VC> topAs() const {
+        auto window = runner->keyWindow();
+        auto controller = window ? window->rootViewController() : nullptr;
+        while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
+        return std::dynamic_pointer_cast<VC>(controller);
+    }
 };
 
 // The route id of the front-most screen as the navigation sees it: through

@@ -26,20 +26,13 @@ namespace {
 
 using Endpoint = Mivell::SecretMenuState::AugurelBackendEndpoint;
 
-std::shared_ptr<UIKit::UIViewController> topOf(const LaunchedApp& app) {
-    auto window = app.runner->keyWindow();
-    auto controller = window ? window->rootViewController() : nullptr;
-    while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
-    return controller;
-}
-
 // The staff menu's stack when it is on top.
 std::shared_ptr<Mivell::SecretMenuNavigationViewController> menuStack(const LaunchedApp& app) {
-    return std::dynamic_pointer_cast<Mivell::SecretMenuNavigationViewController>(topOf(app));
+    return app.topAs<Mivell::SecretMenuNavigationViewController>();
 }
 
 std::shared_ptr<UIKit::UIAlertController> alertOnTop(const LaunchedApp& app, const std::string& title) {
-    auto alert = std::dynamic_pointer_cast<UIKit::UIAlertController>(topOf(app));
+    auto alert = app.topAs<UIKit::UIAlertController>();
     return alert && alert->alertTitle() == title && !alert->isBeingPresented() ? alert : nullptr;
 }
 
