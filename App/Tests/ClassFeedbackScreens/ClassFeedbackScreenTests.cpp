@@ -17,26 +17,13 @@ struct ClassFeedbackScreen : ::testing::Test {
 
     // Runs ready main-queue work until `condition` holds; the clock moves by
     // 0.05 s only when nothing else is ready.
-    bool waitFor(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition()) {
-            if (TestSupport::drainMainQueue() == 0) {
-                if (Dispatch::MainClock::pendingCount() > 0) runner.advance(0.05);
-                else std::this_thread::yield();
-            }
-            if (std::chrono::steady_clock::now() > deadline) return false;
-        }
-        runner.settle();
-        return true;
-    }
+    bool waitFor(const std::function<bool()>& condition) { return ScreenTestTools::waitFor(runner, condition); }
 
     // The class ended: the first step is on screen.
     void endClass(QuitType quit, AppState initial = ClassFeedbackHarness::state()) {
         ScreenHarness::useAppBundle();
         app = std::make_shared<App>(std::move(initial));
-        ASSERT_TRUE(waitFor([&] { return app->store->hasState(); }));
-        ASSERT_TRUE(runner.launch(app));
-        runner.settle();
+        ASSERT_TRUE(ScreenTestTools::launch(runner, *app->store, app, true));
         (void)app->store->dispatch(ClassFeedbackLogic::GoToClassFeedback(std::nullopt, 12, 300, quit, false));
         ASSERT_TRUE(waitFor([&] { return steps().size() == 1; }));
     }

@@ -5,14 +5,10 @@
 #include "App/Logic/UserLevelLogic.hpp"
 #include "App/UI/ClassSettings/ClassSettingsRoutes.hpp"
 #include "Oclund/Sources/Scheduler/DispatchQueueScheduler.hpp"
-#include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
-#include "Tools/TestSupport/MainQueuePump.hpp"
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
+#include <optional>
 
 namespace ClassSettingsTests {
 
@@ -56,53 +52,34 @@ int Recorded::navigations(bool show, const std::string& id) {
     return count;
 }
 
-Sardel::RouteTable Host::routeTable() {
-    Sardel::RouteTable table;
-    for (auto& [request, instruction] : ClassSettingsRoutes::presenterRoutes(store)) table.add(request, instruction);
-
-    return table;
-}
-
-bool Installer::installRoot(const std::string& identifier, const std::any&, Sardel::Completion completion) {
-    auto host = std::make_shared<Host>(store, identifier);
-    // A light page under the sheets, for the pictures.
-    host->view()->setBackgroundColor(UIKit::UIColor::displayP3(0.93, 0.94, 0.97, 1));
-    window->setRootViewController(host);
-    completion();
-    return true;
-}
-
 App::App(AppState initial) {
-    auto log = recorded;
     auto fails = generationFails;
-    Vornic::Interceptor recorder = [log, fails](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
-        return [log, fails, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
-            {
-                std::lock_guard lock(log->mutex);
-                log->actions.push_back(action);
-            }
-            if (dynamic_cast<const ClassLogic::GenerateCourseClassIfNeeded*>(action.get())) {
-                if (*fails) return tl::unexpected(Foundation::Error("ClassSettingsTests", 1, "no class"));
-                return std::any();
-            }
-            if (dynamic_cast<const ClassDetailsLogic::GoToFreeClass*>(action.get())) return std::any();
-            return next(action);
-        };
+    auto standIn = [fails](const Vornic::DispatchablePtr& action) -> std::optional<Vornic::DispatchOutcome> {
+        if (dynamic_cast<const ClassLogic::GenerateCourseClassIfNeeded*>(action.get())) {
+            if (*fails) return tl::unexpected(Foundation::Error("ClassSettingsTests", 1, "no class"));
+            return std::any();
+        }
+        if (dynamic_cast<const ClassDetailsLogic::GoToFreeClass*>(action.get())) return std::any();
+        return std::nullopt;
     };
     store = std::make_shared<Store>(
-        std::vector<Vornic::Interceptor>{recorder}, [initial] { return initial; },
+        std::vector<Vornic::Interceptor>{ScreenTestTools::recordingInterceptor(recorded, standIn)},
+        [initial] { return initial; },
         [](Vornic::DispatchFunction, Store::GetState) {
             auto dependencies = std::make_shared<Dependencies>();
             // Delayed work of the actions runs on the main queue, on the manual clock.
             dependencies->logic.globalScheduler = std::make_shared<MainClockScheduler>();
             return dependencies;
         });
-}
-
-bool App::didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&) {
-    window = std::make_shared<UIKit::UIWindow>(UIKit::UIScreen::main().bounds());
-    window->makeKeyAndVisible();
-    return navigator()->start(std::make_shared<Installer>(store, window), window, root);
+    navigator = [store = store] { return store->dependencies()->navigator(); };
+    root = "host";
+    makeRoot = [store = store](const std::string& identifier) {
+        auto host = std::make_shared<ScreenTestTools::RouteHost>(
+            identifier, [store] { return ScreenTestTools::routeTable(ClassSettingsRoutes::presenterRoutes(store)); });
+        // A light page under the sheets, for the pictures.
+        host->view()->setBackgroundColor(UIKit::UIColor::displayP3(0.93, 0.94, 0.97, 1));
+        return host;
+    };
 }
 
 Mivell::Resource<Models::Focus> focus(const std::string& id, const std::string& name) {
@@ -140,33 +117,10 @@ AppState courseState(std::optional<int> progress, Models::ClassDuration nextLeng
     return state;
 }
 
-UIKit::PhoneModel phone() {
-    UIKit::PhoneModel model;
-    model.screenSize = {375, 812};
-    model.scale = 2;
-    model.safeArea = {44, 0, 34, 0};
-    return model;
-}
-
 void ClassSettingsScreens::launch(AppState state, const std::string& root) {
     app = std::make_shared<App>(std::move(state));
     app->root = root;
-    ASSERT_TRUE(waitFor([&] { return app->store->hasState(); }));
-    ASSERT_TRUE(runner.launch(app));
-    runner.settle();
-}
-
-bool ClassSettingsScreens::waitFor(const std::function<bool()>& condition, bool moveClock) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (TestSupport::drainMainQueue() == 0) {
-            if (moveClock && Dispatch::MainClock::pendingCount() > 0) runner.advance(0.05);
-            else std::this_thread::yield();
-        }
-        if (std::chrono::steady_clock::now() > deadline) return false;
-    }
-    runner.settle();
-    return true;
+    ASSERT_TRUE(ScreenTestTools::launch(runner, *app->store, app));
 }
 
 void ClassSettingsScreens::openCustomize(CourseSettingsLogic::SettingsType type) {
@@ -183,18 +137,9 @@ void ClassSettingsScreens::openConfirmation(CourseSettingsLogic::SettingsType ty
     ASSERT_TRUE(waitFor([&] { return top() && top()->view()->alpha() == 1; }));
 }
 
-std::shared_ptr<UIKit::UIViewController> ClassSettingsScreens::top() const {
-    auto controller = app->window ? app->window->rootViewController() : nullptr;
-    while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
-    return controller;
-}
-
 void ClassSettingsScreens::expectPicture(const char* name) {
     runner.settle();
-    auto path = std::filesystem::path(ZAVE_REFERENCES_DIR) / name;
-    auto result = driver.compareWithReference(path, 1, 0.002);
-    EXPECT_TRUE(result.matches) << name << " differs in " << result.difference * 100 << "% of pixels; the new picture is "
-                                << result.written;
+    ScreenTestTools::expectPicture(driver, std::filesystem::path(ZAVE_REFERENCES_DIR) / name);
 }
 
 } // namespace ClassSettingsTests

@@ -9,18 +9,14 @@
 #include "App/Logic/CourseSettings/CourseSettingsLogic.hpp"
 #include "App/Logic/LogicDependencies.hpp"
 #include "App/State/AppState.hpp"
-#include "Platform/Sardel/Navigation.hpp"
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
-#include "Platform/Vornic/Store.hpp"
+#include "Tools/TestSupport/RecordedActions.hpp"
+#include "Tools/TestSupport/ScreenTestTools.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,60 +24,26 @@ namespace ClassSettingsTests {
 
 using ContentID = Mivell::Models::RemoteContents::ID;
 
-struct Dependencies : Vornic::SideEffectDependencyContainer, Sardel::NavigationProvider, LogicDependenciesProvider {
-    std::shared_ptr<Sardel::Navigator> shared = std::make_shared<Sardel::Navigator>();
+struct Dependencies : ScreenTestTools::NavigatorDependencies, LogicDependenciesProvider {
     LogicDependencies logic;
-    std::shared_ptr<Sardel::Navigator> navigator() const override { return shared; }
     const LogicDependencies& logicDependencies() const override { return logic; }
 };
 
 using Store = Vornic::Store<AppState, Dependencies>;
 
 // Everything dispatched, in order.
-struct Recorded {
-    std::mutex mutex;
-    std::vector<Vornic::DispatchablePtr> actions;
-    template <class T>
-    std::vector<std::shared_ptr<const T>> all() {
-        std::lock_guard lock(mutex);
-        std::vector<std::shared_ptr<const T>> out;
-        for (const auto& action : actions)
-            if (auto typed = std::dynamic_pointer_cast<const T>(action)) out.push_back(typed);
-        return out;
-    }
+struct Recorded : TestSupport::RecordedActions {
     // How many navigation requests of `kind` named `id` went out.
     int navigations(bool show, const std::string& id);
 };
 
-// The screen under the sheets: the root, with the family's routes.
-class Host : public UIKit::UIViewController, public Sardel::RoutableWithConfiguration {
-public:
-    Host(std::shared_ptr<Vornic::AnyStore> store, std::string id) : store(std::move(store)), id(std::move(id)) {}
-    std::shared_ptr<Vornic::AnyStore> store;
-    std::string id;
-    std::string routeId() const override { return id; }
-    Sardel::RouteTable routeTable() override;
-};
-
-class Installer : public Sardel::RootInstaller {
-public:
-    Installer(std::shared_ptr<Vornic::AnyStore> store, std::shared_ptr<UIKit::UIWindow> window)
-        : store(std::move(store)), window(std::move(window)) {}
-    bool installRoot(const std::string& identifier, const std::any& context, Sardel::Completion completion) override;
-    std::shared_ptr<Vornic::AnyStore> store;
-    std::shared_ptr<UIKit::UIWindow> window;
-};
-
-struct App : UIKit::UIApplicationDelegate {
+// The root is the screen under the sheets ("host"), with the family's routes.
+struct App : ScreenTestTools::NavigatedApp {
     explicit App(AppState initial);
     std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();
     // Whether the course class generation fails.
     std::shared_ptr<std::atomic<bool>> generationFails = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<Store> store;
-    std::shared_ptr<UIKit::UIWindow> window;
-    std::string root = "host";
-    bool didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&) override;
-    std::shared_ptr<Sardel::Navigator> navigator() const { return store->dependencies()->navigator(); }
 };
 
 Mivell::Resource<Models::Focus> focus(const std::string& id, const std::string& name);
@@ -91,12 +53,9 @@ Models::ZaveClass zaveClass(const std::string& focusId, Models::ClassDuration du
 // `nextLength`).
 AppState courseState(std::optional<int> progress = 2, Models::ClassDuration nextLength = Models::ClassDuration::m15);
 
-// 375 × 812 points, scale 2, 44 points of top and 34 of bottom safe area.
-UIKit::PhoneModel phone();
-
 class ClassSettingsScreens : public ::testing::Test {
 protected:
-    UIKit::Runner runner{phone()};
+    UIKit::Runner runner{ScreenTestTools::notchedPhone()};
     UIKit::Driver driver{runner};
     std::shared_ptr<App> app;
 
@@ -104,7 +63,9 @@ protected:
     void launch(AppState state = courseState(), const std::string& root = "host");
     // Runs ready main-queue work until `condition` holds, moving the clock by
     // 0.05 s only when nothing else is ready (and `moveClock`).
-    bool waitFor(const std::function<bool()>& condition, bool moveClock = false);
+    bool waitFor(const std::function<bool()>& condition, bool moveClock = false) {
+        return ScreenTestTools::waitFor(runner, condition, moveClock);
+    }
     // Dispatches and waits until it has settled.
     template <class A>
     bool send(A action) {
@@ -119,7 +80,9 @@ protected:
     void openConfirmation(CourseSettingsLogic::SettingsType type, Models::DifficultyType difficulty,
                           Models::ClassDuration duration);
     // The controller presented at the top of the host's chain.
-    std::shared_ptr<UIKit::UIViewController> top() const;
+    std::shared_ptr<UIKit::UIViewController> top() const {
+        return ScreenTestTools::topPresented(app->window ? app->window->rootViewController() : nullptr);
+    }
     void tapView(const UIKit::UIView& view) { driver.tap(driver.screenCenter(view)); }
     // The picture of the key window matches the reference `name`.
     void expectPicture(const char* name);

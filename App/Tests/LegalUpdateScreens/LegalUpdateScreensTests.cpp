@@ -3,23 +3,15 @@
 #include "App/Logic/TrackingAuthorization/UserTrackingLogic.hpp"
 #include "App/UI/LegalUpdate/LegalUpdateRoutes.hpp"
 #include "App/UI/LegalUpdate/LegalUpdateVC.hpp"
-#include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
-#include "Platform/Vornic/Store.hpp"
-#include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/RecordedActions.hpp"
+#include "Tools/TestSupport/ScreenTestTools.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <mutex>
-#include <thread>
+#include <optional>
 
 namespace {
 
@@ -63,14 +55,11 @@ struct Tracked final : Vornic::ReturningSideEffect<void> {
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
 };
 
-struct Dependencies : Vornic::SideEffectDependencyContainer,
-                      Sardel::NavigationProvider,
+struct Dependencies : ScreenTestTools::NavigatorDependencies,
                       LegalLogic::DependenciesProvider,
                       PushNotificationLogic::DependenciesProvider {
-    std::shared_ptr<Sardel::Navigator> shared = std::make_shared<Sardel::Navigator>();
     LegalLogic::Dependencies legal;
     PushNotificationLogic::Dependencies push;
-    std::shared_ptr<Sardel::Navigator> navigator() const override { return shared; }
     const LegalLogic::Dependencies& legalDependencies() const override { return legal; }
     const PushNotificationLogic::Dependencies& pushNotificationDependencies() const override { return push; }
 };
@@ -78,52 +67,18 @@ using Store = Vornic::Store<AppState, Dependencies>;
 
 using Recorded = TestSupport::RecordedActions;
 
-class Host : public UIKit::UIViewController, public Sardel::RoutableWithConfiguration {
-public:
-    explicit Host(std::shared_ptr<Vornic::AnyStore> store) : store_(std::move(store)) {}
-    std::string routeId() const override { return "host"; }
-    Sardel::RouteTable routeTable() override {
-        Sardel::RouteTable table;
-        for (auto& [request, instruction] : LegalUpdate::legalUpdateRoutes(store_)) table.add(request, instruction);
-        return table;
-    }
-
-private:
-    std::shared_ptr<Vornic::AnyStore> store_;
-};
-
-class Installer : public Sardel::RootInstaller {
-public:
-    Installer(std::shared_ptr<Vornic::AnyStore> store, std::shared_ptr<UIKit::UIWindow> window)
-        : store(std::move(store)), window(std::move(window)) {}
-    bool installRoot(const std::string&, const std::any&, Sardel::Completion completion) override {
-        window->setRootViewController(std::make_shared<Host>(store));
-        completion();
-        return true;
-    }
-    std::shared_ptr<Vornic::AnyStore> store;
-    std::shared_ptr<UIKit::UIWindow> window;
-};
-
-struct App : UIKit::UIApplicationDelegate {
+struct App : ScreenTestTools::NavigatedApp {
     App(bool pnDue, bool tosDue) {
-        auto log = recorded;
-        Vornic::Interceptor recorder = [log](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
-            return [log, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
-                {
-                    std::lock_guard lock(log->mutex);
-                    log->actions.push_back(action);
-                }
-                // The tracking permission and the banner belong to other screens.
-                if (dynamic_cast<const UserTrackingLogic::RequestAuthorizationIfNeeded*>(action.get()) ||
-                    dynamic_cast<const LegalLogic::ShowPrivacyBannerIfNeeded*>(action.get()))
-                    return std::any();
-                return next(action);
-            };
+        // The tracking permission and the banner belong to other screens.
+        auto standIn = [](const Vornic::DispatchablePtr& action) -> std::optional<Vornic::DispatchOutcome> {
+            if (dynamic_cast<const UserTrackingLogic::RequestAuthorizationIfNeeded*>(action.get()) ||
+                dynamic_cast<const LegalLogic::ShowPrivacyBannerIfNeeded*>(action.get()))
+                return std::any();
+            return std::nullopt;
         };
         auto server = backend;
         store = std::make_shared<Store>(
-            std::vector<Vornic::Interceptor>{recorder}, [] { return AppState(); },
+            std::vector<Vornic::Interceptor>{ScreenTestTools::recordingInterceptor(recorded, standIn)}, [] { return AppState(); },
             [server, pnDue, tosDue](Vornic::DispatchFunction, Store::GetState) {
                 auto deps = std::make_shared<Dependencies>();
                 deps->legal.facts = [pnDue, tosDue](const AppState&) {
@@ -144,57 +99,31 @@ struct App : UIKit::UIApplicationDelegate {
                 };
                 return deps;
             });
-    }
-    bool didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&) override {
-        window = std::make_shared<UIKit::UIWindow>(UIKit::UIScreen::main().bounds());
-        window->makeKeyAndVisible();
-        return store->dependencies()->navigator()->start(std::make_shared<Installer>(store, window), window, "host");
+        navigator = [store = store] { return store->dependencies()->navigator(); };
+        root = "host";
+        makeRoot = [store = store](const std::string&) {
+            return std::make_shared<ScreenTestTools::RouteHost>(
+                "host", [store] { return ScreenTestTools::routeTable(LegalUpdate::legalUpdateRoutes(store)); });
+        };
     }
     std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();
     std::shared_ptr<Backend> backend = std::make_shared<Backend>();
     std::shared_ptr<Store> store;
-    std::shared_ptr<UIKit::UIWindow> window;
 };
-
-UIKit::PhoneModel phone(UIKit::CGFloat height = 812) {
-    UIKit::PhoneModel model;
-    model.screenSize = {375, height};
-    model.scale = 2;
-    model.safeArea = {44, 0, 34, 0};
-    return model;
-}
 
 class LegalUpdateScreen : public ::testing::Test {
 protected:
-    explicit LegalUpdateScreen(UIKit::CGFloat height = 812) : runner(phone(height)), driver(runner) {}
+    explicit LegalUpdateScreen(UIKit::CGFloat height = 812) : runner(ScreenTestTools::notchedPhone(375, height)), driver(runner) {}
     UIKit::Runner runner;
     UIKit::Driver driver;
     std::shared_ptr<App> app;
 
-    void TearDown() override {
-        for (int i = 0; i < 20; ++i) {
-            TestSupport::drainMainQueue();
-            runner.advance(0.1);
-        }
-    }
-    bool waitFor(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition()) {
-            if (TestSupport::drainMainQueue() == 0) {
-                if (Dispatch::MainClock::pendingCount() > 0) runner.advance(0.05);
-                else std::this_thread::yield();
-            }
-            if (std::chrono::steady_clock::now() > deadline) return false;
-        }
-        runner.settle();
-        return true;
-    }
+    void TearDown() override { ScreenTestTools::runLeftWork(runner); }
+    bool waitFor(const std::function<bool()>& condition) { return ScreenTestTools::waitFor(runner, condition); }
     // Launches and shows the screen for these due documents.
     std::shared_ptr<LegalUpdateVC> open(bool pn, bool tos) {
         app = std::make_shared<App>(pn, tos);
-        EXPECT_TRUE(waitFor([&] { return app->store->hasState(); }));
-        EXPECT_TRUE(runner.launch(app));
-        runner.settle();
+        EXPECT_TRUE(ScreenTestTools::launch(runner, *app->store, app, true));
         auto shown = app->store->dispatch(std::make_shared<const Sardel::Show>("legalUpdate", false, std::any(local(pn, tos))));
         EXPECT_TRUE(waitFor([&] { return !shown.isPending(); }));
         return screen();
@@ -205,8 +134,7 @@ protected:
     }
     void expectPicture(const std::string& name) {
         runner.settle();
-        auto result = driver.compareWithReference(std::filesystem::path(ZAVE_REFERENCES_DIR) / (name + ".png"), 1, 0.002);
-        EXPECT_TRUE(result.matches) << name << " differs by " << result.difference << "; new picture: " << result.written;
+        ScreenTestTools::expectPicture(driver, std::filesystem::path(ZAVE_REFERENCES_DIR) / (name + ".png"));
     }
 };
 

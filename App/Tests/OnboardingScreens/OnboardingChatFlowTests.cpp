@@ -3,6 +3,7 @@
 // steps, and a new user's way from the welcome screen to the main app.
 #include "App/Tests/OnboardingScreens/OnboardingScreensSupport.hpp"
 #include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
+#include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/Tests/ReferencePicture.hpp"
 #include "Platform/UIKit/UIResponder.hpp"

@@ -48,31 +48,13 @@ AppState answeredUpTo(Step step, AppState state) {
     return state;
 }
 
-bool Installer::installRoot(const std::string& identifier, const std::any&, Sardel::Completion completion) {
-    std::shared_ptr<UIKit::UIViewController> controller;
-    if (identifier == "onboarding") controller = Onboarding::makeOnboardingRoot(store);
-    else if (identifier == "pickCoach") controller = std::make_shared<Onboarding::OnboardingPickCoachVC>(store, false);
-    else return false;
-    window->setRootViewController(controller);
-    if (auto screen = std::dynamic_pointer_cast<Sardel::AnyViewController>(controller)) screen->setConnected(true);
-    completion();
-    return true;
-}
-
 App::App(AppState initial) {
-    auto log = recorded;
-    Vornic::Interceptor recorder = [log](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
-        return [log, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
-            {
-                std::lock_guard lock(log->mutex);
-                log->actions.push_back(action);
-            }
-            if (dynamic_cast<const LegalLogic::SendLegalUpdate*>(action.get())) return std::any();
-            return next(action);
-        };
+    auto standIn = [](const Vornic::DispatchablePtr& action) -> std::optional<Vornic::DispatchOutcome> {
+        if (dynamic_cast<const LegalLogic::SendLegalUpdate*>(action.get())) return std::any();
+        return std::nullopt;
     };
     store = std::make_shared<Store>(
-        std::vector<Vornic::Interceptor>{recorder}, [initial] { return initial; },
+        std::vector<Vornic::Interceptor>{ScreenTestTools::recordingInterceptor(recorded, standIn)}, [initial] { return initial; },
         [](Vornic::DispatchFunction, Store::GetState) {
             auto dependencies = std::make_shared<Dependencies>();
             auto clock = Oclund::TimeProvider::make(fixedNow, [] { return Foundation::Calendar::utc(); });
@@ -93,41 +75,19 @@ App::App(AppState initial) {
             };
             return dependencies;
         });
-}
-
-bool App::didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&) {
-    window = std::make_shared<UIKit::UIWindow>(UIKit::UIScreen::main().bounds());
-    window->makeKeyAndVisible();
-    return navigator()->start(std::make_shared<Installer>(store, window), window, root);
-}
-
-UIKit::PhoneModel phone() {
-    UIKit::PhoneModel model;
-    model.screenSize = {375, 812};
-    model.scale = 2;
-    model.safeArea = {44, 0, 34, 0};
-    return model;
-}
-
-bool OnboardingScreens::waitFor(const std::function<bool()>& condition, bool moveClock) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (TestSupport::drainMainQueue() == 0) {
-            if (moveClock && Dispatch::MainClock::pendingCount() > 0) runner.advance(0.05);
-            else std::this_thread::yield();
-        }
-        if (std::chrono::steady_clock::now() > deadline) return false;
-    }
-    runner.settle();
-    return true;
+    navigator = [store = store] { return store->dependencies()->navigator(); };
+    root = "onboarding";
+    makeRoot = [store = store](const std::string& identifier) -> std::shared_ptr<UIKit::UIViewController> {
+        if (identifier == "onboarding") return Onboarding::makeOnboardingRoot(store);
+        if (identifier == "pickCoach") return std::make_shared<Onboarding::OnboardingPickCoachVC>(store, false);
+        return nullptr;
+    };
 }
 
 void OnboardingScreens::launch(AppState state, const std::string& rootId) {
     app = std::make_shared<App>(std::move(state));
     app->root = rootId;
-    ASSERT_TRUE(waitFor([&] { return app->store->hasState(); }, false));
-    ASSERT_TRUE(runner.launch(app));
-    runner.settle();
+    ASSERT_TRUE(ScreenTestTools::launch(runner, *app->store, app));
 }
 
 std::shared_ptr<UIKit::UIViewController> OnboardingScreens::root() const {

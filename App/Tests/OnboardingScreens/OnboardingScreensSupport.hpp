@@ -13,23 +13,15 @@
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
 #include "App/UI/Onboarding/PickCoach/OnboardingPickCoachVC.hpp"
 #include "App/UI/Onboarding/Welcome/OnboardingVC.hpp"
-#include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
-#include "Platform/Vornic/Store.hpp"
-#include "Tools/TestSupport/MainQueuePump.hpp"
+#include "Tools/TestSupport/RecordedActions.hpp"
+#include "Tools/TestSupport/ScreenTestTools.hpp"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace OnboardingScreensTests {
@@ -67,14 +59,11 @@ struct ReplaceState final : Vornic::StateUpdater<AppState> {
     void updateState(AppState& state) const override { change(state); }
 };
 
-struct Dependencies : Vornic::SideEffectDependencyContainer,
-                      Sardel::NavigationProvider,
+struct Dependencies : ScreenTestTools::NavigatorDependencies,
                       OnboardingLogic::DependenciesProvider,
                       PushNotificationLogic::DependenciesProvider {
-    std::shared_ptr<Sardel::Navigator> shared = std::make_shared<Sardel::Navigator>();
     OnboardingLogic::Dependencies onboarding;
     PushNotificationLogic::Dependencies push;
-    std::shared_ptr<Sardel::Navigator> navigator() const override { return shared; }
     const OnboardingLogic::Dependencies& onboardingDependencies() const override { return onboarding; }
     const PushNotificationLogic::Dependencies& pushNotificationDependencies() const override { return push; }
 };
@@ -82,17 +71,7 @@ struct Dependencies : Vornic::SideEffectDependencyContainer,
 using Store = Vornic::Store<AppState, Dependencies>;
 
 // Everything dispatched, in order.
-struct Recorded {
-    std::mutex mutex;
-    std::vector<Vornic::DispatchablePtr> actions;
-    template <class T>
-    std::vector<std::shared_ptr<const T>> all() {
-        std::lock_guard lock(mutex);
-        std::vector<std::shared_ptr<const T>> out;
-        for (const auto& action : actions)
-            if (auto typed = std::dynamic_pointer_cast<const T>(action)) out.push_back(typed);
-        return out;
-    }
+struct Recorded : TestSupport::RecordedActions {
     std::vector<std::string> outsideNames() {
         std::vector<std::string> names;
         for (const auto& action : all<OutsideAction>()) names.push_back(action->name);
@@ -107,33 +86,18 @@ AppState setUpState();
 // `state` with the answers up to (and including) the step.
 AppState answeredUpTo(Step step, AppState state = setUpState());
 
-// Installs the roots "onboarding" (the welcome screen) and "pickCoach".
-class Installer : public Sardel::RootInstaller {
-public:
-    Installer(std::shared_ptr<Vornic::AnyStore> store, std::shared_ptr<UIKit::UIWindow> window)
-        : store(std::move(store)), window(std::move(window)) {}
-    bool installRoot(const std::string& identifier, const std::any& context, Sardel::Completion completion) override;
-    std::shared_ptr<Vornic::AnyStore> store;
-    std::shared_ptr<UIKit::UIWindow> window;
-};
-
-struct App : UIKit::UIApplicationDelegate {
+// The roots are "onboarding" (the welcome screen, the first) and "pickCoach".
+struct App : ScreenTestTools::NavigatedApp {
     explicit App(AppState initial);
     std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();
     std::shared_ptr<Store> store;
-    std::shared_ptr<UIKit::UIWindow> window;
-    std::string root = "onboarding";
-    bool didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&) override;
-    std::shared_ptr<Sardel::Navigator> navigator() const { return store->dependencies()->navigator(); }
 };
-
-// The phone of the pictures: 375 × 812 points with a 44-point top and a
-// 34-point bottom safe area.
-UIKit::PhoneModel phone();
 
 class OnboardingScreens : public ::testing::Test {
 protected:
-    UIKit::Runner runner{phone()};
+    // The phone of the pictures: 375 × 812 points with a 44-point top and a
+    // 34-point bottom safe area.
+    UIKit::Runner runner{ScreenTestTools::notchedPhone()};
     UIKit::Driver driver{runner};
     std::shared_ptr<App> app;
 
@@ -145,7 +109,9 @@ protected:
     std::shared_ptr<Onboarding::OnboardingChatVC> openChat(Step step, AppState state = setUpState());
     // Runs ready main-queue work until `condition` holds; the clock moves by
     // 0.05 s only when nothing else is ready.
-    bool waitFor(const std::function<bool()>& condition, bool moveClock = true);
+    bool waitFor(const std::function<bool()>& condition, bool moveClock = true) {
+        return ScreenTestTools::waitFor(runner, condition, moveClock);
+    }
     std::shared_ptr<UIKit::UIViewController> root() const;
     std::shared_ptr<Onboarding::OnboardingChatVC> chat() const;
     std::shared_ptr<const AppState> state() const { return Vornic::stateAs<AppState>(app->store->getAnyState()); }

@@ -1,22 +1,12 @@
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
 #include "App/UI/ReviewFlow/ReviewFlow/ReviewFlowVC.hpp"
 #include "App/UI/ReviewFlow/ReviewFlowRoutes.hpp"
-#include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
-#include "Platform/Vornic/Store.hpp"
-#include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/RecordedActions.hpp"
+#include "Tools/TestSupport/ScreenTestTools.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -35,42 +25,13 @@ struct SetPreference final : Vornic::StateUpdater<AppState> {
     void updateState(AppState& state) const override { state.mivell.review().userPreference = preference; }
 };
 
-struct Dependencies : Vornic::SideEffectDependencyContainer, Sardel::NavigationProvider, ReviewFlowLogic::DependenciesProvider {
-    std::shared_ptr<Sardel::Navigator> shared = std::make_shared<Sardel::Navigator>();
+struct Dependencies : ScreenTestTools::NavigatorDependencies, ReviewFlowLogic::DependenciesProvider {
     ReviewFlowLogic::Dependencies review;
-    std::shared_ptr<Sardel::Navigator> navigator() const override { return shared; }
     const ReviewFlowLogic::Dependencies& reviewFlowDependencies() const override { return review; }
 };
 using Store = Vornic::Store<AppState, Dependencies>;
 
 using Recorded = TestSupport::RecordedActions;
-
-class Host : public UIKit::UIViewController, public Sardel::RoutableWithConfiguration {
-public:
-    explicit Host(std::shared_ptr<Vornic::AnyStore> store) : store_(std::move(store)) {}
-    std::string routeId() const override { return "host"; }
-    Sardel::RouteTable routeTable() override {
-        Sardel::RouteTable table;
-        for (auto& [request, instruction] : reviewFlowRoutes(store_)) table.add(request, instruction);
-        return table;
-    }
-
-private:
-    std::shared_ptr<Vornic::AnyStore> store_;
-};
-
-class Installer : public Sardel::RootInstaller {
-public:
-    Installer(std::shared_ptr<Vornic::AnyStore> store, std::shared_ptr<UIKit::UIWindow> window)
-        : store(std::move(store)), window(std::move(window)) {}
-    bool installRoot(const std::string&, const std::any&, Sardel::Completion completion) override {
-        window->setRootViewController(std::make_shared<Host>(store));
-        completion();
-        return true;
-    }
-    std::shared_ptr<Vornic::AnyStore> store;
-    std::shared_ptr<UIKit::UIWindow> window;
-};
 
 AppState userState(std::optional<std::string> name = "Ada", Preference preference = Preference::noPreference) {
     AppState state;
@@ -80,20 +41,10 @@ AppState userState(std::optional<std::string> name = "Ada", Preference preferenc
     return state;
 }
 
-struct App : UIKit::UIApplicationDelegate {
+struct App : ScreenTestTools::NavigatedApp {
     explicit App(AppState initial) {
-        auto log = recorded;
-        Vornic::Interceptor recorder = [log](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
-            return [log, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
-                {
-                    std::lock_guard lock(log->mutex);
-                    log->actions.push_back(action);
-                }
-                return next(action);
-            };
-        };
         store = std::make_shared<Store>(
-            std::vector<Vornic::Interceptor>{recorder}, [initial] { return initial; },
+            std::vector<Vornic::Interceptor>{ScreenTestTools::recordingInterceptor(recorded)}, [initial] { return initial; },
             [](Vornic::DispatchFunction dispatch, Store::GetState) {
                 auto deps = std::make_shared<Dependencies>();
                 deps->review.answerSurvey = [dispatch](Preference preference) {
@@ -102,60 +53,32 @@ struct App : UIKit::UIApplicationDelegate {
                 deps->review.randomIndex = [](std::size_t) { return std::size_t(0); };
                 return deps;
             });
-    }
-    bool didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&) override {
-        window = std::make_shared<UIKit::UIWindow>(UIKit::UIScreen::main().bounds());
-        window->makeKeyAndVisible();
-        return store->dependencies()->navigator()->start(std::make_shared<Installer>(store, window), window, "host");
+        navigator = [store = store] { return store->dependencies()->navigator(); };
+        root = "host";
+        makeRoot = [store = store](const std::string&) {
+            return std::make_shared<ScreenTestTools::RouteHost>(
+                "host", [store] { return ScreenTestTools::routeTable(reviewFlowRoutes(store)); });
+        };
     }
     std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();
     std::shared_ptr<Store> store;
-    std::shared_ptr<UIKit::UIWindow> window;
 };
-
-UIKit::PhoneModel phone() {
-    UIKit::PhoneModel model;
-    model.screenSize = {375, 812};
-    model.scale = 2;
-    model.safeArea = {44, 0, 34, 0};
-    return model;
-}
 
 class ReviewFlowScreen : public ::testing::Test {
 protected:
-    UIKit::Runner runner{phone()};
+    UIKit::Runner runner{ScreenTestTools::notchedPhone()};
     UIKit::Driver driver{runner};
     std::shared_ptr<App> app;
 
-    void TearDown() override {
-        for (int i = 0; i < 20; ++i) {
-            TestSupport::drainMainQueue();
-            runner.advance(0.1);
-        }
-    }
-    bool waitFor(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition()) {
-            if (TestSupport::drainMainQueue() == 0) {
-                if (Dispatch::MainClock::pendingCount() > 0) runner.advance(0.05);
-                else std::this_thread::yield();
-            }
-            if (std::chrono::steady_clock::now() > deadline) return false;
-        }
-        runner.settle();
-        return true;
-    }
+    void TearDown() override { ScreenTestTools::runLeftWork(runner); }
+    bool waitFor(const std::function<bool()>& condition) { return ScreenTestTools::waitFor(runner, condition); }
     void launch(AppState state) {
         app = std::make_shared<App>(std::move(state));
-        ASSERT_TRUE(waitFor([&] { return app->store->hasState(); }));
-        ASSERT_TRUE(runner.launch(app));
-        runner.settle();
+        ASSERT_TRUE(ScreenTestTools::launch(runner, *app->store, app, true));
     }
     // The front-most review step, when one is in front.
     std::shared_ptr<ReviewFlowVC> front() const {
-        auto controller = app->window->rootViewController();
-        while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
-        return std::dynamic_pointer_cast<ReviewFlowVC>(controller);
+        return std::dynamic_pointer_cast<ReviewFlowVC>(ScreenTestTools::topPresented(app->window->rootViewController()));
     }
     bool frontStepIs(Step step) const {
         auto screen = front();
@@ -164,8 +87,7 @@ protected:
     }
     void expectPicture(const std::string& name) {
         runner.settle();
-        auto result = driver.compareWithReference(std::filesystem::path(ZAVE_REFERENCES_DIR) / (name + ".png"), 1, 0.002);
-        EXPECT_TRUE(result.matches) << name << " differs by " << result.difference << "; new picture: " << result.written;
+        ScreenTestTools::expectPicture(driver, std::filesystem::path(ZAVE_REFERENCES_DIR) / (name + ".png"));
     }
     std::vector<float> alphas(const ReviewFlowView& view) {
         std::vector<float> out;

@@ -1,12 +1,8 @@
 #include "Mivell/Tests/ConsentScreens/ConsentScreensSupport.hpp"
 
-#include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/UIKit/UIGraphicsImageContext.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
-#include "Tools/TestSupport/MainQueuePump.hpp"
 
-#include <chrono>
-#include <thread>
+#include <optional>
 
 namespace ConsentScreensTests {
 
@@ -46,68 +42,31 @@ Mivell::DebugEventsManager ConsentManager::debugEvents() const {
     return manager;
 }
 
-Sardel::RouteTable HostVC::routeTable() {
-    Sardel::RouteTable table;
-    for (auto& [request, instruction] : Mivell::TrackingConsentScreenRoutes::routes(store_, adoption_))
-        table.add(request, instruction);
-    return table;
-}
-
 App::App(TestState initial, std::shared_ptr<Mivell::TrackingConsentConfig> config_) : config(std::move(config_)) {
     auto log = recorded;
-    Vornic::Interceptor recorder = [log](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
-        return [log, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
-            bool fails = false;
-            {
-                std::lock_guard lock(log->mutex);
-                log->actions.push_back(action);
-                const auto& sent = *action;
-                for (const auto* type : log->failing) fails = fails || typeid(sent) == *type;
-            }
-            if (fails) return tl::unexpected(Foundation::Error("Test.Failing", 1, "The request failed"));
-            return next(action);
-        };
+    auto failing = [log](const Vornic::DispatchablePtr& action) -> std::optional<Vornic::DispatchOutcome> {
+        std::lock_guard lock(log->mutex);
+        const auto& sent = *action;
+        for (const auto* type : log->failing)
+            if (typeid(sent) == *type) return tl::unexpected(Foundation::Error("Test.Failing", 1, "The request failed"));
+        return std::nullopt;
     };
     store = std::make_shared<Store>(
-        std::vector<Vornic::Interceptor>{recorder}, [initial] { return initial; },
+        std::vector<Vornic::Interceptor>{ScreenTestTools::recordingInterceptor(recorded, failing)}, [initial] { return initial; },
         [](Vornic::DispatchFunction, Store::GetState) { return std::make_shared<Dependencies>(); });
     auto shared = config;
     adoption = [shared](const Vornic::AnyState& state) -> std::shared_ptr<const Mivell::AnyStateWithTrackingConsent> {
         if (!state) return nullptr;
         return std::make_shared<const TestConsent>(Vornic::stateAs<TestState>(state), *shared);
     };
-}
-
-namespace {
-class Installer : public Sardel::RootInstaller {
-public:
-    Installer(std::shared_ptr<Vornic::AnyStore> store, Mivell::TrackingConsentAdoption adoption,
-              std::shared_ptr<UIKit::UIWindow> window)
-        : store(std::move(store)), adoption(std::move(adoption)), window(std::move(window)) {}
-    bool installRoot(const std::string& identifier, const std::any&, Sardel::Completion completion) override {
-        if (identifier != "host") return false;
-        window->setRootViewController(std::make_shared<HostVC>(store, adoption));
-        completion();
-        return true;
-    }
-    std::shared_ptr<Vornic::AnyStore> store;
-    Mivell::TrackingConsentAdoption adoption;
-    std::shared_ptr<UIKit::UIWindow> window;
-};
-} // namespace
-
-bool App::didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&) {
-    window = std::make_shared<UIKit::UIWindow>(UIKit::UIScreen::main().bounds());
-    window->makeKeyAndVisible();
-    return store->dependencies()->navigator()->start(std::make_shared<Installer>(store, adoption, window), window, "host");
-}
-
-UIKit::PhoneModel phone(UIKit::CGFloat width) {
-    UIKit::PhoneModel model;
-    model.screenSize = {width, 812};
-    model.scale = 2;
-    model.safeArea = {44, 0, 34, 0};
-    return model;
+    navigator = [store = store] { return store->dependencies()->navigator(); };
+    root = "host";
+    makeRoot = [store = store, adoption = adoption](const std::string& identifier) -> std::shared_ptr<UIKit::UIViewController> {
+        if (identifier != "host") return nullptr;
+        return std::make_shared<HostVC>("host", [store, adoption] {
+            return ScreenTestTools::routeTable(Mivell::TrackingConsentScreenRoutes::routes(store, adoption));
+        });
+    };
 }
 
 TestState setUpState() {
@@ -125,18 +84,13 @@ void ConsentScreens::SetUp() {
 
 void ConsentScreens::TearDown() {
     // Work this test left on the main queue runs now, not in the next test.
-    for (int i = 0; i < 20; ++i) {
-        TestSupport::drainMainQueue();
-        runner.advance(0.1);
-    }
+    ScreenTestTools::runLeftWork(runner);
     Foundation::Bundle::setMain(previousBundle);
 }
 
 void ConsentScreens::launch(TestState state) {
     app = std::make_shared<App>(std::move(state), config);
-    ASSERT_TRUE(waitFor([&] { return app->store->hasState(); }));
-    ASSERT_TRUE(runner.launch(app));
-    runner.settle();
+    ASSERT_TRUE(ScreenTestTools::launch(runner, *app->store, app, true));
 }
 
 void ConsentScreens::registerTwoTrackers() {
@@ -155,26 +109,6 @@ void ConsentScreens::registerTwoTrackers() {
     ASSERT_TRUE(done.isFulfilled());
 }
 
-bool ConsentScreens::waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (TestSupport::drainMainQueue() == 0) {
-            if (Dispatch::MainClock::pendingCount() > 0) runner.advance(0.05);
-            else std::this_thread::yield();
-        }
-        if (std::chrono::steady_clock::now() > deadline) return false;
-    }
-    runner.settle();
-    return true;
-}
-
-std::shared_ptr<UIKit::UIViewController> ConsentScreens::front() const {
-    auto window = UIKit::UIWindow::keyWindow();
-    auto controller = window ? window->rootViewController() : nullptr;
-    while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
-    return controller;
-}
-
 void ConsentScreens::show(const std::string& route, std::any context) {
     auto done = app->store->dispatch(std::make_shared<const Sardel::Show>(route, false, std::move(context)));
     ASSERT_TRUE(waitFor([&] { return !done.isPending(); }));
@@ -184,8 +118,7 @@ void ConsentScreens::show(const std::string& route, std::any context) {
 
 void ConsentScreens::expectPicture(const std::string& name) {
     runner.settle();
-    auto result = driver.compareWithReference(std::filesystem::path(ZAVE_REFERENCES_DIR) / (name + ".png"), 1, 0.002);
-    EXPECT_TRUE(result.matches) << name << " differs by " << result.difference << "; new picture: " << result.written;
+    ScreenTestTools::expectPicture(driver, std::filesystem::path(ZAVE_REFERENCES_DIR) / (name + ".png"));
 }
 
 } // namespace ConsentScreensTests

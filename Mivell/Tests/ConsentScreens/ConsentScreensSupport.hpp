@@ -10,9 +10,8 @@
 #include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
 #include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
 #include "Mivell/Tests/Legal/LegalTestSupport.hpp"
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Tools/TestSupport/RecordedActions.hpp"
+#include "Tools/TestSupport/ScreenTestTools.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,27 +68,15 @@ struct ConsentManager final : Mivell::InternalMivellManager {
     Mivell::DebugEventsManager debugEvents() const override;
 };
 
-struct Dependencies : Vornic::SideEffectDependencyContainer, Mivell::MivellManagerProvider, Sardel::NavigationProvider {
+struct Dependencies : ScreenTestTools::NavigatorDependencies, Mivell::MivellManagerProvider {
     std::shared_ptr<ConsentManager> manager = std::make_shared<ConsentManager>();
-    std::shared_ptr<Sardel::Navigator> shared = std::make_shared<Sardel::Navigator>();
     std::shared_ptr<Mivell::MivellManager> mivellManager() const override { return manager; }
-    std::shared_ptr<Sardel::Navigator> navigator() const override { return shared; }
 };
 using Store = Vornic::Store<TestState, Dependencies>;
 
 // Everything dispatched, in order; actions of a type in `failing` fail.
-struct Recorded {
-    std::mutex mutex;
-    std::vector<Vornic::DispatchablePtr> actions;
+struct Recorded : TestSupport::RecordedActions {
     std::vector<const std::type_info*> failing;
-    template <class T>
-    std::vector<std::shared_ptr<const T>> all() {
-        std::lock_guard lock(mutex);
-        std::vector<std::shared_ptr<const T>> out;
-        for (const auto& action : actions)
-            if (auto typed = std::dynamic_pointer_cast<const T>(action)) out.push_back(typed);
-        return out;
-    }
     // The type names of the recorded actions that are one of `Ts`, in order.
     template <class... Ts>
     std::vector<std::string> names() {
@@ -101,32 +88,17 @@ struct Recorded {
     }
 };
 
-// The screen under the consent screens: it shows both routes.
-class HostVC : public UIKit::UIViewController, public Sardel::RoutableWithConfiguration {
-public:
-    HostVC(std::shared_ptr<Vornic::AnyStore> store, Mivell::TrackingConsentAdoption adoption)
-        : store_(std::move(store)), adoption_(std::move(adoption)) {}
-    std::string routeId() const override { return "host"; }
-    Sardel::RouteTable routeTable() override;
+// The screen under the consent screens ("host"): it shows both routes.
+using HostVC = ScreenTestTools::RouteHost;
 
-private:
-    std::shared_ptr<Vornic::AnyStore> store_;
-    Mivell::TrackingConsentAdoption adoption_;
-};
-
-struct App : UIKit::UIApplicationDelegate {
+struct App : ScreenTestTools::NavigatedApp {
     App(TestState initial, std::shared_ptr<Mivell::TrackingConsentConfig> config);
     std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();
     std::shared_ptr<Mivell::TrackingConsentConfig> config;
     Mivell::TrackingConsentAdoption adoption;
     std::shared_ptr<Store> store;
-    std::shared_ptr<UIKit::UIWindow> window;
-    bool didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&) override;
 };
 
-// A phone of `width` × 812 points with a 44-point top and a 34-point bottom
-// safe area.
-UIKit::PhoneModel phone(UIKit::CGFloat width = 375);
 // A state after set-up: the privacy notice at "https://legal.test/privacy".
 TestState setUpState();
 // The configuration the app supplies: close on the left, more transparent,
@@ -135,7 +107,9 @@ Mivell::TrackingConsentConfig appConfig();
 
 class ConsentScreens : public ::testing::Test {
 protected:
-    explicit ConsentScreens(UIKit::CGFloat width = 375) : runner(phone(width)), driver(runner) {}
+    // A phone of `width` × 812 points with a 44-point top and a 34-point
+    // bottom safe area.
+    explicit ConsentScreens(UIKit::CGFloat width = 375) : runner(ScreenTestTools::notchedPhone(width)), driver(runner) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -156,9 +130,12 @@ protected:
     void show(const std::string& route, std::any context);
     // Runs main-queue work (moving the clock by 0.05 s when idle) until the
     // condition holds.
-    bool waitFor(const std::function<bool()>& condition);
+    bool waitFor(const std::function<bool()>& condition) { return ScreenTestTools::waitFor(runner, condition); }
     // The front-most presented controller.
-    std::shared_ptr<UIKit::UIViewController> front() const;
+    std::shared_ptr<UIKit::UIViewController> front() const {
+        auto window = UIKit::UIWindow::keyWindow();
+        return ScreenTestTools::topPresented(window ? window->rootViewController() : nullptr);
+    }
     template <class VC>
     std::shared_ptr<VC> frontAs() const { return std::dynamic_pointer_cast<VC>(front()); }
     std::shared_ptr<const TestState> state() const { return app->store->getState(); }
