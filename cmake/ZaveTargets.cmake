@@ -35,7 +35,8 @@ function(zave_test_binary name)
 endfunction()
 
 # Tests of a folder: the .cpp files directly in <dir> make <prefix>Tests, each
-# subfolder <Sub> makes <prefix><Sub>Tests.
+# subfolder <Sub> makes <prefix><Sub>Tests, but Support/, which holds what the
+# test binaries share (its own target, made by the folder's CMakeLists.txt).
 function(zave_add_tests prefix dir)
   if(NOT ZAVE_BUILD_TESTS OR NOT IS_DIRECTORY "${dir}")
     return()
@@ -46,8 +47,8 @@ function(zave_add_tests prefix dir)
   endif()
   file(GLOB children LIST_DIRECTORIES true "${dir}/*")
   foreach(child IN LISTS children)
-    if(IS_DIRECTORY "${child}")
-      get_filename_component(sub "${child}" NAME)
+    get_filename_component(sub "${child}" NAME)
+    if(IS_DIRECTORY "${child}" AND NOT sub STREQUAL "Support")
       file(GLOB_RECURSE subsrcs CONFIGURE_DEPENDS "${child}/*.cpp")
       if(subsrcs)
         zave_test_binary(${prefix}${sub}Tests SOURCES ${subsrcs} LINKS ${ARGN})

@@ -3,7 +3,7 @@
 #include "App/Logic/LiveClass/LiveLogic.hpp"
 #include "App/Logic/Poses/PosesLogic.hpp"
 #include "App/Tests/ClassDetailsScreens/ClassDetailsFixtures.hpp"
-#include "App/Tests/Poses/ScreenHarness.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/ClassDetails/ClassDetails/ClassDetailsCells.hpp"
 #include "App/UI/ClassDetails/ClassDetails/ClassDetailsHeader.hpp"
 #include "App/UI/ClassDetails/ClassDetailsRoutes.hpp"
@@ -15,24 +15,14 @@ using ClassType = UIState::ClassDetailState::ClassType;
 
 namespace {
 
-struct ClassDetailsScreen : ::testing::Test {
-    std::shared_ptr<ScreenHarness::Recorded> recorded = std::make_shared<ScreenHarness::Recorded>();
-    std::shared_ptr<ScreenHarness::Store> store;
-    std::unique_ptr<UIKit::Runner> runner;
-    std::unique_ptr<UIKit::Driver> driver;
-    std::shared_ptr<ScreenHarness::HostApp> app = std::make_shared<ScreenHarness::HostApp>();
+struct ClassDetailsScreen : ScreenHarness::PhoneTest {
     std::shared_ptr<ClassDetailsVC> screen;
 
     void show(ClassType type, AppState base = ClassDetailsFixtures::state(), UIKit::CGFloat topInset = 47) {
-        ScreenHarness::useAppBundle();
-        store = ScreenHarness::makeStore(showing(type, std::move(base)), recorded);
-        runner = std::make_unique<UIKit::Runner>(ScreenHarness::phone(topInset));
-        driver = std::make_unique<UIKit::Driver>(*runner);
+        start(showing(type, std::move(base)), ScreenHarness::phone(topInset));
         screen = ClassDetailsRoutes::makeClassDetails(store, std::any(type));
         screen->setConnected(true);
-        app->root = screen;
-        ASSERT_TRUE(runner->launch(app));
-        runner->settle();
+        launch(screen);
         driver->advance(1);
     }
     UIKit::UICollectionView& collection() { return *screen->modellableView()->collectionView(); }

@@ -8,7 +8,7 @@
 // is recorded and not run.
 #include "App/Logic/ClassFeedback/ClassFeedbackLogic.hpp"
 #include "App/State/AppState.hpp"
-#include "App/Tests/Poses/ScreenHarness.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/ClassFeedback/ClassFeedbackRoutes.hpp"
 #include "Tools/TestSupport/RecordedActions.hpp"
 #include "Tools/TestSupport/ScreenTestTools.hpp"

@@ -1,4 +1,4 @@
-#include "App/Tests/Poses/ScreenHarness.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/ClassFeedback/ClassFeedbackRoutes.hpp"
 #include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 #include "Platform/Sardel/Navigation.hpp"
@@ -9,23 +9,13 @@ using Step = FeedbackLS::Step;
 
 namespace {
 
-struct FeedbackSheet : ::testing::Test {
-    std::shared_ptr<ScreenHarness::Recorded> recorded = std::make_shared<ScreenHarness::Recorded>();
-    std::shared_ptr<ScreenHarness::Store> store;
-    std::unique_ptr<UIKit::Runner> runner;
-    std::unique_ptr<UIKit::Driver> driver;
-    std::shared_ptr<ScreenHarness::HostApp> app = std::make_shared<ScreenHarness::HostApp>();
+struct FeedbackSheet : ScreenHarness::PhoneTest {
     std::shared_ptr<FeedbackVC> sheet;
 
     void SetUp() override {
-        ScreenHarness::useAppBundle();
-        store = ScreenHarness::makeStore(AppState{}, recorded);
-        runner = std::make_unique<UIKit::Runner>(ScreenHarness::phone());
-        driver = std::make_unique<UIKit::Driver>(*runner);
+        start(AppState{}, ScreenHarness::phone());
         sheet = ClassFeedbackRoutes::makeFeedback(store);
-        app->root = sheet;
-        ASSERT_TRUE(runner->launch(app));
-        runner->settle();
+        launch(sheet);
         driver->advance(0.3);
     }
     std::shared_ptr<FeedbackView> view() { return sheet->modellableView(); }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/State/AppState.hpp"
-#include "App/Tests/Poses/ScreenHarness.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 
 #include <memory>
@@ -64,20 +64,11 @@ inline AppState state(std::int64_t currentProgress = 13) {
 }
 
 // A phone showing a plain screen that presents what the test asks for.
-struct Phone {
-    std::shared_ptr<ScreenHarness::Recorded> recorded = std::make_shared<ScreenHarness::Recorded>();
-    std::shared_ptr<ScreenHarness::Store> store;
-    std::unique_ptr<UIKit::Runner> runner;
-    std::unique_ptr<UIKit::Driver> driver;
-    std::shared_ptr<ScreenHarness::HostApp> app = std::make_shared<ScreenHarness::HostApp>();
-
+struct Phone : ScreenHarness::Phone {
     explicit Phone(AppState initial = state(), UIKit::CGSize screen = {375, 812}) {
-        ScreenHarness::useAppBundle();
-        store = ScreenHarness::makeStore(std::move(initial), recorded);
         auto phone = ScreenHarness::phone();
         phone.screenSize = screen;
-        runner = std::make_unique<UIKit::Runner>(phone);
-        driver = std::make_unique<UIKit::Driver>(*runner);
+        start(std::move(initial), phone);
         app->root = std::make_shared<UIKit::UIViewController>();
         EXPECT_TRUE(runner->launch(app));
         runner->settle();

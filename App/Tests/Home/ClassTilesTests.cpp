@@ -1,5 +1,5 @@
 #include "App/Tests/Home/HomeFixtures.hpp"
-#include "App/Tests/Poses/ScreenHarness.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/Home/Subviews/MoreClassesCell.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
 

@@ -6,7 +6,7 @@
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Logic/Reminders/RemindersLogic.hpp"
 #include "App/Tests/Home/HomeFixtures.hpp"
-#include "App/Tests/Poses/ScreenHarness.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/Home/HomeRoutes.hpp"
 #include "App/UI/Home/HomeVC.hpp"
 #include "App/UI/Home/Subviews/CourseCard.hpp"
@@ -111,24 +111,14 @@ TEST(HomeModel, CardTitlesFollowTheWording) {
 
 namespace {
 
-struct HomeScreen : ::testing::Test {
-    std::shared_ptr<ScreenHarness::Recorded> recorded = std::make_shared<ScreenHarness::Recorded>();
-    std::shared_ptr<ScreenHarness::Store> store;
-    std::unique_ptr<UIKit::Runner> runner;
-    std::unique_ptr<UIKit::Driver> driver;
-    std::shared_ptr<ScreenHarness::HostApp> app = std::make_shared<ScreenHarness::HostApp>();
+struct HomeScreen : ScreenHarness::PhoneTest {
     std::shared_ptr<HomeVC> screen;
 
     // `fromTheTab`: the controller the tab bar's route builds.
     void show(AppState state = HomeFixtures::state(), bool fromTheTab = false) {
-        ScreenHarness::useAppBundle();
-        store = ScreenHarness::makeStore(std::move(state), recorded);
-        runner = std::make_unique<UIKit::Runner>(ScreenHarness::phone());
-        driver = std::make_unique<UIKit::Driver>(*runner);
+        start(std::move(state), ScreenHarness::phone());
         screen = fromTheTab ? HomeRoutes::makeHome(store) : std::make_shared<HomeVC>(store, HomeViewLocalState{}, true);
-        app->root = screen;
-        ASSERT_TRUE(runner->launch(app));
-        runner->settle();
+        launch(screen);
         driver->advance(1);
     }
     std::shared_ptr<HomeView> view() { return screen->modellableView(); }

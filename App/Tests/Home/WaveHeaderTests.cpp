@@ -1,4 +1,4 @@
-#include "App/Tests/Poses/ScreenHarness.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/Home/WaveHeader/WaveCollectionViewLayout.hpp"
 #include "App/UI/Home/WaveHeader/WaveHeader.hpp"
 #include "Platform/UIKit/UICollectionView.hpp"

@@ -1,5 +1,5 @@
 #include "App/Tests/Poses/PoseFixtures.hpp"
-#include "App/Tests/Poses/ScreenHarness.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/Poses/PoseDetail/PoseDetailHeader.hpp"
 #include "App/UI/Poses/PoseDetail/PoseDetailVC.hpp"
 #include "App/UI/Poses/PosesRoutes.hpp"
@@ -127,12 +127,7 @@ TEST_F(StreamingPlayerTests, LoopingKeepsExactlyTwoItemsQueued) {
 
 namespace {
 
-struct PoseDetailScreen : ::testing::Test {
-    std::shared_ptr<ScreenHarness::Recorded> recorded = std::make_shared<ScreenHarness::Recorded>();
-    std::shared_ptr<ScreenHarness::Store> store;
-    std::unique_ptr<UIKit::Runner> runner;
-    std::unique_ptr<UIKit::Driver> driver;
-    std::shared_ptr<ScreenHarness::HostApp> app = std::make_shared<ScreenHarness::HostApp>();
+struct PoseDetailScreen : ScreenHarness::PhoneTest {
     std::shared_ptr<PoseDetailVC> screen;
 
     static Mivell::Resource<Models::Pose> warrior() {
@@ -144,17 +139,12 @@ struct PoseDetailScreen : ::testing::Test {
         return pose;
     }
     void show(PosesLogic::PoseTriggerScreen trigger = PosesLogic::PoseTriggerScreen::poseList, UIKit::CGFloat top = 20) {
-        ScreenHarness::useAppBundle();
-        store = ScreenHarness::makeStore(PoseFixtures::stateWith(PoseFixtures::library({warrior()})), recorded);
         auto phone = ScreenHarness::phone(top);
         phone.screenSize = {375, 812};
-        runner = std::make_unique<UIKit::Runner>(phone);
-        driver = std::make_unique<UIKit::Driver>(*runner);
+        start(PoseFixtures::stateWith(PoseFixtures::library({warrior()})), phone);
         auto controller = PosesRoutes::makePoseDetail(store, PoseDetailLS{warrior(), trigger, false});
         screen = std::dynamic_pointer_cast<PoseDetailVC>(controller);
-        app->root = screen;
-        ASSERT_TRUE(runner->launch(app));
-        runner->settle();
+        launch(screen);
         driver->advance(0.5);
     }
     UIKit::UICollectionView& collection() { return *screen->modellableView()->collectionView(); }

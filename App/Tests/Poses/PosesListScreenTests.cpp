@@ -1,6 +1,6 @@
 #include "App/Logic/Poses/PosesLogic.hpp"
 #include "App/Tests/Poses/PoseFixtures.hpp"
-#include "App/Tests/Poses/ScreenHarness.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/Home/WaveHeader/WaveCollectionViewLayout.hpp"
 #include "App/UI/Poses/PosesList/PoseMetrics.hpp"
 #include "App/UI/Poses/PosesList/PosesListCell.hpp"
@@ -27,23 +27,13 @@ AppResourceContainer library() {
     });
 }
 
-struct PosesListScreen : ::testing::Test {
-    std::shared_ptr<ScreenHarness::Recorded> recorded = std::make_shared<ScreenHarness::Recorded>();
-    std::shared_ptr<ScreenHarness::Store> store;
-    std::unique_ptr<UIKit::Runner> runner;
-    std::unique_ptr<UIKit::Driver> driver;
-    std::shared_ptr<ScreenHarness::HostApp> app = std::make_shared<ScreenHarness::HostApp>();
+struct PosesListScreen : ScreenHarness::PhoneTest {
     std::shared_ptr<PosesListVC> screen;
 
     void show(AppResourceContainer content = library(), UIKit::CGFloat topInset = 47) {
-        ScreenHarness::useAppBundle();
-        store = ScreenHarness::makeStore(PoseFixtures::stateWith(content), recorded);
-        runner = std::make_unique<UIKit::Runner>(ScreenHarness::phone(topInset));
-        driver = std::make_unique<UIKit::Driver>(*runner);
+        start(PoseFixtures::stateWith(content), ScreenHarness::phone(topInset));
         screen = std::make_shared<PosesListVC>(store, PosesListLS{}, true);
-        app->root = screen;
-        ASSERT_TRUE(runner->launch(app));
-        runner->settle();
+        launch(screen);
     }
     std::shared_ptr<PosesListView> view() { return screen->modellableView(); }
     UIKit::UICollectionView& collection() { return *view()->collectionView(); }

@@ -2,7 +2,7 @@
 
 // States and a phone for the profile family's screens.
 #include "App/State/AppState.hpp"
-#include "App/Tests/Poses/ScreenHarness.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentState.hpp"
 
 #include <memory>
@@ -39,24 +39,9 @@ inline AppState state(bool remindersAvailable = true, bool privacy = true) {
 }
 
 // One screen controller as the window's root, over a recording store.
-struct Phone {
-    std::shared_ptr<ScreenHarness::Recorded> recorded = std::make_shared<ScreenHarness::Recorded>();
-    std::shared_ptr<ScreenHarness::Store> store;
-    std::unique_ptr<UIKit::Runner> runner;
-    std::unique_ptr<UIKit::Driver> driver;
-    std::shared_ptr<ScreenHarness::HostApp> app = std::make_shared<ScreenHarness::HostApp>();
-
-    explicit Phone(AppState initial, UIKit::PhoneModel model = ScreenHarness::phone()) {
-        ScreenHarness::useAppBundle();
-        store = ScreenHarness::makeStore(std::move(initial), recorded);
-        runner = std::make_unique<UIKit::Runner>(model);
-        driver = std::make_unique<UIKit::Driver>(*runner);
-    }
-    void launch(std::shared_ptr<UIKit::UIViewController> root) {
-        app->root = std::move(root);
-        ASSERT_TRUE(runner->launch(app));
-        runner->settle();
-    }
+struct Phone : ScreenHarness::Phone {
+    explicit Phone(AppState initial, UIKit::PhoneModel model = ScreenHarness::phone())
+        : ScreenHarness::Phone(std::move(initial), model) {}
     // Presents `screen` over the root and lets it appear.
     void present(std::shared_ptr<UIKit::UIViewController> screen) {
         app->root->present(std::move(screen), false);
