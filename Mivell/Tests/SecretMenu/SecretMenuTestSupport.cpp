@@ -14,14 +14,6 @@ namespace SecretMenuTests {
 
 using namespace Mivell::Models::SecretMenu;
 
-const Foundation::CodingKeys<Settings>& Settings::codingKeys() {
-    static const Foundation::CodingKeys<Settings> keys{};
-    return keys;
-}
-const Foundation::CodingKeys<Container>& Container::codingKeys() {
-    static const Foundation::CodingKeys<Container> keys{};
-    return keys;
-}
 
 const std::string SecretMenuFixture::keychainID = "kc-secret-menu";
 
@@ -111,12 +103,7 @@ void SecretMenuFixture::SetUp() {
     auto& s = *manager->services;
     s.delegate.isProduction = false;
     s.delegate.supportFAB = true;
-    s.shortVersion = [] { return std::optional<std::string>("4.5.6"); };
-    s.buildNumber = [] { return std::optional<std::string>("321"); };
-    s.appName = [] { return std::string("Zave"); };
-    s.bundleEnvironment = [] { return std::string("debug"); };
-    s.trackingAuthorizationStatus = [] { return Hestora::IDFAAuthorizationStatus::authorized; };
-    s.trackingUserInfo = [] { return Foundation::AnyJSON(Foundation::AnyJSON::Object{}); };
+    SecretMenuTestState::describeApp(s);
     s.presentAlert = [desk = alerts](const Mivell::SecretMenuAlert& alert) { return desk->present(alert); };
     s.presentCopyOrShareAlert = [desk = alerts](const std::string& title, const std::string& message, const std::string& content) {
         Mivell::SecretMenuAlert alert;

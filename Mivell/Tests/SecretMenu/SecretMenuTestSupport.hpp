@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Mivell/Sources/Common/State/StateWithMivell.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsEnvironment.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuItemsFetching.hpp"
 #include "Mivell/Tests/Augurel/AugurelTestSupport.hpp"
+#include "Mivell/Tests/Support/SecretMenuTestState.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
 
@@ -18,18 +18,9 @@
 
 namespace SecretMenuTests {
 
-struct Settings {
-    static const Foundation::CodingKeys<Settings>& codingKeys();
-    friend bool operator==(const Settings&, const Settings&) = default;
-};
-struct Container {
-    static const Foundation::CodingKeys<Container>& codingKeys();
-    friend bool operator==(const Container&, const Container&) = default;
-};
-
-struct AppState : Mivell::StateWithMivell<AppState, Settings, Container> {
-    bool showDebugBanner = false;
-};
+using SecretMenuTestState::AppState;
+using SecretMenuTestState::Container;
+using SecretMenuTestState::Settings;
 
 // Every alert shown, and the button the test presses on each as it appears.
 class AlertDesk {

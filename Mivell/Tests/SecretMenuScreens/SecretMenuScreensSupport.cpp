@@ -10,14 +10,6 @@
 
 namespace SecretMenuScreensTests {
 
-const Foundation::CodingKeys<Settings>& Settings::codingKeys() {
-    static const Foundation::CodingKeys<Settings> keys{};
-    return keys;
-}
-const Foundation::CodingKeys<Container>& Container::codingKeys() {
-    static const Foundation::CodingKeys<Container> keys{};
-    return keys;
-}
 
 void RunLog::add(std::string entry) {
     std::lock_guard lock(mutex_);
@@ -94,13 +86,8 @@ void ScreensFixture::SetUp() {
         auto current = weak.lock();
         return current ? current->getAnyState() : nullptr;
     };
-    s.shortVersion = [] { return std::optional<std::string>("4.5.6"); };
-    s.buildNumber = [] { return std::optional<std::string>("321"); };
-    s.appName = [] { return std::string("Zave"); };
-    s.bundleEnvironment = [] { return std::string("debug"); };
+    SecretMenuTestState::describeApp(s);
     s.allIDs = [] { return std::vector<Hestora::Hestora::Id>(); };
-    s.trackingAuthorizationStatus = [] { return Hestora::IDFAAuthorizationStatus::authorized; };
-    s.trackingUserInfo = [] { return Foundation::AnyJSON(Foundation::AnyJSON::Object{}); };
     s.presentAlert = [](const Mivell::SecretMenuAlert&) -> tl::expected<void, Foundation::Error> { return {}; };
     Mivell::installSecretMenuPresentation(
         s, [weak = std::weak_ptr<Store>(store)]() -> std::shared_ptr<Vornic::AnyStore> { return weak.lock(); }, window,

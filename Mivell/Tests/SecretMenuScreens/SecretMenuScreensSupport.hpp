@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Mivell/Sources/Common/State/StateWithMivell.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuPresentation.hpp"
 #include "Mivell/Sources/Components/SecretMenu/ShakeRecognizingWindow.hpp"
+#include "Mivell/Tests/Support/SecretMenuTestState.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/UIKit/Driver.hpp"
 #include "Platform/UIKit/Runner.hpp"
@@ -21,18 +21,9 @@
 
 namespace SecretMenuScreensTests {
 
-struct Settings {
-    static const Foundation::CodingKeys<Settings>& codingKeys();
-    friend bool operator==(const Settings&, const Settings&) = default;
-};
-struct Container {
-    static const Foundation::CodingKeys<Container>& codingKeys();
-    friend bool operator==(const Container&, const Container&) = default;
-};
-
-struct AppState : Mivell::StateWithMivell<AppState, Settings, Container> {
-    bool showDebugBanner = false;
-};
+using SecretMenuTestState::AppState;
+using SecretMenuTestState::Container;
+using SecretMenuTestState::Settings;
 
 // What the rows ran, in order, from any thread.
 class RunLog {
