@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/State/AppState.hpp"
+#include "App/Tests/Support/AppFixtures.hpp"
 
 #include <string>
 #include <utility>
@@ -11,7 +12,7 @@
 // the course "calm" at a progress.
 namespace ClassDetailsFixtures {
 
-inline Foundation::URL url(const std::string& path) { return *Foundation::URL::string("https://127.0.0.1:9/" + path); }
+using AppFixtures::url;
 
 inline Mivell::Resource<Models::Pose> pose(const std::string& id, const std::string& name, Models::Level level) {
     Models::Pose value{name, std::nullopt, level, {}, "p-front", "t-standing", {}, url(id + ".jpg"), url(id + ".m3u8")};
@@ -30,8 +31,9 @@ inline Models::ZaveClass zaveClass(const std::string& name, std::vector<Models::
 }
 
 inline Backend::Settings settings(bool rebrand) {
-    return Backend::Settings{url("instagram"), true, rebrand, Backend::Settings::RecommendedOnboardingDurationType::computed,
-                             1, false, Backend::Settings::UserTrackingPopupPosition::afterToS, false};
+    auto settings = AppFixtures::remoteSettings(url("instagram").absoluteString());
+    settings.rebrandCoursesToChallenges = rebrand;
+    return settings;
 }
 
 inline AppState state(std::int64_t progress = 2) {

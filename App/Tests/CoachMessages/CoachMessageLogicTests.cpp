@@ -5,6 +5,7 @@
 #include "App/Logic/CoachMessages/CoachMessagesTrackingService.hpp"
 #include "App/Logic/CoachMessages/CoachPopupLogic.hpp"
 #include "App/Tests/CoachMessages/CoachTestSupport.hpp"
+#include "App/Tests/Support/AppFixtures.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
@@ -39,15 +40,7 @@ using Store = Vornic::Store<AppState, Dependencies>;
 AppState onboardedUser() {
     AppState state;
     state.userData.onboarding.name = "Ada";
-    Backend::Settings settings{*Foundation::URL::string("https://social.example/coach"),
-                               true,
-                               false,
-                               Backend::Settings::RecommendedOnboardingDurationType::computed,
-                               1.0,
-                               false,
-                               Backend::Settings::UserTrackingPopupPosition::afterToS,
-                               false};
-    state.mivell.remoteConfiguration().remoteConfiguration = settings;
+    state.mivell.remoteConfiguration().remoteConfiguration = AppFixtures::remoteSettings();
     return state;
 }
 

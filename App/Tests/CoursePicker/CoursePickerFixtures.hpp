@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/State/AppState.hpp"
+#include "App/Tests/Support/AppFixtures.hpp"
 #include "App/Tests/Support/ScreenHarness.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 
@@ -16,11 +17,12 @@ struct AppBundle : ::testing::Environment {
 };
 inline ::testing::Environment* const appBundle = ::testing::AddGlobalTestEnvironment(new AppBundle);
 
-inline Foundation::URL url(const std::string& path) { return *Foundation::URL::string("https://127.0.0.1:9/" + path); }
+using AppFixtures::url;
 
 inline Backend::Settings settings(bool rebrand) {
-    return Backend::Settings{url("instagram"), true, rebrand, Backend::Settings::RecommendedOnboardingDurationType::computed,
-                             1, false, Backend::Settings::UserTrackingPopupPosition::afterToS, false};
+    auto settings = AppFixtures::remoteSettings(url("instagram").absoluteString());
+    settings.rebrandCoursesToChallenges = rebrand;
+    return settings;
 }
 
 inline Mivell::Resource<Models::Focus> focus(const std::string& id, const std::string& name) {

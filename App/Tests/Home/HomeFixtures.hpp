@@ -1,20 +1,22 @@
 #pragma once
 
 #include "App/State/AppState.hpp"
+#include "App/Tests/Support/AppFixtures.hpp"
 
 #include <string>
 
 namespace HomeFixtures {
 
-inline Foundation::URL url(const std::string& path) { return *Foundation::URL::string("https://127.0.0.1:9/" + path); }
+using AppFixtures::url;
 
 inline Models::ZaveClass zaveClass(const std::string& name, const std::string& cover) {
     return Models::ZaveClass{name, Models::ClassDuration::m30, 0, "flow", {}, std::nullopt, url(cover), "skeleton"};
 }
 
 inline Backend::Settings settings(bool rebrand) {
-    return Backend::Settings{url("instagram"), true, rebrand, Backend::Settings::RecommendedOnboardingDurationType::computed,
-                             1, false, Backend::Settings::UserTrackingPopupPosition::afterToS, false};
+    auto settings = AppFixtures::remoteSettings(url("instagram").absoluteString());
+    settings.rebrandCoursesToChallenges = rebrand;
+    return settings;
 }
 
 // A user in the course "Morning Flow" at `progress`, with three generated

@@ -3,6 +3,7 @@
 #include "App/Logic/Legal/LegalLogic.hpp"
 #include "App/Logic/TrackingAuthorization/UserTrackingLogic.hpp"
 #include "App/Tests/Reminders/LogicTestStore.hpp"
+#include "App/Tests/Support/AppFixtures.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingPermission.hpp"
 #include "Platform/Dispatch/ThreadPool.hpp"
 
@@ -28,14 +29,9 @@ LegalFacts documents(bool notice, bool terms, bool consent, bool policyUpdate) {
 }
 
 Backend::Settings settings(bool trackingPopupEnabled) {
-    return Backend::Settings{*Foundation::URL::string("https://social.example/coach"),
-                             true,
-                             false,
-                             Backend::Settings::RecommendedOnboardingDurationType::computed,
-                             1.0,
-                             trackingPopupEnabled,
-                             Backend::Settings::UserTrackingPopupPosition::afterToS,
-                             false};
+    auto settings = AppFixtures::remoteSettings();
+    settings.userTrackingPopupEnabled = trackingPopupEnabled;
+    return settings;
 }
 
 AppState withTracking(Tracking status, std::optional<bool> popupEnabled, bool onboardingPassed = true) {

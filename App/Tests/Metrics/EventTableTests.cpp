@@ -15,6 +15,7 @@
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
 #include "App/Metrics/AnalyticsSetup.hpp"
 #include "App/Metrics/Metrics.hpp"
+#include "App/Tests/Support/AppFixtures.hpp"
 #include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
 #include "Mivell/Sources/Components/Legal/LegalState.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
@@ -460,15 +461,7 @@ TEST(MetricsUserInfo, ActionPropertiesFollowTheirActions) {
          nothing, {}},
         {"recommended length computed for a beginner", make<OnboardingLogic::SetExperienceLevel>(Models::UserLevel::beginner), {},
          [](AppState& s) {
-             const Backend::Settings settings{*Foundation::URL::string("https://social.example/coach"),
-                                              true,
-                                              false,
-                                              Backend::Settings::RecommendedOnboardingDurationType::computed,
-                                              1.0,
-                                              false,
-                                              Backend::Settings::UserTrackingPopupPosition::afterToS,
-                                              false};
-             s.mivell.remoteConfiguration().remoteConfiguration = settings;
+             s.mivell.remoteConfiguration().remoteConfiguration = AppFixtures::remoteSettings();
              s.userData.onboarding.level = Models::UserLevel::beginner;
          },
          {{"class_length_recommended", "15"}}},

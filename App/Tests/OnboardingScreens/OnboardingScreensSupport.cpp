@@ -1,5 +1,7 @@
 #include "App/Tests/OnboardingScreens/OnboardingScreensSupport.hpp"
 
+#include "App/Tests/Support/AppFixtures.hpp"
+
 namespace OnboardingScreensTests {
 
 namespace {
@@ -15,15 +17,7 @@ Mivell::Resource<Models::Focus> focus(const std::string& id, const std::string& 
 
 AppState setUpState() {
     AppState state;
-    state.mivell.remoteConfiguration().remoteConfiguration =
-        Backend::Settings{*Foundation::URL::string("https://social.example/coach"),
-                          true,
-                          false,
-                          Backend::Settings::RecommendedOnboardingDurationType::computed,
-                          1.0,
-                          false,
-                          Backend::Settings::UserTrackingPopupPosition::afterToS,
-                          false};
+    state.mivell.remoteConfiguration().remoteConfiguration = AppFixtures::remoteSettings();
     state.mivell.legal().termsOfService = Mivell::Models::Legal::TermsOfService{
         *Foundation::URL::string("https://legal.example/terms"), "7", Foundation::Date(), std::nullopt, false, std::nullopt};
     auto& focuses = state.mivell.remoteContents().resources.focuses;

@@ -2,6 +2,7 @@
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Logic/Reminders/RemindersLogic.hpp"
 #include "App/Tests/Reminders/LogicTestStore.hpp"
+#include "App/Tests/Support/AppFixtures.hpp"
 
 using namespace LogicTests;
 using Status = LogicStore::Status;
@@ -26,10 +27,7 @@ AppState profile(Status status, bool remindersOn) {
 
 AppState withSocialPage(const char* address) {
     AppState state;
-    state.mivell.remoteConfiguration().remoteConfiguration =
-        Backend::Settings{*Foundation::URL::string(address), true, false,
-                          Backend::Settings::RecommendedOnboardingDurationType::computed, 1.0, false,
-                          Backend::Settings::UserTrackingPopupPosition::afterToS, false};
+    state.mivell.remoteConfiguration().remoteConfiguration = AppFixtures::remoteSettings(address);
     return state;
 }
 

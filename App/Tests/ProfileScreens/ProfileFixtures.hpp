@@ -2,6 +2,7 @@
 
 // States and a phone for the profile family's screens.
 #include "App/State/AppState.hpp"
+#include "App/Tests/Support/AppFixtures.hpp"
 #include "App/Tests/Support/ScreenHarness.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentState.hpp"
 
@@ -13,14 +14,10 @@ namespace ProfileFixtures {
 using Consent = Mivell::TrackingConsentState::TrackerConsent;
 
 inline Backend::Settings settings(bool remindersAvailable, bool rebrand) {
-    return Backend::Settings{*Foundation::URL::string("https://127.0.0.1:9/instagram"),
-                             remindersAvailable,
-                             rebrand,
-                             Backend::Settings::RecommendedOnboardingDurationType::computed,
-                             1,
-                             false,
-                             Backend::Settings::UserTrackingPopupPosition::afterToS,
-                             false};
+    auto settings = AppFixtures::remoteSettings(AppFixtures::url("instagram").absoluteString());
+    settings.remindersAvailable = remindersAvailable;
+    settings.rebrandCoursesToChallenges = rebrand;
+    return settings;
 }
 
 inline Mivell::TrackingConsentState::Tracker tracker(Consent consent) {

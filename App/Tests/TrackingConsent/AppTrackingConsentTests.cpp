@@ -1,4 +1,5 @@
 #include "App/Logic/TrackingConsent/AppTrackingConsent.hpp"
+#include "App/Tests/Support/AppFixtures.hpp"
 #include "Mornel/Sources/UIKit/UIColorExtensions.hpp"
 #include "Platform/AnalyticsKit/Analytics.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
@@ -14,14 +15,11 @@ using Category = Mivell::TrackingConsentState::TrackerCategory;
 namespace {
 
 Backend::Settings settings(double closeAlpha, bool consentEnabled) {
-    return Backend::Settings{*Foundation::URL::string("https://instagram.test/zave"),
-                             true,
-                             false,
-                             Backend::Settings::RecommendedOnboardingDurationType::m15,
-                             closeAlpha,
-                             false,
-                             Backend::Settings::UserTrackingPopupPosition::afterToS,
-                             consentEnabled};
+    auto settings = AppFixtures::remoteSettings("https://instagram.test/zave");
+    settings.recommendedOnboardingDuration = Backend::Settings::RecommendedOnboardingDurationType::m15;
+    settings.privacyBannerCloseButtonAlpha = closeAlpha;
+    settings.isTrackingConsentEnabled = consentEnabled;
+    return settings;
 }
 
 UIKit::UIColor hex(const char* text) { return *Mornel::colorFromHex(text); }
