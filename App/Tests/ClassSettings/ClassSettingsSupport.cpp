@@ -3,9 +3,9 @@
 #include "App/Logic/ClassDetails/ClassDetailsLogic.hpp"
 #include "App/Logic/ClassGeneration/ClassLogic.hpp"
 #include "App/Logic/UserLevelLogic.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/ClassSettings/ClassSettingsRoutes.hpp"
 #include "Oclund/Sources/Scheduler/DispatchQueueScheduler.hpp"
-#include "Platform/Foundation/System/Bundle.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -14,11 +14,7 @@ namespace ClassSettingsTests {
 
 namespace {
 
-class AppBundle : public ::testing::Environment {
-public:
-    void SetUp() override { Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR)); }
-};
-const auto* const appBundle = ::testing::AddGlobalTestEnvironment(new AppBundle);
+const auto* const appBundle = ::testing::AddGlobalTestEnvironment(new ScreenHarness::AppBundle);
 
 // Delayed work of the actions on the main queue's manual clock: the delay is
 // counted from the main thread's time, whichever thread asks.

@@ -1,6 +1,7 @@
 #include "App/Shared/Components/FontFamily.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/VeveZoderidiv.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "Platform/AVFoundation/AVAudioPlayer.hpp"
 #include "Platform/AnimationPlayer/Animation.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -15,11 +16,7 @@
 namespace {
 
 // Screens run from the app's bundle, which the build fills.
-class AppBundle : public ::testing::Environment {
-public:
-    void SetUp() override { Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR)); }
-};
-const auto* const appBundle = ::testing::AddGlobalTestEnvironment(new AppBundle);
+const auto* const appBundle = ::testing::AddGlobalTestEnvironment(new ScreenHarness::AppBundle);
 
 } // namespace
 

@@ -12,10 +12,7 @@ namespace CoursePickerFixtures {
 
 // Every test of these screens draws from the app's bundle, views made
 // outside a phone too (their images are looked up when they are styled).
-struct AppBundle : ::testing::Environment {
-    void SetUp() override { ScreenHarness::useAppBundle(); }
-};
-inline ::testing::Environment* const appBundle = ::testing::AddGlobalTestEnvironment(new AppBundle);
+inline ::testing::Environment* const appBundle = ::testing::AddGlobalTestEnvironment(new ScreenHarness::AppBundle);
 
 using AppFixtures::url;
 

@@ -1,9 +1,9 @@
 #include "App/Logic/Legal/LegalLogic.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 #include "App/Logic/TrackingAuthorization/UserTrackingLogic.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/LegalUpdate/LegalUpdateRoutes.hpp"
 #include "App/UI/LegalUpdate/LegalUpdateVC.hpp"
-#include "Platform/Foundation/System/Bundle.hpp"
 #include "Tools/TestSupport/RecordedActions.hpp"
 #include "Tools/TestSupport/ScreenTestTools.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -20,11 +20,7 @@ using LegalUpdate::LegalUpdateVC;
 using LegalUpdate::LegalUpdateView;
 using LegalUpdate::LegalUpdateVM;
 
-class AppBundle : public ::testing::Environment {
-public:
-    void SetUp() override { Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR)); }
-};
-const auto* const appBundle = ::testing::AddGlobalTestEnvironment(new AppBundle);
+const auto* const appBundle = ::testing::AddGlobalTestEnvironment(new ScreenHarness::AppBundle);
 
 const Foundation::URL pnURL = *Foundation::URL::string("https://legal.test/privacy");
 const Foundation::URL tosURL = *Foundation::URL::string("https://legal.test/terms");

@@ -9,11 +9,11 @@
 #include "App/Logic/Legal/LegalLogic.hpp"
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
 #include "App/UI/Onboarding/PickCoach/OnboardingPickCoachVC.hpp"
 #include "App/UI/Onboarding/Welcome/OnboardingVC.hpp"
-#include "Platform/Foundation/System/Bundle.hpp"
 #include "Tools/TestSupport/RecordedActions.hpp"
 #include "Tools/TestSupport/ScreenTestTools.hpp"
 
@@ -32,7 +32,7 @@ using ContentID = Mivell::Models::RemoteContents::ID;
 class AppBundle : public ::testing::Environment {
 public:
     void SetUp() override {
-        Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR));
+        ScreenHarness::useAppBundle();
         // The chat reads its routes (the next step, the card detail, the
         // coach's popup) from the app's tables.
         AppRoutes::registerAllRoutes();

@@ -5,6 +5,7 @@
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Onboarding/MeetOndessa/MeetOndessaVC.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/UIKit/Tests/ReferencePicture.hpp"
 
 using namespace OnboardingScreensTests;

@@ -3,6 +3,7 @@
 // commands play and pause the class only when both sides agree.
 #include "App/Logic/LiveClass/LiveLogic.hpp"
 #include "App/Tests/Player/PlayerTestSupport.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/Player/BackgroundAudio/ZaveBackgroundAudioManager.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/MediaPlayer/MPRemoteCommandCenter.hpp"
@@ -24,7 +25,7 @@ using Store = Vornic::Store<AppState, Dependencies>;
 class LockScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR));
+        ScreenHarness::useAppBundle();
         store = std::make_shared<Store>(std::vector<Vornic::Interceptor>{}, [] { return AppState(); },
                                         [this](Vornic::DispatchFunction, Store::GetState) { return dependencies; });
         ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return store->hasState(); }));

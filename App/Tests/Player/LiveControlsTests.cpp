@@ -1,6 +1,7 @@
 // The class screen's small views: time texts, the seek bar, the intro, the
 // ambient sound chooser and the view model.
 #include "App/Tests/Player/PlayerTestSupport.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/Player/Live/LiveOverlays.hpp"
 #include "App/UI/Player/Live/LiveVM.hpp"
 #include "App/UI/Player/Live/LiveView.hpp"
@@ -85,7 +86,7 @@ TEST(SeekBar, FractionsOfTapsAndDragsStayOnTheBar) {
 
 TEST(LiveViewIntroVideo, DismissesOnceWhetherTappedOrEndedAndFadesTheSoundOnce) {
     UIKit::Runner runner;
-    Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR));
+    ScreenHarness::useAppBundle();
     AVFoundation::AVEngineDriver::followMainClock(true);
     auto intro = Sardel::makeView<LiveViewIntroVideo>();
     ASSERT_TRUE(intro->player->currentItem()) << "the bundle's intro video";
@@ -129,7 +130,7 @@ AmbientSoundResource sound(const std::string& id, const std::string& name) {
 
 TEST(LiveAmbientSoundPopup, RowsSelectionSpinnersAndReloads) {
     UIKit::Runner runner;
-    Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR));
+    ScreenHarness::useAppBundle();
     auto popup = Sardel::makeView<LiveAmbientSoundPopup>();
     popup->setFrame({0, 0, 243, 200});
     popup->setModel(LiveAmbientSoundPopupVM{std::nullopt, {}, {}});
@@ -177,7 +178,7 @@ TEST(LiveAmbientSoundPopup, RowsSelectionSpinnersAndReloads) {
 
 TEST(LiveView, TheAmbientSoundFollowsTheChoiceAndNoAmbientReleasesIt) {
     UIKit::Runner runner;
-    Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR));
+    ScreenHarness::useAppBundle();
     const auto file = std::filesystem::temp_directory_path() / "zave-player-rain.mp3";
     {
         std::ofstream out(file, std::ios::binary);

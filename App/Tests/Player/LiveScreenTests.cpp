@@ -6,12 +6,14 @@
 #include "App/Metrics/Metrics.hpp"
 #include "App/Tests/ClassRoad/ClassRoadSupport.hpp"
 #include "App/Tests/Player/PlayerTestSupport.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/Player/PlayerRoutes.hpp"
 #include "Platform/AVFoundation/AVAudioSession.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/UIKit/Driver.hpp"
 #include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
+#include "Tools/TestSupport/ScreenTestTools.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -43,7 +45,7 @@ AppResourceContainer contentWithSounds() {
 class LiveScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR));
+        ScreenHarness::useAppBundle();
         AVFoundation::AVEngineDriver::followMainClock(true);
     }
     void TearDown() override {
@@ -84,9 +86,7 @@ protected:
     }
     void expectPicture(const std::string& name) {
         runner.layout();
-        auto result = driver.compareWithReference(std::filesystem::path(ZAVE_REFERENCES_DIR) / (name + ".png"), 1, 0.002);
-        EXPECT_TRUE(result.matches) << name << " differs in " << result.difference * 100 << "% of its pixels; see "
-                                    << result.written;
+        ScreenTestTools::expectPicture(driver, std::filesystem::path(ZAVE_REFERENCES_DIR) / (name + ".png"));
     }
     void settle() {
         for (int i = 0; i < 3; ++i) {

@@ -1,7 +1,7 @@
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/ReviewFlow/ReviewFlow/ReviewFlowVC.hpp"
 #include "App/UI/ReviewFlow/ReviewFlowRoutes.hpp"
-#include "Platform/Foundation/System/Bundle.hpp"
 #include "Tools/TestSupport/RecordedActions.hpp"
 #include "Tools/TestSupport/ScreenTestTools.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -13,11 +13,7 @@ namespace {
 using namespace ReviewFlow;
 using Reason = ReviewFlowLogic::NegativeFeedbackReason;
 
-class AppBundle : public ::testing::Environment {
-public:
-    void SetUp() override { Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR)); }
-};
-const auto* const appBundle = ::testing::AddGlobalTestEnvironment(new AppBundle);
+const auto* const appBundle = ::testing::AddGlobalTestEnvironment(new ScreenHarness::AppBundle);
 
 struct SetPreference final : Vornic::StateUpdater<AppState> {
     explicit SetPreference(Preference preference) : preference(preference) {}

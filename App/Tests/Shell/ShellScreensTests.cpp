@@ -11,6 +11,7 @@
 #include "Mivell/Sources/Components/AppSetup/AppSetupStatusUpdaters.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "Tools/TestSupport/ScreenTestTools.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,7 @@ TEST_F(AppSetupScreen, ShowsTheProgressOfTheSteps) {
     EXPECT_NEAR(fillWidth() / barWidth(), 3.0 / 11.0, 1e-6) << "the configuration weighs 3 of 11";
     EXPECT_EQ(errorAlpha(), 0);
     EXPECT_EQ(hosted.count<LoadingLogic::LoadApp>(), 0u);
-    auto picture = driver.compareWithReference(reference("AppSetupProgress"), 1, 0.002);
-    EXPECT_TRUE(picture.matches) << picture.written;
+    ScreenTestTools::expectPicture(driver, reference("AppSetupProgress"));
 }
 
 TEST_F(AppSetupScreen, KeepsTheErrorWhileRetryingAndStartsTheAppOnceWhenReady) {
@@ -59,8 +59,7 @@ TEST_F(AppSetupScreen, KeepsTheErrorWhileRetryingAndStartsTheAppOnceWhenReady) {
     EXPECT_EQ(errorAlpha(), 1);
     EXPECT_EQ(fillWidth(), barWidth()) << "an error fills the whole bar";
     EXPECT_EQ(driver.findByText("There's an error"), screen->modellableView()->errorTitle);
-    auto picture = driver.compareWithReference(reference("AppSetupError"), 1, 0.002);
-    EXPECT_TRUE(picture.matches) << picture.written;
+    ScreenTestTools::expectPicture(driver, reference("AppSetupError"));
 
     apply(Mivell::AppSetup::SetRemoteConfigurationStatus(Status::loading()));
     EXPECT_EQ(errorAlpha(), 1) << "the kept error stays while the framework retries";
@@ -92,8 +91,7 @@ TEST_F(AppSetupScreen, AFailedLoadingShowsTheErrorWithARetry) {
     EXPECT_EQ(errorAlpha(), 1);
     auto retry = driver.findByIdentifier("appSetup.retry");
     ASSERT_NE(retry, nullptr) << "the retry is shown";
-    auto picture = driver.compareWithReference(reference("AppSetupLoadingFailed"), 1, 0.002);
-    EXPECT_TRUE(picture.matches) << picture.written;
+    ScreenTestTools::expectPicture(driver, reference("AppSetupLoadingFailed"));
 
     hosted.record->failLoading = false;
     ASSERT_TRUE(driver.tap("appSetup.retry"));
@@ -159,8 +157,7 @@ TEST_F(TabbarScreen, StartsOnHomeWithTheHomeImagesAndAsksTheCoachOnce) {
     EXPECT_EQ(bar->itemImageNames(), (Names{{{"homeProfile", "profileProfile"}, {"homeHome", "homeHome"}, {"homePoses", "posesPoses"}}}));
     EXPECT_EQ(hosted.countReaching<CoachMessageLogic::ShowGenericMessageIfNeeded>(1), 1u);
     for (const auto& controller : bar->viewControllers()) EXPECT_FALSE(controller->tabBarItem()->title);
-    auto picture = driver.compareWithReference(reference("MainTabbar"), 1, 0.002);
-    EXPECT_TRUE(picture.matches) << picture.written;
+    ScreenTestTools::expectPicture(driver, reference("MainTabbar"));
 }
 
 TEST_F(TabbarScreen, SwitchingTabsChangesTheImagesAndReportsTheChange) {
@@ -305,8 +302,7 @@ TEST(TabbarWithTheAppsTabs, StartsOnTheRealHomeAndOffersThePosesList) {
     MainTabbar::registeredTabs() = saved;
     EXPECT_NE(std::dynamic_pointer_cast<HomeVC>(bar->selectedViewController()), nullptr);
     EXPECT_NE(driver.findByIdentifier("home.list"), nullptr);
-    auto picture = driver.compareWithReference(reference("MainTabbarWithHome"), 1, 0.002);
-    EXPECT_TRUE(picture.matches) << picture.written;
+    ScreenTestTools::expectPicture(driver, reference("MainTabbarWithHome"));
     ASSERT_TRUE(driver.tap("tab.poses"));
     TestSupport::drainMainQueue();
     runner.settle();

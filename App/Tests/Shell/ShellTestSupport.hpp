@@ -5,8 +5,8 @@
 #include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
 #include "App/Logic/Shell/LoadingLogic.hpp"
 #include "App/State/AppState.hpp"
+#include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
-#include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/UIKit/Driver.hpp"
 #include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
@@ -107,7 +107,7 @@ struct HostedStore {
     }
 };
 
-inline void useAppBundle() { Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR)); }
+using ScreenHarness::useAppBundle;
 
 inline std::filesystem::path reference(const std::string& name) {
     return std::filesystem::path(ZAVE_REFERENCES_DIR) / (name + ".png");

@@ -42,6 +42,12 @@ struct HostApp : UIKit::UIApplicationDelegate {
 // The app's bundle (images, fonts, texts) for the whole test.
 void useAppBundle();
 
+// Uses the app's bundle for every test of the program:
+// ::testing::AddGlobalTestEnvironment(new ScreenHarness::AppBundle).
+struct AppBundle : ::testing::Environment {
+    void SetUp() override { useAppBundle(); }
+};
+
 // A phone at scale 1 with `topInset` points of top and 34 of bottom safe area.
 UIKit::PhoneModel phone(UIKit::CGFloat topInset = 47);
 

@@ -1,6 +1,7 @@
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActions.hpp"
 #include "Mivell/Tests/SecretMenuScreens/SecretMenuScreensSupport.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
+#include "Tools/TestSupport/ScreenTestTools.hpp"
 
 #include <filesystem>
 
@@ -63,8 +64,7 @@ TEST_F(SecretMenuScreens, AShakeOpensTheStaffStackAndDoneClosesItAndClearsTheFla
     EXPECT_EQ(titles.front(), "Clean App");
     EXPECT_NE(std::find(titles.begin(), titles.end(), "State Explorer"), titles.end());
     runner->layout();
-    auto picture = driver->compareWithReference(reference("StaffMenu"), 1, 0.002);
-    EXPECT_TRUE(picture.matches) << picture.written;
+    ScreenTestTools::expectPicture(*driver, reference("StaffMenu"));
 
     tapDone();
     ASSERT_TRUE(until([&] { return !root->presentedViewController() && !showing(); }));
@@ -98,8 +98,7 @@ TEST_F(SecretMenuScreens, SubMenusPushAndPopAndDismissRunTheRightLeavingActions)
               (std::vector<std::string>{"Deeper", "Nothing inside", "Switches", "Debug banner", "Not now", "Build"}));
     runner->advance(1);
     runner->layout();
-    auto picture = driver->compareWithReference(reference("StaffSubMenu"), 1, 0.002);
-    EXPECT_TRUE(picture.matches) << picture.written;
+    ScreenTestTools::expectPicture(*driver, reference("StaffSubMenu"));
 
     // A menu without rows opens nothing.
     ASSERT_TRUE(driver->tap("Nothing inside"));

@@ -1,5 +1,6 @@
 #include "Mivell/Sources/Components/SecretMenu/Screens/StateBrowser.hpp"
 #include "Mivell/Tests/SecretMenuScreens/SecretMenuScreensSupport.hpp"
+#include "Tools/TestSupport/ScreenTestTools.hpp"
 
 #include <filesystem>
 
@@ -152,8 +153,7 @@ TEST_F(StateBrowserScreen, StaffBrowseTheSampleStateAndTheStoreState) {
     }));
     runner->advance(1);
     runner->layout();
-    auto picture = driver->compareWithReference(std::filesystem::path(ZAVE_REFERENCES_DIR) / "StateBrowser.png", 1, 0.002);
-    EXPECT_TRUE(picture.matches) << picture.written;
+    ScreenTestTools::expectPicture(*driver, std::filesystem::path(ZAVE_REFERENCES_DIR) / "StateBrowser.png");
 
     // The store's own state: its framework slice opens as a sub-menu.
     const auto rows = Mivell::stateBrowserItems(*store->getState());
