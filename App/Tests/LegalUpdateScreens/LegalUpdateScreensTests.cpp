@@ -1,6 +1,7 @@
 #include "App/Logic/Legal/LegalLogic.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 #include "App/Logic/TrackingAuthorization/UserTrackingLogic.hpp"
+#include "App/Tests/Support/RecordedAlert.hpp"
 #include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/LegalUpdate/LegalUpdateRoutes.hpp"
 #include "App/UI/LegalUpdate/LegalUpdateVC.hpp"
@@ -42,11 +43,7 @@ struct FakeSend final : Vornic::ReturningSideEffect<void> {
         return {};
     }
 };
-struct RecordedAlert final : Vornic::ReturningSideEffect<void> {
-    explicit RecordedAlert(PushNotificationLogic::Alert alert) : alert(std::move(alert)) {}
-    PushNotificationLogic::Alert alert;
-    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
-};
+using ScreenHarness::RecordedAlert;
 struct Tracked final : Vornic::ReturningSideEffect<void> {
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
 };
@@ -90,9 +87,7 @@ struct App : ScreenTestTools::NavigatedApp {
                 deps->legal.trackLegalUpdateErrorPopup = [](Foundation::Error) { return std::make_shared<const Tracked>(); };
                 deps->legal.trackOnboardingTosError = [](Foundation::Error) { return std::make_shared<const Tracked>(); };
                 deps->legal.console = [](const std::string&) {};
-                deps->push.showAlert = [](PushNotificationLogic::Alert alert) {
-                    return std::make_shared<const RecordedAlert>(std::move(alert));
-                };
+                deps->push.showAlert = ScreenHarness::recordAlert;
                 return deps;
             });
         navigator = [store = store] { return store->dependencies()->navigator(); };

@@ -64,9 +64,7 @@ App::App(AppState initial) {
             onboarding.generateCourseClass = [] { return std::make_shared<const OutsideAction>("GenerateCourseClassIfNeeded"); };
             onboarding.loadApp = [] { return std::make_shared<const OutsideAction>("LoadApp"); };
             dependencies->push.clock = clock;
-            dependencies->push.showAlert = [](PushNotificationLogic::Alert alert) {
-                return std::make_shared<const RecordedAlert>(std::move(alert));
-            };
+            dependencies->push.showAlert = ScreenHarness::recordAlert;
             return dependencies;
         });
     navigator = [store = store] { return store->dependencies()->navigator(); };

@@ -9,6 +9,7 @@
 #include "App/Logic/Legal/LegalLogic.hpp"
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
+#include "App/Tests/Support/RecordedAlert.hpp"
 #include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
@@ -46,12 +47,7 @@ struct OutsideAction final : Vornic::ReturningSideEffect<void> {
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
 };
 
-// The alert handed to the presenter, kept for the test to answer.
-struct RecordedAlert final : Vornic::ReturningSideEffect<void> {
-    explicit RecordedAlert(PushNotificationLogic::Alert alert) : alert(std::move(alert)) {}
-    PushNotificationLogic::Alert alert;
-    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
-};
+using ScreenHarness::RecordedAlert;
 
 struct ReplaceState final : Vornic::StateUpdater<AppState> {
     explicit ReplaceState(std::function<void(AppState&)> change) : change(std::move(change)) {}
