@@ -62,8 +62,6 @@ TEST(ClassRoad, ACourseClassFromTheHomeScreenToTheNextClass) {
 TEST(ClassRoadChild, DISABLED_OneCourseClass) {
     AVFoundation::AVEngineDriver::followMainClock(true);
     LaunchedApp app;
-    // A build from outside the store sends its events to the staging endpoint.
-    setenv("TAVLO_STAGING_ENDPOINT", app.services->trackingEventsURL().c_str(), 1);
     app.launch();
     ASSERT_TRUE(app.until([&] { return app.root() == "onboarding"; })) << app.root();
 

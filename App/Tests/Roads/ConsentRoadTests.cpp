@@ -120,8 +120,6 @@ TEST(ConsentRoad, TheBannerTheSettingsWithOneCategoryRefusedAndTheTrackersThatFo
 TEST(ConsentChild, DISABLED_BannerSettingsAndProfile) {
     using Category = Mivell::TrackingConsentState::TrackerCategory;
     LaunchedApp app;
-    // The in-house tracking of a development build sends to its staging address.
-    setenv("TAVLO_STAGING_ENDPOINT", app.services->trackingEventsURL().c_str(), 1);
     app.launch();
     const std::string inHouseID = inHouse(), outsideKitID = outsideKit();
     ASSERT_TRUE(app.untilAdvancing([&] { return app.root() == "onboarding"; })) << app.root();

@@ -24,19 +24,9 @@ namespace {
 
 constexpr const char* road = "first-run";
 
-// Lets the phone's time run in small steps until `done`, for at most `seconds` of real time.
-bool walkUntil(LaunchedApp& app, const std::function<bool()>& done, double seconds = 30) {
-    return app.until(
-        [&] {
-            app.runner->advance(0.1);
-            return done();
-        },
-        seconds);
-}
-
 // Taps the view with this identifier or text as soon as it is on screen.
 bool tapWhenShown(LaunchedApp& app, const std::string& identifierOrText) {
-    return walkUntil(app, [&] { return app.driver->tap(identifierOrText); });
+    return app.untilAdvancing([&] { return app.driver->tap(identifierOrText); });
 }
 
 std::shared_ptr<Onboarding::OnboardingChatVC> chat(const LaunchedApp& app) {
@@ -45,7 +35,7 @@ std::shared_ptr<Onboarding::OnboardingChatVC> chat(const LaunchedApp& app) {
 
 // Waits until the chat asks the question of `step` and its change of screen has ended.
 bool chatAt(LaunchedApp& app, Step step) {
-    const bool reached = walkUntil(app, [&] {
+    const bool reached = app.untilAdvancing([&] {
         auto screen = chat(app);
         return screen && screen->localState().state == step && app.state()->userData.onboarding.onboardingState() == step;
     });
@@ -80,24 +70,24 @@ TEST(FirstRunChild, DISABLED_Walk) {
     app.picture(road, "set-up");
 
     // The welcome screen.
-    ASSERT_TRUE(walkUntil(app, [&] { return app.root() == "onboarding" && app.driver->findByText("Get Started"); }))
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.root() == "onboarding" && app.driver->findByText("Get Started"); }))
         << app.root() << "\n" << app.driver->dumpTree();
     app.picture(road, "welcome");
     ASSERT_TRUE(tapWhenShown(app, "onboarding.getStarted"));
 
     // A new user has not chosen about tracking yet: the privacy banner comes first.
-    ASSERT_TRUE(walkUntil(app, [&] { return app.top() == "TrackingConsentScreen.banner"; }))
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.top() == "TrackingConsentScreen.banner"; }))
         << app.top() << "\n" << app.driver->dumpTree();
     app.picture(road, "privacy-banner");
     ASSERT_TRUE(tapWhenShown(app, "Accept and continue"));
 
     // The coach.
-    ASSERT_TRUE(walkUntil(app, [&] { return app.root() == "onboardingPickCoach" && app.top() == "onboardingPickCoach"; }))
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.root() == "onboardingPickCoach" && app.top() == "onboardingPickCoach"; }))
         << app.top() << "\n" << app.driver->dumpTree();
     app.runner->advance(0.4);
     app.picture(road, "coach-picker");
     ASSERT_TRUE(tapWhenShown(app, "onboarding.coach.1"));
-    ASSERT_TRUE(walkUntil(app, [&] { return app.state()->userData.onboarding.chosenCoach == Models::Coach::secondCoach; }));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.state()->userData.onboarding.chosenCoach == Models::Coach::secondCoach; }));
     app.runner->advance(0.4);
     app.picture(road, "coach-chosen");
     ASSERT_TRUE(tapWhenShown(app, "onboarding.continue"));
@@ -115,7 +105,7 @@ TEST(FirstRunChild, DISABLED_Walk) {
     // The birth year: the wheel starts at "Not set"; a tap on a row above turns it up to that row.
     ASSERT_TRUE(chatAt(app, Step::genderSet));
     app.picture(road, "chat-birth-year");
-    ASSERT_TRUE(walkUntil(app, [&] {
+    ASSERT_TRUE(app.untilAdvancing([&] {
         if (app.driver->tap("1988")) return true;
         // The topmost row the wheel shows.
         auto picker = chat(app)->modellableView()->birthYearSelectionCell()->picker();
@@ -151,8 +141,8 @@ TEST(FirstRunChild, DISABLED_Walk) {
     ASSERT_TRUE(answerWithTap(app, Step::classDurationSet, "chat-all-set", "onboarding.close"));
 
     // The tab bar, on the home screen.
-    ASSERT_TRUE(walkUntil(app, [&] { return app.root() == "mainTabbar"; })) << app.root() << "\n" << app.driver->dumpTree();
-    ASSERT_TRUE(walkUntil(app, [&] {
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.root() == "mainTabbar"; })) << app.root() << "\n" << app.driver->dumpTree();
+    ASSERT_TRUE(app.untilAdvancing([&] {
         return app.driver->findByIdentifier("home.dailyClass") && app.driver->findByIdentifier("home.courseCard");
     })) << app.driver->dumpTree();
     app.runner->advance(0.5);

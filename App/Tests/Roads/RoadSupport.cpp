@@ -133,7 +133,10 @@ LaunchedApp::LaunchedApp(LocalServices::Options options) {
     auto overlay = Foundation::PropertyListJSON::decode(services->infoJSON());
     for (auto& [key, value] : *overlay) info.insert_or_assign(key, value);
     Foundation::Bundle::setMain(Foundation::Bundle::withInfoDictionary(ZAVE_APP_BUNDLE_DIR, std::move(info)));
+    // The in-house tracking sends to the staging address from a build made
+    // outside the store, as these are, and to the production one otherwise.
     setenv("TAVLO_PRODUCTION_ENDPOINT", services->trackingEventsURL().c_str(), 1);
+    setenv("TAVLO_STAGING_ENDPOINT", services->trackingEventsURL().c_str(), 1);
 }
 
 // Work of the pool that waits for the main queue (a screen shown from a side
