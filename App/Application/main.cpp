@@ -1,7 +1,7 @@
 // The executable: checks the sandbox and the settings, then plays the phone
 // for the app delegate until SIGINT or SIGTERM, after which the app saves
-// what it holds, it is written out and the program ends with 0. The ten frameworks are load-time
-// dependencies resolved through $ORIGIN/Frameworks.
+// what it holds, it is written out and the program ends with 0. The ten
+// frameworks are load-time dependencies resolved through $ORIGIN/Frameworks.
 #include "App/Application/AppDelegate.hpp"
 #include "App/Application/AppSettings.hpp"
 #include "App/Application/LaunchArguments.hpp"
