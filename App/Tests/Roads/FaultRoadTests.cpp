@@ -19,14 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -247,17 +245,9 @@ TEST(FaultRoad, ADocumentThatIsNotJSONKeepsTheLastGoodContentUntilItArrivesWhole
 // A class killed while it plays comes back on the next launch at its place,
 // with everything else the user had.
 TEST(FaultRoad, AClassKilledWhilePlayingIsResumableOnTheNextLaunch) {
-    const fs::path phone = TestSupport::sandboxRoot() / "phone";
-    fs::create_directories(phone);
-    const pid_t pid = Roads::spawnChild("FaultChild.DISABLED_PlayThenWait", phone);
-    ASSERT_GT(pid, 0);
-    const bool ready = TestSupport::eventually([&] { return fs::exists(phone / "ready"); }, 120);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(ready) << "the first launch did not reach the middle of a class";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_EQ(Roads::runChild("FaultChild.DISABLED_ResumeAfterKill", phone), 0);
+    EXPECT_EQ(Roads::killWhenReadyThenRun("FaultChild.DISABLED_PlayThenWait", "FaultChild.DISABLED_ResumeAfterKill",
+                                          TestSupport::sandboxRoot() / "phone", 120),
+              0);
 }
 
 // A returning user whose launch meets a failing backend loses nothing: the

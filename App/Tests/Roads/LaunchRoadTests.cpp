@@ -12,11 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -33,17 +31,9 @@ TEST(ColdLaunch, ABackendFailureShowsTheErrorUntilTheBackendRecovers) {
 }
 
 TEST(Restore, AKilledAppComesBackWithItsStateOnTheTabBar) {
-    const fs::path home = TestSupport::sandboxRoot() / "phone";
-    fs::create_directories(home);
-    const pid_t pid = Roads::spawnChild("LaunchChild.DISABLED_OnboardThenWait", home);
-    ASSERT_GT(pid, 0);
-    const bool ready = TestSupport::eventually([&] { return fs::exists(home / "ready"); }, 90);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(ready) << "the first launch did not finish the onboarding";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_EQ(Roads::runChild("LaunchChild.DISABLED_Restored", home), 0);
+    EXPECT_EQ(Roads::killWhenReadyThenRun("LaunchChild.DISABLED_OnboardThenWait", "LaunchChild.DISABLED_Restored",
+                                          TestSupport::sandboxRoot() / "phone", 90),
+              0);
 }
 
 // --- Children -----------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -112,6 +113,19 @@ pid_t spawnChild(const std::string& test, const fs::path& home) {
 
 int runChild(const std::string& test, const fs::path& home) {
     return TestSupport::runChildTest(test, {std::string(homeVariable) + "=" + home.string()});
+}
+
+int killWhenReadyThenRun(const std::string& first, const std::string& second, const fs::path& home, double seconds) {
+    fs::create_directories(home);
+    const pid_t pid = spawnChild(first, home);
+    if (pid <= 0) return -1;
+    const bool ready = TestSupport::eventually([&] { return fs::exists(home / "ready"); }, seconds);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    const bool killed = ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    EXPECT_TRUE(ready) << first << " did not get ready";
+    EXPECT_TRUE(killed) << first << " ended before it was killed";
+    return ready && killed ? runChild(second, home) : -1;
 }
 
 fs::path picturesFolder() { return ZAVE_ROAD_PICTURES_DIR; }

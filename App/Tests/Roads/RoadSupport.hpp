@@ -27,6 +27,12 @@ inline constexpr const char* homeVariable = "ZAVE_ROAD_CHILD_HOME";
 pid_t spawnChild(const std::string& test, const std::filesystem::path& home);
 // Runs the child test `test` with its phone's data in `home` and waits: its exit status.
 int runChild(const std::string& test, const std::filesystem::path& home);
+// Starts `first` with its phone's data in `home`, kills it with SIGKILL as soon
+// as it has written "ready" into `home` (within `seconds`), then runs `second`
+// on the same data: the exit status of `second`, or -1 when `first` never got
+// ready or was not the one killed.
+int killWhenReadyThenRun(const std::string& first, const std::string& second, const std::filesystem::path& home,
+                         double seconds);
 
 // Saves the key window as "<road>/<NN>-<step>.png" under the road pictures
 // folder (numbered in the order the road saves them) and rewrites the
