@@ -3,6 +3,7 @@
 #include "App/UI/CoursePicker/CoursePickerRoutes.hpp"
 
 #include "Platform/Prestal/Prestal.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,12 @@ struct CourseDetail : ::testing::Test {
         detail = std::static_pointer_cast<CoursePickerDetailVC>(
             CoursePickerRoutes::makeCoursePickerDetail(phone->store, std::any(shown)));
         picker->present(detail, false);
-        phone->runner->settle();
+        // The sheet takes its place once the store's state has reached it.
+        ASSERT_TRUE(TestSupport::eventually([&] {
+            phone->runner->settle();
+            const auto& model = detail->modellableView()->model();
+            return model && model->shouldUIBeVisible;
+        }));
     }
     std::shared_ptr<CoursePickerDetailView> view() { return detail->modellableView(); }
     UIKit::UIButton& length(std::size_t index) { return *view()->durationButtons()[index]; }
