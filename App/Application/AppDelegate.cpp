@@ -12,9 +12,9 @@
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/Sardel/ViewController.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
-#include "Platform/Sardel/ViewController.hpp"
 
 void fatalErrorWithLocation(const std::function<std::string()>& message, std::string_view file, int line) {
     Runtime::fatalError(message() + ". File: " + std::string(file) + ". Line: " + std::to_string(line));
