@@ -1,5 +1,6 @@
 #include "Platform/UIKit/UIGraphicsImageContext.hpp"
 
+#include "Platform/UIKit/Internals/CairoPath.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
 #include <cairo.h>
@@ -127,16 +128,7 @@ void UIGraphicsImageContext::clip(CGRect rect) {
 namespace {
 void addPath(cairo_t* cr, const UIBezierPath& path) {
     cairo_new_path(cr);
-    for (const auto& e : path.elements()) {
-        switch (e.kind) {
-        case UIBezierPath::Element::Kind::move: cairo_move_to(cr, e.point.x, e.point.y); break;
-        case UIBezierPath::Element::Kind::line: cairo_line_to(cr, e.point.x, e.point.y); break;
-        case UIBezierPath::Element::Kind::curve:
-            cairo_curve_to(cr, e.control1.x, e.control1.y, e.control2.x, e.control2.y, e.point.x, e.point.y);
-            break;
-        case UIBezierPath::Element::Kind::close: cairo_close_path(cr); break;
-        }
-    }
+    Internals::appendPath(cr, path);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "Platform/UIKit/UIViewRenderer.hpp"
 
 #include "Platform/UIKit/CAGradientLayer.hpp"
+#include "Platform/UIKit/Internals/CairoPath.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
 #include "Platform/UIKit/TextLayout.hpp"
 #include "Platform/UIKit/UIActivityIndicatorView.hpp"
@@ -36,19 +37,6 @@ void roundedRect(cairo_t* cr, CGRect r, CGFloat radius) {
     cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
     cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
     cairo_close_path(cr);
-}
-
-void appendPath(cairo_t* cr, const UIBezierPath& path) {
-    for (const auto& e : path.elements()) {
-        switch (e.kind) {
-        case UIBezierPath::Element::Kind::move: cairo_move_to(cr, e.point.x, e.point.y); break;
-        case UIBezierPath::Element::Kind::line: cairo_line_to(cr, e.point.x, e.point.y); break;
-        case UIBezierPath::Element::Kind::curve:
-            cairo_curve_to(cr, e.control1.x, e.control1.y, e.control2.x, e.control2.y, e.point.x, e.point.y);
-            break;
-        case UIBezierPath::Element::Kind::close: cairo_close_path(cr); break;
-        }
-    }
 }
 
 cairo_surface_t* surfaceOf(const CGImage& image) {
@@ -140,7 +128,7 @@ void clipToMask(cairo_t* cr, const CALayer& mask) {
     if (auto* shape = dynamic_cast<const CAShapeLayer*>(&mask); shape && shape->path) {
         cairo_save(cr);
         cairo_translate(cr, mask.frame.minX(), mask.frame.minY());
-        appendPath(cr, *shape->path);
+        Internals::appendPath(cr, *shape->path);
         cairo_restore(cr);
         cairo_set_fill_rule(cr, shape->path->usesEvenOddFillRule ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         cairo_clip(cr);
@@ -189,7 +177,7 @@ void drawLayer(cairo_t* cr, const CALayer& layer) {
         cairo_pattern_destroy(pattern);
     }
     if (auto* shape = dynamic_cast<const CAShapeLayer*>(&layer); shape && shape->path) {
-        appendPath(cr, *shape->path);
+        Internals::appendPath(cr, *shape->path);
         if (shape->fillColor) {
             setColor(cr, *shape->fillColor);
             cairo_set_fill_rule(cr, shape->path->usesEvenOddFillRule ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
