@@ -207,9 +207,13 @@ struct DeviceScreenServer::Impl {
         server.Get("/element", [this](const httplib::Request& request, httplib::Response& response) {
             const std::string name = request.get_param_value("name");
             std::optional<CGPoint> centre;
-            if (name.empty() || !onMain([this, &name, &centre] {
+            CGSize size{};
+            if (name.empty() || !onMain([this, &name, &centre, &size] {
                     runner.layout();
-                    if (auto view = driver.find(name)) centre = driver.screenCenter(*view);
+                    if (auto view = driver.find(name)) {
+                        centre = driver.screenCenter(*view);
+                        size = view->bounds().size;
+                    }
                 })) {
                 response.status = name.empty() ? 400 : 503;
                 return;
@@ -219,8 +223,9 @@ struct DeviceScreenServer::Impl {
                 response.status = 404;
                 return;
             }
-            char text[96];
-            std::snprintf(text, sizeof text, "{\"x\":%.1f,\"y\":%.1f}", centre->x, centre->y);
+            char text[160];
+            std::snprintf(text, sizeof text, "{\"x\":%.1f,\"y\":%.1f,\"width\":%.1f,\"height\":%.1f}", centre->x,
+                          centre->y, size.width, size.height);
             response.set_content(text, "application/json");
         });
         server.Post("/touch", [this](const httplib::Request& request, httplib::Response& response) {

@@ -11,9 +11,9 @@ namespace UIKit {
 // key window of `runner` at the phone's size, refreshed when it changes, and
 // turns clicks, drags and typing into touches and text, with buttons for
 // shake, background and foreground. For test harnesses, GET
-// /element?name=X gives the centre of the first visible view whose
-// accessibility identifier (else text) is X, as {"x":…,"y":…} (404 when none
-// is on screen). Requests naming another host are refused,
+// /element?name=X gives the centre and size of the first visible view whose
+// accessibility identifier (else text) is X, as
+// {"x":…,"y":…,"width":…,"height":…} (404 when none is on screen). Requests naming another host are refused,
 // and actions must come from the page itself. The runner has to run in real
 // time on the main thread (Runner::run or runUntil) for requests to be served.
 class DeviceScreenServer {

@@ -58,6 +58,7 @@ TEST(DeviceScreen, AClickOnTheAppsButtonChangesTheScreenThePageShows) {
     auto button = driver.findByIdentifier("home.next");
     ASSERT_TRUE(button);
     CGPoint target = driver.screenCenter(*button);
+    const CGSize size = button->bounds().size;
 
     std::atomic<bool> finished{false};
     std::string failure, before, after, found, missing;
@@ -88,8 +89,9 @@ TEST(DeviceScreen, AClickOnTheAppsButtonChangesTheScreenThePageShows) {
     browser.join();
     ASSERT_TRUE(failure.empty()) << failure;
     EXPECT_NE(after, before);
-    char expected[96];
-    std::snprintf(expected, sizeof expected, "{\"x\":%.1f,\"y\":%.1f}", target.x, target.y);
+    char expected[160];
+    std::snprintf(expected, sizeof expected, "{\"x\":%.1f,\"y\":%.1f,\"width\":%.1f,\"height\":%.1f}", target.x,
+                  target.y, size.width, size.height);
     EXPECT_EQ(found, expected) << "the page tells where a view is";
     EXPECT_EQ(missing, "404");
     EXPECT_NE(driver.findByIdentifier("detail.card"), nullptr) << "the click pushed the detail screen";

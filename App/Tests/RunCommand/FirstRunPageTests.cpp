@@ -1,0 +1,72 @@
+// A new user's first run through the device screen page: welcome, the
+// privacy banner, the coach, every question of the chat, the tab bar, and
+// home with the day's class and the chosen course's first class, made from
+// the content the local content service served; the answers kept after
+// Ctrl-C.
+#include "App/Tests/RunCommand/PageSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+
+using namespace PageRoads;
+
+namespace {
+
+constexpr const char* kRoad = "page-first-run";
+
+using FirstRunPage = PageRoad;
+
+TEST_F(FirstRunPage, TheWholeChatToTheTabBarWithTheDayAndCourseClassesOnHome) {
+    LaunchScript script(home, /*fresh=*/true);
+    ASSERT_NO_FATAL_FAILURE(open(script));
+    ASSERT_NO_FATAL_FAILURE(getStarted(kRoad));
+    const std::string course = answerTheChat("Grace", kRoad);
+    ASSERT_FALSE(HasFailure());
+
+    // Home: the course card at the chosen course's first class, and a day's
+    // class named as one of the content's.
+    const auto card = page.find("home.courseCard");
+    ASSERT_TRUE(card);
+    const auto courseName = page.find(course), firstClass = page.find("First Class");
+    ASSERT_TRUE(courseName) << course << " is on home";
+    ASSERT_TRUE(firstClass);
+    for (const auto& shown : {*courseName, *firstClass}) {
+        EXPECT_GE(shown.y, card->top());
+        EXPECT_LE(shown.y, card->bottom()) << "on the course card";
+    }
+    page.save(kRoad, "home");
+
+    // The day's class lies below the card: the list dragged up shows it.
+    page.drag(195, 700, 195, 300);
+    page.pictureChanged(5);
+    const auto tile = page.find("home.dailyClass");
+    ASSERT_TRUE(tile);
+    const auto& daily = sampleNames().dailyClasses;
+    const auto named = std::find_if(daily.begin(), daily.end(), [&](const std::string& name) {
+        auto shown = page.find(name);
+        return shown && shown->y >= tile->top() && shown->y <= tile->bottom();
+    });
+    EXPECT_NE(named, daily.end()) << "the day's class tile names one of the content's daily classes";
+    EXPECT_LT(tile->bottom(), 844 - 80) << "above the tab bar";
+    page.save(kRoad, "home-day-class");
+
+    ASSERT_TRUE(page.clickUntil("tab.poses", "poses.search.field"));
+    page.save(kRoad, "poses-tab");
+    ASSERT_TRUE(page.clickUntil("tab.profile", "profile.aboutYou"));
+    page.save(kRoad, "profile-tab");
+
+    // What was answered is kept: after Ctrl-C the next launch opens on home.
+    expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
+    LaunchScript again(home, /*fresh=*/false);
+    ASSERT_NO_FATAL_FAILURE(open(again));
+    ASSERT_TRUE(page.waitFor("home.courseCard", 60)) << "the onboarding is passed";
+    EXPECT_TRUE(page.find(course)) << "the same course";
+    EXPECT_FALSE(page.find("onboarding.getStarted"));
+    page.save(kRoad, "home-after-relaunch");
+    expectCleanStop(again, SIGINT, /*toGroup=*/true, 130);
+}
+
+} // namespace

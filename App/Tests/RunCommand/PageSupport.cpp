@@ -1,0 +1,392 @@
+#include "App/Tests/RunCommand/PageSupport.hpp"
+
+#include "App/Tests/Roads/RoadSupport.hpp"
+#include "Tools/SampleContent/SampleContent.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+
+extern char** environ;
+
+namespace PageRoads {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+Clock::time_point after(double seconds) {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+} // namespace
+
+// --- The launch script ----------------------------------------------------------
+
+LaunchScript::LaunchScript(const fs::path& home, bool fresh, const std::vector<std::string>& extra) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view text(*entry);
+        bool dropped = false;
+        for (std::string_view name : {"ZAVE_HOME=", "ZAVE_FRESH=", "ZAVE_BACKEND_URL=", "ZAVE_SETTINGS_FILE="})
+            dropped = dropped || text.starts_with(name);
+        if (!dropped) environment.emplace_back(text);
+    }
+    environment.push_back("ZAVE_HOME=" + home.string());
+    environment.push_back(std::string("ZAVE_FRESH=") + (fresh ? "1" : "0"));
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    static int launches = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    log_ = TestSupport::sandboxRoot() / ("launch-" + std::to_string(++launches) + ".log");
+    posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    std::string script = std::string(ZAVE_SOURCE_DIR) + "/scripts/launch-local";
+    std::vector<std::string> args{"/bin/bash", script, ZAVE_BIN_DIR};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, "/bin/bash", &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(out[1]);
+    out_ = out[0];
+}
+
+LaunchScript::~LaunchScript() {
+    if (pid_ > 0 && !exited_) {
+        ::kill(-pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+}
+
+std::string LaunchScript::log() const {
+    std::ifstream in(log_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::optional<std::string> LaunchScript::address(double seconds) {
+    static const std::regex printed(R"(Device screen: (http://127\.0\.0\.1:\d+/))");
+    const auto deadline = after(seconds);
+    std::smatch match;
+    while (!std::regex_search(output_, match, printed)) {
+        if (!readFor(deadline)) return std::nullopt;
+    }
+    return match[1].str();
+}
+
+std::optional<int> LaunchScript::exitStatus(double seconds) {
+    const auto deadline = after(seconds);
+    while (readFor(deadline)) {
+    }
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd < 0) return std::nullopt;
+    pollfd p{pidfd, POLLIN, 0};
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    int ready = poll(&p, 1, static_cast<int>(std::max<long long>(left, 0)));
+    close(pidfd);
+    if (ready <= 0) return std::nullopt;
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_) return std::nullopt;
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Reads what the script prints until the deadline; false at its end or the deadline.
+bool LaunchScript::readFor(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{out_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+    char chunk[4096];
+    ssize_t got = read(out_, chunk, sizeof chunk);
+    if (got <= 0) return false;
+    output_.append(chunk, static_cast<std::size_t>(got));
+    return true;
+}
+
+void expectCleanStop(LaunchScript& script, int signal, bool toGroup, int status) {
+    auto stopping = Clock::now();
+    ::kill(toGroup ? -script.group() : script.group(), signal);
+    EXPECT_EQ(script.exitStatus(60), status) << script.log();
+    std::printf("stopped in %.2f s\n", std::chrono::duration<double>(Clock::now() - stopping).count());
+    EXPECT_TRUE(::kill(-script.group(), 0) != 0 && errno == ESRCH) << "the app or the services are still running";
+}
+
+// --- The page ------------------------------------------------------------------
+
+bool Page::shown() {
+    return chromium_.waitFor([&] { return !(shownPicture_ = chromium_.imageChecksum("screen")).empty(); }, 60);
+}
+
+std::optional<Element> Page::find(const std::string& name) {
+    auto answer = chromium_.evaluate("fetch('/element?name=' + encodeURIComponent(" + TestSupport::jsonString(name) +
+                                     ")).then(r => r.ok ? r.text() : '')");
+    if (!answer || answer->empty()) return std::nullopt;
+    auto json = nlohmann::json::parse(*answer, nullptr, false);
+    if (!json.is_object()) return std::nullopt;
+    return Element{json.value("x", 0.0), json.value("y", 0.0), json.value("width", 0.0), json.value("height", 0.0)};
+}
+
+bool Page::waitFor(const std::string& name, double seconds) {
+    return chromium_.waitFor([&] { return find(name).has_value(); }, seconds);
+}
+
+bool Page::waitGone(const std::string& name, double seconds) {
+    return chromium_.waitFor([&] { return !find(name).has_value(); }, seconds);
+}
+
+bool Page::click(const std::string& name) {
+    auto at = find(name);
+    return at && clickAt(at->x, at->y);
+}
+
+bool Page::clickAt(double x, double y) {
+    auto origin = chromium_.elementOrigin("screen");
+    if (!origin) return false;
+    chromium_.click(origin->first + x, origin->second + y);
+    return true;
+}
+
+::testing::AssertionResult Page::clickUntil(const std::string& name, const std::string& next, double seconds) {
+    const auto deadline = after(seconds);
+    if (!waitFor(name, seconds)) return ::testing::AssertionFailure() << "\"" << name << "\" never showed";
+    while (Clock::now() < deadline) {
+        if (!click(name) && !find(next)) return ::testing::AssertionFailure() << "\"" << name << "\" went away";
+        if (waitFor(next, 3)) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "clicks on \"" << name << "\" never showed \"" << next << "\"";
+}
+
+bool Page::clickButton(const std::string& id) {
+    auto origin = chromium_.elementOrigin(id);
+    if (!origin) return false;
+    chromium_.click(origin->first + 4, origin->second + 4);
+    return true;
+}
+
+bool Page::drag(double fromX, double fromY, double toX, double toY, int steps) {
+    auto origin = chromium_.elementOrigin("screen");
+    if (!origin) return false;
+    const double left = origin->first, top = origin->second;
+    chromium_.mousePressed(left + fromX, top + fromY);
+    for (int i = 1; i <= steps; ++i) {
+        const double x = left + fromX + (toX - fromX) * i / steps, y = top + fromY + (toY - fromY) * i / steps;
+        char params[160];
+        std::snprintf(params, sizeof params,
+                      R"({"type":"mouseMoved","x":%.1f,"y":%.1f,"button":"left","buttons":1})", x, y);
+        chromium_.call("Input.dispatchMouseEvent", params);
+    }
+    chromium_.mouseReleased(left + toX, top + toY);
+    return true;
+}
+
+void Page::type(const std::string& text) {
+    for (char c : text) {
+        const std::string key = TestSupport::jsonString(std::string(1, c));
+        chromium_.call("Input.dispatchKeyEvent", "{\"type\":\"keyDown\",\"key\":" + key + ",\"text\":" + key + "}");
+        chromium_.call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\",\"key\":" + key + "}");
+    }
+}
+
+void Page::key(const std::string& key, const std::string& code, int virtualKey) {
+    const std::string fields = "\"key\":\"" + key + "\",\"code\":\"" + code + "\"";
+    chromium_.call("Input.dispatchKeyEvent",
+                   "{\"type\":\"keyDown\"," + fields + ",\"windowsVirtualKeyCode\":" + std::to_string(virtualKey) + "}");
+    chromium_.call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\"," + fields + "}");
+}
+
+void Page::pressReturn() { key("Enter", "Enter", 13); }
+
+void Page::pressBackspace(int times) {
+    for (int i = 0; i < times; ++i) key("Backspace", "Backspace", 8);
+}
+
+bool Page::hold(double x, double y, const std::function<bool()>& done) {
+    auto origin = chromium_.elementOrigin("screen");
+    if (!origin) return false;
+    chromium_.mousePressed(origin->first + x, origin->second + y);
+    const bool held = chromium_.waitFor(done, 30);
+    chromium_.mouseReleased(origin->first + x, origin->second + y);
+    return held;
+}
+
+bool Page::pictureChanged(double seconds) {
+    std::string now;
+    const bool changed = chromium_.waitFor(
+        [&] {
+            now = chromium_.imageChecksum("screen");
+            return !now.empty() && now != shownPicture_;
+        },
+        seconds);
+    if (!now.empty()) shownPicture_ = now;
+    return changed;
+}
+
+bool Page::settled() {
+    return chromium_.waitFor([&] {
+        auto served = chromium_.evaluate("fetch('/version').then(r => r.text())");
+        auto shown = chromium_.evaluate("document.getElementById('screen').src.split('v=')[1]");
+        return served && shown && *served == *shown && !chromium_.imageChecksum("screen").empty();
+    });
+}
+
+void Page::save(const std::string& road, const std::string& step) {
+    settled();
+    shownPicture_ = chromium_.imageChecksum("screen");
+    auto origin = chromium_.elementOrigin("screen");
+    ASSERT_TRUE(origin);
+    Roads::savePNG(chromium_.screenshot(origin->first, origin->second, 390, 844, 2), road, step);
+}
+
+// --- What the services serve and the app keeps ---------------------------------------
+
+const SampleNames& sampleNames() {
+    static const SampleNames names = [] {
+        SampleNames out;
+        const auto content = nlohmann::json::parse(SampleContent::deploymentJSON(SampleContent::standard()));
+        for (const auto& focus : content.at("focus"))
+            out.focuses.push_back({focus.at("_identifier").get<std::string>(), focus.at("name").get<std::string>()});
+        std::sort(out.focuses.begin(), out.focuses.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+        for (const auto& pose : content.at("pose"))
+            out.poses.push_back({pose.at("name").get<std::string>(), pose.at("level").get<std::string>()});
+        for (const auto& daily : content.at("daily_class")) out.dailyClasses.push_back(daily.at("name").get<std::string>());
+        return out;
+    }();
+    return names;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// --- The roads' fixture ------------------------------------------------------------
+
+void PageRoad::SetUp() {
+    if (!TestSupport::HeadlessChromium::installed())
+        GTEST_SKIP() << "chromium is not installed (" << TestSupport::HeadlessChromium::program << ")";
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path root = TestSupport::sandboxRoot() / (std::string(test->test_suite_name()) + "." + test->name());
+    home = root / "home";
+    fs::create_directories(home);
+    ASSERT_TRUE(chromium.start(root / "chromium"));
+    began = Clock::now();
+}
+
+void PageRoad::TearDown() {
+    std::printf("the road took %.1f s\n", std::chrono::duration<double>(Clock::now() - began).count());
+}
+
+void PageRoad::open(LaunchScript& script) {
+    ASSERT_TRUE(script.started());
+    auto address = script.address(120);
+    ASSERT_TRUE(address) << "no address printed; the script said:\n" << script.log();
+    ASSERT_EQ(chromium.open(*address), std::nullopt);
+    ASSERT_TRUE(page.shown()) << "the page never showed the phone's screen";
+}
+
+void PageRoad::getStarted(const std::string& road) {
+    ASSERT_TRUE(page.waitFor("onboarding.getStarted", 60)) << "the welcome screen";
+    if (!road.empty()) page.save(road, "welcome");
+    ASSERT_TRUE(page.click("onboarding.getStarted"));
+    ASSERT_TRUE(chromium.waitFor([&] { return page.find("onboarding.continue") || page.find(kAcceptConsent); }, 30))
+        << "neither the privacy banner nor the coach picker";
+    if (page.find(kAcceptConsent)) {
+        if (!road.empty()) page.save(road, "privacy-banner");
+        ASSERT_TRUE(page.clickUntil(kAcceptConsent, "onboarding.continue"));
+    }
+    ASSERT_TRUE(page.waitFor("onboarding.continue")) << "the coach picker";
+}
+
+std::string PageRoad::answerTheChat(const std::string& name, const std::string& road) {
+    auto picture = [&](const std::string& step) {
+        if (!road.empty()) page.save(road, step);
+    };
+    picture("coach-picker");
+    EXPECT_TRUE(page.clickUntil("onboarding.coach.1", "onboarding.continue"));
+    EXPECT_TRUE(page.clickUntil("onboarding.continue", "onboarding.name")) << "the chat asks for the name";
+    EXPECT_TRUE(page.click("onboarding.name"));
+    page.type(name);
+    EXPECT_TRUE(page.waitFor(name)) << "the typed name is on screen";
+    picture("chat-name");
+    page.pressReturn();
+    EXPECT_TRUE(page.waitFor("I'm female")) << "the chat asks for the gender";
+    picture("chat-gender");
+    EXPECT_TRUE(page.clickUntil("I'm female", "Not set")) << "the chat asks for the birth year";
+    picture("chat-birth-year");
+
+    // The wheel stands at "Not set", below the years: a click two rows above
+    // the middle turns it two years back, until 1988 is on the wheel.
+    const auto middle = page.find("Not set");
+    EXPECT_TRUE(middle);
+    if (!middle) return {};
+    for (int clicks = 0; clicks < 40 && !page.find("1988"); ++clicks) {
+        page.clickAt(middle->x, middle->y - 2 * middle->height);
+        page.pictureChanged(5);
+    }
+    EXPECT_TRUE(page.click("1988")) << "the wheel reached 1988";
+    page.pictureChanged(5);
+    picture("chat-birth-year-chosen");
+    EXPECT_TRUE(page.clickUntil("Confirm", "Intermediate")) << "the chat asks for the level";
+    picture("chat-level");
+    EXPECT_TRUE(page.clickUntil("Intermediate", "Yes")) << "the chat asks about studio classes";
+    picture("chat-studio-class");
+
+    // The courses, in the order of their ids: the second is brought to the
+    // middle with a swipe to the left, then chosen.
+    const auto& focuses = sampleNames().focuses;
+    EXPECT_GE(focuses.size(), 2u);
+    if (focuses.size() < 2) return {};
+    EXPECT_TRUE(page.clickUntil("Yes", focuses[0].name)) << "the chat shows the courses";
+    picture("chat-course");
+    const auto first = page.find(focuses[0].name);
+    EXPECT_TRUE(first);
+    if (!first) return {};
+    page.drag(first->x, first->y, first->x - 240, first->y);
+    page.pictureChanged(5);
+    picture("chat-course-swiped");
+    EXPECT_TRUE(page.clickUntil(focuses[1].name, "60'")) << "the chat asks for the class length";
+    picture("chat-class-length");
+    EXPECT_TRUE(page.clickUntil("60'", "onboarding.close")) << "the chat is done";
+    picture("chat-all-set");
+    EXPECT_TRUE(page.clickUntil("onboarding.close", "home.courseCard", 60)) << "the tab bar, on home";
+    EXPECT_TRUE(page.waitFor("home.dailyClass")) << "the day's class on home";
+    return focuses[1].name;
+}
+
+void PageRoad::onboard(LaunchScript& script, const std::string& road) {
+    ASSERT_NO_FATAL_FAILURE(open(script));
+    ASSERT_NO_FATAL_FAILURE(getStarted(road));
+    const bool failedBefore = HasFailure();
+    answerTheChat("Ada", road);
+    ASSERT_TRUE(failedBefore || !HasFailure()) << "the onboarding did not reach the tab bar";
+}
+
+} // namespace PageRoads
