@@ -208,8 +208,14 @@ bool Page::drag(double fromX, double fromY, double toX, double toY, int steps) {
 }
 
 void Page::type(const std::string& text) {
+    // One key per character: a UTF-8 lead byte with its continuation bytes.
+    std::vector<std::string> characters;
     for (char c : text) {
-        const std::string key = TestSupport::jsonString(std::string(1, c));
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !characters.empty()) characters.back() += c;
+        else characters.emplace_back(1, c);
+    }
+    for (const auto& character : characters) {
+        const std::string key = TestSupport::jsonString(character);
         chromium_.call("Input.dispatchKeyEvent", "{\"type\":\"keyDown\",\"key\":" + key + ",\"text\":" + key + "}");
         chromium_.call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\",\"key\":" + key + "}");
     }

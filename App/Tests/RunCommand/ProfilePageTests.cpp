@@ -1,0 +1,153 @@
+// The profile through the device screen page: the name changed through its
+// sheet, the reminder time turned on the popup's wheels, the reminder days
+// picked; after Ctrl-C the phone's notification centre keeps the reminders
+// and the next launch shows the new name.
+#include "App/Tests/RunCommand/PageSupport.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <set>
+
+namespace fs = std::filesystem;
+using namespace PageRoads;
+
+namespace {
+
+constexpr const char* kRoad = "page-profile";
+const std::string newName = "Ana Sofía";
+
+using ProfilePage = PageRoad;
+
+// Turns the wheel whose middle row is at (x, middle) until `target` is its
+// middle row, as a finger does: a tap on the row two rows towards it (down
+// when `down`) until the target is on the wheel, then a tap on it.
+::testing::AssertionResult turnWheel(Page& page, double x, double middle, double row, const std::string& target,
+                                     bool down) {
+    auto onThisWheel = [&] {
+        auto shown = page.find(target);
+        return shown && std::abs(shown->x - x) < 20 ? shown : std::nullopt;
+    };
+    for (int taps = 0; taps < 40 && !onThisWheel(); ++taps) {
+        page.clickAt(x, middle + (down ? 2 : -2) * row);
+        page.pictureChanged(5);
+    }
+    auto shown = onThisWheel();
+    if (!shown) return ::testing::AssertionFailure() << target << " never came on the wheel";
+    if (std::abs(shown->y - middle) > 1) {
+        page.clickAt(shown->x, shown->y);
+        page.pictureChanged(5);
+    }
+    shown = onThisWheel();
+    if (!shown || std::abs(shown->y - middle) > 1)
+        return ::testing::AssertionFailure() << target << " is not the wheel's middle row";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(ProfilePage, TheNameAndTheRemindersChangeAndAreKept) {
+    LaunchScript script(home, /*fresh=*/true, {"ZAVE_NOTIFICATION_AUTHORIZATION=authorized"});
+    ASSERT_NO_FATAL_FAILURE(onboard(script));
+    ASSERT_TRUE(page.clickUntil("tab.profile", "profile.aboutYou"));
+    page.save(kRoad, "profile-tab");
+
+    // The name, through the about-you page and its sheet.
+    ASSERT_TRUE(page.clickUntil("profile.aboutYou", "aboutYou.name"));
+    EXPECT_TRUE(page.find("Ada")) << "the name from the chat";
+    page.save(kRoad, "about-you");
+    ASSERT_TRUE(page.clickUntil("aboutYou.name", "changeName.field"));
+    ASSERT_TRUE(page.waitFor("sheet.save"));
+    page.pictureChanged(3);
+    page.pressBackspace(6);
+    page.type(newName);
+    ASSERT_TRUE(page.waitFor(newName)) << "the typed name is in the field";
+    page.save(kRoad, "change-name-typed");
+    ASSERT_TRUE(page.click("sheet.save"));
+    ASSERT_TRUE(page.waitGone("changeName.field")) << "the sheet closed";
+    const auto renamed = page.find(newName);
+    EXPECT_TRUE(renamed) << "the about-you page shows the new name";
+    page.save(kRoad, "about-you-renamed");
+    ASSERT_TRUE(page.click("aboutYou.close"));
+    ASSERT_TRUE(page.waitGone("aboutYou.name"));
+
+    // Reminders on, then their time: 06:45 on the popup's wheels.
+    ASSERT_TRUE(page.clickUntil("profile.reminders", "remindersSettings.time"));
+    page.save(kRoad, "reminder-settings");
+    ASSERT_TRUE(page.click("profile.toggle.switch"));
+    EXPECT_TRUE(page.pictureChanged()) << "the switch turns on";
+    ASSERT_TRUE(page.clickUntil("remindersSettings.time", "pickerPopup.save"));
+    page.pictureChanged(3);
+    // The wheels start at six in the evening: "18" and "00" on a 24-hour
+    // clock, "06", "00" and "PM" on a 12-hour one.
+    const bool twelveHours = page.find("PM").has_value();
+    const auto hour = page.find(twelveHours ? "PM" : "18"), minute = page.find("00");
+    ASSERT_TRUE(hour && minute) << "the wheels at the reminder's time";
+    ASSERT_NEAR(hour->y, minute->y, 1);
+    if (twelveHours) {
+        ASSERT_TRUE(turnWheel(page, hour->x, hour->y, hour->height, "AM", /*down=*/false));
+    } else {
+        ASSERT_TRUE(turnWheel(page, hour->x, hour->y, hour->height, "06", /*down=*/false));
+    }
+    ASSERT_TRUE(turnWheel(page, minute->x, minute->y, minute->height, "45", /*down=*/true));
+    page.save(kRoad, "time-picked");
+    ASSERT_TRUE(page.click("pickerPopup.save"));
+    ASSERT_TRUE(page.waitGone("pickerPopup.save"));
+    ASSERT_TRUE(page.waitFor(twelveHours ? "06:45 AM" : "06:45")) << "the settings show the new time";
+
+    // The days: Monday, Wednesday and Friday in place of Sunday, Wednesday and Friday.
+    ASSERT_TRUE(page.find("Sun, Wed, Fri")) << "the days the reminders start with";
+    ASSERT_TRUE(page.clickUntil("remindersSettings.days", "pickerPopup.save"));
+    page.pictureChanged(3);
+    const auto monday = page.find("M"), wednesday = page.find("W");
+    ASSERT_TRUE(monday && wednesday) << "the week's days on the popup";
+    ASSERT_TRUE(page.clickAt(monday->x, monday->y));
+    page.pictureChanged(3);
+    // The week starts on Sunday, just before Monday.
+    ASSERT_TRUE(page.clickAt(monday->x - (wednesday->x - monday->x) / 2, monday->y));
+    page.pictureChanged(3);
+    page.save(kRoad, "days-picked");
+    ASSERT_TRUE(page.click("pickerPopup.save"));
+    ASSERT_TRUE(page.waitGone("pickerPopup.save"));
+    ASSERT_TRUE(page.waitFor("Mon, Wed, Fri")) << "the settings show the new days";
+    page.save(kRoad, "reminders-changed");
+    ASSERT_TRUE(page.click("remindersSettings.close"));
+    ASSERT_TRUE(page.waitGone("remindersSettings.days"));
+
+    // Ctrl-C: the phone's notification centre keeps a reminder on each of
+    // those days at 06:45.
+    expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
+    const auto pending =
+        nlohmann::json::parse(readFile(home / "Library" / "UserNotifications" / "PendingRequests.json"), nullptr, false);
+    ASSERT_FALSE(pending.is_discarded()) << "the pending reminders are stored";
+    ASSERT_TRUE(pending.contains("pending") && pending["pending"].is_array()) << pending.dump();
+    std::set<std::chrono::sys_days> days;
+    for (const auto& request : pending["pending"]) {
+        const auto& at = request["trigger"]["components"];
+        ASSERT_TRUE(at.is_object()) << request.dump();
+        EXPECT_EQ(at.value("hour", -1), 6);
+        EXPECT_EQ(at.value("minute", -1), 45);
+        const std::chrono::sys_days day = std::chrono::year_month_day{
+            std::chrono::year(at.value("year", 0)), std::chrono::month(at.value("month", 0u)), std::chrono::day(at.value("day", 0u))};
+        const unsigned weekday = std::chrono::weekday(day).c_encoding(); // 0 is Sunday
+        EXPECT_TRUE(weekday == 1 || weekday == 3 || weekday == 5) << "a reminder on day " << weekday << " of the week";
+        days.insert(day);
+    }
+    // Each Monday, Wednesday and Friday of the next 30 days, once.
+    EXPECT_EQ(days.size(), pending["pending"].size());
+    EXPECT_GE(days.size(), 12u);
+    EXPECT_LE(days.size(), 13u);
+
+    // The next launch shows the new name.
+    LaunchScript again(home, /*fresh=*/false, {"ZAVE_NOTIFICATION_AUTHORIZATION=authorized"});
+    ASSERT_NO_FATAL_FAILURE(open(again));
+    ASSERT_TRUE(page.clickUntil("tab.profile", "profile.aboutYou", 60));
+    ASSERT_TRUE(page.clickUntil("profile.aboutYou", "aboutYou.name"));
+    EXPECT_TRUE(page.find(newName)) << "the new name is kept";
+    page.save(kRoad, "about-you-after-relaunch");
+    expectCleanStop(again, SIGINT, /*toGroup=*/true, 130);
+}
+
+} // namespace
