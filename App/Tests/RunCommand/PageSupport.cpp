@@ -4,6 +4,7 @@
 #include "Tools/SampleContent/SampleContent.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
+#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -18,6 +19,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <regex>
 
 extern char** environ;
@@ -286,6 +290,36 @@ const SampleNames& sampleNames() {
         return out;
     }();
     return names;
+}
+
+std::optional<std::string> servicesControl(const fs::path& home, const std::string& path) {
+    std::map<std::string, std::string> settings;
+    std::istringstream lines(readFile(home / "local-services" / "services.env"));
+    for (std::string line; std::getline(lines, line);)
+        if (auto equals = line.find('='); equals != std::string::npos) settings[line.substr(0, equals)] = line.substr(equals + 1);
+    const std::string base = settings["ZAVE_SERVICES_CONTROL_URL"], token = settings["ZAVE_SERVICES_CONTROL_TOKEN"],
+                      authority = settings["ZAVE_EXTRA_CA_FILE"];
+    if (base.empty() || token.empty() || authority.empty()) return std::nullopt;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl) return std::nullopt;
+    std::string body;
+    const std::string url = base + path, header = "Control-Token: " + token;
+    curl_slist* headers = curl_slist_append(nullptr, header.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl.get(), CURLOPT_CAINFO, authority.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 20L);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+        static_cast<std::string*>(out)->append(data, size * count);
+        return size * count;
+    });
+    const CURLcode result = curl_easy_perform(curl.get());
+    long status = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    if (result != CURLE_OK || status != 200) return std::nullopt;
+    return body;
 }
 
 std::string readFile(const fs::path& path) {

@@ -117,6 +117,11 @@ struct SampleNames {
 };
 const SampleNames& sampleNames();
 
+// What the control interface of the services the launch script started in
+// `home` answers to GET `path` (with its token, over HTTPS trusting their
+// authority); nothing when it cannot be reached or does not answer 200.
+std::optional<std::string> servicesControl(const std::filesystem::path& home, const std::string& path);
+
 // The JSON document a file of the app's data folder holds ("" when none).
 std::string readFile(const std::filesystem::path& path);
 
