@@ -6,6 +6,7 @@
 #include "App/Tests/RunCommand/PageSupport.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <signal.h>
 
@@ -52,6 +53,13 @@ TEST_F(FirstRunPage, TheWholeChatToTheTabBarWithTheDayAndCourseClassesOnHome) {
     EXPECT_NE(named, daily.end()) << "the day's class tile names one of the content's daily classes";
     EXPECT_LT(tile->bottom(), 844 - 80) << "above the tab bar";
     page.save(kRoad, "home-day-class");
+
+    // The content came from the local content service.
+    const auto received = nlohmann::json::parse(servicesControl(home, "/received?service=content").value_or(""), nullptr, false);
+    ASSERT_TRUE(received.is_array()) << "the services' control answers";
+    EXPECT_TRUE(std::any_of(received.begin(), received.end(), [](const nlohmann::json& request) {
+        return request.value("status", 0) == 200 && request.value("answer", std::string()).find(sampleNames().focuses[1].id) != std::string::npos;
+    })) << "the content service served the document the courses come from";
 
     ASSERT_TRUE(page.clickUntil("tab.poses", "poses.search.field"));
     page.save(kRoad, "poses-tab");

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -411,6 +412,8 @@ std::string PageRoad::answerTheChat(const std::string& name, const std::string& 
     if (!first) return {};
     page.drag(first->x, first->y, first->x - 240, first->y);
     page.pictureChanged(5);
+    const auto second = page.find(focuses[1].name);
+    EXPECT_TRUE(second && std::abs(second->x - first->x) < 40) << "the swipe brought the second course to the middle";
     picture("chat-course-swiped");
     EXPECT_TRUE(page.clickUntil(focuses[1].name, "60'")) << "the chat asks for the class length";
     picture("chat-class-length");
