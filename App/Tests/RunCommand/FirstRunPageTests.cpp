@@ -55,10 +55,13 @@ TEST_F(FirstRunPage, TheWholeChatToTheTabBarWithTheDayAndCourseClassesOnHome) {
     page.save(kRoad, "home-day-class");
 
     // The content came from the local content service.
-    const auto received = nlohmann::json::parse(servicesControl(home, "/received?service=content").value_or(""), nullptr, false);
+    const auto received =
+        nlohmann::json::parse(servicesControl(home, "/received?service=content").value_or(""), nullptr, false);
     ASSERT_TRUE(received.is_array()) << "the services' control answers";
-    EXPECT_TRUE(std::any_of(received.begin(), received.end(), [](const nlohmann::json& request) {
-        return request.value("status", 0) == 200 && request.value("answer", std::string()).find(sampleNames().focuses[1].id) != std::string::npos;
+    const std::string& courseId = sampleNames().focuses[1].id;
+    EXPECT_TRUE(std::any_of(received.begin(), received.end(), [&](const nlohmann::json& request) {
+        return request.value("status", 0) == 200 &&
+               request.value("answer", std::string()).find(courseId) != std::string::npos;
     })) << "the content service served the document the courses come from";
 
     ASSERT_TRUE(page.clickUntil("tab.poses", "poses.search.field"));

@@ -297,7 +297,8 @@ std::optional<std::string> servicesControl(const fs::path& home, const std::stri
     std::map<std::string, std::string> settings;
     std::istringstream lines(readFile(home / "local-services" / "services.env"));
     for (std::string line; std::getline(lines, line);)
-        if (auto equals = line.find('='); equals != std::string::npos) settings[line.substr(0, equals)] = line.substr(equals + 1);
+        if (auto equals = line.find('='); equals != std::string::npos)
+            settings[line.substr(0, equals)] = line.substr(equals + 1);
     const std::string base = settings["ZAVE_SERVICES_CONTROL_URL"], token = settings["ZAVE_SERVICES_CONTROL_TOKEN"],
                       authority = settings["ZAVE_EXTRA_CA_FILE"];
     if (base.empty() || token.empty() || authority.empty()) return std::nullopt;

@@ -129,8 +129,9 @@ TEST_F(ProfilePage, TheNameAndTheRemindersChangeAndAreKept) {
         ASSERT_TRUE(at.is_object()) << request.dump();
         EXPECT_EQ(at.value("hour", -1), 6);
         EXPECT_EQ(at.value("minute", -1), 45);
-        const std::chrono::sys_days day = std::chrono::year_month_day{
-            std::chrono::year(at.value("year", 0)), std::chrono::month(at.value("month", 0u)), std::chrono::day(at.value("day", 0u))};
+        const std::chrono::sys_days day =
+            std::chrono::year_month_day{std::chrono::year(at.value("year", 0)), std::chrono::month(at.value("month", 0u)),
+                                        std::chrono::day(at.value("day", 0u))};
         const unsigned weekday = std::chrono::weekday(day).c_encoding(); // 0 is Sunday
         EXPECT_TRUE(weekday == 1 || weekday == 3 || weekday == 5) << "a reminder on day " << weekday << " of the week";
         days.insert(day);
