@@ -1,6 +1,7 @@
 // The road of one class through the device screen page, as far as real time
 // allows: the course card on home, the class details with the content's
-// poses, Start, and the live class playing with its controls.
+// poses, Start, the live class playing with its controls; stopped with
+// Ctrl-C during the class, the next launch offers to resume it.
 #include "App/Tests/RunCommand/PageSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,17 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     EXPECT_TRUE(page.waitGone("live.playPause", 15)) << "the controls hide";
     page.save(kRoad, "live-controls-hidden");
     expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
+
+    // Stopped during the class, the app offers it again on the next launch.
+    LaunchScript again(home, /*fresh=*/false);
+    ASSERT_NO_FATAL_FAILURE(open(again));
+    ASSERT_TRUE(page.waitFor("home.courseCard", 60));
+    EXPECT_TRUE(page.waitFor("Resume Class")) << "home offers the unfinished class";
+    page.save(kRoad, "home-offers-to-resume");
+    EXPECT_TRUE(page.clickUntil("Resume Class", "live.video")) << "the class comes back";
+    page.pictureChanged(3);
+    page.save(kRoad, "class-resumed");
+    expectCleanStop(again, SIGINT, /*toGroup=*/true, 130);
 }
 
 } // namespace

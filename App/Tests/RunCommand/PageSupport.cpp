@@ -412,9 +412,12 @@ std::string PageRoad::answerTheChat(const std::string& name, const std::string& 
     EXPECT_TRUE(first);
     if (!first) return {};
     page.drag(first->x, first->y, first->x - 240, first->y);
-    page.pictureChanged(5);
-    const auto second = page.find(focuses[1].name);
-    EXPECT_TRUE(second && std::abs(second->x - first->x) < 40) << "the swipe brought the second course to the middle";
+    // The row glides on after the finger leaves, then rests.
+    EXPECT_TRUE(chromium.waitFor([&] {
+        const auto second = page.find(focuses[1].name);
+        return second && std::abs(second->x - first->x) < 40;
+    })) << "the swipe brought the second course to the middle";
+    page.settled();
     picture("chat-course-swiped");
     EXPECT_TRUE(page.clickUntil(focuses[1].name, "60'")) << "the chat asks for the class length";
     picture("chat-class-length");
