@@ -32,7 +32,7 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     EXPECT_EQ(listed, 2) << "poses of the content on the class details";
 
     ASSERT_TRUE(page.clickUntil("classDetails.start", "live.introVideo", 60)) << "the live class";
-    page.pictureChanged(3);
+    page.quiet();
     page.save(kRoad, "live-intro");
     ASSERT_TRUE(page.clickUntil("live.introVideo", "live.video")) << "the class's video";
     page.pictureChanged(3);
@@ -53,7 +53,7 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     EXPECT_TRUE(page.waitFor("Resume Class")) << "home offers the unfinished class";
     page.save(kRoad, "home-offers-to-resume");
     EXPECT_TRUE(page.clickUntil("Resume Class", "live.video")) << "the class comes back";
-    page.pictureChanged(3);
+    page.quiet();
     page.save(kRoad, "class-resumed");
     expectCleanStop(again, SIGINT, /*toGroup=*/true, 130);
 }

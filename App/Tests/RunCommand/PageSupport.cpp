@@ -260,6 +260,13 @@ bool Page::pictureChanged(double seconds) {
     return changed;
 }
 
+bool Page::quiet(double still, double seconds) {
+    const auto deadline = after(seconds);
+    while (Clock::now() < deadline)
+        if (!pictureChanged(still)) return true;
+    return false;
+}
+
 bool Page::settled() {
     return chromium_.waitFor([&] {
         auto served = chromium_.evaluate("fetch('/version').then(r => r.text())");

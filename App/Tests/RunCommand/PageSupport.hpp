@@ -90,6 +90,9 @@ public:
     bool hold(double x, double y, const std::function<bool()>& done);
     // Whether the page's picture changed since the last look, waiting for it.
     bool pictureChanged(double seconds = 20);
+    // Waits until the picture has not changed for `still` seconds (at most
+    // `seconds` in all): an animation has ended; whether it did.
+    bool quiet(double still = 1, double seconds = 10);
     // Waits until the page shows the newest picture the server has.
     bool settled();
     // Saves the picture as the page shows it once it has settled, as
