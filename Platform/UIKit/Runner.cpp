@@ -9,6 +9,7 @@
 #include "Platform/UIKit/UIWindow.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace UIKit {
@@ -23,6 +24,46 @@ bool simultaneous(UIGestureRecognizer& a, UIGestureRecognizer& b) {
     if (auto d = a.delegate.lock(); d && d->shouldRecognizeSimultaneously(a, b)) return true;
     if (auto d = b.delegate.lock(); d && d->shouldRecognizeSimultaneously(b, a)) return true;
     return false;
+}
+
+// The interface turns against the device: a phone turned to its left shows
+// its interface turned to the right.
+UIInterfaceOrientation interfaceFor(UIDeviceOrientation device) {
+    switch (device) {
+    case UIDeviceOrientation::portrait: return UIInterfaceOrientation::portrait;
+    case UIDeviceOrientation::portraitUpsideDown: return UIInterfaceOrientation::portraitUpsideDown;
+    case UIDeviceOrientation::landscapeLeft: return UIInterfaceOrientation::landscapeRight;
+    case UIDeviceOrientation::landscapeRight: return UIInterfaceOrientation::landscapeLeft;
+    default: return UIInterfaceOrientation::unknown;
+    }
+}
+
+UIDeviceOrientation deviceFor(UIInterfaceOrientation interface) {
+    switch (interface) {
+    case UIInterfaceOrientation::portraitUpsideDown: return UIDeviceOrientation::portraitUpsideDown;
+    case UIInterfaceOrientation::landscapeRight: return UIDeviceOrientation::landscapeLeft;
+    case UIInterfaceOrientation::landscapeLeft: return UIDeviceOrientation::landscapeRight;
+    default: return UIDeviceOrientation::portrait;
+    }
+}
+
+// The controller whose orientations count: the last one presented full
+// screen over the root (by the root, its shown children or over those), else
+// the root.
+std::shared_ptr<UIViewController> fullScreenController(const std::shared_ptr<UIViewController>& root) {
+    auto shown = root;
+    std::function<void(const std::shared_ptr<UIViewController>&)> visit = [&](const std::shared_ptr<UIViewController>& c) {
+        for (auto& child : c->children())
+            if (child->isViewLoaded() && child->view()->window()) visit(child);
+        auto presented = c->presentedViewController();
+        if (!presented || presented->isBeingDismissed()) return;
+        if (presented->modalPresentationStyle == UIModalPresentationStyle::fullScreen ||
+            presented->modalPresentationStyle == UIModalPresentationStyle::overFullScreen)
+            shown = presented;
+        visit(presented);
+    };
+    visit(root);
+    return shown;
 }
 
 // The touches of `touches` that lie in `view`'s subtree.
@@ -46,6 +87,10 @@ Runner::Runner(PhoneModel phone, Time time) : phone_(std::move(phone)), time_(ti
     if (!phone_.systemVersion.empty()) UIDevice::current().setSystemVersion(phone_.systemVersion);
     UIApplication::shared().reset();
     if (time_ == Time::manual) Dispatch::MainClock::useManualTime();
+    startOrientation_ = phone_.screenSize.width > phone_.screenSize.height ? UIInterfaceOrientation::landscapeLeft
+                                                                           : UIInterfaceOrientation::portrait;
+    orientation_ = startOrientation_;
+    seenDeviceOrientation_ = UIDevice::current().orientation();
 }
 
 Runner::~Runner() {
@@ -68,6 +113,7 @@ void Runner::postLifecycle(const char* notification) {
 bool Runner::launch(std::shared_ptr<UIApplicationDelegate> delegate, const UIApplicationDelegate::LaunchOptions& options) {
     auto& app = UIApplication::shared();
     auto scene = std::make_shared<UIWindowScene>();
+    scene->setInterfaceOrientation(orientation_);
     scene->setActivationState(UIScene::ActivationState::foregroundInactive);
     app.connectScene(scene);
     app.setDelegate(delegate);
@@ -105,10 +151,83 @@ std::vector<std::shared_ptr<UIWindow>> Runner::visibleWindows() const {
 std::shared_ptr<UIWindow> Runner::keyWindow() const { return UIWindow::keyWindow(); }
 
 void Runner::layout() {
+    followOrientation();
+    const UIEdgeInsets insets = currentSafeArea();
     for (auto& window : UIWindow::allWindows()) {
-        if (window->screenSafeAreaInsets() != phone_.safeArea) window->setScreenSafeAreaInsets(phone_.safeArea);
+        if (window->screenSafeAreaInsets() != insets) window->setScreenSafeAreaInsets(insets);
         if (!window->isHidden()) window->layoutIfNeeded();
     }
+}
+
+bool Runner::landscape(UIInterfaceOrientation orientation) const {
+    return orientation == UIInterfaceOrientation::landscapeLeft || orientation == UIInterfaceOrientation::landscapeRight;
+}
+
+CGSize Runner::screenSize() const {
+    const CGSize start = phone_.screenSize;
+    return landscape(orientation_) == landscape(startOrientation_) ? start : CGSize{start.height, start.width};
+}
+
+UIEdgeInsets Runner::currentSafeArea() const {
+    return landscape(orientation_) == landscape(startOrientation_) ? phone_.safeArea : phone_.turnedSafeArea;
+}
+
+void Runner::followOrientation() {
+    auto window = UIWindow::keyWindow();
+    if (!window || window->isHidden() || !window->rootViewController()) return;
+    const auto shown = fullScreenController(window->rootViewController());
+    const UIInterfaceOrientationMask allowed{
+        UIApplication::shared().supportedInterfaceOrientations(window.get()).rawValue &
+        shown->supportedInterfaceOrientations().rawValue};
+    const UIDeviceOrientation device = UIDevice::current().orientation();
+    const bool deviceTurned = device != seenDeviceOrientation_;
+    seenDeviceOrientation_ = device;
+    // When nothing suits both the app and the screen, the interface stays as it is.
+    if (allowed.rawValue == 0) return;
+    const UIInterfaceOrientation held = interfaceFor(device);
+    UIInterfaceOrientation target = orientation_;
+    if (!allowed.contains(orientation_)) {
+        const UIInterfaceOrientation preferred = shown->preferredInterfaceOrientationForPresentation();
+        if (allowed.contains(held)) {
+            target = held;
+        } else if (allowed.contains(preferred)) {
+            target = preferred;
+        } else {
+            for (auto candidate : {UIInterfaceOrientation::portrait, UIInterfaceOrientation::landscapeLeft,
+                                   UIInterfaceOrientation::landscapeRight, UIInterfaceOrientation::portraitUpsideDown})
+                if (allowed.contains(candidate)) {
+                    target = candidate;
+                    break;
+                }
+        }
+    } else if (deviceTurned && held != UIInterfaceOrientation::unknown && held != orientation_ && allowed.contains(held) &&
+               shown->shouldAutorotate()) {
+        target = held;
+    }
+    if (target == orientation_) return;
+    turn(target);
+    // The person turns the phone the way the screen now shows.
+    if (interfaceFor(UIDevice::current().orientation()) != target) {
+        seenDeviceOrientation_ = deviceFor(target);
+        UIDevice::current().setOrientation(seenDeviceOrientation_);
+    }
+}
+
+void Runner::turn(UIInterfaceOrientation orientation) {
+    const CGRect before = UIScreen::main().bounds();
+    orientation_ = orientation;
+    const CGSize size = screenSize();
+    const CGRect after(0, 0, size.width, size.height);
+    UIScreen::main().setBounds(after);
+    for (auto& scene : UIApplication::shared().connectedScenes())
+        if (auto windowScene = std::dynamic_pointer_cast<UIWindowScene>(scene)) windowScene->setInterfaceOrientation(orientation);
+    const UIEdgeInsets insets = currentSafeArea();
+    for (auto& window : UIWindow::allWindows()) {
+        window->setScreenSafeAreaInsets(insets);
+        // Windows that fill the screen turn with it; smaller ones keep their frames.
+        if (window->frame() == before) window->resize(after);
+    }
+    ++changes_;
 }
 
 void Runner::settle() {

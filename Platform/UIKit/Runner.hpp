@@ -21,7 +21,9 @@ class UIView;
 class UIGestureRecognizer;
 
 // The phone being played: screen size in points, scale, the screen's safe
-// area, idiom and operating-system version.
+// area, idiom and operating-system version. The size and the safe area are
+// those of the phone as it is held at the start (portrait when taller than
+// wide, landscape otherwise).
 struct PhoneModel {
     CGSize screenSize{390, 844};
     CGFloat scale = 3;
@@ -29,6 +31,8 @@ struct PhoneModel {
     UIUserInterfaceIdiom idiom = UIUserInterfaceIdiom::phone;
     // Empty: the setting (or the default) stays.
     std::string systemVersion;
+    // The safe area once the phone is turned a quarter from how it starts.
+    UIEdgeInsets turnedSafeArea{0, 47, 21, 47};
 
     static PhoneModel standard() { return {}; }
 };
@@ -36,7 +40,11 @@ struct PhoneModel {
 // Plays the phone for an app: sets up the screen and the application,
 // launches the app delegate as the system would, runs the main loop and
 // delivers the events it is given (touches, text, shake, background and
-// foreground, URLs). Under manual time (for tests) the main loop's clock moves
+// foreground, URLs). It turns the interface between portrait and landscape
+// as a person holding the phone would: to an orientation the controller shown
+// full screen and the app's delegate both allow when the current one is not,
+// and to the device's orientation when it changes and that controller agrees.
+// Under manual time (for tests) the main loop's clock moves
 // only through advance(); under real time run() or runFor() drive it. One
 // runner at a time, on the main thread; it puts the application and the main
 // clock back as they were when destroyed.
@@ -50,6 +58,9 @@ public:
     Runner& operator=(const Runner&) = delete;
 
     const PhoneModel& phone() const { return phone_; }
+    // The screen in points as the interface is turned now, and that orientation.
+    CGSize screenSize() const;
+    UIInterfaceOrientation interfaceOrientation() const { return orientation_; }
 
     // Connects a window scene, makes the delegate the application's, calls
     // will- and did-finish-launching (posting the launch notification), then
@@ -114,6 +125,11 @@ private:
     void settleGestures(const UIEvent& event);
     void endSequenceIfDone();
     void postLifecycle(const char* notification);
+    // Turns the interface when the controller on screen or the device asks.
+    void followOrientation();
+    void turn(UIInterfaceOrientation orientation);
+    bool landscape(UIInterfaceOrientation orientation) const;
+    UIEdgeInsets currentSafeArea() const;
 
     PhoneModel phone_;
     Time time_;
@@ -125,6 +141,10 @@ private:
     std::atomic<bool> stopped_{false};
     CGRect savedScreen_;
     CGFloat savedScale_;
+    // How the interface is turned, and how the phone was turned when last looked at.
+    UIInterfaceOrientation orientation_ = UIInterfaceOrientation::portrait;
+    UIInterfaceOrientation startOrientation_ = UIInterfaceOrientation::portrait;
+    UIDeviceOrientation seenDeviceOrientation_ = UIDeviceOrientation::portrait;
 };
 
 } // namespace UIKit

@@ -51,15 +51,6 @@ std::vector<std::shared_ptr<UIWindow>> UIWindowScene::windows() const {
     return mine;
 }
 
-UIInterfaceOrientation UIWindowScene::interfaceOrientation() const {
-    switch (UIDevice::current().orientation()) {
-    case UIDeviceOrientation::landscapeLeft: return UIInterfaceOrientation::landscapeRight;
-    case UIDeviceOrientation::landscapeRight: return UIInterfaceOrientation::landscapeLeft;
-    case UIDeviceOrientation::portraitUpsideDown: return UIInterfaceOrientation::portraitUpsideDown;
-    default: return UIInterfaceOrientation::portrait;
-    }
-}
-
 std::shared_ptr<UIApplication> UIApplication::sharedObject() {
     static auto* application = new std::shared_ptr<UIApplication>(std::make_shared<UIApplication>());
     return *application;

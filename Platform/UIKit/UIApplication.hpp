@@ -35,7 +35,13 @@ class UIWindowScene : public UIScene {
 public:
     // The windows of this scene, in the order they were made.
     std::vector<std::shared_ptr<UIWindow>> windows() const;
-    UIInterfaceOrientation interfaceOrientation() const;
+    // The way the scene's interface is turned; the runner turns it as the
+    // controller on screen and the device's orientation ask.
+    UIInterfaceOrientation interfaceOrientation() const { return orientation_; }
+    void setInterfaceOrientation(UIInterfaceOrientation orientation) { orientation_ = orientation; }
+
+private:
+    UIInterfaceOrientation orientation_ = UIInterfaceOrientation::portrait;
 };
 
 // What a web page or a link handed to the app carries.

@@ -109,14 +109,19 @@ void UIViewController::installPresentedView(const std::shared_ptr<UIViewControll
     auto window = root->view_ ? root->view_->window() : nullptr;
     if (!window) return;
     auto view = controller->view();
-    CGRect frame = window->bounds();
-    switch (controller->modalPresentationStyle) {
+    view->setFrame(frameForPresented(*controller, *window));
+    window->addSubview(view);
+}
+
+CGRect UIViewController::frameForPresented(const UIViewController& controller, UIWindow& window) const {
+    CGRect frame = window.bounds();
+    switch (controller.modalPresentationStyle) {
     case UIModalPresentationStyle::automatic:
     case UIModalPresentationStyle::pageSheet:
     case UIModalPresentationStyle::formSheet:
     case UIModalPresentationStyle::popover: {
         // A sheet: below the status bar, with the presenter showing above it.
-        CGFloat top = window->safeAreaInsets().top + 10;
+        CGFloat top = window.safeAreaInsets().top + 10;
         frame = CGRect(0, top, frame.width(), frame.height() - top);
         break;
     }
@@ -124,14 +129,25 @@ void UIViewController::installPresentedView(const std::shared_ptr<UIViewControll
     case UIModalPresentationStyle::overCurrentContext:
         for (auto c = self(this); c; c = c->parent())
             if (c->definesPresentationContext && c->view_) {
-                frame = c->view_->convert(c->view_->bounds(), window.get());
+                frame = c->view_->convert(c->view_->bounds(), &window);
                 break;
             }
         break;
     default: break;
     }
-    view->setFrame(frame);
-    window->addSubview(view);
+    return frame;
+}
+
+void UIViewController::refitPresentedViews() {
+    for (auto& child : children_)
+        if (child->view_ && child->view_->window()) child->refitPresentedViews();
+    auto presented = presented_;
+    if (!presented) return;
+    auto root = context(self(this));
+    auto window = root->view_ ? root->view_->window() : nullptr;
+    if (window && presented->view_ && presented->view_->superview() == window)
+        presented->view_->setFrame(frameForPresented(*presented, *window));
+    presented->refitPresentedViews();
 }
 
 void UIViewController::present(const std::shared_ptr<UIViewController>& controller, bool animated,

@@ -15,6 +15,7 @@ namespace UIKit {
 
 class UINavigationController;
 class UITabBarController;
+class UIWindow;
 
 enum class UIModalPresentationStyle {
     fullScreen = 0, pageSheet = 1, formSheet = 2, currentContext = 3, custom = 4,
@@ -77,6 +78,10 @@ public:
     bool isBeingDismissed() const { return beingDismissed_; }
     bool isMovingToParent() const { return movingToParent_; }
     bool isMovingFromParent() const { return movingFromParent_; }
+    // Fits the views of the controllers presented by this one, by the
+    // children it shows and over those, to their window again, as after the
+    // window changed size.
+    void refitPresentedViews();
 
     UIModalPresentationStyle modalPresentationStyle = UIModalPresentationStyle::automatic;
     UIModalTransitionStyle modalTransitionStyle = UIModalTransitionStyle::coverVertical;
@@ -159,6 +164,8 @@ private:
     void finishDismissal(const std::shared_ptr<UIViewController>& top, bool animated,
                          const std::function<void()>& completion, bool coveredPresenter);
     void installPresentedView(const std::shared_ptr<UIViewController>& controller);
+    // Where a controller this one presents shows in the window.
+    CGRect frameForPresented(const UIViewController& controller, UIWindow& window) const;
 
     std::string title_;
     std::shared_ptr<UIView> view_;

@@ -59,6 +59,17 @@ void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controlle
     }
 }
 
+void UIWindow::resize(CGRect frame) {
+    setFrame(frame);
+    if (!rootViewController_) return;
+    if (rootViewController_->isViewLoaded()) {
+        auto view = rootViewController_->view();
+        if (view->superview().get() == this) view->setFrame(bounds());
+    }
+    rootViewController_->refitPresentedViews();
+    setNeedsLayout();
+}
+
 void UIWindow::makeKeyAndVisible() {
     bool wasHidden = isHidden();
     setHidden(false);

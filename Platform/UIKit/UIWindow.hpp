@@ -28,6 +28,10 @@ public:
     // Shows the controller's view, filling the window, in place of the former root's.
     void setRootViewController(std::shared_ptr<UIViewController> controller);
 
+    // Takes a new frame, as when the screen turns: the root controller's view
+    // and the views presented over it are fitted to the new bounds.
+    void resize(CGRect frame);
+
     // Shows the window and makes it the key window of the process.
     void makeKeyAndVisible();
     bool isKeyWindow() const;
