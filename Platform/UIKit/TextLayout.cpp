@@ -19,6 +19,11 @@ namespace UIKit {
 namespace {
 
 constexpr const char* kFontDirectory = "/usr/share/fonts/truetype/lato";
+// What the text falls back to for the characters Lato lacks: colour emoji.
+constexpr const char* kEmojiFont = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+// fontconfig's own rule that scales bitmap faces (the emoji are bitmaps of one
+// size) to the size asked for; without it they are drawn at their bitmaps' size.
+constexpr const char* kBitmapScaling = "/usr/share/fontconfig/conf.avail/10-scale-bitmap-fonts.conf";
 constexpr const char* kFamily = "Lato";
 constexpr CGFloat kDefaultSize = 17;
 
@@ -37,6 +42,10 @@ struct Engine {
         for (const auto& entry : std::filesystem::directory_iterator(kFontDirectory, error))
             if (entry.path().extension() == ".ttf") files.push_back(entry.path().string());
         std::sort(files.begin(), files.end());
+        if (std::filesystem::exists(kEmojiFont, error)) {
+            files.emplace_back(kEmojiFont);
+            FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(kBitmapScaling), FcFalse);
+        }
         for (const auto& file : files) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
         fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), config);

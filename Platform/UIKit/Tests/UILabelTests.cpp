@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -143,4 +144,42 @@ TEST(UILabelDrawing, LabelsMatchTheirReferencePicture) {
     attributed->setAttributedText(rich);
     for (const auto& v : {title, body, centred, shrunk, attributed}) canvas->addSubview(v);
     expectMatchesReference(*canvas, "labels");
+}
+
+TEST(UILabelDrawing, EmojiAreDrawnInTheirColoursAtTheTextsSize) {
+    // The text is black: coloured pixels can only come from colour emoji, not
+    // from the empty boxes drawn for characters no face has.
+    struct Ink {
+        int coloured = 0;
+        int top = 1 << 20, bottom = -1;
+    };
+    auto colouredInk = [](const std::string& text) {
+        auto holder = std::make_shared<UIView>(CGRect(0, 0, 200, 60));
+        holder->setBackgroundColor(UIColor::white());
+        auto l = label(text, "Muli-Regular", 24, 1);
+        l->setTextColor(UIColor::black());
+        l->setFrame(CGRect(0, 10, 200, 40));
+        holder->addSubview(l);
+        auto picture = UIViewRenderer::render(*holder, 2);
+        Ink ink;
+        for (int y = 0; y < picture->height(); ++y)
+            for (int x = 0; x < picture->width(); ++x) {
+                auto p = picture->pixel(x, y);
+                const int high = std::max({p.red, p.green, p.blue}), low = std::min({p.red, p.green, p.blue});
+                if (high - low <= 80) continue;
+                ++ink.coloured;
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+        return ink;
+    };
+    EXPECT_EQ(colouredInk("Breathe in").coloured, 0);
+    for (const char* text : {"🌸", "Well done 🔥", "🧘‍♀️ Namaste"}) {
+        const Ink ink = colouredInk(text);
+        EXPECT_GT(ink.coloured, 100) << text;
+        // About as tall as the 24-point letters (48 pixels), inside the label.
+        EXPECT_GE(ink.top, 20) << text;
+        EXPECT_LE(ink.bottom, 100) << text;
+        EXPECT_GT(ink.bottom - ink.top, 24) << text;
+    }
 }
