@@ -30,14 +30,15 @@ public:
 };
 
 // Wheels of rows, one per component; the selected row of each sits in the
-// middle band, with the rows around it shown above and below. Picking by
+// middle band, with the rows around it shown above and below, cut at the
+// wheel's edges. Picking by
 // touch selects the row under the finger and tells the delegate.
 class UIPickerView : public UIView {
 public:
     static constexpr CGFloat defaultRowHeight = 32;
     static constexpr CGFloat defaultHeight = 216;
 
-    explicit UIPickerView(CGRect frame = CGRect()) : UIView(frame) {}
+    explicit UIPickerView(CGRect frame = CGRect()) : UIView(frame) { setClipsToBounds(true); }
     std::weak_ptr<UIPickerViewDataSource> dataSource;
     std::weak_ptr<UIPickerViewDelegate> delegate;
 

@@ -1,6 +1,7 @@
 #include "ListTestSupport.hpp"
 
 #include "Platform/UIKit/UIPickerView.hpp"
+#include "Platform/UIKit/UIViewRenderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -67,4 +68,40 @@ TEST(PickerView, WheelsShowTheRowsAroundTheSelectionAndReuseTheirViews) {
     picker->reloadAllComponents();
     screen.runner.layout();
     EXPECT_EQ(wheels->made, madeBefore);  // every row view came back from the spares
+}
+
+TEST(PickerView, RowsAreDrawnOnlyWithinTheWheel) {
+    // Rows of 40 in a wheel 180 high: the outer rows only partly fit.
+    struct Red : Wheels {
+        std::shared_ptr<UIView> viewForRow(UIPickerView& picker, long row, long component, std::shared_ptr<UIView> reusing) override {
+            auto view = Wheels::viewForRow(picker, row, component, std::move(reusing));
+            view->setBackgroundColor(UIColor(1, 0, 0, 1));
+            return view;
+        }
+    };
+    auto wheels = std::make_shared<Red>();
+    auto holder = std::make_shared<UIView>(CGRect(0, 0, 300, 380));
+    holder->setBackgroundColor(UIColor::white());
+    auto picker = std::make_shared<UIPickerView>(CGRect(0, 100, 300, 180));
+    picker->dataSource = wheels;
+    picker->delegate = wheels;
+    holder->addSubview(picker);
+    picker->selectRow(7, 0, false);
+    holder->layoutIfNeeded();
+    picker->layoutIfNeeded();
+    ASSERT_NE(picker->viewForRow(5, 0), nullptr);
+    EXPECT_LT(picker->viewForRow(5, 0)->frame().minY(), 0) << "the outer row reaches past the wheel";
+
+    auto picture = UIViewRenderer::render(*holder, 1);
+    auto redRows = [&](int from, int to) {
+        int rows = 0;
+        for (int y = from; y < to; ++y) {
+            auto p = picture->pixel(50, y);
+            if (p.red > 200 && p.green < 60) ++rows;
+        }
+        return rows;
+    };
+    EXPECT_EQ(redRows(0, 100), 0) << "nothing above the wheel";
+    EXPECT_EQ(redRows(280, 380), 0) << "nothing below the wheel";
+    EXPECT_EQ(redRows(100, 280), 180) << "the wheel is full of rows";
 }
