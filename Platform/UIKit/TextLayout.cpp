@@ -119,9 +119,11 @@ PangoLayout* makeLayout(const NSAttributedString& text, const TextLayoutOptions&
            0, text.length());
     if (defaultColor.alpha < 1)
         insert(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(defaultColor.alpha))), 0, text.length());
+    CGFloat widestSpacing = 0;
     for (const auto& run : text.runs()) {
         std::size_t a = run.location, b = run.location + run.length;
         const auto& at = run.attributes;
+        if (at.kern) widestSpacing = std::max(widestSpacing, std::abs(*at.kern));
         if (at.font) insert(list, pango_attr_font_desc_new(describe(*at.font)), a, b);
         if (at.foregroundColor) {
             auto c = at.foregroundColor->extendedSRGB();
@@ -166,6 +168,19 @@ PangoLayout* makeLayout(const NSAttributedString& text, const TextLayoutOptions&
                                                    ? PANGO_ELLIPSIZE_MIDDLE
                                                    : PANGO_ELLIPSIZE_END);
             pango_layout_set_height(layout, -options.numberOfLines);
+        }
+        // Pango fits a line to the width counting the spacing after its last
+        // letter, which the line's extents (the text's measure) leave out: a
+        // spaced text exactly as wide as its measure would be cut or wrapped.
+        // Such a text is laid out again with that spacing as slack, and kept
+        // so when its lines then fit the width.
+        if (widestSpacing > 0 && (pango_layout_is_ellipsized(layout) || pango_layout_is_wrapped(layout))) {
+            pango_layout_set_width(layout, static_cast<int>(std::floor((width + widestSpacing) * PANGO_SCALE)));
+            PangoRectangle logical;
+            pango_layout_get_extents(layout, nullptr, &logical);
+            if (pango_layout_is_ellipsized(layout) || pango_layout_is_wrapped(layout) ||
+                logical.width > static_cast<int>(std::floor(width * PANGO_SCALE)))
+                pango_layout_set_width(layout, static_cast<int>(std::floor(width * PANGO_SCALE)));
         }
     }
     return layout;

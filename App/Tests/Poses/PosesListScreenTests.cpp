@@ -6,6 +6,7 @@
 #include "App/UI/Poses/PosesList/PosesListCell.hpp"
 #include "App/UI/Poses/PosesList/PosesListSearchCell.hpp"
 #include "App/UI/Poses/PosesList/PosesListVC.hpp"
+#include "Platform/UIKit/TextLayout.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 
 #include <gtest/gtest.h>
@@ -194,4 +195,36 @@ TEST_F(PosesListScreen, ScrollingHidesTheKeyboardAndATallerInsetATallerHeader) {
     auto wave = std::dynamic_pointer_cast<WaveCollectionViewLayout>(collection().collectionViewLayout());
     ASSERT_TRUE(wave);
     EXPECT_DOUBLE_EQ(wave->headerReferenceSize.height, 59 + 82);
+}
+
+TEST(PosesListSearch, TheCancelButtonShowsItsWholeTitleWhileTyping) {
+    for (UIKit::CGFloat width : {320.0, 390.0, 430.0}) {
+        SCOPED_TRACE(width);
+        auto model = ScreenHarness::phone();
+        model.screenSize = {width, 844};
+        ScreenHarness::Phone phone(PoseFixtures::stateWith(library()), model);
+        phone.launch(std::make_shared<PosesListVC>(phone.store, PosesListLS{}, true));
+        auto& driver = *phone.driver;
+        ASSERT_TRUE(driver.tap("poses.search.field"));
+        ASSERT_TRUE(driver.type("war"));
+        driver.advance(0.2);
+        auto cancel = std::dynamic_pointer_cast<UIKit::UIButton>(driver.findByIdentifier("poses.search.cancel"));
+        ASSERT_TRUE(cancel);
+        EXPECT_EQ(cancel->alpha(), 1);
+        const auto title = cancel->titleLabel();
+        EXPECT_EQ(title->text(), "Cancel");
+        // Drawn whole, at its full size, in a frame as wide as the title needs.
+        EXPECT_EQ(title->actualScaleFactor(), 1);
+        EXPECT_GE(title->frame().width(), title->intrinsicContentSize().width);
+        EXPECT_GE(cancel->frame().width(), title->intrinsicContentSize().width);
+        UIKit::TextLayoutOptions options;
+        options.font = title->font();
+        options.numberOfLines = 1;
+        ASSERT_TRUE(title->attributedText());
+        EXPECT_FALSE(UIKit::TextLayout::measure(*title->attributedText(), options, title->bounds().width()).truncated);
+        const auto field = driver.findByIdentifier("poses.search.field");
+        ASSERT_TRUE(field);
+        EXPECT_LT(field->frame().maxX(), cancel->frame().minX()) << "the field ends before the button";
+        EXPECT_LE(cancel->convert(cancel->bounds(), nullptr).maxX(), width) << "on the screen";
+    }
 }

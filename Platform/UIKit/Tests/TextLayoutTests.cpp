@@ -183,6 +183,27 @@ TEST(TextLayoutMeasure, LineHeightMultipleAndTracking) {
     }
 }
 
+TEST(TextLayoutMeasure, ASpacedTextFitsTheWidthItMeasures) {
+    // Laid out in the width it measures (or that rounded up, as labels size
+    // themselves), a tracked text stays whole on one line; a little less cuts it.
+    TextLayoutOptions oneLine;
+    oneLine.numberOfLines = 1;
+    oneLine.lineBreakMode = NSLineBreakMode::byTruncatingTail;
+    for (const char* word : {"Cancel", "Clear", "Breathe in slowly"})
+        for (CGFloat kern : {0.408, 1.0, 2.4}) {
+            SCOPED_TRACE(std::string(word) + " " + std::to_string(kern));
+            const auto text = withParagraph(word, "Muli-Bold", 17, 0, kern);
+            const CGFloat natural = TextLayout::measure(text, oneLine, 0).size.width;
+            for (CGFloat width : {natural + 0.01, std::ceil(natural)}) {
+                auto m = TextLayout::measure(text, oneLine, width);
+                EXPECT_FALSE(m.truncated) << width;
+                EXPECT_NEAR(m.size.width, natural, 0.01) << width;
+            }
+            EXPECT_TRUE(TextLayout::measure(text, oneLine, natural - 2).truncated);
+            EXPECT_EQ(TextLayout::measure(text, unlimitedLines(), natural + 0.01).lineCount, 1) << "not wrapped";
+        }
+}
+
 TEST(TextLayoutMeasure, AttributesOnARangeChangeTheMeasure) {
     NSAttributedString text("Search for yoga poses", fontOnly(UIFont::named("Muli-Regular", 16)));
     auto plain = TextLayout::measure(text, {}, 0);
