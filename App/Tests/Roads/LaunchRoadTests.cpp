@@ -135,9 +135,12 @@ TEST(LaunchChild, DISABLED_Restored) {
     EXPECT_TRUE(restored.reminderPreferences.remindersEnabled);
     EXPECT_EQ(restored.reminderPreferences.reminderHours, 7);
     EXPECT_EQ(restored.reminderPreferences.reminderMinutes, 30);
-    EXPECT_EQ(restored.courses->currentCourseFocusId, Models::ContentID("focus_core_zave"));
-    ASSERT_TRUE(restored.courses->startedCourses.wrappedValue.contains(Models::ContentID("focus_core_zave")));
-    EXPECT_EQ(restored.courses->startedCourses.wrappedValue.at(Models::ContentID("focus_core_zave")).progress, 3);
+    ASSERT_TRUE(restored.courses->currentCourseFocusId);
+    const Models::ContentID focus = *restored.courses->currentCourseFocusId;
+    ASSERT_TRUE(restored.courses->startedCourses.wrappedValue.contains(focus));
+    EXPECT_EQ(restored.courses->startedCourses.wrappedValue.at(focus).progress, 3);
+    EXPECT_TRUE(app.until([&] { return app.state()->mivell.remoteContents().resources.focuses.contains(focus); }))
+        << "the course's focus is one of the content's";
     EXPECT_EQ(app.state()->migrationState, AppState::MigrationState::done);
     ASSERT_TRUE(app.until([&] { return app.root() == "mainTabbar"; })) << app.root();
     app.expectRealTabs();

@@ -33,8 +33,11 @@ namespace Roads {
 namespace {
 
 // What the onboarding screens leave behind: a passed onboarding with a
-// started course, a level and reminders.
+// started course of `focus`, a level and reminders.
 struct FinishOnboarding final : Vornic::StateUpdater<AppState> {
+    FinishOnboarding(Models::ContentID focus, Models::ClassDuration duration) : focus(std::move(focus)), duration(duration) {}
+    Models::ContentID focus;
+    Models::ClassDuration duration;
     void updateState(AppState& state) const override {
         auto& user = state.userData;
         user.onboarding.passed = true;
@@ -43,9 +46,10 @@ struct FinishOnboarding final : Vornic::StateUpdater<AppState> {
         user.reminderPreferences.reminderHours = 7;
         user.reminderPreferences.reminderMinutes = 30;
         auto& courses = user.courses.mutate();
-        courses.currentCourseFocusId = Models::ContentID("focus_core_zave");
+        courses.currentCourseFocusId = focus;
         Models::CourseData::StartedCourse started;
-        started.focusId = "focus_core_zave";
+        started.focusId = focus;
+        started.classDuration = duration;
         started.progress = 3;
         courses.startedCourses.wrappedValue[started.focusId] = started;
     }
@@ -213,7 +217,27 @@ void LaunchedApp::expectRealTabs() {
 }
 
 void LaunchedApp::finishOnboarding() {
-    delegate->store->dispatch(FinishOnboarding());
+    // A course of the content served: the first focus, in the content's
+    // order, with a class plan of the course's length (30 min unless the
+    // content has none of that length).
+    const auto& content = [this]() -> const AppResourceContainer& { return state()->mivell.remoteContents().resources; };
+    EXPECT_TRUE(until([&] { return !content().sortedFocuses.empty() && !content().skeletons.empty(); }))
+        << "no course in the content";
+    std::optional<std::pair<Models::ContentID, Models::ClassDuration>> course;
+    for (const auto duration : {Models::ClassDuration::m30, Models::ClassDuration::m15, Models::ClassDuration::m60}) {
+        for (const auto& focus : content().sortedFocuses) {
+            const bool planned = std::any_of(content().skeletons.begin(), content().skeletons.end(), [&](const auto& entry) {
+                return entry.second.appDefined.focus == focus.id && entry.second.appDefined.duration == duration;
+            });
+            if (planned) {
+                course = std::pair{focus.id, duration};
+                break;
+            }
+        }
+        if (course) break;
+    }
+    ASSERT_TRUE(course) << "no focus of the content has a class plan";
+    delegate->store->dispatch(FinishOnboarding(course->first, course->second));
     delegate->store->dispatch(LoadingLogic::LoadApp());
 }
 
