@@ -285,6 +285,29 @@ TEST_F(LiveScreen, LooksAsReviewed) {
     expectPicture("live-quit-popup");
 }
 
+TEST_F(LiveScreen, TheControlsFollowThePictureWhenTheScreenTurns) {
+    open(20);
+    ASSERT_TRUE(driver.tap("live.introVideo"));
+    settle();
+    const auto screen = controller->view();
+    // The clips are 1688 × 780, filling the screen: the controls lie over the picture's part on screen.
+    struct Case {
+        UIKit::CGRect screen;
+        UIKit::CGRect controls;
+    };
+    for (const auto& c : std::vector<Case>{{{0, 0, 390, 844}, {-718.25, 0, 1826.5, 844}},
+                                           {{0, 0, 844, 390}, {0, 0, 844, 390}}}) {
+        screen->setFrame(c.screen);
+        runner.layout();
+        const auto controls = view()->controlsOverlay;
+        ASSERT_TRUE(controls);
+        EXPECT_NEAR(controls->frame().minX(), c.controls.minX(), 0.01) << c.screen.width();
+        EXPECT_NEAR(controls->frame().minY(), c.controls.minY(), 0.01) << c.screen.width();
+        EXPECT_NEAR(controls->frame().width(), c.controls.width(), 0.01) << c.screen.width();
+        EXPECT_NEAR(controls->frame().height(), c.controls.height(), 0.01) << c.screen.width();
+    }
+}
+
 TEST_F(LiveScreen, TheLoadingOverlayShowsItsErrorUntilTheClipsLoad) {
     auto screen = Sardel::makeView<Player::LiveView>();
     window = std::make_shared<UIKit::UIWindow>(UIKit::CGRect(0, 0, 844, 390));

@@ -212,6 +212,9 @@ void LiveView::switchAmbientSound() {
 void LiveView::layoutSubviews() {
     const auto size = bounds().size;
     videoPlayerView->setFrame(bounds());
+    // The player's layer takes the new size in the player's own layout: done
+    // first, so that the picture's place is read in the new size (the screen turns).
+    videoPlayerView->layoutIfNeeded();
     videoPlayerOverlay->setFrame(bounds());
     const auto video = videoPlayerView->videoPlayerLayer->videoRect();
     if (video.size.width != 0 || video.size.height != 0)
