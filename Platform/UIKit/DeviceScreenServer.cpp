@@ -23,6 +23,8 @@ namespace UIKit {
 namespace {
 
 constexpr auto kMainThreadWait = std::chrono::seconds(5);
+// The page's picture has this many pixels per point.
+constexpr int kPictureScale = 2;
 
 std::string page(CGSize size) {
     std::string w = std::to_string(static_cast<int>(size.width)), h = std::to_string(static_cast<int>(size.height));
@@ -37,8 +39,15 @@ button { margin: 0 8px 12px 0; }
 <div><button id="shake">Shake</button><button id="background">Background</button><button id="foreground">Foreground</button></div>
 <img id="screen" src="/screen.png?v=0" width=")" + w + R"(" height=")" + h + R"(" draggable="false" tabindex="0" alt="Phone screen">
 <script>
-const W = )" + w + R"(, H = )" + h + R"(;
+let W = )" + w + R"(, H = )" + h + R"(;
 const img = document.getElementById('screen');
+// The box and the touch mapping follow the picture when the screen turns.
+img.addEventListener('load', () => {
+  const w = img.naturalWidth / )" + std::to_string(kPictureScale) + R"(, h = img.naturalHeight / )" + std::to_string(kPictureScale) + R"(;
+  if (w === W && h === H) return;
+  W = w; H = h;
+  img.width = W; img.height = H; img.style.width = W + 'px'; img.style.height = H + 'px';
+});
 let version = -1, down = false, chain = Promise.resolve();
 function post(path) {
   chain = chain.then(() => fetch(path, {method: 'POST', headers: {'X-Zave-Screen': '1'}})).catch(() => {});
@@ -127,7 +136,7 @@ struct DeviceScreenServer::Impl {
         std::uint64_t changes = runner.changeCount();
         if (changes == renderedAt) return;
         renderedAt = changes;
-        auto fresh = driver.screenshotPNG(2);
+        auto fresh = driver.screenshotPNG(kPictureScale);
         std::size_t hash = std::hash<std::string_view>()(
             std::string_view(reinterpret_cast<const char*>(fresh.data()), fresh.size()));
         if (hash != pictureHash || png.empty()) {
@@ -176,7 +185,7 @@ struct DeviceScreenServer::Impl {
             return httplib::Server::HandlerResponse::Unhandled;
         });
         server.Get("/", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(page(runner.phone().screenSize), "text/html; charset=utf-8");
+            response.set_content(page(runner.screenSize()), "text/html; charset=utf-8");
         });
         server.Get("/version", [this](const httplib::Request&, httplib::Response& response) {
             std::uint64_t current = 0;
