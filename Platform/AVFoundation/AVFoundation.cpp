@@ -1,11 +1,13 @@
 #include "Platform/AVFoundation/AVFoundation.hpp"
 
 #include "Platform/AVFoundation/AVAudioPlayer.hpp"
+#include "Platform/AVFoundation/Internals/StreamLoading.hpp"
 
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <climits>
 #include <cstdint>
@@ -50,6 +52,19 @@ Misbehaviour misbehaviourOf(const Foundation::URL& url) {
     return found == misbehaviours().end() ? Misbehaviour{} : found->second;
 }
 std::size_t clockObserver = 0;
+
+std::optional<CMTime> recordedDuration(const Foundation::URL& url) {
+    std::lock_guard guard(registryMutex);
+    auto found = durations().find(url.absoluteString());
+    if (found == durations().end()) return std::nullopt;
+    return found->second;
+}
+
+bool isRemote(const Foundation::URL& url) {
+    std::string scheme = url.scheme().value_or("");
+    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "http" || scheme == "https";
+}
 
 CMTime finer(std::int64_t (*op)(std::int64_t, std::int64_t), const CMTime& a, const CMTime& b) {
     if (!a.isValid() || !b.isValid() || a.timescale == 0 || b.timescale == 0) return CMTime::invalid();
@@ -138,18 +153,53 @@ void AVURLAsset::loadValuesAsynchronously(const std::vector<std::string>& keys, 
         std::lock_guard guard(load->mutex);
         for (const auto& key : keys) load->statuses[key] = Status::loading;
     }
-    auto finish = [load, keys, behaviour, completion = std::move(completion)] {
+    auto finish = [load, keys, completion = std::move(completion)](std::optional<Foundation::Error> failure) {
         {
             std::lock_guard guard(load->mutex);
             if (load->cancelled) return;
-            for (const auto& key : keys) load->statuses[key] = behaviour.failure ? Status::failed : Status::loaded;
-            if (behaviour.failure) load->error = behaviour.failure;
+            for (const auto& key : keys) load->statuses[key] = failure ? Status::failed : Status::loaded;
+            if (failure) load->error = std::move(failure);
         }
         if (completion) completion();
     };
     auto main = Dispatch::DispatchQueue::main();
-    if (behaviour.loadDelay > 0) main.asyncAfter(Dispatch::DispatchTime::now() + behaviour.loadDelay, finish);
-    else main.async(finish);
+    if (!behaviour.failure && isRemote(url_) && !recordedDuration(url_)) {
+        std::optional<Foundation::Error> earlier;
+        bool fetched;
+        {
+            std::lock_guard guard(load->mutex);
+            fetched = load->fetched;
+            earlier = load->error;
+        }
+        if (fetched) {
+            // What the asset fetched before answers again.
+            main.async([finish, earlier] { finish(earlier); });
+            return;
+        }
+        auto cancel = StreamLoading::fetch(url_, [load, finish](tl::expected<StreamLoading::Facts, Foundation::Error> result) {
+            {
+                std::lock_guard guard(load->mutex);
+                load->cancelFetch = nullptr;
+                load->fetched = true;
+                if (result) {
+                    load->duration = result->duration;
+                    load->naturalSize = result->naturalSize;
+                }
+            }
+            finish(result ? std::nullopt : std::optional(result.error()));
+        });
+        std::lock_guard guard(load->mutex);
+        if (!load->fetched) load->cancelFetch = std::move(cancel);
+        return;
+    }
+    auto recorded = [finish, failure = behaviour.failure] { finish(failure); };
+    if (behaviour.loadDelay > 0) main.asyncAfter(Dispatch::DispatchTime::now() + behaviour.loadDelay, recorded);
+    else main.async(recorded);
+}
+
+bool AVURLAsset::isFetching() const {
+    std::lock_guard guard(load_->mutex);
+    return load_->cancelFetch != nullptr;
 }
 
 AVURLAsset::Status AVURLAsset::statusOfValue(const std::string& key, std::optional<Foundation::Error>* error) const {
@@ -161,10 +211,15 @@ AVURLAsset::Status AVURLAsset::statusOfValue(const std::string& key, std::option
 }
 
 void AVURLAsset::cancelLoading() {
-    std::lock_guard guard(load_->mutex);
-    load_->cancelled = true;
-    for (auto& [key, status] : load_->statuses)
-        if (status == Status::loading) status = Status::cancelled;
+    std::function<void()> cancelFetch;
+    {
+        std::lock_guard guard(load_->mutex);
+        load_->cancelled = true;
+        for (auto& [key, status] : load_->statuses)
+            if (status == Status::loading) status = Status::cancelled;
+        cancelFetch = std::exchange(load_->cancelFetch, nullptr);
+    }
+    if (cancelFetch) cancelFetch();
 }
 
 bool AVURLAsset::isPlayable() const { return statusOfValue("playable") == Status::loaded; }
@@ -215,9 +270,9 @@ bool operator==(const CMTime& a, const CMTime& b) {
 AVURLAsset::AVURLAsset(Foundation::URL url) : url_(std::move(url)) {}
 
 CMTime AVURLAsset::duration() const {
-    std::lock_guard guard(registryMutex);
-    auto found = durations().find(url_.absoluteString());
-    return found == durations().end() ? CMTime::invalid() : found->second;
+    if (auto recorded = recordedDuration(url_)) return *recorded;
+    std::lock_guard guard(load_->mutex);
+    return load_->fetched ? load_->duration : CMTime::invalid();
 }
 
 void AVURLAsset::setDuration(const Foundation::URL& url, CMTime duration) {
@@ -226,9 +281,13 @@ void AVURLAsset::setDuration(const Foundation::URL& url, CMTime duration) {
 }
 
 UIKit::CGSize AVURLAsset::naturalSize() const {
-    std::lock_guard guard(registryMutex);
-    auto found = naturalSizes().find(url_.absoluteString());
-    return found == naturalSizes().end() ? UIKit::CGSize() : found->second;
+    {
+        std::lock_guard guard(registryMutex);
+        auto found = naturalSizes().find(url_.absoluteString());
+        if (found != naturalSizes().end()) return found->second;
+    }
+    std::lock_guard guard(load_->mutex);
+    return load_->fetched ? load_->naturalSize : UIKit::CGSize();
 }
 
 void AVURLAsset::setNaturalSize(const Foundation::URL& url, UIKit::CGSize size) {
@@ -526,7 +585,7 @@ void AVPlayer::advanceClock(double seconds) {
             if (!item || rate == 0) break;
             auto behaviour = misbehaviourOf(item->asset()->url());
             if (item->status() == AVPlayerItemStatus::failed || behaviour.stalled ||
-                (item->status() == AVPlayerItemStatus::unknown && behaviour.loadDelay > 0))
+                (item->status() == AVPlayerItemStatus::unknown && (behaviour.loadDelay > 0 || item->asset()->isFetching())))
                 break;
             const CMTime duration = item->duration();
             double start = item->currentTime().seconds();

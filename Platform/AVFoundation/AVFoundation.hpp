@@ -151,16 +151,26 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// The engine's own errors: "AVFoundationErrorDomain" with one of these codes.
+// A transfer that fails hands on the URL session's error as it is.
+inline constexpr const char* AVFoundationErrorDomain = "AVFoundationErrorDomain";
+enum class AVErrorCode : long {
+    unknown = -11800,                 // the media cannot be had (the server answered with an error status)
+    fileFormatNotRecognized = -11828, // a playlist that cannot be read
+};
+
 class AVURLAsset {
 public:
     explicit AVURLAsset(Foundation::URL url);
     const Foundation::URL& url() const { return url_; }
-    // The duration recorded for the file (see setDuration), else invalid.
+    // The duration recorded for the file (see setDuration), else the one
+    // loaded from the stream, else invalid (not loaded yet, unknown, or live).
     CMTime duration() const;
     // Records the duration of the media at `url` for every asset made later.
     static void setDuration(const Foundation::URL& url, CMTime duration);
     // The size of the pictures recorded for the file (see setNaturalSize),
-    // else zero (sound only).
+    // else the one a loaded master playlist gave its variant, else zero
+    // (sound only).
     UIKit::CGSize naturalSize() const;
     static void setNaturalSize(const Foundation::URL& url, UIKit::CGSize size);
     // The date of the media's first moment (streams that carry dates), else none.
@@ -169,8 +179,16 @@ public:
     static void setStartDate(const Foundation::URL& url, Foundation::Date date);
 
     // Loads the values of `keys` ("duration", "playable", ...) and then calls
-    // `completion` on the main queue; loading takes the delay the engine
-    // driver set for the URL (none by default) on the main clock.
+    // `completion` on the main queue.
+    // - An http(s) URL without a recorded duration is fetched with the shared
+    //   URL session: a live streaming playlist (a master playlist leads to its
+    //   first variant) gives the sum of its segments' durations when it is
+    //   complete (#EXT-X-ENDLIST), none while it is live; other media plays
+    //   without a known duration. A failed transfer, an error status or a
+    //   playlist that cannot be read fails every key with the error.
+    // - Other URLs load what was recorded for them, after the delay the engine
+    //   driver set for the URL (none by default) on the main clock.
+    // A failure set by the engine driver wins over both.
     enum class Status { unknown, loading, loaded, failed, cancelled };
     void loadValuesAsynchronously(const std::vector<std::string>& keys, std::function<void()> completion);
     // The state of one key, with the error when it failed.
@@ -179,6 +197,10 @@ public:
     bool isPlayable() const;
 
 private:
+    friend class AVPlayer;
+    // Whether the asset's media is being fetched over the network now.
+    bool isFetching() const;
+
     Foundation::URL url_;
     // Shared with loads in flight, which may end after the asset.
     struct LoadState {
@@ -186,6 +208,11 @@ private:
         std::map<std::string, Status> statuses;
         std::optional<Foundation::Error> error;
         bool cancelled = false;
+        // What a fetch found, and the way to stop one in flight.
+        bool fetched = false;
+        CMTime duration;
+        UIKit::CGSize naturalSize;
+        std::function<void()> cancelFetch;
     };
     std::shared_ptr<LoadState> load_ = std::make_shared<LoadState>();
 };
