@@ -68,11 +68,18 @@ void Services::Impl::routeDeployment(const Deployment& deployment) {
     }
 }
 
+Deployment Services::Impl::served(Deployment deployment) const {
+    if (options.serveMedia) deployment.content.mediaBaseURL = mediaBase(deployment.id);
+    return deployment;
+}
+
 void Services::Impl::installContent() {
-    for (const auto& deployment : options.deployments) {
+    for (auto& deployment : options.deployments) {
+        deployment = served(std::move(deployment));
         deployments[deployment.id] = deployment;
         published = deployment.id;
         routeDeployment(deployment);
+        if (options.serveMedia) routeMedia(deployment);
     }
 
     auto metadata = [this](bool development) {
@@ -115,10 +122,14 @@ void Services::Impl::installContent() {
 void Services::addDeployment(Deployment deployment, bool publish) {
     std::lock_guard lock(impl_->mutex);
     if (deployment.languages.empty()) deployment.languages = {"en"};
+    deployment = impl_->served(std::move(deployment));
     impl_->deployments[deployment.id] = deployment;
     if (publish) impl_->published = deployment.id;
     impl_->routeDeployment(deployment);
+    if (impl_->options.serveMedia) impl_->routeMedia(deployment);
 }
+
+std::string Services::mediaBaseURL(std::int64_t deploymentID) const { return impl_->mediaBase(deploymentID); }
 
 bool Services::publish(std::int64_t deploymentID) {
     std::lock_guard lock(impl_->mutex);

@@ -210,11 +210,18 @@ void Services::Impl::reset(bool clearUsers) {
         trackingEvents.clear();
         monitoringPayloads.clear();
         tagged.clear();
-        deployments.clear();
         documents.clear();
+        const auto before = std::exchange(deployments, {});
         for (const auto& deployment : options.deployments) {
             deployments[deployment.id] = deployment;
             published = deployment.id;
+        }
+        if (options.serveMedia) {
+            // Media of deployments added since go; one that replaced a first one gives its media back.
+            std::erase_if(media, [&](const auto& entry) { return !deployments.contains(entry.first); });
+            for (const auto& [id, deployment] : deployments)
+                if (auto it = before.find(id); it == before.end() || !(it->second.content == deployment.content))
+                    routeMedia(deployment);
         }
         estimate = 12.5;
         fineValue = 12;

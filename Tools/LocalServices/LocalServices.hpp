@@ -89,6 +89,14 @@ struct Options {
     int workerThreads = 32;
     // Requests kept per service for received(); the oldest go first.
     std::size_t receivedLimit = 10000;
+    // Whether the content service is the deployments' media host: each
+    // deployment's media addresses become "<content>/media/<deployment id>/..."
+    // (options() shows the deployments so) and the service answers them with
+    // the sequences' and poses' stream playlists (master and one variant,
+    // whose segments add up to the sequence's duration; a pose's video lasts
+    // 8 s; the segments themselves are not served) and generated pictures.
+    // Other media paths are 404. Off, the documents keep the sample media host.
+    bool serveMedia = false;
 };
 
 class Services {
@@ -100,6 +108,8 @@ public:
 
     // "https://127.0.0.1:<port>" of a service.
     std::string baseURL(Service service) const;
+    // Where a deployment's media lie when the service serves them.
+    std::string mediaBaseURL(std::int64_t deploymentID) const;
     // The tracking endpoint, "<tracking base>/v4/events".
     std::string trackingEventsURL() const;
     // The monitoring ingestion URL of the configured app.
@@ -140,7 +150,8 @@ public:
 
     // Content: adds (or replaces) a deployment; `publish` makes it the one
     // "/public/data" names. A development tag serves a deployment of its own
-    // through "/public/development".
+    // through "/public/development". With serveMedia the deployment's media
+    // base is replaced by this service's.
     void addDeployment(Deployment deployment, bool publish);
     bool publish(std::int64_t deploymentID);
     bool publishForTag(const std::string& tag, std::int64_t deploymentID);

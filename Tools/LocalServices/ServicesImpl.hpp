@@ -75,6 +75,17 @@ struct ScriptedFault {
     int remaining = 0; // 0: until reset
 };
 
+// One media file of a deployment: a playlist's text, what a picture shows, or a sound.
+struct MediaFile {
+    enum class Kind { playlist, jpeg, png, wav };
+    Kind kind = Kind::playlist;
+    std::string id;    // the record (or file) the picture's colour comes from
+    std::string label; // the name drawn on it
+    bool selected = false;
+    int width = 0, height = 0;
+    std::string text;
+};
+
 struct Services::Impl {
     Options options;
     std::array<std::unique_ptr<LoopbackServer::Server>, 4> servers;
@@ -105,6 +116,8 @@ struct Services::Impl {
     std::map<std::string, std::int64_t> tagged;
     std::map<std::string, std::shared_ptr<const std::string>> documents; // by path
     std::set<std::string> contentRoutes;
+    std::map<std::int64_t, std::map<std::string, MediaFile>> media; // by deployment, then path
+    std::set<std::string> mediaRoutes;
 
     LoopbackServer::Server& server(Service service) { return *servers[static_cast<int>(service)]; }
     std::int64_t now() const;
@@ -131,6 +144,13 @@ struct Services::Impl {
     // Content helpers.
     void routeDeployment(const Deployment& deployment);
     std::string documentPath(std::int64_t id, const std::string& language) const;
+    // Media (with serveMedia): "<content>/media/<deployment id>", the files
+    // a deployment names there, and their routes (mutex held).
+    std::string mediaBase(std::int64_t id) const;
+    std::map<std::string, MediaFile> mediaOf(const Deployment& deployment) const;
+    void routeMedia(const Deployment& deployment);
+    // The deployment as served: with serveMedia, its media on this service.
+    Deployment served(Deployment deployment) const;
 };
 
 } // namespace LocalServices

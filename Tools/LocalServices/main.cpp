@@ -1,5 +1,6 @@
 // Starts the four local services on free loopback ports, writes the settings
-// the app is pointed at, and runs until interrupted:
+// the app is pointed at, and runs until interrupted. The content service also
+// serves the deployments' media (stream playlists and pictures):
 //   zave-local-services --settings-dir DIR [--kestrin-key-file FILE] [--state-file FILE]
 //                       [--qfx-id ID] [--monitoring-app-id ID] [--no-staff] [--max-skew-ms N]
 //                       [--deployment ID[:LANG,LANG...]]... [--fault SERVICE:PATH:KIND[:STATUS[:DELAY_MS]]]...
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
         if (const char* key = std::getenv("ZAVE_KESTRIN_KEY")) options.kestrinKey = key;
     if (options.kestrinKey.empty()) options.kestrinKey = randomKey();
     if (!deployments.empty()) options.deployments = deployments;
+    // The app fetches the deployments' playlists and pictures from the content service.
+    options.serveMedia = true;
 
     // Block the stop signals before the listeners start their threads, so
     // that only sigwait below receives them.
@@ -129,6 +132,7 @@ int main(int argc, char** argv) {
     using LocalServices::Service;
     std::cout << "backend     " << services->baseURL(Service::backend) << "\n"
               << "content     " << services->baseURL(Service::content) << "\n"
+              << "media       " << services->mediaBaseURL(services->options().deployments.back().id) << "\n"
               << "tracking    " << services->trackingEventsURL() << "\n"
               << "monitoring  " << services->monitoringEventsURL() << "\n"
               << "control     " << services->controlURL() << "\n"

@@ -93,8 +93,8 @@ std::string slug(std::string_view name) {
     return text;
 }
 
-std::string mediaURL(std::string_view kind, std::string_view id, std::string_view file) {
-    return "https://media.zave-content.example/" + std::string(kind) + "/" + std::string(id) + "/" + std::string(file);
+std::string mediaURL(const Options& options, std::string_view kind, std::string_view id, std::string_view file) {
+    return options.mediaBaseURL + "/" + std::string(kind) + "/" + std::string(id) + "/" + std::string(file);
 }
 
 Json envelope(const std::string& id) {
@@ -133,9 +133,9 @@ std::string deploymentJSON(const Options& options) {
         if (id == "sound-forest") sound["_release_date"] = "2026-02-10";
         if (id == "sound-ocean") sound["_release_date"] = "2026-02-10";
         sound["name"] = name;
-        sound["sound"] = mediaURL("sounds", id, "loop.m4a");
-        sound["image"] = mediaURL("sounds", id, "icon.png");
-        sound["selected_image"] = mediaURL("sounds", id, "icon-selected.png");
+        sound["sound"] = mediaURL(options, "sounds", id, "loop.wav");
+        sound["image"] = mediaURL(options, "sounds", id, "icon.png");
+        sound["selected_image"] = mediaURL(options, "sounds", id, "icon-selected.png");
         sounds.push_back(std::move(sound));
     }
     content["ambient_sound"] = std::move(sounds);
@@ -170,7 +170,7 @@ std::string deploymentJSON(const Options& options) {
         focus["progression_multiplier"] = std::array<double, 4>{1.0, 0.8, 1.25, 1.5}[static_cast<std::size_t>(draws.below(4))];
         Json images = Json::array();
         const int imageCount = i == 3 ? 1 : draws.between(2, 5);
-        for (int k = 1; k <= imageCount; ++k) images.push_back(mediaURL("focus", id, numbered("cover-", k, 2) + ".jpg"));
+        for (int k = 1; k <= imageCount; ++k) images.push_back(mediaURL(options, "focus", id, numbered("cover-", k, 2) + ".jpg"));
         focus["images"] = std::move(images);
         focus["maximum_level"] = draws.between(2, 4);
         focus["daily_class_weight"] = 0.5 * draws.between(1, 6);
@@ -230,8 +230,8 @@ std::string deploymentJSON(const Options& options) {
                                    tagWords[static_cast<std::size_t>(draws.below(static_cast<int>(tagWords.size())))] +
                                    " for " + std::to_string(draws.between(2, 8)) + " breaths.");
         pose["instructions"] = std::move(instructions);
-        pose["small_preview"] = mediaURL("poses", id, "preview.jpg");
-        pose["playlist"] = mediaURL("poses", id, "video.m3u8");
+        pose["small_preview"] = mediaURL(options, "poses", id, "preview.jpg");
+        pose["playlist"] = mediaURL(options, "poses", id, "video.m3u8");
         poses.push_back(std::move(pose));
     }
     content["pose"] = std::move(poses);
@@ -274,7 +274,7 @@ std::string deploymentJSON(const Options& options) {
             }
         }
         sequence["tags"] = std::move(sequenceTags);
-        sequence["playlist"] = mediaURL("sequences", id, "clip.m3u8");
+        sequence["playlist"] = mediaURL(options, "sequences", id, "clip.m3u8");
         Json sequencePoses = Json::array();
         if (!poseIds.empty())
             for (int k = transition ? 1 : draws.between(1, 5); k > 0; --k) sequencePoses.push_back(draws.pick(poseIds));

@@ -20,6 +20,11 @@ struct Options {
     // Skeletons per focus and class length.
     int skeletonVariants = 2;
     bool pretty = false;
+    // Where the media files (playlists, pictures, sounds) live: every media
+    // address is "<mediaBaseURL>/<kind>/<id>/<file>".
+    std::string mediaBaseURL = "https://media.zave-content.example";
+
+    friend bool operator==(const Options&, const Options&) = default;
 };
 
 // The deployment used by the tests: hundreds of poses, a few thousand sequences.

@@ -1,5 +1,5 @@
 // Writes a sample content deployment to standard output or a file:
-//   zave-sample-content [--bytes N] [--seed S] [--pretty] [output.json]
+//   zave-sample-content [--bytes N] [--seed S] [--media-base URL] [--pretty] [output.json]
 #include "Tools/SampleContent/SampleContent.hpp"
 
 #include <cstdio>
@@ -18,10 +18,12 @@ int main(int argc, char** argv) {
             options.seed = seed;
         } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
             options.seed = std::strtoull(argv[++i], nullptr, 0);
+        } else if (!std::strcmp(argv[i], "--media-base") && i + 1 < argc) {
+            options.mediaBaseURL = argv[++i];
         } else if (!std::strcmp(argv[i], "--pretty")) {
             options.pretty = true;
         } else if (argv[i][0] == '-') {
-            std::fprintf(stderr, "usage: %s [--bytes N] [--seed S] [--pretty] [output.json]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--bytes N] [--seed S] [--media-base URL] [--pretty] [output.json]\n", argv[0]);
             return 2;
         } else {
             output = argv[i];

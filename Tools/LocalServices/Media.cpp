@@ -1,0 +1,296 @@
+// The content service's media: for a deployment that names this service as
+// its media host, the playlists of its sequences and poses, its pictures
+// (pose previews, focus covers, sound icons) and its ambient sounds, made up
+// from the records.
+#include "Tools/LocalServices/ServicesImpl.hpp"
+
+#include <cairo.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cmath>
+#include <vector>
+
+namespace LocalServices {
+namespace {
+
+// The length of a pose's looping video, which the records do not give.
+constexpr double poseVideoSeconds = 8;
+// Segments are this long, the last one shorter.
+constexpr double segmentSeconds = 6;
+// The picture size the stream playlists announce.
+constexpr int videoWidth = 1688, videoHeight = 780;
+
+std::uint32_t hashOf(const std::string& text) {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
+// A colour of its own for each record: the hue from the id, soft saturation.
+void colourOf(const std::string& id, double& r, double& g, double& b, double lightness) {
+    const double hue = (hashOf(id) % 360) / 60.0, saturation = 0.45;
+    const double chroma = (1 - std::fabs(2 * lightness - 1)) * saturation;
+    const double x = chroma * (1 - std::fabs(std::fmod(hue, 2) - 1));
+    const int sector = static_cast<int>(hue);
+    double rgb[3] = {0, 0, 0};
+    const int order[6][3] = {{0, 1, 2}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}, {1, 2, 0}, {0, 2, 1}};
+    rgb[order[sector][0]] = chroma;
+    rgb[order[sector][1]] = x;
+    const double m = lightness - chroma / 2;
+    r = rgb[0] + m;
+    g = rgb[1] + m;
+    b = rgb[2] + m;
+}
+
+// The record's name across the middle, made smaller until it fits.
+void drawLabel(cairo_t* cr, const std::string& label, int width, int height, double size, double r = 1, double g = 1,
+               double b = 1) {
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_text_extents_t extents;
+    for (;; size -= 1) {
+        cairo_set_font_size(cr, size);
+        cairo_text_extents(cr, label.c_str(), &extents);
+        if (extents.width <= width * 0.9 || size <= 6) break;
+    }
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_move_to(cr, (width - extents.width) / 2 - extents.x_bearing, (height - extents.height) / 2 - extents.y_bearing);
+    cairo_show_text(cr, label.c_str());
+}
+
+cairo_surface_t* drawPicture(const MediaFile& file) {
+    cairo_surface_t* surface = cairo_image_surface_create(
+        file.kind == MediaFile::Kind::png ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, file.width, file.height);
+    cairo_t* cr = cairo_create(surface);
+    double r, g, b;
+    if (file.kind == MediaFile::Kind::png) {
+        // An icon: a disc on a clear ground, filled when selected.
+        colourOf(file.id, r, g, b, file.selected ? 0.45 : 0.6);
+        const double middle = file.width / 2.0;
+        cairo_arc(cr, middle, file.height / 2.0, middle * 0.9, 0, 2 * M_PI);
+        cairo_set_source_rgb(cr, r, g, b);
+        if (file.selected) {
+            cairo_fill(cr);
+        } else {
+            cairo_set_line_width(cr, file.width / 16.0);
+            cairo_stroke(cr);
+        }
+        std::string initials;
+        for (std::size_t i = 0; i < file.label.size(); ++i)
+            if (i == 0 || file.label[i - 1] == ' ') initials += file.label[i];
+        // White on the filled disc, the disc's colour (darker) on the clear ground.
+        if (file.selected) r = g = b = 1;
+        else colourOf(file.id, r, g, b, 0.35);
+        drawLabel(cr, initials.substr(0, 2), file.width, file.height, file.height * 0.4, r, g, b);
+    } else {
+        // A photograph's stand-in: a gradient in the record's colour and its name.
+        colourOf(file.id, r, g, b, 0.55);
+        cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, file.width, file.height);
+        cairo_pattern_add_color_stop_rgb(gradient, 0, r, g, b);
+        colourOf(file.id, r, g, b, 0.3);
+        cairo_pattern_add_color_stop_rgb(gradient, 1, r, g, b);
+        cairo_set_source(cr, gradient);
+        cairo_paint(cr);
+        cairo_pattern_destroy(gradient);
+        drawLabel(cr, file.label, file.width, file.height, file.height / 7.0);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+cairo_status_t appendChunk(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+struct JPEGFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+};
+
+// The surface's pixels (RGB24: 0x00RRGGBB words) as a JPEG file, or "" when
+// the library fails.
+std::string jpegOf(cairo_surface_t* surface) {
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* pixels = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    jpeg_compress_struct info;
+    JPEGFailure failure;
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<JPEGFailure*>(common->err)->back, 1);
+    };
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(failure.back)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        return {};
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        const auto* words = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::size_t>(info.next_scanline) * stride);
+        for (int x = 0; x < width; ++x) {
+            row[static_cast<std::size_t>(x) * 3] = static_cast<unsigned char>(words[x] >> 16);
+            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<unsigned char>(words[x] >> 8);
+            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<unsigned char>(words[x]);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+std::string pictureOf(const MediaFile& file) {
+    cairo_surface_t* surface = drawPicture(file);
+    std::string bytes;
+    if (file.kind == MediaFile::Kind::png) {
+        if (cairo_surface_write_to_png_stream(surface, appendChunk, &bytes) != CAIRO_STATUS_SUCCESS) bytes.clear();
+    } else {
+        bytes = jpegOf(surface);
+    }
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+// A quiet tone of two seconds (16-bit mono PCM), its pitch from the record.
+std::string soundOf(const MediaFile& file) {
+    constexpr std::uint32_t rate = 11025, samples = rate * 2;
+    std::string bytes;
+    auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    bytes += "RIFF";
+    put(36 + samples * 2, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2); // PCM
+    put(1, 2); // mono
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    bytes += "data";
+    put(samples * 2, 4);
+    const double pitch = 220 + hashOf(file.id) % 220;
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        const double value = 0.1 * std::sin(2 * M_PI * pitch * i / rate);
+        put(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value * 32767))), 2);
+    }
+    return bytes;
+}
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+// A complete media playlist of `seconds` in segments named after `stem`.
+std::string mediaPlaylist(const std::string& stem, double seconds) {
+    std::string text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" + std::to_string(static_cast<int>(segmentSeconds)) +
+                       "\n#EXT-X-MEDIA-SEQUENCE:0\n#EXT-X-PLAYLIST-TYPE:VOD\n";
+    // Whole segments in milliseconds, so that the entries add up exactly.
+    const long long total = std::llround(seconds * 1000), step = std::llround(segmentSeconds * 1000);
+    int index = 0;
+    for (long long at = 0; at < total; at += step, ++index) {
+        char name[32];
+        std::snprintf(name, sizeof name, "-%03d.ts", index);
+        text += "#EXTINF:" + number(static_cast<double>(std::min(step, total - at)) / 1000) + ",\n" + stem + name + "\n";
+    }
+    return text + "#EXT-X-ENDLIST\n";
+}
+
+} // namespace
+
+std::string Services::Impl::mediaBase(std::int64_t id) const {
+    return servers[static_cast<int>(Service::content)]->baseURL() + "/media/" + std::to_string(id);
+}
+
+std::map<std::string, MediaFile> Services::Impl::mediaOf(const Deployment& deployment) const {
+    std::map<std::string, MediaFile> files;
+    const std::string origin = servers[static_cast<int>(Service::content)]->baseURL();
+    const std::string base = mediaBase(deployment.id) + "/";
+    const Json content = Json::parse(SampleContent::deploymentJSON(deployment.content), nullptr, false);
+    if (content.is_discarded()) return files;
+    // The path of one of this service's addresses, else "".
+    auto pathOf = [&](const Json& value) -> std::string {
+        if (!value.is_string()) return "";
+        const std::string& url = value.get_ref<const std::string&>();
+        return url.rfind(base, 0) == 0 ? url.substr(origin.size()) : "";
+    };
+    auto stream = [&](const Json& url, double seconds) {
+        const std::string path = pathOf(url);
+        if (path.empty() || path.size() < 5 || path.substr(path.size() - 5) != ".m3u8") return;
+        // A master playlist with one variant beside it.
+        const std::string stem = path.substr(path.rfind('/') + 1, path.size() - path.rfind('/') - 6) + "-" +
+                                 std::to_string(videoHeight) + "p";
+        const std::string variant = path.substr(0, path.rfind('/') + 1) + stem + ".m3u8";
+        files[path] = MediaFile{MediaFile::Kind::playlist, "", "", false, 0, 0,
+                                "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-STREAM-INF:BANDWIDTH=2000000,RESOLUTION=" +
+                                    std::to_string(videoWidth) + "x" + std::to_string(videoHeight) + "\n" + stem + ".m3u8\n"};
+        files[variant] = MediaFile{MediaFile::Kind::playlist, "", "", false, 0, 0, mediaPlaylist(stem, seconds)};
+    };
+    auto file = [&](const Json& url, MediaFile::Kind kind, const std::string& id, const std::string& label,
+                       int width, int height, bool selected) {
+        const std::string path = pathOf(url);
+        if (!path.empty()) files[path] = MediaFile{kind, id, label, selected, width, height, ""};
+    };
+    auto name = [](const Json& record) { return record.value("name", std::string()); };
+    for (const auto& sequence : content.value("sequence", Json::array()))
+        stream(sequence["playlist"], sequence.value("duration", 0.0));
+    for (const auto& pose : content.value("pose", Json::array())) {
+        stream(pose["playlist"], poseVideoSeconds);
+        file(pose["small_preview"], MediaFile::Kind::jpeg, pose.value("_identifier", ""), name(pose), 240, 240, false);
+    }
+    for (const auto& focus : content.value("focus", Json::array()))
+        for (const auto& image : focus.value("images", Json::array()))
+            file(image, MediaFile::Kind::jpeg, image.get<std::string>(), name(focus), 480, 320, false);
+    for (const auto& sound : content.value("ambient_sound", Json::array())) {
+        const std::string id = sound.value("_identifier", "");
+        file(sound["image"], MediaFile::Kind::png, id, name(sound), 96, 96, false);
+        file(sound["selected_image"], MediaFile::Kind::png, id, name(sound), 96, 96, true);
+        file(sound["sound"], MediaFile::Kind::wav, id, name(sound), 0, 0, false);
+    }
+    return files;
+}
+
+void Services::Impl::routeMedia(const Deployment& deployment) {
+    media[deployment.id] = mediaOf(deployment);
+    for (const auto& [path, file] : media[deployment.id]) {
+        if (!mediaRoutes.insert(path).second) continue;
+        serve(Service::content, "GET", path, [this, path, id = deployment.id](const Request&) {
+            MediaFile file;
+            {
+                std::lock_guard lock(mutex);
+                auto found = media.find(id);
+                if (found == media.end() || !found->second.contains(path)) return Response(404, "", "text/plain");
+                file = found->second.at(path);
+            }
+            switch (file.kind) {
+            case MediaFile::Kind::playlist: return Response(200, file.text, "application/vnd.apple.mpegurl");
+            case MediaFile::Kind::jpeg: return Response(200, pictureOf(file), "image/jpeg");
+            case MediaFile::Kind::png: return Response(200, pictureOf(file), "image/png");
+            case MediaFile::Kind::wav: return Response(200, soundOf(file), "audio/wav");
+            }
+            return Response(404, "", "text/plain");
+        });
+    }
+}
+
+} // namespace LocalServices
