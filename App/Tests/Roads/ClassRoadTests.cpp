@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 using Roads::LaunchedApp;
 
@@ -61,7 +62,10 @@ TEST(ClassRoad, ACourseClassFromTheHomeScreenToTheNextClass) {
 
 TEST(ClassRoadChild, DISABLED_OneCourseClass) {
     AVFoundation::AVEngineDriver::followMainClock(true);
-    LaunchedApp app;
+    // The content service hosts the media: the clips' lengths come from its playlists.
+    LocalServices::Options options;
+    options.serveMedia = true;
+    LaunchedApp app(options);
     app.launch();
     ASSERT_TRUE(app.until([&] { return app.root() == "onboarding"; })) << app.root();
 
@@ -119,12 +123,12 @@ TEST(ClassRoadChild, DISABLED_OneCourseClass) {
         above = y;
     }
 
-    // The media files play as long as their sequences last.
+    // The clips are the content service's streams, as long as their sequences.
     double classSeconds = 0;
     for (const auto& id : played.sequences) {
         const auto& sequence = content.sequences.at(id).appDefined;
-        AVFoundation::AVURLAsset::setDuration(sequence.playlistURL, AVFoundation::CMTime::seconds(sequence.duration));
-        AVFoundation::AVURLAsset::setNaturalSize(sequence.playlistURL, {1688, 780});
+        EXPECT_EQ(sequence.playlistURL.absoluteString().rfind(app.services->mediaBaseURL(1) + "/sequences/", 0), 0u)
+            << sequence.playlistURL.absoluteString();
         classSeconds += sequence.duration;
     }
     ASSERT_TRUE(app.driver->tap("classDetails.start"));
@@ -141,6 +145,16 @@ TEST(ClassRoadChild, DISABLED_OneCourseClass) {
     app.picture("class-road", "live-playing-with-controls");
     ASSERT_TRUE(advanceUntil(app, [&] { return app.top() == "classFeedback"; }, 1)) << app.top();
     EXPECT_GE(Dispatch::MainClock::seconds() - startedAt, classSeconds) << "the class ended before its last clip";
+    // Each clip's length came from its playlist: the master and its variant were fetched.
+    std::set<std::string> fetched;
+    for (const auto& request : app.services->received(LocalServices::Service::content))
+        if (request.status == 200) fetched.insert(request.path);
+    const std::string origin = app.services->baseURL(LocalServices::Service::content);
+    for (const auto& id : played.sequences) {
+        const std::string master = content.sequences.at(id).appDefined.playlistURL.absoluteString().substr(origin.size());
+        EXPECT_TRUE(fetched.contains(master)) << master;
+        EXPECT_TRUE(fetched.contains(master.substr(0, master.size() - 5) + "-780p.m3u8")) << master;
+    }
     EXPECT_FALSE(app.state()->uiState.live.videoIsPlaying);
 
     // The feedback chat: the class was as wished, then how the user feels.
