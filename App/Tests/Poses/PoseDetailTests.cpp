@@ -20,6 +20,9 @@ struct StreamingPlayerTests : ::testing::Test {
     void SetUp() override {
         Dispatch::MainClock::useManualTime();
         AVFoundation::AVEngineDriver::followMainClock();
+        // Nothing serves these addresses: the engine is told the videos' length
+        // instead of fetching their playlists.
+        for (const auto& video : {url, other}) AVFoundation::AVURLAsset::setDuration(video, AVFoundation::CMTime::seconds(8));
     }
     void TearDown() override {
         AVFoundation::AVEngineDriver::reset();

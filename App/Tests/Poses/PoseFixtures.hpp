@@ -3,6 +3,7 @@
 #include "App/Models/AppResourceContainer.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/Poses/PosesList/PosesListLS.hpp"
+#include "Platform/AVFoundation/AVFoundation.hpp"
 
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ inline Mivell::Resource<Models::Pose> pose(std::string id, std::string name, Mod
     auto url = [&](const char* kind) { return *Foundation::URL::string("https://127.0.0.1:9/poses/" + id + kind); };
     Models::Pose value{std::move(name), std::nullopt, level, {}, std::move(position), std::move(type),
                        {"Stand tall.", "Breathe."}, url(".jpg"), url(".m3u8")};
+    // Nothing serves the video's playlist: the media engine is told its length.
+    AVFoundation::AVURLAsset::setDuration(value.playlist, AVFoundation::CMTime::seconds(8));
     return Mivell::Resource<Models::Pose>{id, "en", std::nullopt, std::nullopt, std::move(value)};
 }
 
