@@ -1,6 +1,8 @@
 // Starts the four local services on free loopback ports, writes the settings
 // the app is pointed at, and runs until interrupted. The content service also
-// serves the deployments' media (stream playlists and pictures):
+// serves the deployments' media (stream playlists, pictures, sounds). Without
+// --deployment it publishes the standard sample content under an id that
+// grows from run to run (see below):
 //   zave-local-services --settings-dir DIR [--kestrin-key-file FILE] [--state-file FILE]
 //                       [--qfx-id ID] [--monitoring-app-id ID] [--no-staff] [--max-skew-ms N]
 //                       [--deployment ID[:LANG,LANG...]]... [--fault SERVICE:PATH:KIND[:STATUS[:DELAY_MS]]]...
@@ -9,6 +11,7 @@
 // DIR/Info.json (mode 0600), never printed.
 #include "Tools/LocalServices/LocalServices.hpp"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -107,7 +110,17 @@ int main(int argc, char** argv) {
     if (options.kestrinKey.empty())
         if (const char* key = std::getenv("ZAVE_KESTRIN_KEY")) options.kestrinKey = key;
     if (options.kestrinKey.empty()) options.kestrinKey = randomKey();
-    if (!deployments.empty()) options.deployments = deployments;
+    if (deployments.empty()) {
+        // The media addresses name this run's port: an app that kept an earlier
+        // run's content takes this one, whose deployment id is newer (the start
+        // time in seconds; the content itself is the same every run).
+        LocalServices::Deployment current;
+        current.id = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+        deployments.push_back(current);
+    }
+    options.deployments = deployments;
     // The app fetches the deployments' playlists and pictures from the content service.
     options.serveMedia = true;
 
