@@ -127,7 +127,9 @@ void Services::Impl::serve(Service service, const std::string& method, const std
         if (request.header("Content-Encoding") == "gzip") entry.decodedBody = inflate(request.body).value_or("");
         else entry.decodedBody = request.body;
         entry.status = response.dropConnection ? 0 : response.status;
-        entry.answer = response.body;
+        // Pictures and sounds are kept as their size: the record stays text.
+        const bool binary = response.contentType.rfind("image/", 0) == 0 || response.contentType.rfind("audio/", 0) == 0;
+        entry.answer = binary ? std::to_string(response.body.size()) + " bytes of " + response.contentType : response.body;
         std::lock_guard lock(mutex);
         auto& list = received[static_cast<int>(service)];
         while (options.receivedLimit > 0 && list.size() >= options.receivedLimit) list.pop_front();

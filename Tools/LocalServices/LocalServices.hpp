@@ -53,7 +53,7 @@ struct Received {
     std::string body;        // as sent (still compressed for tracking)
     std::string decodedBody; // the JSON text after decompression ("" when it did not inflate)
     int status = 0;          // the answer's status (0: the connection was dropped)
-    std::string answer;
+    std::string answer;      // a picture or sound: "<size> bytes of <type>"
 
     std::string header(const std::string& name) const;
 };

@@ -169,6 +169,19 @@ TEST_F(Media, PicturesAndSoundsAreRealFilesOfTheirKind) {
     EXPECT_EQ(sound.body.substr(8, 8), "WAVEfmt ");
     const auto* size = reinterpret_cast<const unsigned char*>(sound.body.data() + 40);
     EXPECT_EQ(size[0] | size[1] << 8 | size[2] << 16 | size[3] << 24, static_cast<int>(sound.body.size() - 44));
+
+    // The control interface lists what was served, pictures by their size.
+    Foundation::URLRequest listing(*Foundation::URL::string(hosting->controlURL() + "/received?service=content"));
+    listing.setValue(hosting->controlToken(), "Control-Token");
+    const auto received = perform(listing, *client);
+    ASSERT_EQ(received.status, 200) << received.body;
+    const Json list = received.json();
+    ASSERT_TRUE(list.is_array());
+    bool listed = false;
+    for (const auto& entry : list)
+        if (cases[0].address.ends_with(entry["path"].get<std::string>()))
+            listed = entry["answer"].get<std::string>().ends_with(" bytes of image/jpeg");
+    EXPECT_TRUE(listed) << list.dump();
 }
 
 TEST_F(Media, MediaTheDeploymentsDoNotNameAreNotFound) {
