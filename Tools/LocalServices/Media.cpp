@@ -44,15 +44,15 @@ void colourOf(const std::string& id, double& r, double& g, double& b, double lig
     b = rgb[2] + m;
 }
 
-// The record's name across the middle, made smaller until it fits.
-void drawLabel(cairo_t* cr, const std::string& label, int width, int height, double size, double r = 1, double g = 1,
-               double b = 1) {
+// The record's name across the middle, made smaller until it fits `share` of the width.
+void drawLabel(cairo_t* cr, const std::string& label, int width, int height, double size, double share, double r = 1,
+               double g = 1, double b = 1) {
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_text_extents_t extents;
     for (;; size -= 1) {
         cairo_set_font_size(cr, size);
         cairo_text_extents(cr, label.c_str(), &extents);
-        if (extents.width <= width * 0.9 || size <= 6) break;
+        if (extents.width <= width * share || size <= 6) break;
     }
     cairo_set_source_rgb(cr, r, g, b);
     cairo_move_to(cr, (width - extents.width) / 2 - extents.x_bearing, (height - extents.height) / 2 - extents.y_bearing);
@@ -82,7 +82,7 @@ cairo_surface_t* drawPicture(const MediaFile& file) {
         // White on the filled disc, the disc's colour (darker) on the clear ground.
         if (file.selected) r = g = b = 1;
         else colourOf(file.id, r, g, b, 0.35);
-        drawLabel(cr, initials.substr(0, 2), file.width, file.height, file.height * 0.4, r, g, b);
+        drawLabel(cr, initials.substr(0, 2), file.width, file.height, file.height * 0.4, 0.9, r, g, b);
     } else {
         // A photograph's stand-in: a gradient in the record's colour and its name.
         colourOf(file.id, r, g, b, 0.55);
@@ -93,7 +93,8 @@ cairo_surface_t* drawPicture(const MediaFile& file) {
         cairo_set_source(cr, gradient);
         cairo_paint(cr);
         cairo_pattern_destroy(gradient);
-        drawLabel(cr, file.label, file.width, file.height, file.height / 7.0);
+        // Wide pictures are often cut to a narrower frame: their name stays in the middle half.
+        drawLabel(cr, file.label, file.width, file.height, file.height / 7.0, file.width > file.height ? 0.5 : 0.9);
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);
