@@ -5,6 +5,7 @@
 #include "App/Application/AppDelegate.hpp"
 #include "App/Application/AppSettings.hpp"
 #include "App/Application/LaunchArguments.hpp"
+#include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
             setenv(variable, found->second.string()->c_str(), 0);
     }
 
+    // Media play in real time: nothing else moves the media engine's clock here.
+    AVFoundation::AVEngineDriver::followRealTime();
     auto delegate = std::make_shared<AppDelegate>();
     const int status = arguments.action == LaunchArguments::Action::screen
                            ? UIKit::runWithDeviceScreen([delegate] { return delegate; }, arguments.port)

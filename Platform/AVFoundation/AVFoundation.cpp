@@ -7,6 +7,8 @@
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <climits>
@@ -137,6 +139,30 @@ void followMainClock(bool follow) {
         });
     else if (!follow && clockObserver)
         Dispatch::MainClock::removeAdvanceObserver(std::exchange(clockObserver, 0));
+}
+
+namespace {
+// The run of real-time ticks that is current; a new run or a stop ends the others.
+std::atomic<std::uint64_t> realTimeRun{0};
+
+void realTimeTick(std::uint64_t run, double tick, std::chrono::steady_clock::time_point last) {
+    auto main = Dispatch::DispatchQueue::main();
+    main.asyncAfter(Dispatch::DispatchTime::now() + tick, [run, tick, last] {
+        if (realTimeRun.load() != run) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!Dispatch::MainClock::isManual()) {
+            const double seconds = std::chrono::duration<double>(now - last).count();
+            AVPlayer::advanceClock(seconds);
+            AVAudioPlayer::advanceClock(seconds);
+        }
+        realTimeTick(run, tick, now);
+    });
+}
+} // namespace
+
+void followRealTime(bool follow, double tick) {
+    const std::uint64_t run = ++realTimeRun;
+    if (follow && tick > 0) realTimeTick(run, tick, std::chrono::steady_clock::now());
 }
 
 void reset() {

@@ -226,6 +226,11 @@ void setLoadDelay(const Foundation::URL& url, double seconds);
 void setStalled(const Foundation::URL& url, bool stalled);
 // Makes the playback clock follow the main clock's manual advances (or stop following).
 void followMainClock(bool follow = true);
+// Makes the playback clock follow real time (or stop following): while the
+// main clock is real, a main-queue timer moves the playing players (and audio
+// players) every `tick` seconds by the time that passed. The running app uses
+// it; under manual time it leaves the clock to followMainClock.
+void followRealTime(bool follow = true, double tick = 0.1);
 // Forgets every failure, delay and stall.
 void reset();
 } // namespace AVEngineDriver

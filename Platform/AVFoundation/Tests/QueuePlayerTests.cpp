@@ -2,8 +2,11 @@
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <string>
 #include <vector>
@@ -173,4 +176,25 @@ TEST_F(MediaClock, InsertingKeepsOneCopyOfAnItemAndObservationsStopWhenInvalidat
     Dispatch::MainLoop::drain();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(player->currentItem(), b);
+}
+
+TEST(RealTimeClock, APlayingQueueMovesWithRealTimeAndEndsNoEarlierThanItsDuration) {
+    ASSERT_FALSE(Dispatch::MainClock::isManual());
+    const auto url = Foundation::URL::fileURLWithPath("/clips/real-time.mp4");
+    AVURLAsset::setDuration(url, CMTime::seconds(0.3));
+    auto item = std::make_shared<AVPlayerItem>(url);
+    auto player = AVQueuePlayer::make(item);
+    bool ended = false;
+    auto observer = Foundation::NotificationCenter::defaultCenter().addObserver(
+        AVPlayerItemDidPlayToEndTimeNotification, item.get(), nullptr, [&](const Foundation::Notification&) { ended = true; });
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return item->status() == AVPlayerItemStatus::readyToPlay; }));
+    player->play();
+    const auto start = std::chrono::steady_clock::now();
+    AVEngineDriver::followRealTime();
+    EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return ended; }, 10));
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    AVEngineDriver::followRealTime(false);
+    EXPECT_GE(elapsed, 0.3);
+    EXPECT_DOUBLE_EQ(player->currentTime().seconds(), 0.3);
+    Foundation::NotificationCenter::defaultCenter().removeObserver(observer.get());
 }

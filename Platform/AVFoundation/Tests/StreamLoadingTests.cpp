@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,8 +48,6 @@ protected:
         text("/clips/dangling.m3u8", "#EXTM3U\n#EXTINF:6,\ns0.ts\n#EXTINF:6,\n#EXT-X-ENDLIST\n");
         text("/clips/empty.m3u8", "#EXTM3U\n#EXT-X-ENDLIST\n");
         text("/clips/gone.m3u8", "{\"error\":\"gone\"}", 404);
-        text("/clips/first.m3u8", "#EXTM3U\n#EXTINF:2,\na.ts\n#EXT-X-ENDLIST\n");
-        text("/clips/second.m3u8", "#EXTM3U\n#EXTINF:3,\na.ts\n#EXT-X-ENDLIST\n");
     }
     static void TearDownTestSuite() {
         delete server;
@@ -189,14 +188,24 @@ TEST_F(StreamLoading, AQueueStandsStillWhileLoadingThenPlaysEachClipForItsPlayli
             if (auto item = std::dynamic_pointer_cast<AVPlayerItem>(note.object))
                 ended.push_back(item->asset()->url().lastPathComponent());
         });
-    auto first = std::make_shared<AVPlayerItem>(url("/clips/first.m3u8"));
-    auto second = std::make_shared<AVPlayerItem>(url("/clips/second.m3u8"));
+    // The playlists are held back until the test lets them go.
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    for (const auto& [path, text] : {std::pair{"/clips/held-first.m3u8", "#EXTM3U\n#EXTINF:2,\na.ts\n#EXT-X-ENDLIST\n"},
+                                     std::pair{"/clips/held-second.m3u8", "#EXTM3U\n#EXTINF:3,\na.ts\n#EXT-X-ENDLIST\n"}})
+        server->route("GET", path, [open, body = std::string(text)](const LoopbackServer::Request&) {
+            open.wait();
+            return Response(200, body, playlistType);
+        });
+    auto first = std::make_shared<AVPlayerItem>(url("/clips/held-first.m3u8"));
+    auto second = std::make_shared<AVPlayerItem>(url("/clips/held-second.m3u8"));
     auto player = AVQueuePlayer::make({first, second});
     player->play();
     // The clock moves while the playlists are on their way: the clips wait.
     Dispatch::MainClock::advance(5);
     EXPECT_EQ(player->currentItem(), first);
     EXPECT_DOUBLE_EQ(player->currentTime().seconds(), 0);
+    gate.set_value();
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] {
         return first->status() == AVPlayerItemStatus::readyToPlay && second->status() == AVPlayerItemStatus::readyToPlay;
     }, 20));
@@ -210,7 +219,7 @@ TEST_F(StreamLoading, AQueueStandsStillWhileLoadingThenPlaysEachClipForItsPlayli
     TestSupport::drainMainQueue();
     EXPECT_EQ(player->currentItem(), second);
     EXPECT_DOUBLE_EQ(player->currentTime().seconds(), 3);
-    EXPECT_EQ(ended, (std::vector<std::string>{"first.m3u8", "second.m3u8"}));
+    EXPECT_EQ(ended, (std::vector<std::string>{"held-first.m3u8", "held-second.m3u8"}));
     Foundation::NotificationCenter::defaultCenter().removeObserver(observer.get());
 }
 
