@@ -158,7 +158,10 @@ std::unique_ptr<Services> Services::start(Options options) {
     serverOptions.keepBodiesAsSent = true;
     serverOptions.workerThreads = impl->options.workerThreads;
     serverOptions.recordRequests = false;
-    for (auto& server : impl->servers) server = LoopbackServer::Server::start(serverOptions);
+    for (auto& server : impl->servers) {
+        serverOptions.port = &server == &impl->servers[static_cast<int>(Service::content)] ? impl->options.contentPort : 0;
+        server = LoopbackServer::Server::start(serverOptions);
+    }
     LoopbackServer::Options controlOptions;
     controlOptions.workerThreads = 4;
     controlOptions.recordRequests = false;

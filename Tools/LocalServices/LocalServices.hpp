@@ -97,6 +97,9 @@ struct Options {
     // 8 s; the segments themselves are not served) and generated pictures.
     // Other media paths are 404. Off, the documents keep the sample media host.
     bool serveMedia = false;
+    // The content service's port; 0, or a port that cannot be had, takes a
+    // free one. A program that runs again can keep its media addresses so.
+    int contentPort = 0;
 };
 
 class Services {

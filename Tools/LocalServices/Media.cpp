@@ -259,9 +259,12 @@ std::map<std::string, MediaFile> Services::Impl::mediaOf(const Deployment& deplo
         stream(pose["playlist"], poseVideoSeconds);
         file(pose["small_preview"], MediaFile::Kind::jpeg, pose.value("_identifier", ""), name(pose), 240, 240, false);
     }
-    for (const auto& focus : content.value("focus", Json::array()))
+    for (const auto& focus : content.value("focus", Json::array())) {
+        int number = 0;
         for (const auto& image : focus.value("images", Json::array()))
-            file(image, MediaFile::Kind::jpeg, image.get<std::string>(), name(focus), 480, 320, false);
+            file(image, MediaFile::Kind::jpeg, focus.value("_identifier", "") + "/" + std::to_string(++number), name(focus),
+                 480, 320, false);
+    }
     for (const auto& sound : content.value("ambient_sound", Json::array())) {
         const std::string id = sound.value("_identifier", "");
         file(sound["image"], MediaFile::Kind::png, id, name(sound), 96, 96, false);

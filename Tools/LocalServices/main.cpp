@@ -1,8 +1,8 @@
 // Starts the four local services on free loopback ports, writes the settings
 // the app is pointed at, and runs until interrupted. The content service also
 // serves the deployments' media (stream playlists, pictures, sounds). Without
-// --deployment it publishes the standard sample content under an id that
-// grows from run to run (see below):
+// --deployment it publishes the standard sample content on the content port
+// of the run before where it can (see below):
 //   zave-local-services --settings-dir DIR [--kestrin-key-file FILE] [--state-file FILE]
 //                       [--qfx-id ID] [--monitoring-app-id ID] [--no-staff] [--max-skew-ms N]
 //                       [--deployment ID[:LANG,LANG...]]... [--fault SERVICE:PATH:KIND[:STATUS[:DELAY_MS]]]...
@@ -11,6 +11,7 @@
 // DIR/Info.json (mode 0600), never printed.
 #include "Tools/LocalServices/LocalServices.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -110,15 +111,26 @@ int main(int argc, char** argv) {
     if (options.kestrinKey.empty())
         if (const char* key = std::getenv("ZAVE_KESTRIN_KEY")) options.kestrinKey = key;
     if (options.kestrinKey.empty()) options.kestrinKey = randomKey();
-    if (deployments.empty()) {
-        // The media addresses name this run's port: an app that kept an earlier
-        // run's content takes this one, whose deployment id is newer (the start
-        // time in seconds; the content itself is the same every run).
+    // The media addresses name the content service's port. A run takes the
+    // port of the run before (recorded in the settings folder), so that an app
+    // that kept that run's content still finds its media; when the port cannot
+    // be had, the sample content is published again under a newer deployment
+    // id (the start time in seconds), which such an app then downloads.
+    const auto mediaRecord = settingsFolder / "media-host.txt";
+    int lastPort = 0;
+    std::int64_t lastDeployment = 0;
+    {
+        std::ifstream record(mediaRecord);
+        if (!(record >> lastPort >> lastDeployment)) lastPort = 0, lastDeployment = 0;
+    }
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const bool ownDeployment = deployments.empty();
+    if (ownDeployment) {
         LocalServices::Deployment current;
-        current.id = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+        current.id = lastDeployment > 0 ? lastDeployment : now;
         deployments.push_back(current);
+        options.contentPort = lastPort;
     }
     options.deployments = deployments;
     // The app fetches the deployments' playlists and pictures from the content service.
@@ -142,10 +154,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the settings to %s\n", settingsFolder.c_str());
         return 1;
     }
+    std::int64_t published = options.deployments.back().id;
+    if (ownDeployment) {
+        const std::string content = services->baseURL(LocalServices::Service::content);
+        const int port = std::atoi(content.substr(content.rfind(':') + 1).c_str());
+        if (port != lastPort && lastDeployment > 0) {
+            LocalServices::Deployment moved;
+            moved.id = std::max(now, lastDeployment + 1);
+            services->addDeployment(moved, true);
+            published = moved.id;
+        }
+        std::ofstream record(mediaRecord, std::ios::trunc);
+        record << port << " " << published << "\n";
+    }
     using LocalServices::Service;
     std::cout << "backend     " << services->baseURL(Service::backend) << "\n"
               << "content     " << services->baseURL(Service::content) << "\n"
-              << "media       " << services->mediaBaseURL(services->options().deployments.back().id) << "\n"
+              << "media       " << services->mediaBaseURL(published) << "\n"
               << "tracking    " << services->trackingEventsURL() << "\n"
               << "monitoring  " << services->monitoringEventsURL() << "\n"
               << "control     " << services->controlURL() << "\n"

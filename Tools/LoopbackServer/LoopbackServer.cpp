@@ -299,7 +299,14 @@ std::unique_ptr<Server> Server::start(Options options) {
     impl->server->Delete(".*", handler);
     impl->server->Options(".*", handler);
 
-    impl->port = impl->server->bind_to_any_port("127.0.0.1");
+    // Without the library's shared-port option, a port another listener holds is refused.
+    impl->server->set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    impl->port = options.port > 0 && impl->server->bind_to_port("127.0.0.1", options.port)
+                     ? options.port
+                     : impl->server->bind_to_any_port("127.0.0.1");
     if (impl->port <= 0) fail("cannot bind 127.0.0.1");
     raiseBacklog(impl->port);
     impl->thread = std::thread([raw] { raw->server->listen_after_bind(); });

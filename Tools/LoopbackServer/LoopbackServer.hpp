@@ -66,6 +66,9 @@ struct Options {
     // Whether requests() keeps every request (servers that run for long keep
     // their own, bounded record instead).
     bool recordRequests = true;
+    // The port to listen on; 0, or a port that cannot be had, takes a free one
+    // (port() tells which).
+    int port = 0;
 };
 
 class Server {

@@ -156,7 +156,7 @@ TEST_F(Media, PicturesAndSoundsAreRealFilesOfTheirKind) {
         // Not one flat colour: the name is drawn over the ground.
         const auto& words = (*image)->premultipliedARGB();
         EXPECT_GT(std::set<std::uint32_t>(words.begin(), words.end()).size(), 10u) << c.address;
-        if (c.format == UIKit::ImageCodec::Format::jpeg) corners.insert(words.front() & 0xF0F0F0);
+        if (c.format == UIKit::ImageCodec::Format::jpeg) corners.insert(words.front());
     }
     EXPECT_EQ(corners.size(), 3u) << "each record has a colour of its own";
 

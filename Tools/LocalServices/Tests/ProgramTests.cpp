@@ -1,6 +1,7 @@
 #include "Tools/LocalServices/Tests/ServicesTestSupport.hpp"
 
 #include "Platform/Foundation/System/Bundle.hpp"
+#include "Tools/LoopbackServer/LoopbackServer.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -106,6 +107,56 @@ TEST(LocalServicesProgram, StartsTheServicesAndWritesTheAppsSettings) {
 
     std::filesystem::remove_all(folder);
     std::filesystem::remove(keyFile);
+}
+
+// What a run printed, up to its settings.
+std::map<std::string, std::string> printedBy(Program& program) {
+    std::map<std::string, std::string> printed;
+    for (std::string line = program.line(); !line.empty(); line = program.line()) {
+        const auto space = line.find(' ');
+        printed[line.substr(0, space)] = line.substr(line.find_first_not_of(' ', space));
+        if (printed.contains("environment")) break;
+    }
+    return printed;
+}
+
+TEST(LocalServicesProgram, ARunKeepsTheMediaAddressesOfTheRunBeforeOrPublishesANewerDeployment) {
+    const auto folder = std::filesystem::temp_directory_path() / ("zave-program-" + Foundation::UUID().uuidString());
+    std::string firstMedia;
+    {
+        Program first({"--settings-dir", folder.string()});
+        ASSERT_TRUE(first.started());
+        firstMedia = printedBy(first)["media"];
+    }
+    ASSERT_FALSE(firstMedia.empty());
+    const auto deploymentOf = [](const std::string& media) { return std::stoll(media.substr(media.rfind('/') + 1)); };
+    {
+        Program second({"--settings-dir", folder.string()});
+        EXPECT_EQ(printedBy(second)["media"], firstMedia) << "the same port and deployment again";
+    }
+    {
+        // The port is taken meanwhile: a newer deployment names the new one.
+        LoopbackServer::Options taking;
+        taking.port = std::stoi(firstMedia.substr(firstMedia.rfind(':') + 1));
+        auto squatter = LoopbackServer::Server::start(taking);
+        ASSERT_EQ(squatter->port(), taking.port);
+        Program third({"--settings-dir", folder.string()});
+        auto printed = printedBy(third);
+        const std::string media = printed["media"];
+        ASSERT_FALSE(media.empty());
+        EXPECT_EQ(media.rfind(printed["content"] + "/media/", 0), 0u) << media;
+        EXPECT_NE(printed["content"], firstMedia.substr(0, firstMedia.find("/media/")));
+        EXPECT_GT(deploymentOf(media), deploymentOf(firstMedia));
+
+        auto configuration = Foundation::URLSessionConfiguration::defaultConfiguration();
+        configuration.additionalTrustedCAFile = folder / "ca.pem";
+        Foundation::URLRequest request(*Foundation::URL::string(printed["content"] + "/public/data"));
+        request.setValue("zave-local", "Qfx-Id");
+        const auto answer = perform(request, Foundation::URLSession::make(configuration));
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        EXPECT_EQ(answer.json()["deployment_id"], deploymentOf(media)) << "the newer deployment is the published one";
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
