@@ -72,7 +72,7 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl> {
         }
     }
 
-    void launch(std::vector<Item>& started) {
+    void launch(std::vector<Item>& started, bool afterCurrent = false) {
         for (Item& item : started) {
             if (item.waiter) {
                 std::lock_guard lock(item.waiter->mutex);
@@ -80,20 +80,20 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl> {
                 item.waiter->turn.notify_one();
                 continue;
             }
-            ThreadPool::shared().submit(
-                [self = shared_from_this(), work = std::move(item.work), exclusive = item.exclusive]() mutable {
+            auto run = [self = shared_from_this(), work = std::move(item.work), exclusive = item.exclusive]() mutable {
                     {
                         Internal::CurrentQueueScope scope(self.get());
                         work();
                         work = nullptr;
                     }
                     self->finish(exclusive);
-                },
-                effective(qos));
+                };
+            if (afterCurrent) ThreadPool::shared().submitAfterCurrent(std::move(run), effective(qos));
+            else ThreadPool::shared().submit(std::move(run), effective(qos));
         }
     }
 
-    void enqueue(std::function<void()> work, bool barrier) {
+    void enqueue(std::function<void()> work, bool barrier, bool afterCurrent = false) {
         if (main) {
             Internal::enqueueMain(std::move(work));
             return;
@@ -104,7 +104,7 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl> {
             items.push_back(Item{std::move(work), isExclusive(barrier), nullptr});
             takeStartable(started);
         }
-        launch(started);
+        launch(started, afterCurrent);
     }
 
     void finish(bool exclusive) {
@@ -116,6 +116,53 @@ struct DispatchQueue::Impl : std::enable_shared_from_this<DispatchQueue::Impl> {
             takeStartable(started);
         }
         launch(started);
+    }
+
+    // On the calling thread: `work` when it can start now, then on a serial
+    // queue the work that starts after it while `budget` lasts; see
+    // asyncRunningHere.
+    void runHere(std::function<void()> work, std::chrono::microseconds budget) {
+        {
+            std::lock_guard lock(mutex);
+            if (canStartNow(!concurrent)) {
+                ++running;
+                exclusiveRunning = !concurrent;
+            } else {
+                // Whatever runs now starts it when it finishes.
+                items.push_back(Item{std::move(work), !concurrent, nullptr});
+                return;
+            }
+        }
+        if (concurrent) {
+            {
+                Internal::CurrentQueueScope scope(this);
+                work();
+                work = nullptr;
+            }
+            finish(false);
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + budget;
+        for (;;) {
+            {
+                Internal::CurrentQueueScope scope(this);
+                work();
+                work = nullptr;
+            }
+            std::vector<Item> started;
+            {
+                std::lock_guard lock(mutex);
+                --running;
+                exclusiveRunning = false;
+                takeStartable(started);
+            }
+            // A waiting sync caller is let go as usual.
+            if (started.empty() || started.front().waiter || std::chrono::steady_clock::now() >= deadline) {
+                launch(started);
+                return;
+            }
+            work = std::move(started.front().work);
+        }
     }
 
     bool runsCaller() const { return std::find(runningQueues.begin(), runningQueues.end(), this) != runningQueues.end(); }
@@ -179,6 +226,16 @@ void DispatchQueue::async(const DispatchGroup& group, std::function<void()> work
             member.leave();
         },
         flags == DispatchWorkItemFlags::barrier);
+}
+
+void DispatchQueue::asyncAfterCurrentWork(std::function<void()> work) { impl_->enqueue(std::move(work), false, true); }
+
+void DispatchQueue::asyncRunningHere(std::function<void()> work, std::chrono::microseconds budget) {
+    if (impl_->main) {
+        impl_->enqueue(std::move(work), false);
+        return;
+    }
+    impl_->runHere(std::move(work), budget);
 }
 
 void DispatchQueue::runSync(DispatchWorkItemFlags flags, const std::function<void()>& body) {

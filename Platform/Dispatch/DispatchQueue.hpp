@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/DispatchQoS.hpp"
 #include "Platform/Dispatch/DispatchTime.hpp"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +58,23 @@ public:
     // The same, as part of `group` (entered now, left when `work` returns).
     void async(const DispatchGroup& group, std::function<void()> work,
                DispatchWorkItemFlags flags = DispatchWorkItemFlags::none);
+
+    // The same as async(work), for work handed over by queue work that is
+    // about to end (a completion it found done on its way out): when the
+    // caller is a thread of the pool and `work` can start at once, the caller
+    // runs it once its own work returns instead of waking another thread
+    // (see ThreadPool::submitAfterCurrent).
+    void asyncAfterCurrentWork(std::function<void()> work);
+
+    // The same as async(work), for a thread that hands work over and then has
+    // nothing else to do (a dispatcher's own thread, never one running other
+    // work or waiting on a caller's behalf): when this queue could start
+    // `work` at once, it runs on the calling thread as work of this queue, and
+    // on a serial queue the work queued behind it runs there too until
+    // `budget` has passed; the rest is left to the queue's threads. This
+    // saves waking a thread for work that starts now. The main queue's work
+    // is always queued for the main thread.
+    void asyncRunningHere(std::function<void()> work, std::chrono::microseconds budget);
 
     // Runs `work` as if queued on this queue and waits for it; returns its
     // result. Work of the main queue runs on the main thread, other work on the

@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace Dispatch {
 
@@ -19,6 +20,7 @@ constexpr auto kStallCheck = std::chrono::milliseconds(50);
 
 thread_local ThreadPool::State* currentWorkerPool = nullptr;
 thread_local int blockingDepth = 0;
+thread_local const char workerToken = 0; // its address names the calling thread
 
 } // namespace
 
@@ -33,6 +35,15 @@ struct ThreadPool::State {
     std::size_t idle = 0;     // waiting for work
     std::size_t waking = 0;   // idle workers notified for pending work, not yet awake
     std::size_t blocked = 0;  // workers inside a BlockingScope
+    // Work handed to a worker for when its current item returns: no other
+    // thread is woken for it. It goes to the backlog when that item returns
+    // or blocks, and at the watchdog's next look at the latest.
+    struct Deferred {
+        const char* owner;
+        std::function<void()> work;
+        DispatchQoS qos;
+    };
+    std::vector<Deferred> deferred;
     std::uint64_t progress = 0; // work items taken so far
     std::size_t busy = 0;       // items being run now
     bool closed = false;        // the process is exiting: nothing more is taken
@@ -67,6 +78,23 @@ struct ThreadPool::State {
         for (std::size_t i = 0; i < sleepers; ++i) workAvailable.notify_one();
     }
 
+    void push(std::function<void()> work, DispatchQoS qos) {
+        backlog[static_cast<std::size_t>(qos)].push_back(std::move(work));
+        ++pending;
+    }
+
+    // With the mutex held: moves the deferred work of `owner` (of every
+    // worker when null) to the backlog.
+    void release(const char* owner) {
+        if (deferred.empty()) return;
+        auto kept = deferred.begin();
+        for (auto& entry : deferred) {
+            if (owner == nullptr || entry.owner == owner) push(std::move(entry.work), entry.qos);
+            else *kept++ = std::move(entry);
+        }
+        deferred.erase(kept, deferred.end());
+    }
+
     void spawn() {
         ++threads;
         ++starting;
@@ -98,11 +126,25 @@ struct ThreadPool::State {
         for (;;) {
             std::function<void()> item;
             if (take(item)) {
-                lock.unlock();
-                item();
-                item = nullptr;
-                lock.lock();
-                if (--busy == 0 && pending == 0) quiet.notify_all();
+                for (;;) {
+                    lock.unlock();
+                    item();
+                    item = nullptr;
+                    lock.lock();
+                    --busy;
+                    if (deferred.empty()) break;
+                    // What the item handed to this worker runs here now;
+                    // any more of it gets threads of its own.
+                    release(&workerToken);
+                    if (!take(item)) break;
+                    const std::size_t sleepers = balance();
+                    if (sleepers > 0) {
+                        lock.unlock();
+                        notify(sleepers);
+                        lock.lock();
+                    }
+                }
+                if (busy == 0 && pending == 0) quiet.notify_all();
                 continue;
             }
             ++idle;
@@ -125,6 +167,11 @@ struct ThreadPool::State {
         std::uint64_t seen = progress;
         for (;;) {
             watchdogWake.wait_for(lock, kStallCheck);
+            // Work handed to a worker whose item runs on: threads of its own.
+            if (!deferred.empty()) {
+                release(nullptr);
+                notify(balance());
+            }
             if (pending > 0 && progress == seen && !closed) {
                 if (idle > 0) workAvailable.notify_all();
                 else if (threads < maxThreads) spawn();
@@ -150,11 +197,17 @@ void ThreadPool::submit(std::function<void()> work, DispatchQoS qos) {
     std::size_t sleepers = 0;
     {
         std::lock_guard lock(state_->mutex);
-        state_->backlog[static_cast<std::size_t>(qos)].push_back(std::move(work));
-        ++state_->pending;
+        state_->push(std::move(work), qos);
         sleepers = state_->balance();
     }
     state_->notify(sleepers);
+}
+
+void ThreadPool::submitAfterCurrent(std::function<void()> work, DispatchQoS qos) {
+    if (currentWorkerPool != state_ || blockingDepth > 0) return submit(std::move(work), qos);
+    std::lock_guard lock(state_->mutex);
+    if (state_->closed) return;
+    state_->deferred.push_back({&workerToken, std::move(work), qos});
 }
 
 bool ThreadPool::finishForExit(std::chrono::milliseconds limit) {
@@ -185,6 +238,8 @@ BlockingScope::BlockingScope() : counted_(currentWorkerPool != nullptr && blocki
     {
         std::lock_guard lock(state->mutex);
         ++state->blocked;
+        // Work left to this worker for later must not wait for it now.
+        state->release(&workerToken);
         sleepers = state->balance();
     }
     state->notify(sleepers);

@@ -18,6 +18,13 @@ public:
     static ThreadPool& shared();
 
     void submit(std::function<void()> work, DispatchQoS qos);
+    // The same, for work handed over by a worker's item just before it ends
+    // (a completion it found done): that worker runs it once its item
+    // returns, with no other thread woken. Should the item block instead, or
+    // run on until the pool next checks for stalls, the work goes to the
+    // other threads. From other threads, or a worker inside a BlockingScope,
+    // this is submit().
+    void submitAfterCurrent(std::function<void()> work, DispatchQoS qos);
 
     // For the end of main(): waits up to `limit` for the queued and running
     // work to finish, then takes no more, so that no worker runs the

@@ -312,6 +312,145 @@ TEST(DispatchQueue, WorkBlockedWithoutTellingThePoolStillLetsOthersRun) {
     EXPECT_EQ(finished, blocked);
 }
 
+// Work handed over by a thread that has nothing else to do runs on that
+// thread as work of the queue, with the follow-up work it queues there.
+TEST(DispatchQueue, WorkRunHereIsTheQueuesWorkAndDrainsWhatFollows) {
+    DispatchSpecificKey<int> key;
+    DispatchQueue queue("here");
+    queue.setSpecific(key, std::optional<int>(3));
+    const auto caller = std::this_thread::get_id();
+    std::vector<std::string> order;
+    std::vector<std::thread::id> threads;
+    std::optional<int> seen;
+    bool isCurrent = false;
+    queue.asyncRunningHere(
+        [&] {
+            seen = DispatchQueue::currentSpecific(key);
+            isCurrent = DispatchQueue::current() == std::optional<DispatchQueue>(queue);
+            threads.push_back(std::this_thread::get_id());
+            order.push_back("first");
+            queue.async([&] {
+                threads.push_back(std::this_thread::get_id());
+                order.push_back("second");
+                queue.async([&] {
+                    threads.push_back(std::this_thread::get_id());
+                    order.push_back("third");
+                });
+            });
+            order.push_back("first ends");
+        },
+        std::chrono::seconds(10));
+    // All of it ran before the call returned, on this thread, one at a time.
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "first ends", "second", "third"}));
+    EXPECT_EQ(threads, (std::vector<std::thread::id>(3, caller)));
+    EXPECT_EQ(seen, 3);
+    EXPECT_TRUE(isCurrent);
+    EXPECT_EQ(DispatchQueue::current(), std::optional<DispatchQueue>(DispatchQueue::main()));
+}
+
+TEST(DispatchQueue, WorkRunHereLeavesABusyQueueAndSpentBudgetToTheQueuesThreads) {
+    const auto caller = std::this_thread::get_id();
+    // A busy serial queue: the work waits its turn, after the running work.
+    DispatchQueue busy("busy");
+    DispatchSemaphore started, release;
+    std::vector<std::string> order;
+    std::thread::id ranOn;
+    busy.async([&] {
+        started.signal();
+        release.wait();
+        order.push_back("running");
+    });
+    started.wait();
+    busy.asyncRunningHere(
+        [&] {
+            order.push_back("handed");
+            ranOn = std::this_thread::get_id();
+        },
+        std::chrono::seconds(10));
+    EXPECT_TRUE(order.empty());
+    release.signal();
+    flush(busy);
+    EXPECT_EQ(order, (std::vector<std::string>{"running", "handed"}));
+    EXPECT_NE(ranOn, caller);
+
+    // No budget: the work runs here, what it queues goes to the queue's threads.
+    DispatchQueue serial("serial");
+    std::thread::id followUpOn;
+    serial.asyncRunningHere([&] { serial.async([&] { followUpOn = std::this_thread::get_id(); }); },
+                            std::chrono::microseconds(0));
+    flush(serial);
+    EXPECT_NE(followUpOn, std::thread::id());
+    EXPECT_NE(followUpOn, caller);
+
+    // A concurrent queue runs the work here too, alone.
+    DispatchQueue concurrent("concurrent", DispatchQoS::default_, DispatchQueue::Attributes::concurrent);
+    std::thread::id concurrentOn;
+    concurrent.asyncRunningHere([&] { concurrentOn = std::this_thread::get_id(); }, std::chrono::seconds(10));
+    EXPECT_EQ(concurrentOn, caller);
+}
+
+// Work handed over by a pool thread's work on its way out runs on that thread
+// once its work returns; work that blocks or runs on instead lets it go to
+// the other threads.
+TEST(DispatchQueue, WorkHandedOverAfterCurrentWork) {
+    DispatchQueue source("source");
+    DispatchQueue target("target");
+    DispatchSemaphore done;
+    std::thread::id sourceThread, targetThread;
+    std::atomic<bool> sourceEnded{false};
+    std::atomic<bool> sawSourceEnded{false};
+    source.async([&] {
+        sourceThread = std::this_thread::get_id();
+        target.asyncAfterCurrentWork([&] {
+            targetThread = std::this_thread::get_id();
+            sawSourceEnded = sourceEnded.load();
+            done.signal();
+        });
+        sourceEnded = true;
+    });
+    ASSERT_EQ(done.wait(DispatchTime::now() + 10.0), DispatchTimeoutResult::success);
+    EXPECT_EQ(targetThread, sourceThread);
+    EXPECT_TRUE(sawSourceEnded);
+
+    // Waiting for it through the dispatch layer hands it over at once.
+    std::atomic<bool> waitedOK{false};
+    source.async([&] {
+        DispatchSemaphore ran;
+        target.asyncAfterCurrentWork([&] { ran.signal(); });
+        waitedOK = ran.wait(DispatchTime::now() + 10.0) == DispatchTimeoutResult::success;
+        done.signal();
+    });
+    ASSERT_EQ(done.wait(DispatchTime::now() + 20.0), DispatchTimeoutResult::success);
+    EXPECT_TRUE(waitedOK);
+
+    // A plain wait the pool cannot see: the stall check hands it over.
+    std::atomic<bool> plainOK{false};
+    source.async([&] {
+        std::mutex mutex;
+        std::condition_variable ran;
+        bool hasRun = false;
+        target.asyncAfterCurrentWork([&] {
+            std::lock_guard lock(mutex);
+            hasRun = true;
+            ran.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        plainOK = ran.wait_for(lock, std::chrono::seconds(10), [&] { return hasRun; });
+        done.signal();
+    });
+    ASSERT_EQ(done.wait(DispatchTime::now() + 20.0), DispatchTimeoutResult::success);
+    EXPECT_TRUE(plainOK);
+
+    // From a thread outside the pool it is plain async work.
+    std::thread::id outsideOn;
+    target.asyncAfterCurrentWork([&] {
+        outsideOn = std::this_thread::get_id();
+        done.signal();
+    });
+    ASSERT_EQ(done.wait(DispatchTime::now() + 10.0), DispatchTimeoutResult::success);
+    EXPECT_NE(outsideOn, std::this_thread::get_id());
+}
+
 TEST(DispatchQueueDeathTest, SyncThatCouldNeverReturnStops) {
     ZAVE_EXPECT_FATAL(DispatchQueue::main().sync([] {}), "DispatchQueue.main.sync called on the main thread");
     DispatchQueue serial("self");

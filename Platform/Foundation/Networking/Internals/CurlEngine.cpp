@@ -367,27 +367,30 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     }
 
     // Off the engine threads (a task's caller may be running on the very queue
-    // of a completion): the due completions are queued, after the lock is let go.
+    // of a completion): the due completions are queued, after the lock is let
+    // go. A thread of the pool that resumed a task usually returns soon after:
+    // it runs the completion itself then, with no other thread woken.
     void handOut(std::unique_lock<std::mutex>& lock) {
         if (ready.empty()) return;
         std::vector<Delivery> due;
         due.swap(ready);
         lock.unlock();
-        deliverLater(due);
+        for (auto& delivery : due) delivery.queue.asyncAfterCurrentWork(std::move(delivery.work));
     }
 
     static void deliverLater(std::vector<Delivery>& due) {
         for (auto& delivery : due) delivery.queue.async(std::move(delivery.work));
     }
 
-    // On an engine thread while another waits on the sockets: each completion
-    // runs here as work of its queue (after the work queued there before it).
-    // The main queue runs only on the main thread, so its completions are queued.
+    // On an engine thread while another waits on the sockets: a completion
+    // whose queue is free runs here as work of that queue, and on a serial
+    // queue so does the work it queues there in turn for a short while (the
+    // callbacks that follow a response), with no thread woken for them. A
+    // completion whose queue is busy is queued there and waits its turn; those
+    // of the main queue are queued for the main thread.
+    static constexpr std::chrono::microseconds kDeliveryBudget{1000};
     static void deliverHere(std::vector<Delivery>& due) {
-        for (auto& delivery : due) {
-            if (delivery.queue.isMain()) delivery.queue.async(std::move(delivery.work));
-            else delivery.queue.sync(delivery.work);
-        }
+        for (auto& delivery : due) delivery.queue.asyncRunningHere(std::move(delivery.work), kDeliveryBudget);
     }
 
     // Under the lock: settles `task` and keeps its completion for handing out.
