@@ -279,7 +279,9 @@ std::string deploymentJSON(const Options& options) {
         if (!poseIds.empty())
             for (int k = transition ? 1 : draws.between(1, 5); k > 0; --k) sequencePoses.push_back(draws.pick(poseIds));
         sequence["poses"] = std::move(sequencePoses);
-        sequence["duration"] = transition ? 5.0 + draws.below(11) : 20.0 + 0.5 * draws.below(261);
+        // A plan has one slot per five minutes (see the skeletons below) and a
+        // sequence fills a slot, so a class comes near its plan's length.
+        sequence["duration"] = transition ? 5.0 + draws.below(11) : 240.0 + 0.5 * draws.below(241);
         return sequence;
     };
 
