@@ -276,7 +276,8 @@ std::map<std::string, MediaFile> Services::Impl::mediaOf(const Deployment& deplo
 
 void Services::Impl::routeMedia(const Deployment& deployment) {
     media[deployment.id] = mediaOf(deployment);
-    for (const auto& [path, file] : media[deployment.id]) {
+    for (const auto& entry : media[deployment.id]) {
+        const std::string& path = entry.first;
         if (!mediaRoutes.insert(path).second) continue;
         serve(Service::content, "GET", path, [this, path, id = deployment.id](const Request&) {
             MediaFile file;
