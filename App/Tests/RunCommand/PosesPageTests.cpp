@@ -84,9 +84,14 @@ TEST_F(PosesPage, SearchFilterAndAPoseDetail) {
     // Done typing, the rest of the matches.
     ASSERT_TRUE(page.clickUntil("poses.search.cancel", "poses.search.moreFilters"));
     if (shown < matching.size()) {
-        page.drag(195, 740, 195, 140);
-        page.pictureChanged(5);
-        const auto last = page.find(matching.back());
+        // How far one drag scrolls depends on how fast the browser sends its
+        // moves: the list is dragged until the last match shows.
+        auto last = page.find(matching.back());
+        for (int drags = 0; drags < 4 && !(last && last->y < kTabBarTop); ++drags) {
+            page.drag(195, 740, 195, 140);
+            page.pictureChanged(5);
+            last = page.find(matching.back());
+        }
         ASSERT_TRUE(last) << matching.back() << " is listed";
         EXPECT_LT(last->y, kTabBarTop) << "the last match above the tab bar";
         page.save(kRoad, "searched-scrolled");
