@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/Networking/URLSession.hpp"
 
+#include <curl/curl.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -15,8 +17,6 @@ namespace AVFoundation::StreamLoading {
 namespace {
 
 constexpr const char* errorDomain = "AVFoundationErrorDomain";
-
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // The value of attribute `name` in an attribute list (NAME=value,NAME="quoted, value",...).
 std::optional<std::string> attribute(std::string_view list, std::string_view name) {
@@ -80,7 +80,7 @@ bool looksLikePlaylist(const Foundation::URL& url, const std::optional<Foundatio
     if (extension == "m3u8" || extension == "m3u") return true;
     if (response)
         if (auto type = response->mimeType(); type && type->find("mpegurl") != std::string::npos) return true;
-    return startsWith(body, "#EXTM3U") || startsWith(body, "\xEF\xBB\xBF#EXTM3U");
+    return body.starts_with("#EXTM3U") || body.starts_with("\xEF\xBB\xBF#EXTM3U");
 }
 
 // One fetch in flight: the task of the playlist being read now, and whether
@@ -143,7 +143,8 @@ void step(const std::shared_ptr<Fetch>& fetch, const Foundation::URL& url, std::
                     return;
                 }
                 const Variant& first = playlist->variants.front();
-                auto next = Foundation::URL::string(resolve(url.absoluteString(), first.uri));
+                const auto resolved = resolve(url.absoluteString(), first.uri);
+                auto next = resolved ? Foundation::URL::string(*resolved) : std::nullopt;
                 if (!next) {
                     fetch->finish(tl::unexpected(mediaError(static_cast<long>(AVErrorCode::fileFormatNotRecognized),
                                                             "The playlist " + url.absoluteString() +
@@ -170,7 +171,7 @@ void step(const std::shared_ptr<Fetch>& fetch, const Foundation::URL& url, std::
 } // namespace
 
 tl::expected<Playlist, std::string> parsePlaylist(std::string_view text) {
-    if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     Playlist playlist;
     std::optional<std::int64_t> pendingSegment;
     std::optional<UIKit::CGSize> pendingVariant;
@@ -189,11 +190,11 @@ tl::expected<Playlist, std::string> parsePlaylist(std::string_view text) {
             continue;
         }
         if (line.empty()) continue;
-        if (startsWith(line, "#EXTINF:")) {
+        if (line.starts_with("#EXTINF:")) {
             if (pendingSegment || pendingVariant) return tl::unexpected(std::string("#EXTINF without an address before it" + where));
             pendingSegment = segmentMicroseconds(line.substr(8));
             if (!pendingSegment) return tl::unexpected(std::string("a segment's duration is not a number of seconds" + where));
-        } else if (startsWith(line, "#EXT-X-STREAM-INF:")) {
+        } else if (line.starts_with("#EXT-X-STREAM-INF:")) {
             if (pendingSegment || pendingVariant) return tl::unexpected(std::string("#EXT-X-STREAM-INF without an address before it" + where));
             pendingVariant = resolutionOf(line.substr(18));
         } else if (line == "#EXT-X-ENDLIST") {
@@ -218,19 +219,16 @@ tl::expected<Playlist, std::string> parsePlaylist(std::string_view text) {
     return playlist;
 }
 
-std::string resolve(const std::string& base, const std::string& reference) {
-    // An absolute reference ("scheme:..."), else one against the base's origin or folder.
-    const std::size_t colon = reference.find(':');
-    if (colon != std::string::npos && reference.find_first_of("/?#") > colon) return reference;
-    const std::size_t schemeEnd = base.find("://");
-    if (schemeEnd == std::string::npos) return reference;
-    if (startsWith(reference, "//")) return base.substr(0, schemeEnd + 1) + reference;
-    const std::size_t pathStart = base.find('/', schemeEnd + 3);
-    const std::string origin = base.substr(0, pathStart);
-    if (startsWith(reference, "/")) return origin + reference;
-    if (pathStart == std::string::npos) return origin + "/" + reference;
-    const std::string path = base.substr(pathStart, base.find_first_of("?#", pathStart) - pathStart);
-    return origin + path.substr(0, path.rfind('/') + 1) + reference;
+std::optional<std::string> resolve(const std::string& base, const std::string& reference) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(handle.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    char* text = nullptr;
+    if (curl_url_get(handle.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return std::nullopt;
+    std::string resolved(text);
+    curl_free(text);
+    return resolved;
 }
 
 std::function<void()> fetch(const Foundation::URL& url, std::function<void(tl::expected<Facts, Foundation::Error>)> done) {

@@ -5,6 +5,7 @@
 #include <tl/expected.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,9 @@ struct Playlist {
 // Reads a playlist text; the error says what is wrong and on which line.
 tl::expected<Playlist, std::string> parsePlaylist(std::string_view text);
 
-// `reference` (a variant's or segment's address) read against the playlist's URL.
-std::string resolve(const std::string& base, const std::string& reference);
+// `reference` (a variant's or segment's address) read against the playlist's
+// URL; none when either cannot be read.
+std::optional<std::string> resolve(const std::string& base, const std::string& reference);
 
 // What loading a stream found out.
 struct Facts {

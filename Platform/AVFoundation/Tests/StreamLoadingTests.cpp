@@ -1,4 +1,5 @@
 #include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Platform/AVFoundation/Internals/StreamLoading.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Foundation/Networking/URLSession.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
@@ -224,3 +225,17 @@ TEST_F(StreamLoading, AQueueStandsStillWhileLoadingThenPlaysEachClipForItsPlayli
 }
 
 } // namespace
+
+TEST(StreamAddresses, AVariantsAddressIsReadAgainstThePlaylistsURL) {
+    const std::string base = "https://media.example/clips/a/master.m3u8?token=1";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"low/index.m3u8", "https://media.example/clips/a/low/index.m3u8"},
+        {"../b/index.m3u8", "https://media.example/clips/b/index.m3u8"},
+        {"/root/index.m3u8", "https://media.example/root/index.m3u8"},
+        {"//cdn.example/x.m3u8", "https://cdn.example/x.m3u8"},
+        {"https://other.example/y.m3u8", "https://other.example/y.m3u8"},
+    };
+    for (const auto& [reference, expected] : cases)
+        EXPECT_EQ(AVFoundation::StreamLoading::resolve(base, reference), expected) << reference;
+    EXPECT_EQ(AVFoundation::StreamLoading::resolve("not a url", "x.m3u8"), std::nullopt);
+}
