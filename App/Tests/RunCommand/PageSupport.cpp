@@ -301,6 +301,11 @@ const SampleNames& sampleNames() {
 }
 
 std::optional<std::string> servicesControl(const fs::path& home, const std::string& path) {
+    return servicesControlRequest(home, path, std::nullopt);
+}
+
+std::optional<std::string> servicesControlRequest(const fs::path& home, const std::string& path,
+                                                  const std::optional<std::string>& postBody) {
     std::map<std::string, std::string> settings;
     std::istringstream lines(readFile(home / "local-services" / "services.env"));
     for (std::string line; std::getline(lines, line);)
@@ -314,6 +319,10 @@ std::optional<std::string> servicesControl(const fs::path& home, const std::stri
     std::string body;
     const std::string url = base + path, header = "Control-Token: " + token;
     curl_slist* headers = curl_slist_append(nullptr, header.c_str());
+    if (postBody) {
+        headers = curl_slist_append(headers, "Content-Type: application/json");
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, postBody->c_str());
+    }
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl.get(), CURLOPT_CAINFO, authority.c_str());
@@ -441,6 +450,82 @@ void PageRoad::onboard(LaunchScript& script, const std::string& road) {
     const bool failedBefore = HasFailure();
     answerTheChat("Ada", road);
     ASSERT_TRUE(failedBefore || !HasFailure()) << "the onboarding did not reach the tab bar";
+}
+
+} // namespace PageRoads
+
+namespace PageRoads {
+
+std::optional<std::string> servicesControlPost(const fs::path& home, const std::string& path, const std::string& body) {
+    return servicesControlRequest(home, path, body);
+}
+
+// --- Services started by the road ----------------------------------------------------
+
+ServicesProcess::ServicesProcess(const fs::path& home) : home_(home) {
+    const fs::path settings = home / "local-services";
+    fs::create_directories(settings);
+    fs::remove(settings / "Info.json");
+    static int runs = 0;
+    log_ = TestSupport::sandboxRoot() / ("services-" + std::to_string(++runs) + ".log");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string program = std::string(ZAVE_BIN_DIR) + "/zave-local-services";
+    std::vector<std::string> args{program, "--settings-dir", settings.string(), "--state-file",
+                                  (home / "local-services-users.json").string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid_ <= 0) return;
+    // The settings file is written once every service listens.
+    ready_ = TestSupport::eventually(
+        [&] {
+            std::error_code error;
+            const std::string written = readFile(settings / "services.env");
+            return fs::file_size(settings / "Info.json", error) > 0 && !error &&
+                   written.find("ZAVE_SERVICES_CONTROL_TOKEN=") != std::string::npos && written.ends_with('\n');
+        },
+        60);
+}
+
+ServicesProcess::~ServicesProcess() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+}
+
+std::vector<std::string> ServicesProcess::environment() const {
+    std::vector<std::string> environment{"ZAVE_SETTINGS_FILE=" + (home_ / "local-services" / "Info.json").string()};
+    std::istringstream lines(readFile(home_ / "local-services" / "services.env"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find('=') != std::string::npos) environment.push_back(line);
+    return environment;
+}
+
+std::string ServicesProcess::log() const { return readFile(log_); }
+
+std::optional<pid_t> childProcess(pid_t parent, const std::string& name) {
+    std::error_code error;
+    for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        const auto& entry = *it;
+        const std::string id = entry.path().filename();
+        if (id.empty() || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        // "pid (comm) state ppid ...": the name may hold spaces, the last ')' ends it.
+        const std::string stat = readFile(entry.path() / "stat");
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        pid_t ppid = 0;
+        if (rest >> state >> ppid && ppid == parent && stat.substr(open + 1, close - open - 1) == name)
+            return static_cast<pid_t>(std::stol(id));
+    }
+    return std::nullopt;
 }
 
 } // namespace PageRoads

@@ -157,3 +157,42 @@ protected:
 };
 
 } // namespace PageRoads
+
+namespace PageRoads {
+
+// What the control interface answers to POST `path` with the JSON `body`;
+// nothing when it cannot be reached or does not answer 200.
+std::optional<std::string> servicesControlPost(const std::filesystem::path& home, const std::string& path,
+                                               const std::string& body);
+// GET when `postBody` is none, else POST with it.
+std::optional<std::string> servicesControlRequest(const std::filesystem::path& home, const std::string& path,
+                                                  const std::optional<std::string>& postBody);
+
+// zave-local-services started by the road itself, for roads whose services
+// must be set up before the app's first request or outlive a launch of the
+// app. Its settings lie where the launch script keeps its own, so that
+// servicesControl(home, ...) reaches it; the script, given environment(),
+// starts the app alone against it. Stopped with SIGTERM at the end.
+class ServicesProcess {
+public:
+    explicit ServicesProcess(const std::filesystem::path& home);
+    ~ServicesProcess();
+    ServicesProcess(const ServicesProcess&) = delete;
+    ServicesProcess& operator=(const ServicesProcess&) = delete;
+
+    // Whether the services wrote their settings within a minute.
+    bool started() const { return ready_; }
+    // For LaunchScript: the settings file and what services.env holds.
+    std::vector<std::string> environment() const;
+    std::string log() const;
+
+private:
+    pid_t pid_ = 0;
+    bool ready_ = false;
+    std::filesystem::path home_, log_;
+};
+
+// The child process of `parent` whose program is called `name`, if one is running.
+std::optional<pid_t> childProcess(pid_t parent, const std::string& name);
+
+} // namespace PageRoads
