@@ -278,9 +278,25 @@ bool Page::settled() {
 void Page::save(const std::string& road, const std::string& step) {
     settled();
     shownPicture_ = chromium_.imageChecksum("screen");
+    // The box follows the picture when the screen turns: a turned screen is
+    // wider than the window, which then widens so that all of it is drawn.
+    const auto size = nlohmann::json::parse(
+        chromium_.evaluate("JSON.stringify({w: document.getElementById('screen').width, "
+                           "h: document.getElementById('screen').height, inner: window.innerWidth})")
+            .value_or(""),
+        nullptr, false);
+    const double width = size.is_object() ? size.value("w", 390.0) : 390,
+                 height = size.is_object() ? size.value("h", 844.0) : 844;
+    if (size.is_object() && width + 40 > size.value("inner", 0.0)) {
+        char metrics[160];
+        std::snprintf(metrics, sizeof metrics,
+                      R"({"width":%d,"height":1000,"deviceScaleFactor":0,"mobile":false})",
+                      static_cast<int>(width) + 80);
+        chromium_.call("Emulation.setDeviceMetricsOverride", metrics);
+    }
     auto origin = chromium_.elementOrigin("screen");
     ASSERT_TRUE(origin);
-    Roads::savePNG(chromium_.screenshot(origin->first, origin->second, 390, 844, 2), road, step);
+    Roads::savePNG(chromium_.screenshot(origin->first, origin->second, width, height, 2), road, step);
 }
 
 // --- What the services serve and the app keeps ---------------------------------------
