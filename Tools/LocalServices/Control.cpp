@@ -97,11 +97,14 @@ void Services::Impl::installControl() {
         deployment.content.poses = body.value("poses", deployment.content.poses);
         deployment.content.sequences = body.value("sequences", deployment.content.sequences);
         deployment.timestamp = body.value("timestamp", deployment.timestamp);
+        // As one added in code: its media addresses name this host, which serves them.
+        deployment = served(std::move(deployment));
         std::lock_guard lock(mutex);
         deployments[deployment.id] = deployment;
         if (body.value("publish", false)) published = deployment.id;
         if (body.contains("tag")) tagged[body["tag"].get<std::string>()] = deployment.id;
         routeDeployment(deployment);
+        if (options.serveMedia) routeMedia(deployment);
         return jsonResponse(200, Json::object());
     });
     route("POST", "/backend/settings", [this](const Request&, const Json& body) {

@@ -206,4 +206,22 @@ TEST_F(Media, MediaTheDeploymentsDoNotNameAreNotFound) {
     EXPECT_EQ(fetch(addedPreview).status, 404);
 }
 
+// A deployment published through the control interface names its media on
+// this host, as one added in code does, and they are served.
+TEST_F(Media, ADeploymentAddedThroughTheControlInterfaceHasItsMediaServed) {
+    auto request = Foundation::URLRequest(*Foundation::URL::string(hosting->controlURL() + "/content/deployments"));
+    request.setValue(hosting->controlToken(), "Control-Token");
+    request.httpMethod = "POST";
+    request.httpBody = Foundation::Data::fromString(R"({"id":5,"poses":10,"sequences":20,"seed":7,"publish":true})");
+    ASSERT_EQ(perform(request, *client).status, 200);
+    const Json added = document(5);
+    ASSERT_TRUE(added.is_object());
+    const std::string preview = added["pose"][0]["small_preview"];
+    EXPECT_EQ(preview.rfind(hosting->mediaBaseURL(5) + "/poses/", 0), 0u) << preview;
+    EXPECT_EQ(fetch(preview).status, 200);
+    const std::string clip = added["sequence"][0]["playlist"];
+    EXPECT_EQ(clip.rfind(hosting->mediaBaseURL(5) + "/sequences/", 0), 0u) << clip;
+    EXPECT_GT(readStream(clip).seconds, 0) << clip;
+}
+
 } // namespace
