@@ -3,6 +3,7 @@
 // during a class. The services these roads break are driven through their
 // control interface.
 #include "App/Tests/RunCommand/PageSupport.hpp"
+#include "Tools/SampleContent/SampleContent.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <fstream>
+#include <memory>
 #include <optional>
 
 using namespace PageRoads;
@@ -60,6 +63,111 @@ TEST_F(FaultPage, TheBackendDownAtTheFirstLaunchShowsTheErrorAndTheAppRecoversWh
     ASSERT_TRUE(failedBefore || !HasFailure()) << "the onboarding did not reach the tab bar";
     page.save(road, "home");
     expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
+}
+
+// The first pose by name of the sample content made with `seed`: the pose
+// library starts with it.
+std::string firstPose(std::uint64_t seed) {
+    auto options = SampleContent::standard();
+    options.seed = seed;
+    const auto content = nlohmann::json::parse(SampleContent::deploymentJSON(options));
+    std::vector<std::string> names;
+    for (const auto& pose : content.at("pose")) names.push_back(pose.at("name").get<std::string>());
+    return names.empty() ? std::string() : *std::min_element(names.begin(), names.end());
+}
+
+// What the app recorded of a deployment it refused ("" when none), wherever
+// in its data it keeps it.
+std::string refusedDeployment(const std::filesystem::path& home) {
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(home / "Documents", error), end; !error && it != end;
+         it.increment(error))
+        if (it->path().filename() == "refused_deployment") return readFile(it->path());
+    return "";
+}
+
+// A content document that arrives broken, then a good one: the app keeps the
+// content it has, home shows the course and the day's classes made from it,
+// launch after launch; a document that is not JSON is a failed transfer, one
+// that is JSON but not content is refused for good; a good deployment is
+// downloaded behind the screen and in use on the next launch. The services
+// outlive the app's launches, as the real ones do.
+TEST_F(FaultPage, ABrokenContentDocumentKeepsTheLastGoodContentUntilAGoodOneArrives) {
+    constexpr const char* road = "page-fault-broken-content";
+    ServicesProcess services(home);
+    ASSERT_TRUE(services.started()) << services.log();
+    // The deployment the services publish first, as they record it once they run.
+    std::int64_t first = 0;
+    ASSERT_TRUE(chromium.waitFor([&] {
+        std::ifstream record(home / "local-services" / "media-host.txt");
+        int port = 0;
+        return static_cast<bool>(record >> port >> first);
+    })) << "the services' record of their deployment";
+    const std::uint64_t goodSeed = SampleContent::standard().seed + 4;
+    const std::string firstPoseBefore = firstPose(SampleContent::standard().seed), firstPoseAfter = firstPose(goodSeed);
+    ASSERT_NE(firstPoseBefore, firstPoseAfter) << "the new content must be told from the old";
+    const auto documentOf = [](std::int64_t id) { return "/public/content/" + std::to_string(id) + "/en.json"; };
+    const auto publish = [&](std::int64_t id, std::uint64_t seed, nlohmann::json fault) {
+        if (!fault.is_null()) {
+            fault["service"] = "content";
+            fault["path"] = documentOf(id);
+            ASSERT_TRUE(servicesControlPost(home, "/faults", fault.dump()));
+        }
+        ASSERT_TRUE(servicesControlPost(home, "/content/deployments",
+                                        nlohmann::json{{"id", id}, {"seed", seed}, {"publish", true},
+                                                       {"timestamp", 1780272000.0 + 86400.0 * static_cast<double>(id - first)}}
+                                            .dump()));
+    };
+    const std::string course = sampleNames().focuses.at(1).name;
+
+    // Home with the course at its first class and the day's class, and the
+    // first pose of the library, after a launch that was not the first.
+    std::unique_ptr<LaunchScript> script;
+    const auto relaunch = [&](const std::string& step, const std::string& libraryStartsWith) {
+        ASSERT_TRUE(script);
+        expectCleanStop(*script, SIGINT, /*toGroup=*/true, 130);
+        script = std::make_unique<LaunchScript>(home, /*fresh=*/false, services.environment());
+        ASSERT_NO_FATAL_FAILURE(open(*script));
+        ASSERT_TRUE(page.waitFor("home.courseCard", 60)) << step << ": home";
+        EXPECT_TRUE(page.find(course)) << step << ": the same course";
+        EXPECT_TRUE(page.find("First Class")) << step << ": the course's class";
+        EXPECT_TRUE(page.waitFor("home.dailyClass")) << step << ": the day's class";
+        page.save(road, step + "-home");
+        ASSERT_TRUE(page.clickUntil("tab.poses", "poses.search.field"));
+        EXPECT_TRUE(page.waitFor(libraryStartsWith)) << step << ": the library starts with " << libraryStartsWith;
+        page.save(road, step + "-poses");
+        ASSERT_TRUE(page.clickUntil("tab.home", "home.courseCard"));
+    };
+
+    script = std::make_unique<LaunchScript>(home, /*fresh=*/true, services.environment());
+    ASSERT_NO_FATAL_FAILURE(onboard(*script));
+    page.save(road, "first-launch-home");
+
+    // A newer deployment whose document is not JSON: the transfer failed.
+    const std::int64_t notJSON = first + 1, notContent = first + 2, good = first + 3;
+    ASSERT_NO_FATAL_FAILURE(publish(notJSON, goodSeed, {{"kind", "malformed"}}));
+    ASSERT_NO_FATAL_FAILURE(relaunch("not-json", firstPoseBefore));
+    EXPECT_GE(answered(received(home, "content"), documentOf(notJSON), 200), 1) << "the broken document was fetched";
+    EXPECT_EQ(refusedDeployment(home), "") << "a failed transfer is not a refused document";
+
+    // A newer one still, JSON that is not content: refused and kept so.
+    ASSERT_NO_FATAL_FAILURE(
+        publish(notContent, goodSeed, {{"kind", "status"}, {"status", 200}, {"body", R"({"pose": []})"}}));
+    ASSERT_NO_FATAL_FAILURE(relaunch("not-content", firstPoseBefore));
+    EXPECT_GE(answered(received(home, "content"), documentOf(notContent), 200), 1);
+    EXPECT_TRUE(chromium.waitFor([&] { return refusedDeployment(home) == std::to_string(notContent); }))
+        << "the refusal is kept: " << refusedDeployment(home);
+
+    // A good deployment: fetched behind the screen, then in use.
+    ASSERT_NO_FATAL_FAILURE(publish(good, goodSeed, nullptr));
+    ASSERT_NO_FATAL_FAILURE(relaunch("good-fetched", firstPoseBefore));
+    EXPECT_TRUE(chromium.waitFor([&] { return answered(received(home, "content"), documentOf(good), 200) == 1; }))
+        << "the good document was fetched";
+    ASSERT_NO_FATAL_FAILURE(relaunch("good-in-use", firstPoseAfter));
+    EXPECT_FALSE(page.find(firstPoseBefore)) << "the old content is gone from the library";
+    EXPECT_EQ(answered(received(home, "content"), documentOf(good), 200), 1) << "the kept document is not fetched again";
+    EXPECT_EQ(answered(received(home, "content"), documentOf(notContent), 200), 1) << "the refused one neither";
+    expectCleanStop(*script, SIGINT, /*toGroup=*/true, 130);
 }
 
 // The first value under `key` anywhere in the JSON document.
