@@ -170,17 +170,19 @@ TEST_F(FaultPage, ABrokenContentDocumentKeepsTheLastGoodContentUntilAGoodOneArri
     expectCleanStop(*script, SIGINT, /*toGroup=*/true, 130);
 }
 
-// The first value under `key` anywhere in the JSON document.
-const nlohmann::json* findKey(const nlohmann::json& document, const std::string& key) {
-    if (document.is_object()) {
-        if (auto it = document.find(key); it != document.end()) return &*it;
-        for (const auto& [name, value] : document.items())
-            if (auto found = findKey(value, key)) return found;
-    } else if (document.is_array()) {
-        for (const auto& value : document)
-            if (auto found = findKey(value, key)) return found;
+// What the app told the tracking service of its user actions named `kind`:
+// their "action_info".
+std::vector<nlohmann::json> userActions(const std::filesystem::path& home, const std::string& kind) {
+    std::vector<nlohmann::json> infos;
+    const auto events = nlohmann::json::parse(servicesControl(home, "/tracking/events").value_or(""), nullptr, false);
+    if (!events.is_array()) return infos;
+    for (const auto& event : events) {
+        if (!event.is_object() || event.value("type", std::string()) != "UserAction") continue;
+        const auto data = event.value("data", nlohmann::json::object());
+        if (data.is_object() && data.value("action_kind", std::string()) == kind)
+            infos.push_back(data.value("action_info", nlohmann::json::object()));
     }
-    return nullptr;
+    return infos;
 }
 
 // The sealed state the app keeps in its defaults ("" before the first save).
@@ -264,25 +266,16 @@ TEST_F(FaultPage, TheAppKilledDuringAClassOffersToResumeItOnTheNextLaunchWithNot
     nlohmann::json resumed;
     EXPECT_TRUE(chromium.waitFor(
         [&] {
-            const auto events =
-                nlohmann::json::parse(servicesControl(home, "/tracking/events").value_or(""), nullptr, false);
-            if (!events.is_array()) return false;
-            for (const auto& event : events) {
-                const auto* flag = findKey(event, "is_resumed");
-                if (event.dump().find("\"class_started\"") != std::string::npos && flag && *flag == true) {
-                    resumed = event;
-                    return true;
-                }
-            }
-            return false;
+            for (const auto& info : userActions(home, "class_started"))
+                if (info.is_object() && info.value("is_resumed", false)) resumed = info;
+            return !resumed.is_null();
         },
         30))
         << "no resumed class reached the tracking service";
     if (!resumed.is_null()) {
-        const auto* focus = findKey(resumed, "focus_id");
-        const auto* number = findKey(resumed, "class_number");
-        EXPECT_TRUE(focus && *focus == course.id) << resumed.dump();
-        EXPECT_TRUE(number && *number == 1) << resumed.dump();
+        EXPECT_EQ(resumed.value("class_type", std::string()), "course") << resumed.dump();
+        EXPECT_EQ(resumed.value("focus_id", std::string()), course.id) << resumed.dump();
+        EXPECT_EQ(resumed.value("class_number", 0), 1) << resumed.dump();
     }
     ASSERT_TRUE(page.clickButton("foreground"));
     expectCleanStop(again, SIGINT, /*toGroup=*/true, 130);
