@@ -121,9 +121,11 @@ TEST_F(FaultPage, ABrokenContentDocumentKeepsTheLastGoodContentUntilAGoodOneArri
     const std::string course = sampleNames().focuses.at(1).name;
 
     // Home with the course at its first class and the day's class, and the
-    // first pose of the library, after a launch that was not the first.
+    // library starting with the first pose of the content in use (not with
+    // that of the other), after a launch that was not the first.
     std::unique_ptr<LaunchScript> script;
-    const auto relaunch = [&](const std::string& step, const std::string& libraryStartsWith) {
+    const auto relaunch = [&](const std::string& step, const std::string& libraryStartsWith,
+                              const std::string& notInLibrary) {
         ASSERT_TRUE(script);
         expectCleanStop(*script, SIGINT, /*toGroup=*/true, 130);
         script = std::make_unique<LaunchScript>(home, /*fresh=*/false, services.environment());
@@ -135,6 +137,7 @@ TEST_F(FaultPage, ABrokenContentDocumentKeepsTheLastGoodContentUntilAGoodOneArri
         page.save(road, step + "-home");
         ASSERT_TRUE(page.clickUntil("tab.poses", "poses.search.field"));
         EXPECT_TRUE(page.waitFor(libraryStartsWith)) << step << ": the library starts with " << libraryStartsWith;
+        EXPECT_FALSE(page.find(notInLibrary)) << step << ": the other content's " << notInLibrary << " is listed";
         page.save(road, step + "-poses");
         ASSERT_TRUE(page.clickUntil("tab.home", "home.courseCard"));
     };
@@ -146,25 +149,26 @@ TEST_F(FaultPage, ABrokenContentDocumentKeepsTheLastGoodContentUntilAGoodOneArri
     // A newer deployment whose document is not JSON: the transfer failed.
     const std::int64_t notJSON = first + 1, notContent = first + 2, good = first + 3;
     ASSERT_NO_FATAL_FAILURE(publish(notJSON, goodSeed, {{"kind", "malformed"}}));
-    ASSERT_NO_FATAL_FAILURE(relaunch("not-json", firstPoseBefore));
-    EXPECT_GE(answered(received(home, "content"), documentOf(notJSON), 200), 1) << "the broken document was fetched";
+    ASSERT_NO_FATAL_FAILURE(relaunch("not-json", firstPoseBefore, firstPoseAfter));
+    EXPECT_TRUE(chromium.waitFor([&] { return answered(received(home, "content"), documentOf(notJSON), 200) >= 1; }))
+        << "the broken document was fetched";
     EXPECT_EQ(refusedDeployment(home), "") << "a failed transfer is not a refused document";
 
     // A newer one still, JSON that is not content: refused and kept so.
     ASSERT_NO_FATAL_FAILURE(
         publish(notContent, goodSeed, {{"kind", "status"}, {"status", 200}, {"body", R"({"pose": []})"}}));
-    ASSERT_NO_FATAL_FAILURE(relaunch("not-content", firstPoseBefore));
-    EXPECT_GE(answered(received(home, "content"), documentOf(notContent), 200), 1);
+    ASSERT_NO_FATAL_FAILURE(relaunch("not-content", firstPoseBefore, firstPoseAfter));
+    EXPECT_TRUE(chromium.waitFor([&] { return answered(received(home, "content"), documentOf(notContent), 200) >= 1; }))
+        << "the refused document was fetched";
     EXPECT_TRUE(chromium.waitFor([&] { return refusedDeployment(home) == std::to_string(notContent); }))
         << "the refusal is kept: " << refusedDeployment(home);
 
     // A good deployment: fetched behind the screen, then in use.
     ASSERT_NO_FATAL_FAILURE(publish(good, goodSeed, nullptr));
-    ASSERT_NO_FATAL_FAILURE(relaunch("good-fetched", firstPoseBefore));
+    ASSERT_NO_FATAL_FAILURE(relaunch("good-fetched", firstPoseBefore, firstPoseAfter));
     EXPECT_TRUE(chromium.waitFor([&] { return answered(received(home, "content"), documentOf(good), 200) == 1; }))
         << "the good document was fetched";
-    ASSERT_NO_FATAL_FAILURE(relaunch("good-in-use", firstPoseAfter));
-    EXPECT_FALSE(page.find(firstPoseBefore)) << "the old content is gone from the library";
+    ASSERT_NO_FATAL_FAILURE(relaunch("good-in-use", firstPoseAfter, firstPoseBefore));
     EXPECT_EQ(answered(received(home, "content"), documentOf(good), 200), 1) << "the kept document is not fetched again";
     EXPECT_EQ(answered(received(home, "content"), documentOf(notContent), 200), 1) << "the refused one neither";
     expectCleanStop(*script, SIGINT, /*toGroup=*/true, 130);
