@@ -89,6 +89,8 @@ void drawLogo(cairo_t* cr, const Asset& asset) {
     setColor(cr, asset.highlighted ? RGB{1, 1, 1} : kPurple);
     cairo_stroke(cr);
     setColor(cr, color);
+    // A square logo is the badge alone.
+    if (asset.width < h * 1.5) return;
     for (int i = 0; i < 3; ++i) {
         roundedRect(cr, h * 1.2, h * (0.22 + 0.22 * i), (asset.width - h * 1.3) * (1 - 0.2 * i), h * 0.12, h * 0.06);
         cairo_fill(cr);

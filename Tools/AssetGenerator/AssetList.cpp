@@ -15,7 +15,9 @@ Asset badge(std::string name, double side, std::string shape, bool highlighted =
 std::vector<Asset> makeList() {
     std::vector<Asset> list;
     auto add = [&](Asset asset) { list.push_back(std::move(asset)); };
-    add({"Logo", 160, 48, Drawing::logo, "", false});
+    // The set-up screen shows it alone, in a square on white: the badge
+    // without the word, in the accent colour.
+    add({"Logo", 100, 100, Drawing::logo, "", true});
     add(badge("buttonsCloseWhiteFull", 30, "cross"));
     add(badge("classFeedbackNegative", 60, "frown"));
     add(badge("classFeedbackNeutral", 60, "flat"));
