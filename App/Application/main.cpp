@@ -17,10 +17,27 @@
 #include <iostream>
 #include <utility>
 
+namespace {
+constexpr const char* mediaClockRateVariable = "ZAVE_MEDIA_CLOCK_RATE";
+} // namespace
+
 int main(int argc, char** argv) {
     const Varnet::Varnet varnet(Foundation::Bundle::main());
     LaunchArguments arguments;
     if (auto status = LaunchArguments::answer(argc, argv, varnet, std::cout, std::cerr, &arguments)) return *status;
+
+    // Media play in real time, or that many times faster when
+    // ZAVE_MEDIA_CLOCK_RATE names a rate; the app's own timers stay real.
+    double mediaClockRate = 1;
+    if (const char* text = std::getenv(mediaClockRateVariable); text && *text) {
+        auto rate = AVFoundation::AVEngineDriver::clockRate(text);
+        if (!rate) {
+            std::cerr << "Zave: " << mediaClockRateVariable << " must be a positive number (1 plays media in real time), not \""
+                      << text << "\".\n";
+            return 1;
+        }
+        mediaClockRate = *rate;
+    }
 
     // The sandbox must be usable before anything reads or writes settings:
     // an unusable one ends the program here, non-zero, with its path and why.
@@ -52,8 +69,8 @@ int main(int argc, char** argv) {
             setenv(variable, found->second.string()->c_str(), 0);
     }
 
-    // Media play in real time: nothing else moves the media engine's clock here.
-    AVFoundation::AVEngineDriver::followRealTime();
+    // Nothing else moves the media engine's clock here.
+    AVFoundation::AVEngineDriver::followRealTime(true, 0.1, mediaClockRate);
     auto delegate = std::make_shared<AppDelegate>();
     const int status = arguments.action == LaunchArguments::Action::screen
                            ? UIKit::runWithDeviceScreen([delegate] { return delegate; }, arguments.port)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cctype>
 #include <cmath>
@@ -145,24 +146,33 @@ namespace {
 // The run of real-time ticks that is current; a new run or a stop ends the others.
 std::atomic<std::uint64_t> realTimeRun{0};
 
-void realTimeTick(std::uint64_t run, double tick, std::chrono::steady_clock::time_point last) {
+void realTimeTick(std::uint64_t run, double tick, double rate, std::chrono::steady_clock::time_point last) {
     auto main = Dispatch::DispatchQueue::main();
-    main.asyncAfter(Dispatch::DispatchTime::now() + tick, [run, tick, last] {
+    main.asyncAfter(Dispatch::DispatchTime::now() + tick, [run, tick, rate, last] {
         if (realTimeRun.load() != run) return;
         const auto now = std::chrono::steady_clock::now();
         if (!Dispatch::MainClock::isManual()) {
-            const double seconds = std::chrono::duration<double>(now - last).count();
+            const double seconds = std::chrono::duration<double>(now - last).count() * rate;
             AVPlayer::advanceClock(seconds);
             AVAudioPlayer::advanceClock(seconds);
         }
-        realTimeTick(run, tick, now);
+        realTimeTick(run, tick, rate, now);
     });
 }
 } // namespace
 
-void followRealTime(bool follow, double tick) {
+void followRealTime(bool follow, double tick, double rate) {
     const std::uint64_t run = ++realTimeRun;
-    if (follow && tick > 0) realTimeTick(run, tick, std::chrono::steady_clock::now());
+    if (!std::isfinite(rate) || rate <= 0) rate = 1;
+    if (follow && tick > 0) realTimeTick(run, tick, rate, std::chrono::steady_clock::now());
+}
+
+std::optional<double> clockRate(std::string_view text) {
+    double rate = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, rate, std::chars_format::fixed);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(rate) || rate <= 0) return std::nullopt;
+    return rate;
 }
 
 void reset() {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Players of timed media without decoding: an item knows its asset's duration
@@ -228,9 +229,14 @@ void setStalled(const Foundation::URL& url, bool stalled);
 void followMainClock(bool follow = true);
 // Makes the playback clock follow real time (or stop following): while the
 // main clock is real, a main-queue timer moves the playing players (and audio
-// players) every `tick` seconds by the time that passed. The running app uses
-// it; under manual time it leaves the clock to followMainClock.
-void followRealTime(bool follow = true, double tick = 0.1);
+// players) every `tick` seconds by the time that passed times `rate` (media
+// seconds per real second; a rate that is not a finite number above zero is
+// taken as 1). The running app uses it; under manual time it leaves the
+// clock to followMainClock.
+void followRealTime(bool follow = true, double tick = 0.1, double rate = 1);
+// The rate a setting's text names: a finite decimal number above zero, with
+// nothing around it; none for any other text.
+std::optional<double> clockRate(std::string_view text);
 // Forgets every failure, delay and stall.
 void reset();
 } // namespace AVEngineDriver

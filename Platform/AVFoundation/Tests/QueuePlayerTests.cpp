@@ -7,8 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace AVFoundation;
@@ -197,4 +198,37 @@ TEST(RealTimeClock, APlayingQueueMovesWithRealTimeAndEndsNoEarlierThanItsDuratio
     EXPECT_GE(elapsed, 0.3);
     EXPECT_DOUBLE_EQ(player->currentTime().seconds(), 0.3);
     Foundation::NotificationCenter::defaultCenter().removeObserver(observer.get());
+}
+
+TEST(RealTimeClock, ARateMovesTheMediaThatManyTimesFasterThanRealTime) {
+    ASSERT_FALSE(Dispatch::MainClock::isManual());
+    // Thirty seconds of media at a rate of 100: about 0.3 s of real time,
+    // never less, and well within the 20 s the test waits.
+    const auto url = Foundation::URL::fileURLWithPath("/clips/fast-clock.mp4");
+    AVURLAsset::setDuration(url, CMTime::seconds(30));
+    auto item = std::make_shared<AVPlayerItem>(url);
+    auto player = AVQueuePlayer::make(item);
+    bool ended = false;
+    auto observer = Foundation::NotificationCenter::defaultCenter().addObserver(
+        AVPlayerItemDidPlayToEndTimeNotification, item.get(), nullptr, [&](const Foundation::Notification&) { ended = true; });
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return item->status() == AVPlayerItemStatus::readyToPlay; }));
+    player->play();
+    const auto start = std::chrono::steady_clock::now();
+    AVEngineDriver::followRealTime(true, 0.05, 100);
+    EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return ended; }, 20)) << "the media never ended";
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    AVEngineDriver::followRealTime(false);
+    EXPECT_GE(elapsed, 0.3);
+    EXPECT_DOUBLE_EQ(player->currentTime().seconds(), 30);
+    Foundation::NotificationCenter::defaultCenter().removeObserver(observer.get());
+}
+
+TEST(RealTimeClock, ARateIsAFiniteDecimalNumberAboveZero) {
+    const std::vector<std::pair<std::string, std::optional<double>>> cases{
+        {"1", 1.0},           {"60", 60.0},         {"0.5", 0.5},           {"2.25", 2.25},
+        {"0", std::nullopt},  {"-3", std::nullopt}, {"", std::nullopt},     {"fast", std::nullopt},
+        {"12x", std::nullopt}, {" 2", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
+        {"1e3", std::nullopt},
+    };
+    for (const auto& [text, rate] : cases) EXPECT_EQ(AVEngineDriver::clockRate(text), rate) << '"' << text << '"';
 }
