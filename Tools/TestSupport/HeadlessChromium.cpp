@@ -55,8 +55,9 @@ bool HeadlessChromium::start(const std::filesystem::path& profile) {
     int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     posix_spawn_file_actions_adddup2(&actions, devnull, 2);
     std::string dataDir = "--user-data-dir=" + profile.string();
+    // Wide and tall enough for a phone's screen turned either way.
     std::vector<std::string> args{program, "--headless=new", "--disable-gpu", "--no-first-run",
-                                  "--remote-debugging-pipe", "--window-size=600,1000", dataDir};
+                                  "--remote-debugging-pipe", "--window-size=1000,1000", dataDir};
     if (geteuid() == 0) args.push_back("--no-sandbox");
     args.push_back("about:blank");
     std::vector<char*> argv;

@@ -1,12 +1,27 @@
-// The road of one class through the device screen page, as far as real time
-// allows: the course card on home, the class details with the content's
-// poses, Start, the live class playing with its controls; stopped with
-// Ctrl-C during the class, the next launch offers to resume it.
+// The road of one class through the device screen page: the course card on
+// home, the class details with the content's poses, Start, the live class
+// playing with its controls; stopped with Ctrl-C during the class, the next
+// launch offers to resume it. With the media clock running faster, the class
+// plays to its end: the feedback chat, the level, the course's next class,
+// the coach's message, and what the tracking and monitoring services got.
+#include "App/Logic/UserLevelLogic.hpp"
+#include "App/Models/Level.hpp"
+#include "App/State/UserData.hpp"
 #include "App/Tests/RunCommand/PageSupport.hpp"
+#include "Tools/SampleContent/SampleContent.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <signal.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace PageRoads;
 
@@ -15,6 +30,38 @@ namespace {
 constexpr const char* kRoad = "page-class";
 
 using ClassPage = PageRoad;
+using Json = nlohmann::json;
+
+// Media seconds per real second: an hour's class in about half a minute.
+constexpr double kMediaClockRate = 120;
+
+// The app's events of that name the tracking service accepted, oldest first.
+std::vector<Json> trackedEvents(const std::filesystem::path& home, const std::string& name) {
+    std::vector<Json> found;
+    const auto list = Json::parse(servicesControl(home, "/tracking/events").value_or("[]"), nullptr, false);
+    if (!list.is_array()) return found;
+    for (const auto& event : list)
+        if (event.value("type", "") == "UserAction" && event.contains("data") &&
+            event["data"].value("action_kind", "") == name)
+            found.push_back(event);
+    return found;
+}
+
+// A parameter of an app's event as text ("" when it has none).
+std::string parameter(const Json& event, const std::string& name) {
+    const auto& data = event.at("data");
+    if (!data.contains("action_info") || !data["action_info"].is_object() || !data["action_info"].contains(name))
+        return "";
+    const auto& value = data["action_info"][name];
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+// What the app's English strings say under `key`.
+std::string appString(const std::string& key) {
+    const auto strings =
+        Json::parse(readFile(std::filesystem::path(ZAVE_SOURCE_DIR) / "App/Resources/Strings/en/Localizable.json"));
+    return strings.at(key).get<std::string>();
+}
 
 TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     LaunchScript script(home, /*fresh=*/true);
@@ -56,6 +103,109 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     page.quiet();
     page.save(kRoad, "class-resumed");
     expectCleanStop(again, SIGINT, /*toGroup=*/true, 130);
+}
+
+TEST_F(ClassPage, TheClassPlayedToItsEndThenFeedbackTheLevelAndTheNextClass) {
+    LaunchScript script(home, /*fresh=*/true, {"ZAVE_MEDIA_CLOCK_RATE=" + std::to_string(kMediaClockRate)});
+    ASSERT_NO_FATAL_FAILURE(onboard(script));
+    ASSERT_TRUE(page.clickUntil("home.courseCard", "classDetails.start", 60));
+    EXPECT_TRUE(page.find("First Class")) << "the course card at its first class";
+    ASSERT_TRUE(page.clickUntil("classDetails.start", "live.introVideo", 60)) << "the live class";
+    ASSERT_TRUE(page.clickUntil("live.introVideo", "live.video")) << "the class's video";
+    const auto playing = std::chrono::steady_clock::now();
+    page.save(kRoad, "fast-live-playing");
+
+    // The class plays to its end by itself, then the feedback chat opens.
+    ASSERT_TRUE(page.waitFor("classFeedback.option.3", 3600 / kMediaClockRate * 3 + 60)) << "the class ended";
+    std::printf("the class played in %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - playing).count());
+    EXPECT_TRUE(page.waitFor("Congratulations Ada! You've completed your class. How was it?"));
+    page.save(kRoad, "feedback-first-question");
+    // It was too hard; then how the user feels.
+    ASSERT_TRUE(page.clickUntil("classFeedback.option.3", "classFeedback.emoji.2"));
+    page.save(kRoad, "feedback-second-question");
+    ASSERT_TRUE(page.clickUntil("classFeedback.emoji.2", "classFeedback.close"));
+    page.save(kRoad, "feedback-complete");
+    ASSERT_TRUE(page.clickUntil("classFeedback.close", "home.courseCard", 60)) << "the chat closes onto home";
+
+    // Home: the coach answers the feedback, the card is at the next class.
+    const std::string message = appString("coach_message.class_completed_course_hard");
+    EXPECT_TRUE(page.waitFor(message, 60)) << "the coach's message on home: " << message;
+    EXPECT_TRUE(page.waitFor("Next Class")) << "the card moved on";
+    EXPECT_FALSE(page.find("First Class"));
+    EXPECT_FALSE(page.find("Resume Class")) << "nothing is left to resume";
+    page.save(kRoad, "home-after-the-class");
+    // The course's next class was generated: its details open.
+    ASSERT_TRUE(page.clickUntil("home.courseCard", "classDetails.start", 60));
+    ASSERT_TRUE(page.waitFor("Start Class"));
+    page.save(kRoad, "next-class-details");
+    ASSERT_TRUE(page.clickUntil("classDetails.close", "home.courseCard"));
+
+    // Leaving the app ends the session, which sends the pending events.
+    ASSERT_TRUE(page.clickButton("background"));
+    ASSERT_TRUE(chromium.waitFor([&] { return !trackedEvents(home, "class_completed").empty(); }, 60))
+        << "the tracking service got the completed class";
+    const auto started = trackedEvents(home, "class_started");
+    const auto completed = trackedEvents(home, "class_completed");
+    ASSERT_EQ(started.size(), 1u);
+    ASSERT_EQ(completed.size(), 1u);
+    const Json& done = completed.front();
+    EXPECT_EQ(parameter(done, "class_type"), "course") << done.dump();
+    EXPECT_EQ(parameter(done, "class_number"), "1") << done.dump();
+    EXPECT_EQ(parameter(done, "class_feedback"), Models::toString(Models::ClassFeedback::hard)) << done.dump();
+    EXPECT_EQ(parameter(done, "quit_and_completed"), "false") << "played to its end, not marked as done";
+    EXPECT_EQ(parameter(done, "focus_id"), parameter(started.front(), "focus_id"));
+    // The level moved as the feedback on a class of that course and length asks.
+    const auto content = Json::parse(SampleContent::deploymentJSON(SampleContent::standard()));
+    std::optional<double> multiplier;
+    for (const auto& focus : content.at("focus"))
+        if (focus.at("_identifier") == parameter(done, "focus_id")) multiplier = focus.at("progression_multiplier");
+    ASSERT_TRUE(multiplier) << "the course of the class is in the content";
+    const auto length = Models::classDurationFromString(parameter(done, "class_length"));
+    ASSERT_TRUE(length) << done.dump();
+    Models::UserData expected;
+    expected.userLevel = std::strtod(parameter(started.front(), "user_level").c_str(), nullptr);
+    UserLevelLogic::updateAfterFeedback(expected, Models::ClassFeedback::hard, *multiplier, *length);
+    char level[32];
+    std::snprintf(level, sizeof level, "%.2f", expected.userLevel);
+    EXPECT_EQ(parameter(done, "user_level"), level) << "from " << parameter(started.front(), "user_level");
+    EXPECT_NE(parameter(done, "user_level"), parameter(started.front(), "user_level"));
+    // The next class's details were explored: the course's second class.
+    bool secondExplored = false;
+    for (const auto& explored : trackedEvents(home, "class_explored"))
+        secondExplored = secondExplored || parameter(explored, "class_number") == "2";
+    EXPECT_TRUE(secondExplored) << "the details of the course's second class";
+
+    // The batches came compressed and signed (the service checks the signature).
+    const auto received = Json::parse(servicesControl(home, "/received?service=tracking").value_or("[]"));
+    int accepted = 0;
+    for (const auto& request : received) {
+        if (request.value("path", "") != "/v4/events" || request.value("status", 0) != 200) continue;
+        ++accepted;
+        std::string encoding, signature;
+        for (const auto& header : request.at("headers")) {
+            std::string name = header.at(0);
+            for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (name == "content-encoding") encoding = header.at(1);
+            if (name == "kestrin-signature") signature = header.at(1);
+        }
+        EXPECT_EQ(encoding, "gzip");
+        EXPECT_FALSE(signature.empty());
+    }
+    EXPECT_GT(accepted, 0) << received.dump();
+
+    // The monitoring service got the app's debug events, the set-up among them.
+    const auto setUpStarted = [&] {
+        const auto payloads = Json::parse(servicesControl(home, "/monitoring/payloads").value_or("[]"), nullptr, false);
+        for (const auto& payload : payloads.is_array() ? payloads : Json::array())
+            if (const auto text = payload.dump();
+                text.find("app_setup") != std::string::npos && text.find("started") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(chromium.waitFor(setUpStarted, 60)) << servicesControl(home, "/monitoring/payloads").value_or("(none)");
+    ASSERT_TRUE(page.clickButton("foreground"));
+    expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
 }
 
 } // namespace
