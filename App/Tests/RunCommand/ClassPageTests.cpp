@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cctype>
 #include <chrono>
@@ -117,8 +118,11 @@ TEST_F(ClassPage, TheClassPlayedToItsEndThenFeedbackTheLevelAndTheNextClass) {
 
     // The class plays to its end by itself, then the feedback chat opens.
     ASSERT_TRUE(page.waitFor("classFeedback.option.3", 3600 / kMediaClockRate * 3 + 60)) << "the class ended";
-    std::printf("the class played in %.1f s\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - playing).count());
+    const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - playing).count();
+    std::printf("the class played in %.1f s\n", played);
+    // The chat chose an hour's class; its clips come near that length, and
+    // no clip is skipped: at least half an hour of media went by.
+    EXPECT_GE(played, 1800 / kMediaClockRate) << "the class ended before its clips did";
     EXPECT_TRUE(page.waitFor("Congratulations Ada! You've completed your class. How was it?"));
     page.save(kRoad, "feedback-first-question");
     // It was too hard; then how the user feels.
@@ -206,6 +210,23 @@ TEST_F(ClassPage, TheClassPlayedToItsEndThenFeedbackTheLevelAndTheNextClass) {
     ASSERT_TRUE(chromium.waitFor(setUpStarted, 60)) << servicesControl(home, "/monitoring/payloads").value_or("(none)");
     ASSERT_TRUE(page.clickButton("foreground"));
     expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
+}
+
+// The executable refuses a media clock rate that is not a positive number
+// before it starts anything.
+TEST(MediaClockRate, ARateThatIsNotAPositiveNumberStopsTheApp) {
+    for (const char* rate : {"0", "-2", "fast", "inf"}) {
+        const std::string command =
+            std::string("ZAVE_MEDIA_CLOCK_RATE='") + rate + "' '" + ZAVE_BIN_DIR + "/Zave' --screen 2>&1";
+        FILE* program = popen(command.c_str(), "r");
+        ASSERT_NE(program, nullptr);
+        std::string said;
+        char chunk[256];
+        while (std::fgets(chunk, sizeof chunk, program)) said += chunk;
+        const int status = pclose(program);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << rate << ": " << said;
+        EXPECT_NE(said.find("ZAVE_MEDIA_CLOCK_RATE must be a positive number"), std::string::npos) << rate << ": " << said;
+    }
 }
 
 } // namespace
