@@ -179,48 +179,47 @@ TEST_F(MediaClock, InsertingKeepsOneCopyOfAnItemAndObservationsStopWhenInvalidat
     EXPECT_EQ(player->currentItem(), b);
 }
 
-TEST(RealTimeClock, APlayingQueueMovesWithRealTimeAndEndsNoEarlierThanItsDuration) {
-    ASSERT_FALSE(Dispatch::MainClock::isManual());
-    const auto url = Foundation::URL::fileURLWithPath("/clips/real-time.mp4");
-    AVURLAsset::setDuration(url, CMTime::seconds(0.3));
+namespace {
+
+// Plays a clip of `seconds` with the playback clock following real time at
+// `rate`, waiting at most `wait` seconds for its end; the real time it took.
+std::optional<double> playInRealTime(const std::string& name, double seconds, double tick, double rate, double wait) {
+    const auto url = Foundation::URL::fileURLWithPath("/clips/" + name + ".mp4");
+    AVURLAsset::setDuration(url, CMTime::seconds(seconds));
     auto item = std::make_shared<AVPlayerItem>(url);
     auto player = AVQueuePlayer::make(item);
     bool ended = false;
     auto observer = Foundation::NotificationCenter::defaultCenter().addObserver(
         AVPlayerItemDidPlayToEndTimeNotification, item.get(), nullptr, [&](const Foundation::Notification&) { ended = true; });
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return item->status() == AVPlayerItemStatus::readyToPlay; }));
+    if (!TestSupport::pumpMainQueueUntil([&] { return item->status() == AVPlayerItemStatus::readyToPlay; })) return {};
     player->play();
     const auto start = std::chrono::steady_clock::now();
-    AVEngineDriver::followRealTime();
-    EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return ended; }, 10));
+    AVEngineDriver::followRealTime(true, tick, rate);
+    const bool played = TestSupport::pumpMainQueueUntil([&] { return ended; }, wait);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     AVEngineDriver::followRealTime(false);
-    EXPECT_GE(elapsed, 0.3);
-    EXPECT_DOUBLE_EQ(player->currentTime().seconds(), 0.3);
     Foundation::NotificationCenter::defaultCenter().removeObserver(observer.get());
+    EXPECT_DOUBLE_EQ(player->currentTime().seconds(), seconds) << "the clip stands at its end";
+    if (!played) return {};
+    return elapsed;
+}
+
+} // namespace
+
+TEST(RealTimeClock, APlayingQueueMovesWithRealTimeAndEndsNoEarlierThanItsDuration) {
+    ASSERT_FALSE(Dispatch::MainClock::isManual());
+    const auto elapsed = playInRealTime("real-time", 0.3, 0.1, 1, 10);
+    ASSERT_TRUE(elapsed) << "the clip never ended";
+    EXPECT_GE(*elapsed, 0.3);
 }
 
 TEST(RealTimeClock, ARateMovesTheMediaThatManyTimesFasterThanRealTime) {
     ASSERT_FALSE(Dispatch::MainClock::isManual());
     // Thirty seconds of media at a rate of 100: about 0.3 s of real time,
     // never less, and well within the 20 s the test waits.
-    const auto url = Foundation::URL::fileURLWithPath("/clips/fast-clock.mp4");
-    AVURLAsset::setDuration(url, CMTime::seconds(30));
-    auto item = std::make_shared<AVPlayerItem>(url);
-    auto player = AVQueuePlayer::make(item);
-    bool ended = false;
-    auto observer = Foundation::NotificationCenter::defaultCenter().addObserver(
-        AVPlayerItemDidPlayToEndTimeNotification, item.get(), nullptr, [&](const Foundation::Notification&) { ended = true; });
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return item->status() == AVPlayerItemStatus::readyToPlay; }));
-    player->play();
-    const auto start = std::chrono::steady_clock::now();
-    AVEngineDriver::followRealTime(true, 0.05, 100);
-    EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return ended; }, 20)) << "the media never ended";
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    AVEngineDriver::followRealTime(false);
-    EXPECT_GE(elapsed, 0.3);
-    EXPECT_DOUBLE_EQ(player->currentTime().seconds(), 30);
-    Foundation::NotificationCenter::defaultCenter().removeObserver(observer.get());
+    const auto elapsed = playInRealTime("fast-clock", 30, 0.05, 100, 20);
+    ASSERT_TRUE(elapsed) << "the clip never ended";
+    EXPECT_GE(*elapsed, 0.3);
 }
 
 TEST(RealTimeClock, ARateIsAFiniteDecimalNumberAboveZero) {
