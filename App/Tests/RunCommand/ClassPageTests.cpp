@@ -29,6 +29,8 @@ using namespace PageRoads;
 namespace {
 
 constexpr const char* kRoad = "page-class";
+// The class to its end, in its own folder: tests may run at once.
+constexpr const char* kFullRoad = "page-class-to-its-end";
 
 using ClassPage = PageRoad;
 using Json = nlohmann::json;
@@ -109,12 +111,13 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
 TEST_F(ClassPage, TheClassPlayedToItsEndThenFeedbackTheLevelAndTheNextClass) {
     LaunchScript script(home, /*fresh=*/true, {"ZAVE_MEDIA_CLOCK_RATE=" + std::to_string(kMediaClockRate)});
     ASSERT_NO_FATAL_FAILURE(onboard(script));
+    EXPECT_TRUE(page.waitFor("First Class")) << "the course card at its first class";
     ASSERT_TRUE(page.clickUntil("home.courseCard", "classDetails.start", 60));
-    EXPECT_TRUE(page.find("First Class")) << "the course card at its first class";
     ASSERT_TRUE(page.clickUntil("classDetails.start", "live.introVideo", 60)) << "the live class";
     ASSERT_TRUE(page.clickUntil("live.introVideo", "live.video")) << "the class's video";
     const auto playing = std::chrono::steady_clock::now();
-    page.save(kRoad, "fast-live-playing");
+    ASSERT_TRUE(page.clickUntil("live.video", "live.playPause")) << "the controls over the class";
+    page.save(kFullRoad, "live-controls");
 
     // The class plays to its end by itself, then the feedback chat opens.
     ASSERT_TRUE(page.waitFor("classFeedback.option.3", 3600 / kMediaClockRate * 3 + 60)) << "the class ended";
@@ -124,12 +127,12 @@ TEST_F(ClassPage, TheClassPlayedToItsEndThenFeedbackTheLevelAndTheNextClass) {
     // no clip is skipped: at least half an hour of media went by.
     EXPECT_GE(played, 1800 / kMediaClockRate) << "the class ended before its clips did";
     EXPECT_TRUE(page.waitFor("Congratulations Ada! You've completed your class. How was it?"));
-    page.save(kRoad, "feedback-first-question");
+    page.save(kFullRoad, "feedback-first-question");
     // It was too hard; then how the user feels.
     ASSERT_TRUE(page.clickUntil("classFeedback.option.3", "classFeedback.emoji.2"));
-    page.save(kRoad, "feedback-second-question");
+    page.save(kFullRoad, "feedback-second-question");
     ASSERT_TRUE(page.clickUntil("classFeedback.emoji.2", "classFeedback.close"));
-    page.save(kRoad, "feedback-complete");
+    page.save(kFullRoad, "feedback-complete");
     ASSERT_TRUE(page.clickUntil("classFeedback.close", "home.courseCard", 60)) << "the chat closes onto home";
 
     // Home: the coach answers the feedback, the card is at the next class.
@@ -138,11 +141,12 @@ TEST_F(ClassPage, TheClassPlayedToItsEndThenFeedbackTheLevelAndTheNextClass) {
     EXPECT_TRUE(page.waitFor("Next Class")) << "the card moved on";
     EXPECT_FALSE(page.find("First Class"));
     EXPECT_FALSE(page.find("Resume Class")) << "nothing is left to resume";
-    page.save(kRoad, "home-after-the-class");
+    page.save(kFullRoad, "home-after-the-class");
     // The course's next class was generated: its details open.
     ASSERT_TRUE(page.clickUntil("home.courseCard", "classDetails.start", 60));
     ASSERT_TRUE(page.waitFor("Start Class"));
-    page.save(kRoad, "next-class-details");
+    EXPECT_TRUE(page.find("Class 2")) << "the details of the course's second class";
+    page.save(kFullRoad, "next-class-details");
     ASSERT_TRUE(page.clickUntil("classDetails.close", "home.courseCard"));
 
     // Leaving the app ends the session, which sends the pending events.
