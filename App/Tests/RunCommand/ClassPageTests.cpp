@@ -38,24 +38,10 @@ using Json = nlohmann::json;
 // Media seconds per real second: an hour's class in about half a minute.
 constexpr double kMediaClockRate = 120;
 
-// The app's events of that name the tracking service accepted, oldest first.
-std::vector<Json> trackedEvents(const std::filesystem::path& home, const std::string& name) {
-    std::vector<Json> found;
-    const auto list = Json::parse(servicesControl(home, "/tracking/events").value_or("[]"), nullptr, false);
-    if (!list.is_array()) return found;
-    for (const auto& event : list)
-        if (event.value("type", "") == "UserAction" && event.contains("data") &&
-            event["data"].value("action_kind", "") == name)
-            found.push_back(event);
-    return found;
-}
-
-// A parameter of an app's event as text ("" when it has none).
-std::string parameter(const Json& event, const std::string& name) {
-    const auto& data = event.at("data");
-    if (!data.contains("action_info") || !data["action_info"].is_object() || !data["action_info"].contains(name))
-        return "";
-    const auto& value = data["action_info"][name];
+// A parameter of a user action's information as text ("" when it has none).
+std::string parameter(const Json& info, const std::string& name) {
+    if (!info.is_object() || !info.contains(name)) return "";
+    const auto& value = info[name];
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
@@ -151,10 +137,10 @@ TEST_F(ClassPage, TheClassPlayedToItsEndThenFeedbackTheLevelAndTheNextClass) {
 
     // Leaving the app ends the session, which sends the pending events.
     ASSERT_TRUE(page.clickButton("background"));
-    ASSERT_TRUE(chromium.waitFor([&] { return !trackedEvents(home, "class_completed").empty(); }, 60))
+    ASSERT_TRUE(chromium.waitFor([&] { return !trackedUserActions(home, "class_completed").empty(); }, 60))
         << "the tracking service got the completed class";
-    const auto started = trackedEvents(home, "class_started");
-    const auto completed = trackedEvents(home, "class_completed");
+    const auto started = trackedUserActions(home, "class_started");
+    const auto completed = trackedUserActions(home, "class_completed");
     ASSERT_EQ(started.size(), 1u);
     ASSERT_EQ(completed.size(), 1u);
     const Json& done = completed.front();
@@ -180,7 +166,7 @@ TEST_F(ClassPage, TheClassPlayedToItsEndThenFeedbackTheLevelAndTheNextClass) {
     EXPECT_NE(parameter(done, "user_level"), parameter(started.front(), "user_level"));
     // The next class's details were explored: the course's second class.
     bool secondExplored = false;
-    for (const auto& explored : trackedEvents(home, "class_explored"))
+    for (const auto& explored : trackedUserActions(home, "class_explored"))
         secondExplored = secondExplored || parameter(explored, "class_number") == "2";
     EXPECT_TRUE(secondExplored) << "the details of the course's second class";
 

@@ -545,3 +545,20 @@ std::optional<pid_t> childProcess(pid_t parent, const std::string& name) {
 }
 
 } // namespace PageRoads
+
+namespace PageRoads {
+
+std::vector<nlohmann::json> trackedUserActions(const std::filesystem::path& home, const std::string& kind) {
+    std::vector<nlohmann::json> infos;
+    const auto events = nlohmann::json::parse(servicesControl(home, "/tracking/events").value_or(""), nullptr, false);
+    if (!events.is_array()) return infos;
+    for (const auto& event : events) {
+        if (!event.is_object() || event.value("type", std::string()) != "UserAction") continue;
+        const auto data = event.value("data", nlohmann::json::object());
+        if (data.is_object() && data.value("action_kind", std::string()) == kind)
+            infos.push_back(data.value("action_info", nlohmann::json::object()));
+    }
+    return infos;
+}
+
+} // namespace PageRoads

@@ -196,3 +196,13 @@ private:
 std::optional<pid_t> childProcess(pid_t parent, const std::string& name);
 
 } // namespace PageRoads
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace PageRoads {
+
+// The "action_info" of each user action named `kind` that the tracking
+// service accepted from the app, oldest first.
+std::vector<nlohmann::json> trackedUserActions(const std::filesystem::path& home, const std::string& kind);
+
+} // namespace PageRoads
