@@ -174,21 +174,6 @@ TEST_F(FaultPage, ABrokenContentDocumentKeepsTheLastGoodContentUntilAGoodOneArri
     expectCleanStop(*script, SIGINT, /*toGroup=*/true, 130);
 }
 
-// What the app told the tracking service of its user actions named `kind`:
-// their "action_info".
-std::vector<nlohmann::json> userActions(const std::filesystem::path& home, const std::string& kind) {
-    std::vector<nlohmann::json> infos;
-    const auto events = nlohmann::json::parse(servicesControl(home, "/tracking/events").value_or(""), nullptr, false);
-    if (!events.is_array()) return infos;
-    for (const auto& event : events) {
-        if (!event.is_object() || event.value("type", std::string()) != "UserAction") continue;
-        const auto data = event.value("data", nlohmann::json::object());
-        if (data.is_object() && data.value("action_kind", std::string()) == kind)
-            infos.push_back(data.value("action_info", nlohmann::json::object()));
-    }
-    return infos;
-}
-
 // The sealed state the app keeps in its defaults ("" before the first save).
 std::string keptState(const std::filesystem::path& home) {
     const auto defaults =
@@ -270,7 +255,7 @@ TEST_F(FaultPage, TheAppKilledDuringAClassOffersToResumeItOnTheNextLaunchWithNot
     nlohmann::json resumed;
     EXPECT_TRUE(chromium.waitFor(
         [&] {
-            for (const auto& info : userActions(home, "class_started"))
+            for (const auto& info : trackedUserActions(home, "class_started"))
                 if (info.is_object() && info.value("is_resumed", false)) resumed = info;
             return !resumed.is_null();
         },
