@@ -272,7 +272,9 @@ AVPlayerItem::AVPlayerItem(std::shared_ptr<AVURLAsset> asset) : asset_(std::move
 AVPlayerItem::~AVPlayerItem() { *alive_ = false; }
 
 std::shared_ptr<AVPlayerItem> AVPlayerItem::copy() const {
-    return std::make_shared<AVPlayerItem>(std::make_shared<AVURLAsset>(asset_->url()));
+    // The asset keeps what it loaded: the copy knows the duration at once and
+    // fetches nothing again.
+    return std::make_shared<AVPlayerItem>(asset_);
 }
 
 std::optional<Foundation::Error> AVPlayerItem::error() const {

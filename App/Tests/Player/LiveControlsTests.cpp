@@ -217,6 +217,24 @@ TEST(LiveView, TheAmbientSoundFollowsTheChoiceAndNoAmbientReleasesIt) {
     std::filesystem::remove(file);
 }
 
+TEST(LiveView, TheRemainingTimeFollowsALengthThatComesWhileTheControlsShow) {
+    UIKit::Runner runner;
+    ScreenHarness::useAppBundle();
+    auto view = Sardel::makeView<LiveView>();
+    view->setFrame({0, 0, 844, 390});
+    LiveVM model;
+    model.shouldShowControls = true;
+    model.videoIsLoading = false;
+    model.displayedVideoTime = 10;
+    view->setModel(model);
+    EXPECT_EQ(view->progressIndicator->missingTimeLabel->text(), "-00:00") << "no length yet";
+    model.totalVideoDuration = 600;
+    view->setModel(model);
+    EXPECT_EQ(view->progressIndicator->missingTimeLabel->text(), "-09:50");
+    ASSERT_TRUE(view->progressIndicator->model());
+    EXPECT_DOUBLE_EQ(view->progressIndicator->model()->totalVideoDuration, 600);
+}
+
 TEST(LiveView, ControlsAlphaFollowLoadingPopupsAndDragging) {
     using Reach = AppState::ReachabilityStatus;
     struct Case { const char* what; bool loading, seeking, error, quit, sound, dragging; Reach net; double buttons, controls; };

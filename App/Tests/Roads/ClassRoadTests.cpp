@@ -7,6 +7,8 @@
 #include "App/Logic/UserLevelLogic.hpp"
 #include "App/Tests/Roads/RoadSupport.hpp"
 #include "App/UI/Home/HomeVM.hpp"
+#include "App/UI/Player/Live/LiveVC.hpp"
+#include "Ostrel/Sources/Components/ImageLoader.hpp"
 #include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 using Roads::LaunchedApp;
@@ -101,6 +104,20 @@ TEST(ClassRoadChild, DISABLED_OneCourseClass) {
     ASSERT_TRUE(advanceUntil(app, [&] { return app.driver->findByText("Start Class") != nullptr; }));
     app.runner->advance(1);
     app.runner->settle();
+    // The pose rows show the previews the content service draws (240 px
+    // JPEGs), which come over the network in real time.
+    ASSERT_TRUE(Roads::remotePicturesSettled(app));
+    int previews = 0;
+    for (const auto& view : Roads::remotePictureViews(app)) {
+        const std::string url = view->remoteURL()->absoluteString();
+        if (url.find("/poses/") == std::string::npos) continue;
+        ++previews;
+        EXPECT_EQ(view->state(), Ostrel::ImageLoader::State::ready) << url;
+        const auto image = view->imageView()->image();
+        ASSERT_NE(image, nullptr) << url;
+        EXPECT_EQ(image->size().width * image->scale(), 240) << url;
+    }
+    EXPECT_GE(previews, 3) << "the rows on screen have their previews";
     app.picture("class-road", "class-details");
 
     // The poses listed are those of the generated class in the downloaded
@@ -142,6 +159,23 @@ TEST(ClassRoadChild, DISABLED_OneCourseClass) {
     for (int i = 0; i < 10; ++i) app.runner->advance(1);
     ASSERT_TRUE(app.driver->tap("live.video"));
     app.runner->settle();
+    // The controls tell the time left in the whole class and the bar has moved
+    // by the 10 s played, the clips' lengths coming from their playlists.
+    {
+        const double played = Dispatch::MainClock::seconds() - startedAt;
+        auto remaining = std::dynamic_pointer_cast<UIKit::UILabel>(app.driver->findByIdentifier("live.remainingTime"));
+        ASSERT_NE(remaining, nullptr);
+        int minutes = 0, seconds = 0;
+        ASSERT_EQ(std::sscanf(remaining->text().c_str(), "-%d:%d", &minutes, &seconds), 2) << remaining->text();
+        EXPECT_NEAR(minutes * 60 + seconds, classSeconds - played, 2) << remaining->text();
+        auto live = app.topAs<Player::LiveVC>();
+        ASSERT_NE(live, nullptr);
+        const auto& bar = *live->modellableView()->progressIndicator->seekBar;
+        const double width = bar.barBackground->frame().width();
+        ASSERT_GT(width, 0);
+        EXPECT_NEAR(bar.progressBar->frame().width() / width, played / classSeconds, 0.002);
+        EXPECT_GT(bar.progressBar->frame().width(), 0);
+    }
     app.picture("class-road", "live-playing-with-controls");
     ASSERT_TRUE(advanceUntil(app, [&] { return app.top() == "classFeedback"; }, 1)) << app.top();
     EXPECT_GE(Dispatch::MainClock::seconds() - startedAt, classSeconds) << "the class ended before its last clip";

@@ -5,6 +5,7 @@
 #include "App/UI/Poses/PosesList/PosesListVC.hpp"
 #include "App/UI/Profile/ProfileScreen/ProfileVC.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
+#include "Ostrel/Sources/Components/ImageLoader.hpp"
 #include "Platform/Dispatch/ThreadPool.hpp"
 #include "Platform/Foundation/Coding/PropertyList.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
@@ -281,6 +282,34 @@ bool LaunchedApp::untilAdvancing(const std::function<bool()>& done, double step,
             if (done()) return true;
             runner->advance(step);
             return false;
+        },
+        seconds);
+}
+
+namespace {
+void collectRemotePictures(const std::shared_ptr<UIKit::UIView>& view,
+                           std::vector<std::shared_ptr<Ostrel::ImageLoader>>& found) {
+    if (!view || view->isHidden() || view->alpha() <= 0) return;
+    if (auto loader = std::dynamic_pointer_cast<Ostrel::ImageLoader>(view); loader && loader->remoteURL())
+        found.push_back(loader);
+    for (const auto& child : view->subviews()) collectRemotePictures(child, found);
+}
+} // namespace
+
+std::vector<std::shared_ptr<Ostrel::ImageLoader>> remotePictureViews(const LaunchedApp& app) {
+    std::vector<std::shared_ptr<Ostrel::ImageLoader>> found;
+    collectRemotePictures(app.runner->keyWindow(), found);
+    return found;
+}
+
+bool remotePicturesSettled(LaunchedApp& app, double seconds) {
+    return app.until(
+        [&] {
+            for (const auto& view : remotePictureViews(app))
+                if (view->state() == Ostrel::ImageLoader::State::loading ||
+                    view->state() == Ostrel::ImageLoader::State::filtering)
+                    return false;
+            return true;
         },
         seconds);
 }

@@ -99,3 +99,20 @@ struct LaunchedApp {
 std::string frontRoute(const LaunchedApp& app);
 
 } // namespace Roads
+
+namespace Ostrel {
+class ImageLoader;
+}
+
+namespace Roads {
+
+// The views of the key window that show a picture from an address (the
+// content service's previews and covers), leaving out those under a hidden or
+// transparent view.
+std::vector<std::shared_ptr<Ostrel::ImageLoader>> remotePictureViews(const LaunchedApp& app);
+// Settles the phone until none of those pictures is still on its way (they
+// come over the network in real time, whatever the phone's clock does), for
+// at most `seconds`: whether they all came or failed.
+bool remotePicturesSettled(LaunchedApp& app, double seconds = 10);
+
+} // namespace Roads

@@ -156,6 +156,21 @@ TEST_F(StreamLoading, AServerThatCannotBeReachedOrTrustedFailsTheItemWithTheTran
     EXPECT_EQ(stranger->requestCount(), 0u);
 }
 
+TEST_F(StreamLoading, ACopyOfALoadedItemKnowsItsDurationAtOnceWithoutFetchingAgain) {
+    auto item = std::make_shared<AVPlayerItem>(url("/clips/master.m3u8"));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return item->status() != AVPlayerItemStatus::unknown; }, 20));
+    server->clearRequests();
+    auto copy = item->copy();
+    EXPECT_NE(copy, item);
+    EXPECT_EQ(copy->asset().get(), item->asset().get()) << "a new item of the same asset";
+    EXPECT_DOUBLE_EQ(copy->duration().seconds(), 13.5) << "known before the copy is ready";
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return copy->status() != AVPlayerItemStatus::unknown; }, 20));
+    EXPECT_EQ(copy->status(), AVPlayerItemStatus::readyToPlay);
+    EXPECT_EQ(copy->presentationSize().width, 1688);
+    TestSupport::pumpMainQueueFor(0.2);
+    EXPECT_EQ(server->requestCount(), 0u);
+}
+
 TEST_F(StreamLoading, ARecordedDurationOrFailureWinsWithoutAnyRequest) {
     const auto recorded = url("/clips/recorded-only.m3u8");
     AVURLAsset::setDuration(recorded, CMTime::seconds(42));

@@ -160,8 +160,11 @@ void LiveView::update(const std::optional<LiveVM>& old) {
                      Assets::voiceoverButtonDisabled.name);
     if (changed(&LiveVM::videoIsPlaying) || changed(&LiveVM::shouldShowControls))
         videoControls->setModel(LiveVideoControlsVM{m.videoIsPlaying});
+    // The class's length may come after the controls are shown (the clips load
+    // their lengths over the network): it redraws the indicator too.
     if (!old || changed(&LiveVM::shouldShowControls) || changed(&LiveVM::videoIsLoading) ||
-        changed(&LiveVM::videoIsSeeking) || (m.shouldShowControls && changed(&LiveVM::displayedVideoTime)))
+        changed(&LiveVM::videoIsSeeking) || changed(&LiveVM::totalVideoDuration) ||
+        (m.shouldShowControls && changed(&LiveVM::displayedVideoTime)))
         progressIndicator->setModel(LiveProgressIndicatorVM{m.isDraggingSeekbar, m.displayedVideoTime, m.totalVideoDuration});
     if (changed(&LiveVM::shouldShowControls)) {
         const CGFloat alpha = m.shouldShowControls ? 1 : 0;
