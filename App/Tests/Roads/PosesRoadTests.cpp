@@ -7,6 +7,7 @@
 #include "App/UI/Poses/PosesList/PosesListCell.hpp"
 #include "App/UI/Poses/PosesList/PosesListVC.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
+#include "Ostrel/Sources/Components/ImageLoader.hpp"
 #include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,12 +83,13 @@ TEST(PosesRoad, SearchFilterAndAPoseWithItsLoopingVideo) {
 }
 
 TEST(PosesRoadChild, DISABLED_Library) {
-    // Pictures do not decode here: the playback clock follows the phone's
-    // manual clock, and each pose video lasts four seconds.
+    // The content service hosts the media: the pose videos' lengths come from
+    // its playlists, the previews are its pictures. The playback clock follows
+    // the phone's manual clock.
     AVFoundation::AVEngineDriver::followMainClock();
-    constexpr double videoSeconds = 4;
-
-    LaunchedApp app;
+    LocalServices::Options options;
+    options.serveMedia = true;
+    LaunchedApp app(options);
     app.launch();
     ASSERT_TRUE(app.until([&] { return app.root() == "onboarding"; })) << app.root();
     app.finishOnboarding();
@@ -102,6 +105,16 @@ TEST(PosesRoadChild, DISABLED_Library) {
     EXPECT_EQ(static_cast<int>(content.poses.size()), SampleContent::standard().poses) << "every pose of the content";
     ASSERT_TRUE(app.until([&] { return list.numberOfItems(1) == static_cast<long>(content.poses.size()); }))
         << "the whole library is listed: " << list.numberOfItems(1);
+    // The rows on screen show the previews the content service draws.
+    ASSERT_TRUE(Roads::remotePicturesSettled(app));
+    int previews = 0;
+    for (const auto& view : Roads::remotePictureViews(app))
+        if (view->remoteURL()->absoluteString().find("/poses/") != std::string::npos) {
+            ++previews;
+            EXPECT_EQ(view->state(), Ostrel::ImageLoader::State::ready) << view->remoteURL()->absoluteString();
+            EXPECT_NE(view->imageView()->image(), nullptr) << view->remoteURL()->absoluteString();
+        }
+    EXPECT_GE(previews, 3);
     app.picture("pose-library", "poses-tab");
 
     // A search narrows the list to the poses whose names hold the text.
@@ -145,7 +158,7 @@ TEST(PosesRoadChild, DISABLED_Library) {
     // The first pose opens with its video, which plays and starts over.
     const auto& chosen = screen->viewModel()->filteredPoses.front();
     const Foundation::URL video = chosen.appDefined.playlist;
-    AVFoundation::AVURLAsset::setDuration(video, AVFoundation::CMTime::seconds(videoSeconds));
+    EXPECT_EQ(video.absoluteString().rfind(app.services->mediaBaseURL(1) + "/poses/", 0), 0u) << video.absoluteString();
     ASSERT_TRUE(app.driver->tap(chosen.appDefined.name));
     ASSERT_TRUE(app.until([&] { return Roads::frontRoute(app) == PoseDetailVC::routeIdentifier; }))
         << Roads::frontRoute(app);
@@ -160,14 +173,28 @@ TEST(PosesRoadChild, DISABLED_Library) {
     auto& player = *header->streamingPlayer();
     EXPECT_EQ(player.videoURL(), std::optional<Foundation::URL>(video));
     EXPECT_TRUE(player.isLooping());
-    EXPECT_EQ(player.model().streamingProviderStatus, StreamingPlayerModel::StreamingProviderStatus::isReadyToPlay);
+    // The video's playlist comes over the network in real time.
+    ASSERT_TRUE(app.until([&] {
+        return player.model().streamingProviderStatus == StreamingPlayerModel::StreamingProviderStatus::isReadyToPlay;
+    }));
     auto queue = player.player();
     ASSERT_NE(queue, nullptr);
     EXPECT_GT(queue->rate(), 0) << "the video plays by itself";
+    ASSERT_TRUE(Roads::remotePicturesSettled(app));
     app.picture("pose-library", "pose-detail");
 
+    // Its length is the served playlist's: the master and its variant were fetched.
     auto first = queue->currentItem();
     ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->duration().isValid()) << "the length came from the playlist";
+    const double videoSeconds = first->duration().seconds();
+    EXPECT_GT(videoSeconds, 2);
+    std::set<std::string> fetched;
+    for (const auto& request : app.services->received(LocalServices::Service::content))
+        if (request.status == 200) fetched.insert(request.path);
+    const std::string master = video.absoluteString().substr(app.services->baseURL(LocalServices::Service::content).size());
+    EXPECT_TRUE(fetched.contains(master)) << master;
+    EXPECT_TRUE(fetched.contains(master.substr(0, master.size() - 5) + "-780p.m3u8")) << master;
     const double start = first->currentTime().seconds();
     app.driver->advance(1.5);
     EXPECT_NEAR(first->currentTime().seconds(), start + 1.5, 1e-3) << "the video moves with the clock";
