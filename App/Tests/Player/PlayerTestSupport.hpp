@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -53,7 +54,25 @@ inline Player::SequenceResource sequence(const std::string& name, double seconds
     return Player::SequenceResource{Models::ContentID(name), "en", std::nullopt, std::nullopt, value};
 }
 
-struct Recorder {
+class Recorder {
+    struct Gate {
+        std::mutex mutex;
+        class Recorder* recorder = nullptr;
+    };
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+
+    // A report that reaches this recorder while it exists.
+    template <class Write>
+    auto record(Write write) {
+        return [gate = gate_, write](auto... values) {
+            std::lock_guard open(gate->mutex);
+            if (!gate->recorder) return;
+            std::lock_guard lock(gate->recorder->mutex);
+            write(*gate->recorder, values...);
+        };
+    }
+
+public:
     using Tick = std::tuple<double, std::int64_t, double>;
     std::mutex mutex;
     std::vector<Tick> ticks;
@@ -63,17 +82,28 @@ struct Recorder {
     std::vector<double> durations;
     int ends = 0;
 
+    Recorder() { gate_->recorder = this; }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+    // Waits for the reports being recorded (time reports come on other
+    // threads and may still run when a test ends); later ones are dropped.
+    ~Recorder() {
+        std::lock_guard lock(gate_->mutex);
+        gate_->recorder = nullptr;
+    }
+
     void attach(Player::LiveStreamingView& view) {
-        view.videoTimeDidChange = [this](Tick tick) { std::lock_guard l(mutex); ticks.push_back(tick); };
-        view.videoErrorChanged = [this](std::optional<Foundation::Error> e) { std::lock_guard l(mutex); errors.push_back(e); };
-        view.videoLoadingChanged = [this](bool value) { std::lock_guard l(mutex); loading.push_back(value); };
-        view.isSeekingDidChange = [this](bool value) { std::lock_guard l(mutex); seeking.push_back(value); };
-        view.didComputeClassDuration = [this](AVFoundation::CMTime t) { std::lock_guard l(mutex); durations.push_back(t.seconds()); };
-        view.videoDidReachTheEnd = [this] { std::lock_guard l(mutex); ++ends; };
+        view.videoTimeDidChange = record([](Recorder& r, Tick tick) { r.ticks.push_back(tick); });
+        view.videoErrorChanged = record([](Recorder& r, std::optional<Foundation::Error> e) { r.errors.push_back(e); });
+        view.videoLoadingChanged = record([](Recorder& r, bool value) { r.loading.push_back(value); });
+        view.isSeekingDidChange = record([](Recorder& r, bool value) { r.seeking.push_back(value); });
+        view.didComputeClassDuration = record([](Recorder& r, AVFoundation::CMTime t) { r.durations.push_back(t.seconds()); });
+        view.videoDidReachTheEnd = record([](Recorder& r) { ++r.ends; });
     }
     std::size_t tickCount() { std::lock_guard l(mutex); return ticks.size(); }
     Tick lastTick() { std::lock_guard l(mutex); return ticks.back(); }
     std::size_t errorCount() { std::lock_guard l(mutex); return errors.size(); }
+
 };
 
 // The phone on manual time, with the media clock following it.
