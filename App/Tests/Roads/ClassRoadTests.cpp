@@ -219,6 +219,8 @@ TEST(ClassRoadChild, DISABLED_OneCourseClass) {
     EXPECT_EQ(course().classes.at(1).focusId, *focus);
     EXPECT_FALSE(after->restorableClassState) << "nothing is left to resume";
     ASSERT_EQ(after->userData.profile->zaveSessions.size(), 1u);
+    EXPECT_NEAR(after->userData.profile->zaveSessions.front().duration, classSeconds, 1)
+        << "the session counts the whole class, as long as its playlists";
     ASSERT_TRUE(advanceUntil(app, [&] { return app.state()->userData.messageState.currentMessage().has_value(); }))
         << "the coach has a message after the class";
     // On screen: the card at the course's next class, the coach's message.
