@@ -60,7 +60,8 @@ void PosesListCell::setup() {
     levelImageView_->setContentMode(UIKit::UIViewContentMode::center);
     previewImageView_->setContentMode(UIKit::UIViewContentMode::scaleAspectFill);
     previewImageView_->setClipsToBounds(true);
-    previewImageView_->setCornerRadius(11);
+    // The thumbnail's own corners are rounded, so that its clip also rounds the tint laid over it.
+    previewImageView_->layer().cornerRadius = 11;
     previewOverlay_->setBackgroundColor(Components::styleColor("8777e0").withAlphaComponent(0.32));
     borderView_->setBackgroundColor(Components::styleColor("E7E3E3"));
     nameLabel_->setNumberOfLines(2);
