@@ -78,18 +78,20 @@ std::function<void()> URLSessionTask::State::settle(std::optional<Data> data, st
         error = failure;
     }
     if (download) {
-        return [completion = std::move(downloadCompletion), file, finalResponse, failure] {
+        return [completion = std::move(downloadCompletion), file = std::move(file), finalResponse = std::move(finalResponse),
+                failure = std::move(failure)]() mutable {
             std::optional<URL> location;
             if (file) location = URL::fileURLWithPath(file->string(), false);
-            completion(location, finalResponse, failure);
+            completion(std::move(location), std::move(finalResponse), std::move(failure));
             if (file) {
                 std::error_code ignored;
                 std::filesystem::remove(*file, ignored);
             }
         };
     }
-    return [completion = std::move(dataCompletion), data = std::move(data), finalResponse, failure]() mutable {
-        completion(std::move(data), finalResponse, failure);
+    return [completion = std::move(dataCompletion), data = std::move(data), finalResponse = std::move(finalResponse),
+            failure = std::move(failure)]() mutable {
+        completion(std::move(data), std::move(finalResponse), std::move(failure));
     };
 }
 

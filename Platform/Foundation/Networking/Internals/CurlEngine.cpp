@@ -191,7 +191,14 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     std::vector<std::thread> threads;
     int waiting = 0; // threads waiting on the sockets or about to
     std::vector<std::thread::id> delivering; // threads running completions
-    std::unordered_map<int, std::uint32_t> socketEvents; // what libcurl wants of each socket
+    // What libcurl wants of each socket, and whether its one event is armed.
+    // A socket libcurl no longer watches (its connection idles in the cache)
+    // stays registered, disarmed: most are watched again by the next transfer.
+    struct Watch {
+        std::uint32_t wanted = 0;
+        bool armed = false;
+    };
+    std::unordered_map<int, Watch> socketEvents;
     std::atomic<std::uint64_t> nextIdentifier{1};
 
     explicit Engine(URLSessionConfiguration config) : configuration(std::move(config)) {
@@ -401,34 +408,41 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             ready.push_back({task->queue, std::move(work)});
     }
 
-    // Under the lock: arms `fd` again for its next event, as libcurl wants it.
-    void rearm(int fd) {
-        auto wanted = socketEvents.find(fd);
-        if (wanted == socketEvents.end()) return;
+    // Under the lock: arms `fd` for one event of `events` (none disarms it),
+    // registering it when it is not.
+    void watch(int fd, std::uint32_t events) {
         epoll_event event{};
         event.data.fd = fd;
-        event.events = wanted->second | EPOLLONESHOT;
-        epoll_ctl(epollFd, EPOLL_CTL_MOD, fd, &event);
+        event.events = events | EPOLLONESHOT;
+        if (epoll_ctl(epollFd, EPOLL_CTL_MOD, fd, &event) != 0 && errno == ENOENT)
+            epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event);
+    }
+
+    // Under the lock: arms `fd` again after its event, unless libcurl did
+    // while handling it or no longer wants anything of it.
+    void rearm(int fd) {
+        auto known = socketEvents.find(fd);
+        if (known == socketEvents.end() || known->second.armed || !known->second.wanted) return;
+        known->second.armed = true;
+        watch(fd, known->second.wanted);
     }
 
     // -- libcurl's calls, made under the lock --
 
     static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*) {
         auto* engine = static_cast<Engine*>(user);
+        Watch& known = engine->socketEvents[socket];
         if (what == CURL_POLL_REMOVE) {
-            engine->socketEvents.erase(socket);
-            epoll_ctl(engine->epollFd, EPOLL_CTL_DEL, socket, nullptr);
+            // A closed socket leaves the epoll set by itself.
+            if (known.armed) engine->watch(socket, 0);
+            known = Watch{};
             return 0;
         }
         std::uint32_t wanted = 0;
         if (what & CURL_POLL_IN) wanted |= EPOLLIN;
         if (what & CURL_POLL_OUT) wanted |= EPOLLOUT;
-        engine->socketEvents[socket] = wanted;
-        epoll_event event{};
-        event.data.fd = socket;
-        event.events = wanted | EPOLLONESHOT;
-        if (epoll_ctl(engine->epollFd, EPOLL_CTL_MOD, socket, &event) != 0 && errno == ENOENT)
-            epoll_ctl(engine->epollFd, EPOLL_CTL_ADD, socket, &event);
+        known = Watch{wanted, true};
+        engine->watch(socket, wanted);
         return 0;
     }
 
@@ -498,6 +512,11 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
                         epoll_ctl(epollFd, EPOLL_CTL_MOD, timerFd, &timer);
                         continue;
                     }
+                    // Its one event fired: the socket is disarmed until armed again.
+                    auto known = socketEvents.find(fd);
+                    if (known == socketEvents.end()) continue;
+                    known->second.armed = false;
+                    if (!known->second.wanted) continue; // an idle connection's hang-up
                     int mask = 0;
                     if (events[i].events & EPOLLIN) mask |= CURL_CSELECT_IN;
                     if (events[i].events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
@@ -600,13 +619,17 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         }
     }
 
-    HTTPURLResponse makeResponse(const Transfer& transfer) const {
+    // Takes the transfer's header fields.
+    HTTPURLResponse makeResponse(Transfer& transfer) const {
         char* effective = nullptr;
         curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &effective);
         long status = transfer.status;
         curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-        std::optional<URL> url = effective ? URL::string(effective) : std::nullopt;
-        return HTTPURLResponse(url.value_or(transfer.task->request.url), static_cast<int>(status), transfer.headers);
+        const URL& requested = transfer.task->request.url;
+        // Without a redirect the final URL is the one asked for, already parsed.
+        std::optional<URL> url;
+        if (effective && requested.absoluteString() != effective) url = URL::string(effective);
+        return HTTPURLResponse(url ? std::move(*url) : requested, static_cast<int>(status), std::move(transfer.headers));
     }
 
     void closeFile(Transfer& transfer, bool remove) {
@@ -683,10 +706,10 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             transfer->status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
         } else if (line.empty()) {
             transfer->headersDone = transfer->status >= 200;
-            if (transfer->headersDone) {
-                auto length = HTTPURLResponse(transfer->task->request.url, transfer->status, transfer->headers).expectedContentLength();
-                transfer->expected = length;
-            }
+            // Only a download reports progress against the expected length.
+            if (transfer->headersDone && transfer->task->download)
+                transfer->expected = HTTPURLResponse(transfer->task->request.url, transfer->status, transfer->headers)
+                                         .expectedContentLength();
         } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
             auto value = line.substr(colon + 1);
             while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
