@@ -194,8 +194,11 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     // What libcurl wants of each socket, and whether its one event is armed.
     // A socket libcurl no longer watches (its connection idles in the cache)
     // stays registered, disarmed: most are watched again by the next transfer.
+    // The generation, in each registration's data, tells an event of a closed
+    // socket from one of a new socket with its number.
     struct Watch {
         std::uint32_t wanted = 0;
+        std::uint32_t generation = 0;
         bool armed = false;
     };
     std::unordered_map<int, Watch> socketEvents;
@@ -408,15 +411,19 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             ready.push_back({task->queue, std::move(work)});
     }
 
-    // Under the lock: arms `fd` for one event of `events` (none disarms it),
-    // registering it when it is not.
+    // Under the lock: arms `fd` for one event of `events`, registering it
+    // when it is not.
     void watch(int fd, std::uint32_t events) {
         epoll_event event{};
-        event.data.fd = fd;
+        event.data.u64 = (std::uint64_t(socketEvents[fd].generation) << 32) | static_cast<std::uint32_t>(fd);
         event.events = events | EPOLLONESHOT;
         if (epoll_ctl(epollFd, EPOLL_CTL_MOD, fd, &event) != 0 && errno == ENOENT)
             epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event);
     }
+
+    // Under the lock: disarms an armed `fd`. Removed, as a registration
+    // changed to no events still reports errors and hang-ups.
+    void unwatch(int fd) { epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr); }
 
     // Under the lock: arms `fd` again after its event, unless libcurl did
     // while handling it or no longer wants anything of it.
@@ -434,8 +441,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         Watch& known = engine->socketEvents[socket];
         if (what == CURL_POLL_REMOVE) {
             // A closed socket leaves the epoll set by itself.
-            if (known.armed) engine->watch(socket, 0);
-            known = Watch{};
+            if (known.armed) engine->unwatch(socket);
+            known = Watch{0, known.generation + 1};
             return 0;
         }
         std::uint32_t wanted = 0;
@@ -500,7 +507,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
                 if (stopping) return;
                 --waiting;
                 for (int i = 0; i < std::max(count, 0); ++i) {
-                    const int fd = events[i].data.fd;
+                    const int fd = static_cast<int>(events[i].data.u64 & 0xffffffffu);
+                    const auto generation = static_cast<std::uint32_t>(events[i].data.u64 >> 32);
                     if (fd == wakeFd) continue;
                     if (fd == timerFd) {
                         std::uint64_t ignored = 0;
@@ -514,7 +522,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
                     }
                     // Its one event fired: the socket is disarmed until armed again.
                     auto known = socketEvents.find(fd);
-                    if (known == socketEvents.end()) continue;
+                    if (known == socketEvents.end() || known->second.generation != generation) continue;
                     known->second.armed = false;
                     if (!known->second.wanted) continue; // an idle connection's hang-up
                     int mask = 0;
