@@ -7,6 +7,12 @@
 // (the loopback server's threads included, the same for both):
 //   URLSessionVsCurl      a plain libcurl easy handle in a loop, set up as the
 //                         session sets up its transfers, against the URL session
+//                         (its caller waits on a dispatch semaphore, and so
+//                         reads the reply and runs the completion itself)
+//   URLSessionVsCurl_CompletionElsewhere  the same, its caller waiting outside
+//                         the dispatch layer: the session's threads read the
+//                         reply and run the completion, as for a caller that
+//                         does not wait (the app's own requests)
 //   URLSessionVsCurl_NewConnection  the same, each request on a new connection
 //                         (a full handshake, verified against the system's
 //                         authorities and the loopback one)
@@ -33,9 +39,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -198,33 +206,56 @@ Foundation::URLSessionConfiguration trusting() {
     return configuration;
 }
 
-// One GET through the URL session, waited for.
+// One GET through the URL session, waited for on a dispatch semaphore, or
+// outside the dispatch layer.
 class SessionGET {
 public:
-    explicit SessionGET(bool newConnections = false)
+    explicit SessionGET(bool newConnections = false, bool waitOutsideDispatch = false)
         : session_(Foundation::URLSession::make(trusting())),
-          request_(*Foundation::URL::string(server().baseURL() + "/small")) {
+          request_(*Foundation::URL::string(server().baseURL() + "/small")), outside_(waitOutsideDispatch) {
         if (newConnections) request_.setValue("close", "Connection");
     }
     bool get() {
         bool ok = false;
         session_->dataTask(request_, [&](std::optional<Foundation::Data> data, auto, auto) {
             ok = data && !data->isEmpty();
-            done_.signal();
+            if (!outside_) {
+                done_.signal();
+                return;
+            }
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+            finishedChanged_.notify_one();
         })->resume();
-        done_.wait();
+        if (!outside_) {
+            done_.wait();
+            return ok;
+        }
+        std::unique_lock lock(mutex_);
+        finishedChanged_.wait(lock, [&] { return finished_; });
+        finished_ = false;
         return ok;
     }
 
 private:
     std::shared_ptr<Foundation::URLSession> session_;
     Foundation::URLRequest request_;
+    const bool outside_;
     Dispatch::DispatchSemaphore done_{0};
+    std::mutex mutex_;
+    std::condition_variable finishedChanged_;
+    bool finished_ = false;
 };
 
 void URLSessionVsCurl(benchmark::State& state) {
     RawCurl raw;
     SessionGET session;
+    alternate(state, [&] { return raw.get(); }, [&] { return session.get(); });
+}
+
+void URLSessionVsCurl_CompletionElsewhere(benchmark::State& state) {
+    RawCurl raw;
+    SessionGET session(false, true);
     alternate(state, [&] { return raw.get(); }, [&] { return session.get(); });
 }
 
@@ -337,6 +368,7 @@ void Failover_ThreeURLsFirstTwoRefuse(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(URLSessionVsCurl)->UseRealTime()->MinTime(2.0);
+BENCHMARK(URLSessionVsCurl_CompletionElsewhere)->UseRealTime()->MinTime(2.0);
 BENCHMARK(URLSessionVsCurl_NewConnection)->UseRealTime()->MinTime(2.0);
 BENCHMARK(HTTPClientVsURLSession)->UseRealTime()->MinTime(2.0);
 BENCHMARK(NetroveVsURLSession)->UseRealTime()->MinTime(2.0);
