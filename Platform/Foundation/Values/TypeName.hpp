@@ -128,8 +128,11 @@ struct TypeName<std::shared_ptr<T>> : TypeName<T> {};
 template <class R, class... Args>
 struct TypeName<std::function<R(Args...)>> {
     static std::string name() {
-        std::string result = std::is_void_v<R> ? std::string("()") : typeName<R>();
-        return "(" + detail::joinedTypeNames<Args...>() + ") -> " + result;
+        std::string signature = "(";
+        signature += detail::joinedTypeNames<Args...>();
+        signature += ") -> ";
+        signature += std::is_void_v<R> ? std::string("()") : typeName<R>();
+        return signature;
     }
 };
 

@@ -142,8 +142,8 @@ std::shared_ptr<UIKit::UICollectionReusableView> PoseDetailView::viewForSuppleme
     auto header = std::dynamic_pointer_cast<PoseDetailHeader>(
         collection.dequeueReusableSupplementaryView(kind, PoseDetailHeader::reuseIdentifier, path));
     const auto& current = model();
-    header->setModel(current ? std::optional<PoseDetailHeaderVM>({current->currentPose.playlist, current->isFullScreen})
-                             : std::nullopt);
+    if (current) header->setModel(PoseDetailHeaderVM{current->currentPose.playlist, current->isFullScreen});
+    else header->setModel(std::nullopt);
     header->userDidTapCloseButton = userDidTapCloseButton;
     header->userDidTapFullScreenButton = userDidTapFullScreenButton;
     return header;

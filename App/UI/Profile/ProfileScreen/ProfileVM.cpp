@@ -24,7 +24,8 @@ double tenths(double value) { return std::round(value * 10) / 10; }
 ProfileVM::SectionModel entries(std::vector<CellType> types) {
     ProfileVM::SectionModel section{ProfileVM::SectionModel::CellModelType::tappable, "TappableProfileCell", {}};
     for (std::size_t i = 0; i < types.size(); ++i)
-        section.cellModels.push_back(TappableProfileCellVM{types[i], i == 0, i + 1 == types.size()});
+        section.cellModels.emplace_back(std::in_place_type<TappableProfileCellVM>,
+                                        TappableProfileCellVM{types[i], i == 0, i + 1 == types.size()});
     return section;
 }
 

@@ -139,9 +139,12 @@ UITextViewStyle textStyle(std::string id, bool banner, const TrackingConsentStyl
 TrackingConsentStyle::Given defaultElementStyles(const TrackingConsentStyle::Palette& palette,
                                                  const TrackingConsentStyle::Fonts& fonts,
                                                  const TrackingConsentStyle::Images& images) {
-    const std::string suffix = "_" + std::to_string(static_cast<long long>(palette.hashValue())) + "_" +
-                               std::to_string(static_cast<long long>(fonts.hashValue())) + "_" +
-                               std::to_string(static_cast<long long>(images.hashValue()));
+    std::string suffix;
+    for (const long long hash : {static_cast<long long>(palette.hashValue()), static_cast<long long>(fonts.hashValue()),
+                                 static_cast<long long>(images.hashValue())}) {
+        suffix += '_';
+        suffix += std::to_string(hash);
+    }
     auto id = [&](const char* field) { return field + suffix; };
     const auto& p = palette;
     const auto& f = fonts;
