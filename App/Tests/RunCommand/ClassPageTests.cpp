@@ -102,8 +102,9 @@ TEST_F(ClassPage, TheClassPlayedToItsEndThenFeedbackTheLevelAndTheNextClass) {
     ASSERT_TRUE(page.clickUntil("classDetails.start", "live.introVideo", 60)) << "the live class";
     ASSERT_TRUE(page.clickUntil("live.introVideo", "live.video")) << "the class's video";
     const auto playing = std::chrono::steady_clock::now();
-    ASSERT_TRUE(page.clickUntil("live.video", "live.playPause")) << "the controls over the class";
-    page.save(kFullRoad, "live-controls");
+    // The controls are pictured in the real-time road: here a clip lasts a few
+    // seconds, and under load a tap can fall between clips.
+    page.save(kFullRoad, "live-playing");
 
     // The class plays to its end by itself, then the feedback chat opens.
     ASSERT_TRUE(page.waitFor("classFeedback.option.3", 3600 / kMediaClockRate * 3 + 60)) << "the class ended";
