@@ -103,7 +103,6 @@ public:
     std::size_t tickCount() { std::lock_guard l(mutex); return ticks.size(); }
     Tick lastTick() { std::lock_guard l(mutex); return ticks.back(); }
     std::size_t errorCount() { std::lock_guard l(mutex); return errors.size(); }
-
 };
 
 // The phone on manual time, with the media clock following it.

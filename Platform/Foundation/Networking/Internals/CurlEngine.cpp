@@ -442,13 +442,16 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         if (what == CURL_POLL_REMOVE) {
             // A closed socket leaves the epoll set by itself.
             if (known.armed) engine->unwatch(socket);
-            known = Watch{0, known.generation + 1};
+            known.wanted = 0;
+            known.armed = false;
+            ++known.generation;
             return 0;
         }
         std::uint32_t wanted = 0;
         if (what & CURL_POLL_IN) wanted |= EPOLLIN;
         if (what & CURL_POLL_OUT) wanted |= EPOLLOUT;
-        known = Watch{wanted, true};
+        known.wanted = wanted;
+        known.armed = true;
         engine->watch(socket, wanted);
         return 0;
     }
