@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/DispatchGroup.hpp"
 
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/Sandbox.hpp"
 #include "Tools/LoopbackServer/LoopbackServer.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 
@@ -390,6 +391,46 @@ TEST_F(URLSessionTest, BodiesLargerThanTheLimitFailTheTaskCountingExpandedBytes)
     auto refused = load(*small, URLRequest(url("/over")));
     EXPECT_EQ(refused.error->localizedDescription(), "The answer's body is larger than the session allows.");
     EXPECT_NE(asURLError(*refused.error)->detail.find("4000 bytes"), std::string::npos) << asURLError(*refused.error)->detail;
+}
+
+TEST_F(URLSessionTest, BoundedDownloadsFailPastTheBoundAndLeaveNoFile) {
+    server->route("GET", "/bomb", [](auto&) { return gzipped(gzippedZeros(50'000'000)); });
+    server->route("GET", "/exact", [](auto&) { return Response(200, std::string(4000, 'x'), "text/plain"); });
+    server->route("GET", "/over", [](auto&) { return Response(200, std::string(4001, 'x'), "text/plain"); });
+    auto bounded = trusting();
+    bounded.maximumDownloadSize = 4000;
+    auto small = URLSession::make(bounded);
+    auto unbounded = URLSession::make(trusting());
+    EXPECT_FALSE(trusting().maximumDownloadSize) << "downloads are not bounded unless asked";
+
+    struct Case { const char* name; URLSession& session; const char* path; std::optional<std::size_t> size; };
+    for (const Case& c : std::initializer_list<Case>{{"at the bound", *small, "/exact", 4000},
+                                                    {"one byte over", *small, "/over", std::nullopt},
+                                                    {"a gzip answer that expands past it", *small, "/bomb", std::nullopt},
+                                                    {"no bound", *unbounded, "/over", 4001}}) {
+        std::atomic<bool> done{false};
+        std::optional<Error> error;
+        std::optional<std::uintmax_t> written;
+        c.session.downloadTask(URLRequest(url(c.path)), [&](std::optional<URL> file, auto, std::optional<Error> failure) {
+                     error = failure;
+                     if (file) written = std::filesystem::file_size(file->path());
+                     done = true;
+                 })->resume();
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return done.load(); }, 20)) << c.name;
+        if (c.size) {
+            ASSERT_FALSE(error) << c.name << ": " << error->localizedDescription();
+            EXPECT_EQ(written, *c.size) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(asURLError(*error)->code, URLError::Code::dataLengthExceedsMaximum) << c.name;
+        EXPECT_NE(asURLError(*error)->detail.find("4000 bytes"), std::string::npos) << c.name;
+        EXPECT_FALSE(written) << c.name;
+    }
+    // No partial file is left in the temporary folder.
+    const auto temporary = Runtime::Sandbox::root() / "tmp";
+    TestSupport::pumpMainQueueUntil([&] { return std::filesystem::is_empty(temporary); }, 2);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 TEST(URLSessionConfiguration, TheBodyLimitComesFromTheEnvironment) {
