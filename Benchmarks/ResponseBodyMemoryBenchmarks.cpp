@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -23,32 +22,6 @@ namespace {
 
 constexpr std::int64_t MiB = 1 << 20;
 
-// `size` zero bytes, gzip-compressed as a stream (never whole in memory).
-std::string gzippedZeros(std::int64_t size) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-    const std::string chunk(MiB, '\0');
-    std::string out;
-    char buffer[1 << 16];
-    std::int64_t left = size;
-    int flush = Z_NO_FLUSH;
-    do {
-        const auto take = static_cast<uInt>(std::min<std::int64_t>(left, MiB));
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
-        stream.avail_in = take;
-        left -= take;
-        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(buffer);
-            stream.avail_out = sizeof buffer;
-            deflate(&stream, flush);
-            out.append(buffer, sizeof buffer - stream.avail_out);
-        } while (stream.avail_out == 0);
-    } while (flush != Z_FINISH);
-    deflateEnd(&stream);
-    return out;
-}
-
 LoopbackServer::Server& server() {
     static auto* instance = [] {
         LoopbackServer::Options options;
@@ -56,12 +29,9 @@ LoopbackServer::Server& server() {
         auto* s = LoopbackServer::Server::start(options).release();
         s->trustInThisProcess();
         for (std::int64_t mebibytes : {30, 62, 100}) {
-            auto body = std::make_shared<const std::string>(gzippedZeros(mebibytes * MiB));
-            s->route("GET", "/zeros-" + std::to_string(mebibytes), [body](auto&) {
-                LoopbackServer::Response response(200, *body, "application/octet-stream");
-                response.headers.emplace_back("Content-Encoding", "gzip");
-                return response;
-            });
+            auto body = std::make_shared<const std::string>(
+                LoopbackServer::gzippedZeros(static_cast<std::size_t>(mebibytes * MiB)));
+            s->route("GET", "/zeros-" + std::to_string(mebibytes), [body](auto&) { return LoopbackServer::gzipped(*body); });
         }
         return s;
     }();

@@ -1,6 +1,5 @@
 #include "Mivell/Tests/RemoteContents/RemoteContentsFlowSupport.hpp"
 
-#include "Platform/Gzip/Gzip.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Tools/LoopbackServer/LoopbackServer.hpp"
@@ -74,14 +73,9 @@ bool isTooLarge(const Foundation::Error& error) {
 TEST_F(RemoteContentsFlow, AContentFileOverTheBoundIsNotTakenHoweverItArrives) {
     // A small gzip answer that expands to 8 MiB, served with its encoding.
     auto loopback = LoopbackServer::Server::start();
-    const std::string zeros(8 << 20, '\0');
-    const auto packed = Gzip::compress(std::span(reinterpret_cast<const std::uint8_t*>(zeros.data()), zeros.size()));
-    ASSERT_TRUE(packed);
-    const std::string bomb = packed->toString();
+    const std::string bomb = LoopbackServer::gzippedZeros(8 << 20);
     loopback->route("GET", "/bomb.json", [bomb](const LoopbackServer::Request&) {
-        LoopbackServer::Response response(200, bomb, "application/json");
-        response.headers.emplace_back("Content-Encoding", "gzip");
-        return response;
+        return LoopbackServer::gzipped(bomb, "application/json");
     });
 
     const std::string old = served(1);

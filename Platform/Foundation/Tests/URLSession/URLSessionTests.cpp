@@ -8,7 +8,6 @@
 #include "Tools/TestSupport/MainQueuePump.hpp"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <fstream>
@@ -320,41 +319,8 @@ TEST_F(URLSessionTest, CancelStopsARunningTaskOnce) {
     EXPECT_EQ(codeOf(late), URLError::Code::cancelled);
 }
 
-namespace {
-
-// `size` zero bytes in the gzip format (about a thousandth of the size).
-std::string gzippedZeros(std::size_t size) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    const std::string chunk(1 << 20, '\0');
-    std::string out;
-    char buffer[1 << 16];
-    std::size_t left = size;
-    int flush = Z_NO_FLUSH;
-    do {
-        const std::size_t take = std::min(left, chunk.size());
-        left -= take;
-        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
-        stream.avail_in = static_cast<uInt>(take);
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(buffer);
-            stream.avail_out = sizeof buffer;
-            deflate(&stream, flush);
-            out.append(buffer, sizeof buffer - stream.avail_out);
-        } while (stream.avail_out == 0);
-    } while (flush != Z_FINISH);
-    deflateEnd(&stream);
-    return out;
-}
-
-Response gzipped(std::string body) {
-    Response response(200, std::move(body), "application/octet-stream");
-    response.headers.emplace_back("Content-Encoding", "gzip");
-    return response;
-}
-
-} // namespace
+using LoopbackServer::gzipped;
+using LoopbackServer::gzippedZeros;
 
 TEST_F(URLSessionTest, BodiesLargerThanTheLimitFailTheTaskCountingExpandedBytes) {
     const std::string bomb = gzippedZeros(100'000'000);
