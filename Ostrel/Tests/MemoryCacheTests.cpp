@@ -5,8 +5,31 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+#include <utility>
+
 using namespace Ostrel;
 using OstrelTests::lookup;
+
+// A value whose size, read while a lookup of it runs, first lets the test act
+// in the middle of that lookup.
+struct Interrupting {
+    int id = 0;
+};
+namespace {
+std::function<void()> duringSizeRead;
+} // namespace
+
+template <>
+struct Ostrel::Cachable<Interrupting> {
+    static std::optional<Interrupting> fromData(const Foundation::Data&) { return Interrupting{}; }
+    static std::optional<Foundation::Data> toData(const Interrupting&) { return Foundation::Data{}; }
+    static std::int64_t bytesCount(const Interrupting&) {
+        if (auto hook = std::exchange(duringSizeRead, nullptr)) hook();
+        return 1;
+    }
+};
 
 namespace {
 
@@ -154,4 +177,37 @@ TEST_F(MemoryCacheTest, SequentialBulkOverALongListAnswersOnceInListOrder) {
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(found.size(), count / 2);
     EXPECT_EQ(result, CacheError::partial());
+}
+
+TEST_F(MemoryCacheTest, ALookupCancelledFromAnotherThreadWhileItRunsCompletesOnceAsCancelled) {
+    auto cache = std::make_shared<MemoryCache>(false, recency);
+    cache->set("k", AnyCachable::make(Interrupting{1}), {});
+    struct Case {
+        const char* name;
+        const char* cancelled; // the token cancelled in the middle of the lookup
+        std::optional<CacheError> expected;
+    };
+    const Case cases[] = {
+        {"its own token", "lookup-1", CacheError::cancelled()},
+        {"another token", "another", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        duringSizeRead = [&] {
+            std::thread other([&] { cache->cancelRequest(c.cancelled); });
+            other.join();
+        };
+        int calls = 0;
+        std::optional<CacheError> error;
+        bool found = false;
+        cache->get<Interrupting>("k", std::string("lookup-1"), false,
+                                 [&](std::optional<Interrupting> value, std::optional<CacheError> e, std::optional<Metadata>) {
+                                     ++calls;
+                                     error = e;
+                                     found = value.has_value();
+                                 });
+        duringSizeRead = nullptr;
+        EXPECT_EQ(calls, 1) << c.name;
+        EXPECT_EQ(error, c.expected) << c.name;
+        EXPECT_EQ(found, !c.expected) << c.name;
+    }
 }

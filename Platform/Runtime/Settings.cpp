@@ -2,6 +2,7 @@
 
 #include "Platform/Runtime/Log.hpp"
 
+#include <charconv>
 #include <cstdlib>
 #include <string>
 
@@ -25,6 +26,18 @@ bool opensURLsOnDesktop() {
     reportWrongValue("ZAVE_OPEN_URLS", "the environment", value, "desktop or empty",
                      "links and mail stay in the app");
     return false;
+}
+
+std::int64_t positiveByteCount(const char* variable, std::int64_t fallback) {
+    const char* value = std::getenv(variable);
+    if (!value || !*value) return fallback;
+    const std::string_view text(value);
+    std::int64_t bytes = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+    if (error == std::errc() && end == text.data() + text.size() && bytes > 0) return bytes;
+    reportWrongValue(variable, "the environment", text, "a positive number of bytes",
+                     "the default of " + std::to_string(fallback) + " bytes is kept");
+    return fallback;
 }
 
 } // namespace Runtime::Settings

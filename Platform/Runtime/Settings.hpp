@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -17,5 +18,9 @@ void reportWrongValue(std::string_view setting, std::string_view source, std::op
 // unset or empty keeps them in the app. Another value is reported and read
 // as unset.
 bool opensURLsOnDesktop();
+
+// A size setting in the environment: a positive whole number of bytes. Unset
+// or empty gives `fallback`; another value is reported and gives `fallback`.
+std::int64_t positiveByteCount(const char* variable, std::int64_t fallback);
 
 } // namespace Runtime::Settings

@@ -95,25 +95,61 @@ TEST(EventStorage, RemovesDeliveredEventsOnly) {
     EXPECT_EQ(ids, (Ids{"a", "c"}));
 }
 
-TEST(EventStorage, LoadsAnEarlierListAndIgnoresAnUnreadableOne) {
-    {
+TEST(EventStorage, LoadsAnEarlierList) {
+    Fixture f;
+    f.start();
+    f.storage->insert(TavloTesting::sampleEvent("kept"));
+    f.drain();
+    f.listener.triggerSessionEnd();
+    f.drain();
+    Fixture again;
+    again.start();
+    ASSERT_EQ(again.storage->pendingEvents().size(), 1u);
+    EXPECT_EQ(again.storage->pendingEvents()[0], TavloTesting::sampleEvent("kept"));
+    EXPECT_TRUE(again.monitored.empty());
+}
+
+TEST(EventStorage, SetsAsideStoredEventsThatCannotBeReadAndKeepsTheOthers) {
+    const std::string good = R"({"type":"UserAction","id":"G1","timestamp":1,"app":"q","user":{"info":{},"ids":{}},"data":{}})";
+    const std::string good2 = R"({"type":"Favourites","id":"G2","timestamp":2,"app":"q","user":{"info":{},"ids":{}},"data":{}})";
+    const std::string emptyType = R"({"type":"","id":"B1","timestamp":1,"app":"q","user":{"info":{},"ids":{}},"data":{}})";
+    const std::string noUser = R"({"type":"Session","id":"B2","timestamp":1,"app":"q","data":{}})";
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored; // none: an entry that is not data
+        Ids kept;
+        std::optional<long long> unreadable; // none: the whole entry is unreadable
+    };
+    const Case cases[] = {
+        {"not JSON", "not json", {}, std::nullopt},
+        {"not a list", R"({"events":[]})", {}, std::nullopt},
+        {"not data", std::nullopt, {}, std::nullopt},
+        {"one empty type among readable events", "[" + good + "," + emptyType + "," + good2 + "]", {"G1", "G2"}, 1},
+        {"a number and an event without a user", "[" + good + ",5," + noUser + "]", {"G1"}, 2},
+    };
+    for (const auto& c : cases) {
         Fixture f;
+        const auto value = c.stored ? Foundation::PropertyListValue(Foundation::Data::fromString(*c.stored))
+                                    : Foundation::PropertyListValue(std::string("a text"));
+        f.kv->userDefaults()->setObject(value, "ZoKVStoragetavlo_pending_events");
         f.start();
-        f.storage->insert(TavloTesting::sampleEvent("kept"));
-        f.drain();
+        Ids ids;
+        for (const auto& event : f.storage->pendingEvents()) ids.push_back(event.id);
+        EXPECT_EQ(ids, c.kept) << c.name;
+        ASSERT_EQ(f.monitored.size(), 1u) << c.name;
+        const auto& report = f.monitored[0];
+        EXPECT_EQ(report.categories, (std::vector<std::string>{"unreadable_pending_events"})) << c.name;
+        if (c.unreadable) {
+            EXPECT_EQ(report.info.at("unreadable_count"), Mornel::JSONValue(*c.unreadable)) << c.name;
+            EXPECT_EQ(report.info.at("kept_count"), Mornel::JSONValue(static_cast<long long>(c.kept.size()))) << c.name;
+            EXPECT_EQ(report.info.at("reasons").arrayValue()->size(), static_cast<std::size_t>(*c.unreadable)) << c.name;
+        } else {
+            EXPECT_FALSE(report.info.contains("unreadable_count")) << c.name;
+        }
+        // The next write keeps what could be read.
         f.listener.triggerSessionEnd();
         f.drain();
-        Fixture again;
-        again.start();
-        ASSERT_EQ(again.storage->pendingEvents().size(), 1u);
-        EXPECT_EQ(again.storage->pendingEvents()[0], TavloTesting::sampleEvent("kept"));
-    }
-    for (const char* stored : {"not json", R"([{"type":"","id":"A","timestamp":1,"app":"q","user":{"info":{},"ids":{}},"data":{}}])"}) {
-        Fixture f;
-        f.kv->userDefaults()->setObject(Foundation::PropertyListValue(Foundation::Data::fromString(stored)),
-                                        "ZoKVStoragetavlo_pending_events");
-        f.start();
-        EXPECT_TRUE(f.storage->pendingEvents().empty()) << stored;
+        EXPECT_EQ(f.storedIds(), c.kept) << c.name;
     }
 }
 
@@ -127,16 +163,44 @@ TEST(EventStorage, DestroyingItStopsTheTimer) {
     EXPECT_TRUE(f.queue->isEmpty());
 }
 
-TEST(EventStorage, KeepsTheNewestEventsBeyondItsBound) {
+TEST(EventStorage, KeepsTheNewestEventsBeyondItsBoundAndReportsWhatItDrops) {
     Fixture f;
     f.start();
-    for (std::size_t i = 0; i < EventStorageImpl::maximumPendingEvents + 2; ++i)
-        f.storage->insert(TavloTesting::sampleEvent(std::to_string(i)));
+    const auto bound = EventStorageImpl::maximumPendingEvents;
+    for (std::size_t i = 0; i < bound + 1; ++i) f.storage->insert(TavloTesting::sampleEvent(std::to_string(i)));
     f.drain();
+    // The first drop is reported at once.
+    ASSERT_EQ(f.monitored.size(), 1u);
+    EXPECT_EQ(f.monitored[0].categories, (std::vector<std::string>{"pending_events_dropped"}));
+    EXPECT_EQ(f.monitored[0].info.at("dropped_count"), Mornel::JSONValue(1LL));
+    EXPECT_EQ(f.monitored[0].info.at("maximum_pending_events"), Mornel::JSONValue(static_cast<long long>(bound)));
+    // Later drops are counted and reported together at the next tick.
+    for (auto id : {"x", "y"}) f.storage->insert(TavloTesting::sampleEvent(id));
+    f.drain();
+    EXPECT_EQ(f.monitored.size(), 1u);
+    f.scheduler->advance(Dispatch::DispatchTimeInterval::seconds(10));
+    f.drain();
+    ASSERT_EQ(f.monitored.size(), 2u);
+    EXPECT_EQ(f.monitored[1].info.at("dropped_count"), Mornel::JSONValue(2LL));
+    f.scheduler->advance(Dispatch::DispatchTimeInterval::seconds(10));
+    f.drain();
+    EXPECT_EQ(f.monitored.size(), 2u) << "nothing dropped since: no report";
+
     auto events = f.storage->pendingEvents();
-    ASSERT_EQ(events.size(), EventStorageImpl::maximumPendingEvents);
-    EXPECT_EQ(events.front().id, "2");
-    EXPECT_EQ(events.back().id, std::to_string(EventStorageImpl::maximumPendingEvents + 1));
+    ASSERT_EQ(events.size(), bound);
+    EXPECT_EQ(events.front().id, "3");
+    EXPECT_EQ(events.back().id, "y");
+
+    // Back under the bound, the next drop is reported at once again.
+    f.storage->removeEvents({"3"});
+    f.drain();
+    f.storage->insert(TavloTesting::sampleEvent("z"));
+    f.drain();
+    EXPECT_EQ(f.monitored.size(), 2u) << "the list is at its bound again without a drop";
+    f.storage->insert(TavloTesting::sampleEvent("w"));
+    f.drain();
+    ASSERT_EQ(f.monitored.size(), 3u);
+    EXPECT_EQ(f.monitored[2].info.at("dropped_count"), Mornel::JSONValue(1LL));
 }
 
 TEST(EventStorageDeathTest, UseBeforeStartStops) {

@@ -7,6 +7,7 @@
 #include "Oclund/Sources/Queue/TestQueue.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
 #include "Platform/Foundation/Coding/KeyedArchive.hpp"
+#include "Platform/Runtime/Log.hpp"
 #include "Stovra/Sources/KVStorage/KVStorageJSON.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorageJSON.hpp"
 
@@ -216,4 +217,20 @@ TEST(EventManager, StorefrontGoesIntoInstallAndSessionEventsOnly) {
     EXPECT_EQ(events[0].data.at("storefront_id"), JSONValue("143441"));
     EXPECT_EQ(events[1].data.at("storefront_country_code"), JSONValue("USA"));
     EXPECT_FALSE(events[2].data.contains("storefront_id"));
+}
+
+TEST(EventManager, ACustomEventWithoutATableNameIsNotRecorded) {
+    std::vector<std::string> lines;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) { lines.push_back(entry.message); });
+    EventFixture f;
+    f.start();
+    f.manager.trackCustomEvent("", {{{"n", JSONValue(1)}}, {}, 3});
+    f.manager.trackCustomEvent("Favourites", {{}, {}, 4});
+    Runtime::Log::resetSink();
+    // Stored, the empty type would make the whole stored list unreadable.
+    auto events = f.pending();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, EventType::custom("Favourites"));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[TAVLO] A custom event needs a table name: the event is not recorded"),
+              lines.end());
 }

@@ -15,10 +15,14 @@ public:
     bool succeed = true;
     std::optional<Foundation::Error> error;
     std::vector<std::vector<std::string>> batches;
+    // The scheduler's time of each send, in seconds.
+    std::shared_ptr<Oclund::Scheduler> clock;
+    std::vector<double> sentAt;
     void send(std::vector<StoredEvent> events, Callback callback) override {
         std::vector<std::string> ids;
         for (const auto& event : events) ids.push_back(event.id);
         batches.push_back(ids);
+        if (clock) sentAt.push_back(static_cast<double>(clock->now().uptimeNanoseconds / 1000000) / 1000.0);
         callback(events, succeed, succeed ? std::nullopt : error);
     }
 };
@@ -33,8 +37,9 @@ struct Fixture {
     std::shared_ptr<SynchronizationManagerImpl> manager = std::make_shared<SynchronizationManagerImpl>();
     int begun = 0;
     int ended = 0;
+    std::vector<Tavlo::MonitoringEvent> monitored;
 
-    explicit Fixture(std::size_t pending, bool syncOnSessionEnd = true) {
+    explicit Fixture(std::size_t pending, bool syncOnSessionEnd = true, double randomFraction = 1.0) {
         auto kv = TavloTesting::freshKVStorage();
         kv->remove(EventStorageImpl::pendingEventsKey);
         storage->start({Tavlo::BackgroundChecker::noop(), scheduler, storageQueue, kv, listener.witness});
@@ -48,7 +53,19 @@ struct Fixture {
                                              [this](Tavlo::UIBackgroundTaskIdentifier id) {
                                                  if (id != Tavlo::UIBackgroundTaskInvalid) ++ended;
                                              }};
-        manager->start({storage, listener.witness, tasks, netrove, scheduler, syncQueue, syncOnSessionEnd});
+        netrove->clock = scheduler;
+        manager->start({storage, listener.witness, tasks, netrove, scheduler, syncQueue, syncOnSessionEnd,
+                        Tavlo::MonitoringClient{[this](const Tavlo::MonitoringEvent& event) { monitored.push_back(event); }},
+                        [randomFraction] { return randomFraction; }});
+    }
+    void tick() {
+        scheduler->advance(Dispatch::DispatchTimeInterval::seconds(2));
+        runSyncs();
+    }
+    std::vector<std::string> pendingIds() const {
+        std::vector<std::string> ids;
+        for (const auto& event : storage->pendingEvents()) ids.push_back(event.id);
+        return ids;
     }
     static void drain(Oclund::TestQueue& queue) {
         while (!queue.isEmpty()) queue.executeNext();
@@ -101,15 +118,15 @@ TEST(SynchronizationManager, FailedUploadKeepsEventsAndTellsWhy) {
     Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) { lines.push_back(entry.message); });
     Fixture f(3);
     f.netrove->succeed = false;
-    f.netrove->error = TavloNetroveImpl::ServerError{TavloNetroveImpl::ServerError::Case::eventValidation, "x", 0}.asError();
+    f.netrove->error = TavloNetroveImpl::ServerError::from(500, std::nullopt).asError();
     f.runSyncs();
-    f.scheduler->advance(Dispatch::DispatchTimeInterval::seconds(2));
+    f.scheduler->advance(Dispatch::DispatchTimeInterval::seconds(4));
     f.runSyncs();
     Runtime::Log::resetSink();
     ASSERT_GE(f.netrove->batches.size(), 2u);
     EXPECT_EQ(f.netrove->batches.front(), f.netrove->batches.back());
     EXPECT_EQ(f.storage->pendingEvents().size(), 3u);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "[TAVLO] \u274C ERROR: Failed event validation: x"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[TAVLO] \u274C ERROR: Unknown error with code: 500"), lines.end());
 }
 
 TEST(SynchronizationManager, SessionSignals) {
@@ -144,4 +161,100 @@ TEST(SynchronizationManager, SessionSignals) {
 TEST(SynchronizationManagerDeathTest, UseBeforeStartStops) {
     ZAVE_EXPECT_FATAL(std::make_shared<SynchronizationManagerImpl>()->sync(false),
                       "Call start before trying to use the synch manager");
+}
+
+namespace {
+Foundation::Error rejection(int status, std::optional<std::string> body = std::nullopt) {
+    std::optional<Foundation::Data> data;
+    if (body) data = Foundation::Data::fromString(*body);
+    return TavloNetroveImpl::ServerError::from(status, data).asError();
+}
+} // namespace
+
+TEST(SynchronizationManager, SetsAsideABatchTheServiceRefusesAndBacksOffAfterOtherFailures) {
+    struct Case {
+        const char* name;
+        Foundation::Error error;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"event validation", rejection(422, R"({"error_code":101,"message":"x"})"), true},
+        {"422 without a body", rejection(422), true},
+        {"a malformed body", rejection(400, R"({"error_code":400,"message":"Malformed body"})"), true},
+        {"400 without a body", rejection(400), true},
+        {"a repeated request id", rejection(400, R"({"error_code":601,"message":"m"})"), false},
+        {"a skewed clock", rejection(400, R"({"error_code":602,"message":"m"})"), false},
+        {"a signature mismatch", rejection(400, R"({"error_code":603,"message":"m"})"), false},
+        {"a server error", rejection(500), false},
+        {"too many requests", rejection(429), false},
+        {"no answer", Foundation::makeURLError(Foundation::URLError::Code::timedOut, std::nullopt, "slow"), false},
+    };
+    for (const auto& c : cases) {
+        Fixture f(3);
+        f.netrove->succeed = false;
+        f.netrove->error = c.error;
+        f.runSyncs();
+        ASSERT_EQ(f.netrove->batches.size(), 1u) << c.name;
+        if (c.refused) {
+            EXPECT_TRUE(f.pendingIds().empty()) << c.name;
+            ASSERT_EQ(f.monitored.size(), 1u) << c.name;
+            const auto& report = f.monitored[0];
+            EXPECT_EQ(report.categories, (std::vector<std::string>{"refused_batch"})) << c.name;
+            EXPECT_EQ(report.info.at("event_count"), Mornel::JSONValue(3LL)) << c.name;
+            EXPECT_EQ(report.info.at("event_types"), Mornel::JSONValue(Mornel::JSONValue::Array{Mornel::JSONValue("UserAction")}))
+                << c.name;
+            EXPECT_EQ(report.info.at("error_description"),
+                      Mornel::JSONValue(c.error.as<TavloNetroveImpl::ServerError>()->description()))
+                << c.name;
+            // The line moves on: a later event goes at the next tick.
+            f.netrove->succeed = true;
+            f.storage->insert(TavloTesting::sampleEvent("next"));
+            f.runSyncs();
+            f.tick();
+            EXPECT_EQ(f.netrove->batches.back(), std::vector<std::string>{"next"}) << c.name;
+            EXPECT_EQ(f.monitored.size(), 1u) << c.name;
+        } else {
+            EXPECT_EQ(f.pendingIds(), (std::vector<std::string>{"e0", "e1", "e2"})) << c.name;
+            EXPECT_TRUE(f.monitored.empty()) << c.name;
+            // The first wait is 4 s: the tick at 2 s sends nothing.
+            f.tick();
+            EXPECT_EQ(f.netrove->batches.size(), 1u) << c.name;
+            f.tick();
+            ASSERT_EQ(f.netrove->batches.size(), 2u) << c.name;
+            EXPECT_EQ(f.netrove->batches[1], f.netrove->batches[0]) << c.name;
+        }
+    }
+}
+
+TEST(SynchronizationManager, BackOffDoublesUpToItsBoundWithJitterAndEndsWithAnAnswer) {
+    struct Case {
+        double random;
+        std::vector<double> sendTimes;
+    };
+    // Waits are drawn between half and all of 4 s, 8 s, 16 s ... up to 300 s.
+    const Case cases[] = {
+        {1.0, {0, 4, 12, 28, 60, 124, 252, 508, 808}},
+        {0.0, {0, 2, 6, 14, 30, 62, 126, 254, 404, 554, 704, 854}},
+    };
+    for (const auto& c : cases) {
+        Fixture f(3, true, c.random);
+        f.netrove->succeed = false;
+        f.netrove->error = rejection(503);
+        f.runSyncs();
+        while (f.scheduler->now().uptimeNanoseconds < 900'000'000'000ULL) f.tick();
+        EXPECT_EQ(f.netrove->sentAt, c.sendTimes) << c.random;
+        EXPECT_EQ(f.storage->pendingEvents().size(), 3u);
+        EXPECT_EQ(f.begun, f.ended);
+        // The service answers again: the batch goes with the next retry, and
+        // from then on every tick sends.
+        f.netrove->succeed = true;
+        while (f.storage->pendingEvents().size() == 3u && f.scheduler->now().uptimeNanoseconds < 1'300'000'000'000ULL)
+            f.tick();
+        EXPECT_TRUE(f.storage->pendingEvents().empty()) << c.random;
+        f.storage->insert(TavloTesting::sampleEvent("after"));
+        f.runSyncs();
+        const auto sent = f.netrove->batches.size();
+        f.tick();
+        EXPECT_EQ(f.netrove->batches.size(), sent + 1) << c.random;
+    }
 }

@@ -313,6 +313,11 @@ void Services::Impl::installBackend() {
         saveUsers();
         return jsonResponse(200, setupAnswer(user));
     });
+    signedPath("DELETE", "/v2/secret/privacy_notice", true, [this](const Request&, Json& user) {
+        user["privacy_acknowledged"] = nullptr;
+        saveUsers();
+        return jsonResponse(200, setupAnswer(user));
+    });
     signedPath("PUT", "/v2/secret/privacy_notice", true, [this](const Request&, Json& user) {
         user["privacy_acknowledged"] = olderVersion(settings.value("__privacy_policy_version__", std::string()));
         saveUsers();

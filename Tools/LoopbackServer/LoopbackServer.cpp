@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -354,6 +355,38 @@ int closedPort() {
         fail("cannot find a free port");
     ::close(fd);
     return ntohs(address.sin_port);
+}
+
+std::string gzippedZeros(std::size_t size) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        fail("zlib cannot compress");
+    const std::string chunk(1 << 20, '\0');
+    std::string out;
+    char buffer[1 << 16];
+    std::size_t left = size;
+    int flush = Z_NO_FLUSH;
+    do {
+        const std::size_t take = std::min(left, chunk.size());
+        left -= take;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+        stream.avail_in = static_cast<uInt>(take);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+Response gzipped(std::string body, std::string contentType) {
+    Response response(200, std::move(body), std::move(contentType));
+    response.headers.emplace_back("Content-Encoding", "gzip");
+    return response;
 }
 
 } // namespace LoopbackServer

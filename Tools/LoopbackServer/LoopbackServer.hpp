@@ -105,4 +105,10 @@ private:
 // A port on 127.0.0.1 where nothing listens (bound and released at once).
 int closedPort();
 
+// `size` zero bytes in the gzip format (about a thousandth of the size),
+// compressed a megabyte at a time: a small answer that expands a lot.
+std::string gzippedZeros(std::size_t size);
+// A 200 answer of `body`, sent as it stands with "Content-Encoding: gzip".
+Response gzipped(std::string body, std::string contentType = "application/octet-stream");
+
 } // namespace LoopbackServer

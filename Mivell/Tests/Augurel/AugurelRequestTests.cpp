@@ -127,6 +127,8 @@ TEST(AugurelRequest, EveryBuilderGivesItsExactWireForm) {
          "{}"},
         {"put secret privacy", wireOf(legal.putSecretPrivacyNoticeRequest()), "PUT", base + "/v2/secret/privacy_notice",
          "{}"},
+        {"delete secret privacy", wireOf(legal.deleteSecretPrivacyNoticeRequest()), "DELETE",
+         base + "/v2/secret/privacy_notice", std::nullopt},
         {"delete secret user", wireOf(factory.deleteSecretUserRequest()), "DELETE", base + "/v2/secret/users", std::nullopt},
         {"secret experiments", wireOf(factory.secretExperimentsRequest()), "GET", base + "/v2/secret/experiments",
          std::nullopt},

@@ -52,7 +52,8 @@ protected:
     void SetUp() override {
         root = TestSupport::sandboxRoot() / "downloads";
         contentPath = write(root / "folder" / "content.json", R"({"old":[]})");
-        downloader.dependencies = Downloader::Dependencies{[this](Foundation::URLSessionConfiguration) {
+        downloader.dependencies = Downloader::Dependencies{[this](Foundation::URLSessionConfiguration configuration) {
+            configurations.push_back(configuration);
             sessions.push_back(std::make_shared<HeldSession>());
             return std::shared_ptr<MivellURLSession>(sessions.back());
         }};
@@ -72,6 +73,7 @@ protected:
     std::string contentPath;
     Downloader::Manager downloader;
     std::vector<std::shared_ptr<HeldSession>> sessions;
+    std::vector<Foundation::URLSessionConfiguration> configurations;
 };
 
 } // namespace
@@ -145,4 +147,27 @@ TEST_F(DownloaderTest, WhatCannotBePlacedRejectsAndTheLaterCompletionOnlyInvalid
     sessions.back()->finished(sessions.back(), response(200), Foundation::URL::fileURLWithPath((root / "nowhere").string()));
     ASSERT_EQ(gone.rejected.size(), 1u);
     EXPECT_EQ(gone.rejected[0], Models::RemoteContents::toError(Models::RemoteContents::LoadingError::failedToCopyContent));
+}
+
+TEST_F(DownloaderTest, TheSessionIsBoundedByTheDelegateAndALargerFileIsNotRead) {
+    Outcome outcome;
+    auto delegate = std::make_shared<RemoteContents::DownloadTaskDelegate>(contentPath, MivellFileManager::platform(),
+                                                                           nullptr, 10);
+    downloader.download(*Foundation::URL::string("https://c.test/c.json"), delegate, [&] { ++outcome.resolved; },
+                        [&](Foundation::Error error) { outcome.rejected.push_back(std::move(error)); });
+    ASSERT_EQ(configurations.size(), 1u);
+    EXPECT_EQ(configurations[0].maximumDownloadSize, 10);
+    // A session that wrote more than it was allowed: the file is not taken.
+    auto& session = sessions.back();
+    session->finished(session, response(200), Foundation::URL::fileURLWithPath(write(root / "tmp" / "big", R"({"big":[1]})")));
+    ASSERT_EQ(outcome.rejected.size(), 1u);
+    const auto* transfer = Foundation::asURLError(outcome.rejected[0]);
+    ASSERT_TRUE(transfer);
+    EXPECT_EQ(transfer->code, Foundation::URLError::Code::dataLengthExceedsMaximum);
+    EXPECT_EQ(read(contentPath), R"({"old":[]})");
+
+    // The default delegate bounds its session by the content setting's default.
+    Outcome plain;
+    start(plain);
+    EXPECT_EQ(configurations.back().maximumDownloadSize, RemoteContents::defaultMaximumContentFileSize);
 }

@@ -182,9 +182,15 @@ TEST_F(SecretMenuTools, LegalRequestsReachTheBackendAndReportTheirOutcome) {
     EXPECT_EQ(alerts->shown().back().title, "Success");
     EXPECT_EQ(alerts->shown().back().message, "Operation completed successfully.");
 
-    ASSERT_TRUE(settled(store->dispatch(SM::Legal::PerformLegalDebugRequest({LegalType::tos}, LegalAction::reset))));
+    ASSERT_TRUE(user().objectValue()->at("privacy_acknowledged").stringValue());
+
+    ASSERT_TRUE(settled(store->dispatch(SM::Legal::PerformLegalDebugRequest({LegalType::tos, LegalType::pn}, LegalAction::reset))));
     EXPECT_EQ(received("DELETE", "/v2/secret/terms_of_service"), 1u);
+    EXPECT_EQ(received("DELETE", "/v2/secret/privacy_notice"), 1u);
+    EXPECT_EQ(received("PUT", "/v2/secret/privacy_notice"), 1u) << "a reset is not an outdating";
     EXPECT_TRUE(user().objectValue()->at("terms_accepted").isNull());
+    EXPECT_TRUE(user().objectValue()->at("privacy_acknowledged").isNull());
+    EXPECT_EQ(alerts->shown().back().title, "Success");
 
     // Not staff: both requests fail, each listed in one message.
     services().setStaff(keychainID, false);

@@ -10,9 +10,11 @@
 namespace Ostrel {
 
 // Why a lookup found nothing. Two errors are equal when they are the same
-// case, whatever a network error carries.
+// case, whatever a network error carries. `cancelled`: the lookup was
+// cancelled while a level that answers every lookup (the memory level) ran
+// it; its completion runs once, with this.
 struct CacheError {
-    enum class Case { networkError, miss, emptyBulk, partial, inconsistentInflightStatus, malformedURL };
+    enum class Case { networkError, miss, emptyBulk, partial, inconsistentInflightStatus, malformedURL, cancelled };
 
     Case kind;
     std::optional<Foundation::Error> underlying;  // networkError only
@@ -25,6 +27,7 @@ struct CacheError {
     static CacheError partial() { return {Case::partial, std::nullopt}; }
     static CacheError inconsistentInflightStatus() { return {Case::inconsistentInflightStatus, std::nullopt}; }
     static CacheError malformedURL() { return {Case::malformedURL, std::nullopt}; }
+    static CacheError cancelled() { return {Case::cancelled, std::nullopt}; }
 
     friend bool operator==(const CacheError& a, const CacheError& b) { return a.kind == b.kind; }
 };

@@ -140,10 +140,12 @@ std::string MemoryCache::get(const std::string& key, ProgressCallback, std::opti
     state_->lock.lock();
     const bool cancelled = state_->requestTokens.erase(requestToken) == 0;
     state_->lock.unlock();
-    if (completion && !cancelled) {
-        if (!found) completion(std::nullopt, CacheError::miss(), std::nullopt);
-        else completion(std::move(found->value), std::nullopt, std::move(found->metadata));
-    }
+    if (!completion) return requestToken;
+    // Cancelled from another thread while it ran: it still completes, once,
+    // so that no caller waits for an answer that never comes.
+    if (cancelled) completion(std::nullopt, CacheError::cancelled(), std::nullopt);
+    else if (!found) completion(std::nullopt, CacheError::miss(), std::nullopt);
+    else completion(std::move(found->value), std::nullopt, std::move(found->metadata));
     return requestToken;
 }
 

@@ -1,9 +1,8 @@
 #include "Platform/Foundation/Networking/URLSession.hpp"
 
 #include "Platform/Foundation/Networking/Internals/CurlEngine.hpp"
-#include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
-#include <charconv>
 #include <cstdlib>
 #include <mutex>
 
@@ -49,18 +48,8 @@ URLSessionConfiguration URLSessionConfiguration::defaultConfiguration() {
     URLSessionConfiguration configuration;
     if (const char* file = std::getenv(extraCAFileVariable); file && *file)
         configuration.additionalTrustedCAFile = std::filesystem::path(file);
-    if (const char* limit = std::getenv(maximumResponseBodySizeVariable); limit && *limit) {
-        const std::string_view text(limit);
-        std::int64_t bytes = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
-        if (error == std::errc() && end == text.data() + text.size() && bytes > 0)
-            configuration.maximumResponseBodySize = bytes;
-        else
-            Runtime::Log::write(Runtime::Log::Level::error, "Foundation", "URLSession",
-                                std::string(maximumResponseBodySizeVariable) + " is not a positive number of bytes: \"" +
-                                    std::string(text) + "\"; the default of " +
-                                    std::to_string(configuration.maximumResponseBodySize) + " bytes is kept");
-    }
+    configuration.maximumResponseBodySize =
+        Runtime::Settings::positiveByteCount(maximumResponseBodySizeVariable, configuration.maximumResponseBodySize);
     return configuration;
 }
 

@@ -69,9 +69,14 @@ struct URLSessionConfiguration {
     std::optional<std::filesystem::path> additionalTrustedCAFile;
     // Largest body a data task takes, in bytes, counted as it arrives after
     // decompression; a larger answer fails its task with
-    // dataLengthExceedsMaximum. Download tasks write to a file and are not
-    // bounded by it.
+    // dataLengthExceedsMaximum. The memory a body takes while it arrives stays
+    // within this plus about a megabyte. Download tasks write to a file and
+    // are not bounded by it.
     std::int64_t maximumResponseBodySize = 64 * 1024 * 1024;
+    // Largest body a download task writes, in bytes, counted in the same way;
+    // a larger answer fails its task with dataLengthExceedsMaximum and leaves
+    // no file. None (the default), or 0 or less: downloads are not bounded.
+    std::optional<std::int64_t> maximumDownloadSize;
 
     // The defaults above, with additionalTrustedCAFile and
     // maximumResponseBodySize from the environment.

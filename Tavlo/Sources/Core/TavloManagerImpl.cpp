@@ -106,7 +106,7 @@ void TavloManagerImpl::start(std::shared_ptr<TavloDependencies> dependencies) {
     synchronizationManager_->start(SynchronizationManagerDependencies{eventStorage_, deps.sessionListener,
                                                                       deps.backgroundTaskScheduler, netrove_,
                                                                       deps.scheduler, deps.syncQueue,
-                                                                      deps.syncOnSessionEnd});
+                                                                      deps.syncOnSessionEnd, monitoring, {}});
     trackingConsent_.start(deps.kvStorage);
 }
 

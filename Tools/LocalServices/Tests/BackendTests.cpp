@@ -56,6 +56,8 @@ TEST_F(Backend, LegalAndStaffPathsChangeTheUsersState) {
         {"PUT", "/v2/secret/privacy_notice", "{}", "2", false, true},
         {"POST", "/v2/users/privacy_notice", R"({"version":"2"})", "2", false, false},
         {"DELETE", "/v2/secret/terms_of_service", "", "", false, false},
+        {"PUT", "/v2/secret/privacy_notice", "{}", "", false, true},
+        {"DELETE", "/v2/secret/privacy_notice", "", "", false, false},
     };
     for (const auto& step : steps) {
         const auto answer = callBackend(call(step.method, step.path, step.body));
@@ -66,6 +68,8 @@ TEST_F(Backend, LegalAndStaffPathsChangeTheUsersState) {
         EXPECT_EQ(setup["legal_notifications"]["to_notify_terms_of_service"], step.notifyTerms) << step.path;
         EXPECT_EQ(setup["legal_notifications"]["to_notify_privacy_policy"], step.notifyPrivacy) << step.path;
     }
+    // The last step reset the privacy notice: nothing is acknowledged.
+    EXPECT_EQ(callBackend(call()).json()["me"]["privacy_notice"], Json::object());
 
     const auto experiments = callBackend(call("GET", "/v2/secret/experiments"));
     ASSERT_EQ(experiments.status, 200);

@@ -129,7 +129,7 @@ tl::expected<void, Augurel::Error> AugurelNetroveImpl::resetTermsOfService() con
     return applyAny(factory_.legal().deleteSecretTermsOfServiceRequest());
 }
 tl::expected<void, Augurel::Error> AugurelNetroveImpl::resetPrivacyNotice() const {
-    return applyAny(factory_.legal().putSecretPrivacyNoticeRequest());
+    return applyAny(factory_.legal().deleteSecretPrivacyNoticeRequest());
 }
 tl::expected<void, Augurel::Error> AugurelNetroveImpl::outdateTermsOfService() const {
     return applyAny(factory_.legal().putSecretTermsOfServiceRequest());

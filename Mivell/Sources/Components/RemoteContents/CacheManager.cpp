@@ -24,8 +24,8 @@ Foundation::Error CacheManager::makeError(Error error) {
 }
 
 Foundation::Error asError(const Ostrel::CacheError& error) {
-    static constexpr const char* names[] = {"networkError", "miss", "emptyBulk", "partial", "inconsistentInflightStatus",
-                                            "malformedURL"};
+    static constexpr const char* names[] = {"networkError", "miss",         "emptyBulk", "partial",
+                                            "inconsistentInflightStatus", "malformedURL", "cancelled"};
     std::string description = names[static_cast<int>(error.kind)];
     if (error.underlying) description += ": " + error.underlying->localizedDescription();
     return Foundation::Error::typed(error, "Ostrel.CacheError", static_cast<long>(error.kind), description);

@@ -1,6 +1,7 @@
 #include "Mivell/Sources/Components/RemoteContents/Downloader.hpp"
 
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentReading.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
 namespace Mivell {
 
@@ -42,7 +43,9 @@ void Downloader::Manager::download(const Foundation::URL& url, const std::shared
                                    std::function<void()> resolve, std::function<void(Foundation::Error)> reject) {
     delegate->resolveClosure = [resolve = std::move(resolve)] { resolve(); };
     delegate->rejectClosure = std::move(reject);
-    auto session = dependencies.wrappedValue().sessionFactory(Foundation::URLSessionConfiguration::defaultConfiguration());
+    auto configuration = Foundation::URLSessionConfiguration::defaultConfiguration();
+    configuration.maximumDownloadSize = delegate->maximumDownloadSize();
+    auto session = dependencies.wrappedValue().sessionFactory(std::move(configuration));
     delegate->session = session;
     // The session's callbacks hold the delegate until the task has ended.
     auto task = session->downloadTask(
@@ -57,6 +60,15 @@ void Downloader::Manager::download(const Foundation::URL& url, const std::shared
 }
 
 namespace RemoteContents {
+
+std::int64_t maximumContentFileSizeSetting() {
+    return Runtime::Settings::positiveByteCount(maximumContentFileSizeVariable, defaultMaximumContentFileSize);
+}
+
+Foundation::Error contentFileTooLargeError(std::int64_t maximumSize) {
+    return Foundation::makeURLError(Foundation::URLError::Code::dataLengthExceedsMaximum, std::nullopt,
+                                    "the content file is larger than " + std::to_string(maximumSize) + " bytes");
+}
 
 Foundation::Error badStatusError(int status) {
     return Foundation::Error("Mivell.RemoteContents.DownloadError", status,
@@ -87,12 +99,18 @@ void DownloadTaskDelegate::didFinishDownloading(const std::shared_ptr<MivellURLS
     // An error page, a proxy's answer or a cut-off body never replaces content.
     if (response && (response->statusCode() < 200 || response->statusCode() > 299))
         return reject(badStatusError(response->statusCode()));
+    const auto copyFailed = Models::RemoteContents::toError(Models::RemoteContents::LoadingError::failedToCopyContent);
+    // The session bounds what it writes; a file left larger is not read.
+    const auto size = fileManager->readableFileSize(location.path());
+    if (!size) return reject(copyFailed);
+    if (*size > maximumSize) return reject(contentFileTooLargeError(maximumSize));
     auto bytes = fileManager->contents(location.path());
-    if (!bytes) return reject(Models::RemoteContents::toError(Models::RemoteContents::LoadingError::failedToCopyContent));
-    if (!ContentDocument::parse(bytes->toString()))
-        return reject(Models::RemoteContents::toError(Models::RemoteContents::LoadingError::failedToReadContent));
+    if (!bytes) return reject(copyFailed);
+    // Read once: the check gets this document.
+    auto document = ContentDocument::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->count()));
+    if (!document) return reject(Models::RemoteContents::toError(document.error()));
     if (check)
-        if (auto accepted = check(*bytes); !accepted) return reject(accepted.error());
+        if (auto accepted = check(*document); !accepted) return reject(accepted.error());
     if (!fileManager->replaceFile(contentPath, *bytes))
         return reject(Models::RemoteContents::toError(Models::RemoteContents::LoadingError::failedToCopyContent));
     resolve();

@@ -4,6 +4,7 @@
 #include "Mornel/Sources/Core/LateInit.hpp"
 #include "Platform/Foundation/Networking/URLSession.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,8 @@
 #include <string>
 
 namespace Mivell {
+
+class ContentDocument;
 
 // A session as the downloader needs it: download tasks for URLs.
 class MivellURLSession {
@@ -47,6 +50,8 @@ public:
     // The task ended, with the transfer's error when it failed.
     virtual void didComplete(const std::shared_ptr<MivellURLSession>& session,
                              const std::optional<Foundation::Error>& error) = 0;
+    // The largest body the download may write; none: no bound.
+    virtual std::optional<std::int64_t> maximumDownloadSize() const { return std::nullopt; }
 };
 
 namespace Downloader {
@@ -60,7 +65,8 @@ struct Dependencies {
 };
 
 // Starts downloads on behalf of delegates: wires the promise's two settle
-// functions into the delegate, makes a session and a task, and starts it.
+// functions into the delegate, makes a session (bounded by the delegate's
+// maximumDownloadSize) and a task, and starts it.
 class Manager {
 public:
     Mornel::LateInit<Dependencies> dependencies;
@@ -73,21 +79,38 @@ public:
 
 namespace RemoteContents {
 
-// Checks the bytes of a downloaded content file before they replace the old one.
-using ContentCheck = std::function<tl::expected<void, Foundation::Error>(const Foundation::Data&)>;
+// The largest content file, downloaded or stored, in bytes: the setting
+// ZAVE_MAXIMUM_CONTENT_FILE_BYTES (a positive number of bytes; another value
+// is reported and the default kept), else 64 MiB. Counted as the file arrives,
+// after decompression.
+inline constexpr const char* maximumContentFileSizeVariable = "ZAVE_MAXIMUM_CONTENT_FILE_BYTES";
+inline constexpr std::int64_t defaultMaximumContentFileSize = 64 * 1024 * 1024;
+std::int64_t maximumContentFileSizeSetting();
+// A content file over the bound fails as a data task's body over its bound
+// does: URLError dataLengthExceedsMaximum.
+Foundation::Error contentFileTooLargeError(std::int64_t maximumSize);
+
+// Checks the document of a downloaded content file, read once, before its
+// bytes replace the old file.
+using ContentCheck = std::function<tl::expected<void, Foundation::Error>(const ContentDocument&)>;
 
 // Puts the downloaded content file in place. Only a successful answer (status
-// 200 to 299) whose body is one JSON object replaces the content file, and it
-// does so atomically, once `check` (when given) accepts it; anything else rejects and leaves the old file whole.
+// 200 to 299) of at most `maximumSize` bytes whose body is one JSON object
+// replaces the content file, and it does so atomically, once `check` (when
+// given) accepts it; anything else rejects and leaves the old file whole.
 class DownloadTaskDelegate final : public PromisableDownloadDelegate {
 public:
     DownloadTaskDelegate(std::string contentPath, std::shared_ptr<MivellFileManager> fileManager,
-                         ContentCheck check = nullptr)
-        : contentPath(std::move(contentPath)), fileManager(std::move(fileManager)), check(std::move(check)) {}
+                         ContentCheck check = nullptr, std::int64_t maximumSize = defaultMaximumContentFileSize)
+        : contentPath(std::move(contentPath)), fileManager(std::move(fileManager)), check(std::move(check)),
+          maximumSize(maximumSize) {}
 
     const std::string contentPath;
     const std::shared_ptr<MivellFileManager> fileManager;
     const ContentCheck check;
+    const std::int64_t maximumSize;
+
+    std::optional<std::int64_t> maximumDownloadSize() const override { return maximumSize; }
 
     void didFinishDownloading(const std::shared_ptr<MivellURLSession>& session,
                               const std::optional<Foundation::HTTPURLResponse>& response,

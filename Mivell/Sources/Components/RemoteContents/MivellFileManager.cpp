@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/System/FileManager.hpp"
 
+#include <cstdio>
+
 namespace Mivell {
 
 namespace {
@@ -29,6 +31,14 @@ public:
         auto bytes = files().contents(path);
         if (!bytes) return std::nullopt;
         return std::move(*bytes);
+    }
+    std::optional<std::int64_t> readableFileSize(const std::string& path) const override {
+        auto attributes = files().attributesOfItem(path);
+        if (!attributes || attributes->type != Foundation::FileType::regular) return std::nullopt;
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) return std::nullopt;
+        std::fclose(file);
+        return static_cast<std::int64_t>(attributes->size);
     }
     tl::expected<void, Foundation::Error> replaceFile(const std::string& path,
                                                       const Foundation::Data& bytes) const override {

@@ -5,6 +5,7 @@
 
 #include <tl/expected.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ public:
     virtual tl::expected<void, Foundation::Error> excludeFromBackup(const std::string& path) const = 0;
     // The whole file, or nothing when it cannot be read.
     virtual std::optional<Foundation::Data> contents(const std::string& path) const = 0;
+    // The size of the regular file at `path` that can be opened for reading;
+    // nothing otherwise. Reads none of its bytes.
+    virtual std::optional<std::int64_t> readableFileSize(const std::string& path) const = 0;
     // Puts `bytes` at `path` durably and atomically (temporary file beside it,
     // flushed, renamed over it): a failure or a crash leaves the old file whole.
     virtual tl::expected<void, Foundation::Error> replaceFile(const std::string& path,

@@ -55,14 +55,41 @@ std::optional<std::int64_t> refusedDeployment(const RemoteContentsEnvironment& e
     return id;
 }
 
-// Loads the content of `metadata` and publishes it; with `prefetch`, the
-// high-priority media are fetched too and the outcome stored.
+// The stored content file when it can be used: a readable file within the
+// bound. A larger one is set aside (removed) with a debug event, so that it is
+// downloaded again; true when that happened to it.
+enum class StoredFile { absent, usable, setAside };
+StoredFile checkStoredFile(const RemoteContentsEnvironment& environment) {
+    const std::string path = environment.remoteContentsManager->contentFilePath();
+    const auto size = environment.fileManager->readableFileSize(path);
+    if (!size) return StoredFile::absent;
+    if (*size <= environment.maximumContentFileSize) return StoredFile::usable;
+    const auto removed = environment.fileManager->removeItem(path);
+    Logger::log("The content file holds " + std::to_string(*size) + " bytes, more than the " +
+                    std::to_string(environment.maximumContentFileSize) + " allowed: it is set aside" +
+                    (removed ? "" : " (it could not be removed: " + removed.error().localizedDescription() + ")"),
+                category);
+    environment.monitoring.track(Quivet::DebugEvent(
+        Quivet::DebugEvent::Severity::error, {"remote_contents", "content_file", "too_large"},
+        "The stored content file is larger than allowed: it was set aside and is downloaded again", std::nullopt,
+        {{"size", Mornel::JSONValue(static_cast<long long>(*size))},
+         {"maximum_size", Mornel::JSONValue(static_cast<long long>(environment.maximumContentFileSize))}}));
+    return StoredFile::setAside;
+}
+
+// Loads the content of `metadata` (or takes `read`, the content just read from
+// its downloaded bytes) and publishes it; with `prefetch`, the high-priority
+// media are fetched too and the outcome stored.
 tl::expected<void, Foundation::Error> publish(const MivellSideEffectContext& context, const Metadata& metadata,
-                                              const ContainerType& trcType, bool prefetch) {
-    auto raw = context.dispatch(LoadResourcesContainer(metadata, remoteContentReading())).wait();
-    if (!raw) return tl::unexpected(raw.error());
-    if (!*raw) return {};
-    auto typed = trcType.create(**raw);
+                                              const ContainerType& trcType, bool prefetch,
+                                              std::optional<RawResourcesContainer> read = std::nullopt) {
+    if (!read) {
+        auto raw = context.dispatch(LoadResourcesContainer(metadata, remoteContentReading())).wait();
+        if (!raw) return tl::unexpected(raw.error());
+        if (!*raw) return {};
+        read = std::move(*raw);
+    }
+    auto typed = trcType.create(*read);
     if (!typed) return tl::unexpected(typed.error());
     if (auto published = context.dispatch(trcType.publish(*typed)).wait(); !published)
         return tl::unexpected(published.error());
@@ -177,7 +204,8 @@ tl::expected<void, Foundation::Error> DownloadData::sideEffect(const MivellSideE
     if (scheme != "https") return tl::unexpected(loadingError(LoadingError::contentURLIsNotHTTPS));
     auto environment = remoteContentsEnvironment(context);
     auto delegate = std::make_shared<DownloadTaskDelegate>(environment->remoteContentsManager->contentFilePath(),
-                                                           environment->fileManager, check);
+                                                           environment->fileManager, check,
+                                                           environment->maximumContentFileSize);
     Promises::Promise<void> promise;
     environment->downloader->download(contentURL, delegate, [promise] { promise.fulfill(); },
                                       [promise](Foundation::Error error) { promise.reject(std::move(error)); });
@@ -198,9 +226,14 @@ LoadResourcesContainer::sideEffect(const MivellSideEffectContext& context) const
     auto environment = remoteContentsEnvironment(context);
     const std::string path = environment->remoteContentsManager->contentFilePath();
     if (!environment->fileManager->fileExists(path)) return std::optional<RawResourcesContainer>();
+    switch (checkStoredFile(*environment)) {
+    case StoredFile::absent: return tl::unexpected(loadingError(LoadingError::failedToReadContent));
+    case StoredFile::setAside: return tl::unexpected(contentFileTooLargeError(environment->maximumContentFileSize));
+    case StoredFile::usable: break;
+    }
     auto bytes = environment->fileManager->contents(path);
     if (!bytes) return tl::unexpected(loadingError(LoadingError::failedToReadContent));
-    auto document = ContentDocument::parse(bytes->toString());
+    auto document = ContentDocument::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->count()));
     if (!document) return tl::unexpected(loadingError(document.error()));
     auto raw = readContent(*document, environment->configuration.registeredResources, metadata.timestamp);
     if (!raw) return tl::unexpected(raw.error());
@@ -208,7 +241,7 @@ LoadResourcesContainer::sideEffect(const MivellSideEffectContext& context) const
 }
 
 tl::expected<void, Foundation::Error> LoadDataAndUpdateState::sideEffect(const MivellSideEffectContext& context) const {
-    return publish(context, metadata, trcType, false);
+    return publish(context, metadata, trcType, false, read);
 }
 
 tl::expected<void, Foundation::Error> DownloadDataIfNeeded::sideEffect(const MivellSideEffectContext& context) const {
@@ -225,24 +258,29 @@ tl::expected<void, Foundation::Error> DownloadDataIfNeeded::sideEffect(const Miv
     if (auto created = context.dispatch(CreatePathIfNeeded(manager.contentFolderPath())).wait(); !created)
         return created;
 
-    // The new file replaces the old one only if it reads into the container.
+    // The new file replaces the old one only if it reads into the container;
+    // what it reads into is kept, so that it is not read again.
     auto refusal = std::make_shared<std::optional<Foundation::Error>>();
-    ContentCheck check = [refusal, trcType = trcType, registered = environment->configuration.registeredResources,
-                          timestamp = newMetadata->timestamp](const Foundation::Data& bytes)
+    auto read = std::make_shared<std::optional<RawResourcesContainer>>();
+    ContentCheck check = [refusal, read, trcType = trcType, registered = environment->configuration.registeredResources,
+                          timestamp = newMetadata->timestamp](const ContentDocument& document)
         -> tl::expected<void, Foundation::Error> {
-        auto document = ContentDocument::parse(bytes.toString());
         tl::expected<void, Foundation::Error> outcome;
-        if (!document) {
-            outcome = tl::unexpected(loadingError(document.error()));
-        } else if (auto raw = RemoteContentReading::readResources(*document, registered, timestamp); !raw) {
+        if (auto raw = RemoteContentReading::readResources(document, registered, timestamp); !raw) {
             outcome = tl::unexpected(raw.error().toError());
         } else if (auto typed = trcType.create(*raw); !typed) {
             outcome = tl::unexpected(typed.error());
+        } else {
+            *read = std::move(*raw);
         }
         if (!outcome) *refusal = outcome.error();
         return outcome;
     };
-    if (auto downloaded = context.dispatch(DownloadData(newMetadata->jsonURL, std::move(check))).wait(); !downloaded) {
+    if (auto fetched = context.dispatch(DownloadData(newMetadata->jsonURL, std::move(check))).wait(); !fetched) {
+        // A file over the bound cannot be taken either, however often it is fetched.
+        const auto* transfer = Foundation::asURLError(fetched.error());
+        if (!*refusal && transfer && transfer->code == Foundation::URLError::Code::dataLengthExceedsMaximum)
+            *refusal = fetched.error();
         if (*refusal) {
             const Foundation::Error& reason = **refusal;
             // Recorded before it is reported: whoever sees the report sees the refusal kept.
@@ -255,12 +293,13 @@ tl::expected<void, Foundation::Error> DownloadDataIfNeeded::sideEffect(const Miv
                 reason.localizedDescription(), std::to_string(reason.code()),
                 {{"deployment_id", Mornel::JSONValue(newMetadata->deploymentId)}}));
         }
-        return downloaded;
+        return fetched;
     }
     if (auto stored = context.dispatch(UpdateMetadata(*newMetadata)).wait(); !stored) return stored;
+    if (downloaded) *downloaded = *read;
     const auto state = currentState(context);
     if (state->internalMivellState().appSetup().mivellStatuses.remoteContent.isReady()) return {};
-    return context.dispatch(LoadDataAndUpdateState(*newMetadata, trcType)).wait();
+    return context.dispatch(LoadDataAndUpdateState(*newMetadata, trcType, *read)).wait();
 }
 
 tl::expected<MultipleCacheResult, Foundation::Error>
@@ -291,11 +330,10 @@ OnHighPriorityURLResultStateChange::sideEffect(const MivellSideEffectContext& co
 
 tl::expected<void, Foundation::Error> LoadData::sideEffect(const MivellSideEffectContext& context) const {
     auto environment = remoteContentsEnvironment(context);
-    const std::string path = environment->remoteContentsManager->contentFilePath();
     std::optional<Metadata> old = currentState(context)->internalMivellState().anyRemoteContents().anyMetadata();
-    // Stored metadata counts only with a content file that can be read.
-    const bool fileUsable = old && environment->fileManager->fileExists(path) &&
-                            environment->fileManager->contents(path).has_value();
+    // Stored metadata counts only with a content file that can be read, within
+    // the bound (a larger one is set aside and downloaded again).
+    const bool fileUsable = old && checkStoredFile(*environment) == StoredFile::usable;
 
     auto downloaded = context.dispatch(DownloadMetadata(old)).wait();
     if (!downloaded) return markFailed(context, downloaded.error());
@@ -307,10 +345,11 @@ tl::expected<void, Foundation::Error> LoadData::sideEffect(const MivellSideEffec
     if (*deleted) old.reset();
 
     if (!old || !fileUsable) {
-        auto done = context.dispatch(DownloadDataIfNeeded(fileUsable ? old : std::nullopt, fresh, trcType)).wait();
+        auto read = std::make_shared<std::optional<RawResourcesContainer>>();
+        auto done = context.dispatch(DownloadDataIfNeeded(fileUsable ? old : std::nullopt, fresh, trcType, read)).wait();
         if (!done) return markFailed(context, done.error());
         if (fresh)
-            if (auto published = publish(context, *fresh, trcType, true); !published)
+            if (auto published = publish(context, *fresh, trcType, true, *read); !published)
                 return markFailed(context, published.error());
         return {};
     }

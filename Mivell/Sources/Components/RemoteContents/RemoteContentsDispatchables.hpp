@@ -152,7 +152,9 @@ struct DownloadData : MivellSideEffect<void> {
 };
 
 // Reads the content file into the raw containers at the metadata's time stamp;
-// nothing when there is no file.
+// nothing when there is no file. A file larger than the environment's
+// maximumContentFileSize is set aside unread (removed, with a debug event) and
+// fails the load as a body over its bound does.
 using ReadContent = std::function<tl::expected<RawResourcesContainer, Foundation::Error>(
     const ContentDocument& content, const std::vector<RegisteredResource>& registeredResources, double referenceTimestamp)>;
 ReadContent remoteContentReading();
@@ -166,12 +168,15 @@ struct LoadResourcesContainer : MivellSideEffect<std::optional<RawResourcesConta
         const MivellSideEffectContext& context) const override;
 };
 
-// Loads the content of `metadata` and publishes it (no prefetch).
+// Loads the content of `metadata` and publishes it (no prefetch); with `read`,
+// the content as it was just read from the downloaded bytes, the file is not
+// read again.
 struct LoadDataAndUpdateState : MivellSideEffect<void> {
-    LoadDataAndUpdateState(Metadata metadata, ContainerType trcType)
-        : metadata(std::move(metadata)), trcType(std::move(trcType)) {}
+    LoadDataAndUpdateState(Metadata metadata, ContainerType trcType, std::optional<RawResourcesContainer> read = std::nullopt)
+        : metadata(std::move(metadata)), trcType(std::move(trcType)), read(std::move(read)) {}
     Metadata metadata;
     ContainerType trcType;
+    std::optional<RawResourcesContainer> read;
     tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override;
 };
 
@@ -179,13 +184,17 @@ struct LoadDataAndUpdateState : MivellSideEffect<void> {
 // or it is newer, stores its metadata, and publishes it while the set-up still
 // waits. A deployment whose content cannot be read is refused (debug event),
 // the last good content kept, and it is not fetched again while that content
-// is usable.
+// is usable. The downloaded bytes are read once; when `downloaded` is given,
+// what they read into is left there for the caller to publish.
 struct DownloadDataIfNeeded : MivellSideEffect<void> {
-    DownloadDataIfNeeded(std::optional<Metadata> oldMetadata, std::optional<Metadata> newMetadata, ContainerType trcType)
-        : oldMetadata(std::move(oldMetadata)), newMetadata(std::move(newMetadata)), trcType(std::move(trcType)) {}
+    DownloadDataIfNeeded(std::optional<Metadata> oldMetadata, std::optional<Metadata> newMetadata, ContainerType trcType,
+                         std::shared_ptr<std::optional<RawResourcesContainer>> downloaded = nullptr)
+        : oldMetadata(std::move(oldMetadata)), newMetadata(std::move(newMetadata)), trcType(std::move(trcType)),
+          downloaded(std::move(downloaded)) {}
     std::optional<Metadata> oldMetadata;
     std::optional<Metadata> newMetadata;
     ContainerType trcType;
+    std::shared_ptr<std::optional<RawResourcesContainer>> downloaded;
     tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override;
 };
 

@@ -47,6 +47,8 @@ struct RemoteContentsEnvironment {
     std::shared_ptr<Varnet::Varnet> varnet;
     std::function<Foundation::Locale()> locale = [] { return Foundation::Locale::current(); };
     std::shared_ptr<MivellFileManager> fileManager = MivellFileManager::platform();
+    // The largest content file downloaded or read from the content folder.
+    std::int64_t maximumContentFileSize = RemoteContents::maximumContentFileSizeSetting();
     std::shared_ptr<RemoteContentsManager> remoteContentsManager;
     std::shared_ptr<Downloader::Manager> downloader;
     std::shared_ptr<CacheManager> cacheManager;

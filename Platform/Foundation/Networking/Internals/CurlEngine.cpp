@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Networking/Internals/CurlEngine.hpp"
 
+#include "Platform/Foundation/Networking/Internals/ResponseBody.hpp"
+
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
@@ -121,7 +123,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         std::shared_ptr<URLSessionTask::State> task;
         CURL* easy = nullptr;
         curl_slist* headerList = nullptr;
-        std::vector<std::uint8_t> body;
+        std::unique_ptr<ResponseBody> body; // a data task's
         std::FILE* file = nullptr;
         std::filesystem::path filePath;
         bool writeFailed = false;
@@ -623,7 +625,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
                 recycle(transfer);
                 finish(task, std::nullopt, path, std::move(response), std::nullopt);
             } else {
-                Data data(std::move(transfer.body));
+                Data data(transfer.body ? transfer.body->take() : std::vector<std::uint8_t>{});
                 recycle(transfer);
                 finish(task, std::move(data), std::nullopt, std::move(response), std::nullopt);
             }
@@ -687,18 +689,20 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
                 return 0;
             }
             transfer->written += static_cast<std::int64_t>(length);
+            if (transfer->bodyLimit > 0 && transfer->written > transfer->bodyLimit) {
+                transfer->tooLarge = true;
+                return 0;
+            }
             if (transfer->task->progress)
                 transfer->task->queue.async([progress = transfer->task->progress, written = transfer->written,
                                              expected = transfer->expected] { progress(written, expected); });
         } else {
             // Counted as it arrives, after decompression: a small compressed
             // answer may expand without bound.
-            if (transfer->bodyLimit > 0 &&
-                static_cast<std::int64_t>(transfer->body.size() + length) > transfer->bodyLimit) {
+            if (!transfer->body->append(reinterpret_cast<const std::uint8_t*>(data), length)) {
                 transfer->tooLarge = true;
                 return 0;
             }
-            transfer->body.insert(transfer->body.end(), data, data + length);
         }
         return length;
     }
@@ -721,6 +725,16 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             if (transfer->headersDone && transfer->task->download)
                 transfer->expected = HTTPURLResponse(transfer->task->request.url, transfer->status, transfer->headers)
                                          .expectedContentLength();
+            // A data task makes room for the body the answer announces (its
+            // length as it arrives: no content encoding). A redirect's body
+            // is not the one that comes.
+            const bool redirect = transfer->status >= 300 && transfer->status < 400;
+            if (transfer->headersDone && transfer->body && !redirect) {
+                const auto encoding = transfer->headers.value("Content-Encoding");
+                if (!encoding || caseInsensitiveEqual(*encoding, "identity"))
+                    transfer->body->expect(HTTPURLResponse(transfer->task->request.url, transfer->status, transfer->headers)
+                                               .expectedContentLength());
+            }
         } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
             auto value = line.substr(colon + 1);
             while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
@@ -759,7 +773,12 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         auto transfer = std::make_unique<Transfer>();
         transfer->task = task;
         transfer->engine = this;
-        transfer->bodyLimit = configuration.maximumResponseBodySize;
+        if (task->download) {
+            transfer->bodyLimit = configuration.maximumDownloadSize.value_or(0);
+        } else {
+            transfer->bodyLimit = configuration.maximumResponseBodySize;
+            transfer->body = std::make_unique<ResponseBody>(transfer->bodyLimit);
+        }
         if (!idleHandles.empty()) {
             transfer->easy = idleHandles.back();
             idleHandles.pop_back();

@@ -3,11 +3,11 @@
 #include "Platform/Dispatch/DispatchGroup.hpp"
 
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/Sandbox.hpp"
 #include "Tools/LoopbackServer/LoopbackServer.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <fstream>
@@ -319,41 +319,8 @@ TEST_F(URLSessionTest, CancelStopsARunningTaskOnce) {
     EXPECT_EQ(codeOf(late), URLError::Code::cancelled);
 }
 
-namespace {
-
-// `size` zero bytes in the gzip format (about a thousandth of the size).
-std::string gzippedZeros(std::size_t size) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    const std::string chunk(1 << 20, '\0');
-    std::string out;
-    char buffer[1 << 16];
-    std::size_t left = size;
-    int flush = Z_NO_FLUSH;
-    do {
-        const std::size_t take = std::min(left, chunk.size());
-        left -= take;
-        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
-        stream.avail_in = static_cast<uInt>(take);
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(buffer);
-            stream.avail_out = sizeof buffer;
-            deflate(&stream, flush);
-            out.append(buffer, sizeof buffer - stream.avail_out);
-        } while (stream.avail_out == 0);
-    } while (flush != Z_FINISH);
-    deflateEnd(&stream);
-    return out;
-}
-
-Response gzipped(std::string body) {
-    Response response(200, std::move(body), "application/octet-stream");
-    response.headers.emplace_back("Content-Encoding", "gzip");
-    return response;
-}
-
-} // namespace
+using LoopbackServer::gzipped;
+using LoopbackServer::gzippedZeros;
 
 TEST_F(URLSessionTest, BodiesLargerThanTheLimitFailTheTaskCountingExpandedBytes) {
     const std::string bomb = gzippedZeros(100'000'000);
@@ -390,6 +357,46 @@ TEST_F(URLSessionTest, BodiesLargerThanTheLimitFailTheTaskCountingExpandedBytes)
     auto refused = load(*small, URLRequest(url("/over")));
     EXPECT_EQ(refused.error->localizedDescription(), "The answer's body is larger than the session allows.");
     EXPECT_NE(asURLError(*refused.error)->detail.find("4000 bytes"), std::string::npos) << asURLError(*refused.error)->detail;
+}
+
+TEST_F(URLSessionTest, BoundedDownloadsFailPastTheBoundAndLeaveNoFile) {
+    server->route("GET", "/bomb", [](auto&) { return gzipped(gzippedZeros(50'000'000)); });
+    server->route("GET", "/exact", [](auto&) { return Response(200, std::string(4000, 'x'), "text/plain"); });
+    server->route("GET", "/over", [](auto&) { return Response(200, std::string(4001, 'x'), "text/plain"); });
+    auto bounded = trusting();
+    bounded.maximumDownloadSize = 4000;
+    auto small = URLSession::make(bounded);
+    auto unbounded = URLSession::make(trusting());
+    EXPECT_FALSE(trusting().maximumDownloadSize) << "downloads are not bounded unless asked";
+
+    struct Case { const char* name; URLSession& session; const char* path; std::optional<std::size_t> size; };
+    for (const Case& c : std::initializer_list<Case>{{"at the bound", *small, "/exact", 4000},
+                                                    {"one byte over", *small, "/over", std::nullopt},
+                                                    {"a gzip answer that expands past it", *small, "/bomb", std::nullopt},
+                                                    {"no bound", *unbounded, "/over", 4001}}) {
+        std::atomic<bool> done{false};
+        std::optional<Error> error;
+        std::optional<std::uintmax_t> written;
+        c.session.downloadTask(URLRequest(url(c.path)), [&](std::optional<URL> file, auto, std::optional<Error> failure) {
+                     error = failure;
+                     if (file) written = std::filesystem::file_size(file->path());
+                     done = true;
+                 })->resume();
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return done.load(); }, 20)) << c.name;
+        if (c.size) {
+            ASSERT_FALSE(error) << c.name << ": " << error->localizedDescription();
+            EXPECT_EQ(written, *c.size) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(asURLError(*error)->code, URLError::Code::dataLengthExceedsMaximum) << c.name;
+        EXPECT_NE(asURLError(*error)->detail.find("4000 bytes"), std::string::npos) << c.name;
+        EXPECT_FALSE(written) << c.name;
+    }
+    // No partial file is left in the temporary folder.
+    const auto temporary = Runtime::Sandbox::root() / "tmp";
+    TestSupport::pumpMainQueueUntil([&] { return std::filesystem::is_empty(temporary); }, 2);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 TEST(URLSessionConfiguration, TheBodyLimitComesFromTheEnvironment) {

@@ -1,6 +1,7 @@
 #include "Tavlo/Sources/Core/EventManager/EventManager.hpp"
 
 #include "Platform/Runtime/FatalError.hpp"
+#include "Tavlo/Sources/Core/Helpers/Console.hpp"
 #include "Tavlo/Sources/Core/EventManager/SessionEvent.hpp"
 #include "Tavlo/Sources/Core/UserInfo/UserInfoStore.hpp"
 
@@ -60,6 +61,12 @@ void EventManagerImpl::trackUserAction(const UserAction::Payload& payload) {
 
 void EventManagerImpl::trackCustomEvent(const std::string& table, const CustomEvent::Payload& payload) {
     if (!isEnabled_) return;
+    // An empty type cannot be read back: stored, it would make the stored
+    // event unreadable and the service refuses it.
+    if (table.empty()) {
+        consoleLine("A custom event needs a table name: the event is not recorded");
+        return;
+    }
     insert(EventType::custom(table), payload.id.uuidString(), payload.timestamp, tavloUser(), payload.data);
 }
 

@@ -67,27 +67,39 @@ std::string TavloNetroveImpl::ServerError::description() const {
 }
 
 TavloNetroveImpl::ServerError TavloNetroveImpl::ServerError::from(int status, const std::optional<Foundation::Data>& body) {
-    ServerError unknown{Case::unknown, {}, status};
+    ServerError unknown{Case::unknown, {}, status, status, std::nullopt};
     if (!body) return unknown;
     auto decoded = Foundation::JSONDecoder().decode<ServerErrorBody>(*body);
     if (!decoded) return unknown;
+    const auto code = decoded->errorCode;
+    unknown.errorCode = code;
+    const auto known = [&](Case kind, std::string message) { return ServerError{kind, std::move(message), 0, status, code}; };
     const auto& message = decoded->errorDescription;
     if (status == 422) {
-        switch (decoded->errorCode) {
-        case 100: return {Case::missingRequiredData, message, 0};
-        case 101: return {Case::eventValidation, message, 0};
-        case 102: return {Case::invalidDataFormat, message, 0};
+        switch (code) {
+        case 100: return known(Case::missingRequiredData, message);
+        case 101: return known(Case::eventValidation, message);
+        case 102: return known(Case::invalidDataFormat, message);
         default: break;
         }
     } else if (status == 400) {
-        switch (decoded->errorCode) {
-        case 601: return {Case::replayAttack, {}, 0};
-        case 603: return {Case::invalidKestrinSignature, {}, 0};
-        case 604: return {Case::malformedIdRequest, {}, 0};
+        switch (code) {
+        case 601: return known(Case::replayAttack, {});
+        case 603: return known(Case::invalidKestrinSignature, {});
+        case 604: return known(Case::malformedIdRequest, {});
         default: break;
         }
     }
     return unknown;
+}
+
+bool TavloNetroveImpl::ServerError::refusesBatch() const {
+    if (httpStatus == 422 || kind == Case::missingRequiredData || kind == Case::eventValidation ||
+        kind == Case::invalidDataFormat)
+        return true;
+    if (httpStatus != 400) return false;
+    const bool signingRejection = errorCode && *errorCode >= 601 && *errorCode <= 606;
+    return !signingRejection;
 }
 
 Foundation::Error TavloNetroveImpl::ServerError::asError() const {

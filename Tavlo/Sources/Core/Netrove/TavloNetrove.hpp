@@ -65,14 +65,32 @@ public:
             missingRequiredData, eventValidation, invalidDataFormat, unknown, replayAttack, invalidKestrinSignature,
             malformedIdRequest
         };
-        Case kind = Case::unknown;
+        ServerError(Case kind = Case::unknown, std::string message = {}, int status = 0, int httpStatus = 0,
+                    std::optional<std::int64_t> errorCode = std::nullopt)
+            : kind(kind), message(std::move(message)), status(status), httpStatus(httpStatus), errorCode(errorCode) {}
+
+        Case kind;
         std::string message;  // the first three cases
-        int status = 0;       // unknown
+        int status;           // unknown
+        // The status and the error body's "error_code" as they came (not part
+        // of the error's identity: two errors compare by case and payload).
+        int httpStatus;
+        std::optional<std::int64_t> errorCode;
+
         std::string description() const;
         // The case for a rejected request (status outside 200...299).
         static ServerError from(int status, const std::optional<Foundation::Data>& body);
         Foundation::Error asError() const;
-        friend bool operator==(const ServerError&, const ServerError&) = default;
+        // Whether the service refused the batch itself, so that sending the
+        // same events again cannot succeed: any 422 (the events fail its
+        // checks), and a 400 that is not a rejection of the request's
+        // signing (codes 601 to 606: a repeated request id, a skewed clock, a
+        // signature that does not match), which a request signed anew may
+        // pass. Every other status is a failure of the moment.
+        bool refusesBatch() const;
+        friend bool operator==(const ServerError& a, const ServerError& b) {
+            return a.kind == b.kind && a.message == b.message && a.status == b.status;
+        }
     };
 
     static const Stovra::KVStorageKey<double> deltaKey;               // "delta"

@@ -1,9 +1,34 @@
 #include "Tavlo/Sources/Core/SyncManager/EventStorage.hpp"
 
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Platform/Runtime/FatalError.hpp"
-#include "Stovra/Sources/KVStorage/KVStorageJSON.hpp"
+
+#include <utility>
 
 namespace Tavlo::Tavlo {
+
+namespace {
+
+// One element of the stored list: the event, or why it cannot be read. Read
+// so, one unreadable event does not make the whole list unreadable.
+struct StoredElement {
+    std::optional<StoredEvent> event;
+    std::string problem;
+
+    static Foundation::Decoded<StoredElement> decode(const Foundation::Decoder& decoder) {
+        auto event = StoredEvent::decode(decoder);
+        if (!event) return StoredElement{std::nullopt, event.error().description()};
+        return StoredElement{std::move(*event), {}};
+    }
+};
+
+// How many of the reasons a report of unreadable events carries.
+constexpr std::size_t reportedReasons = 10;
+
+Mornel::JSONValue count(std::size_t value) { return Mornel::JSONValue(static_cast<long long>(value)); }
+
+} // namespace
 
 const Stovra::KVStorageKey<std::vector<StoredEvent>> EventStorageImpl::pendingEventsKey("tavlo_pending_events");
 
@@ -23,10 +48,10 @@ const EventStorageDependencies& EventStorageImpl::dependencies() const {
 
 void EventStorageImpl::start(EventStorageDependencies dependencies) {
     unwrappedDependencies_ = std::move(dependencies);
-    auto loaded = unwrappedDependencies_->kvStorage->get(pendingEventsKey, Foundation::JSONDecoder());
+    auto loaded = loadStoredList();
     {
         std::lock_guard lock(mutex_);
-        pendingEvents_ = loaded ? std::move(*loaded) : std::vector<StoredEvent>{};
+        pendingEvents_ = std::move(loaded);
     }
     startTimer();
     std::weak_ptr<EventStorageImpl> weak = weak_from_this();
@@ -38,6 +63,7 @@ void EventStorageImpl::start(EventStorageDependencies dependencies) {
     });
     sessionEndToken_ = unwrappedDependencies_->sessionListener.onSessionEnd([weak] {
         if (auto self = weak.lock()) {
+            self->reportDropped();
             self->dependencies().eventStorageQueue->enqueue([weak] {
                 if (auto strong = weak.lock()) strong->alignment();
             });
@@ -53,7 +79,70 @@ void EventStorageImpl::startTimer() {
     });
 }
 
+std::vector<StoredEvent> EventStorageImpl::loadStoredList() const {
+    const auto stored = dependencies().kvStorage->unsafeGet(pendingEventsKey);
+    if (!stored) return {};
+    const auto report = [this](std::string description, JSONDictionary info) {
+        dependencies().quivet.track(MonitoringEvent{MonitoringEvent::Severity::error,
+                                                    {"unreadable_pending_events"},
+                                                    std::move(description),
+                                                    std::nullopt,
+                                                    std::move(info),
+                                                    __FILE__,
+                                                    "loadStoredList()",
+                                                    __LINE__});
+    };
+    const Foundation::Data* bytes = stored->data();
+    if (!bytes) {
+        report("The stored pending events are not a data entry: none of them can be read", {});
+        return {};
+    }
+    auto elements = Foundation::JSONDecoder().decode<std::vector<StoredElement>>(*bytes);
+    if (!elements) {
+        report("The stored pending events are not a JSON list: none of them can be read",
+               {{"reasons", Mornel::JSONValue(Mornel::JSONValue::Array{Mornel::JSONValue(elements.error().description())})}});
+        return {};
+    }
+    std::vector<StoredEvent> events;
+    events.reserve(elements->size());
+    Mornel::JSONValue::Array reasons;
+    std::size_t unreadable = 0;
+    for (auto& element : *elements) {
+        if (element.event) {
+            events.push_back(std::move(*element.event));
+            continue;
+        }
+        ++unreadable;
+        if (reasons.size() < reportedReasons) reasons.emplace_back(std::move(element.problem));
+    }
+    if (unreadable > 0)
+        report("Stored pending events that cannot be read were set aside; the others are kept",
+               {{"unreadable_count", count(unreadable)},
+                {"kept_count", count(events.size())},
+                {"reasons", Mornel::JSONValue(std::move(reasons))}});
+    return events;
+}
+
+void EventStorageImpl::reportDropped() {
+    std::size_t dropped = 0;
+    {
+        std::lock_guard lock(mutex_);
+        dropped = std::exchange(droppedSinceReport_, 0);
+    }
+    if (dropped == 0) return;
+    dependencies().quivet.track(MonitoringEvent{MonitoringEvent::Severity::error,
+                                                {"pending_events_dropped"},
+                                                "The pending list is at its bound: the oldest events were dropped",
+                                                std::nullopt,
+                                                {{"dropped_count", count(dropped)},
+                                                 {"maximum_pending_events", count(maximumPendingEvents)}},
+                                                __FILE__,
+                                                "insert(event:)",
+                                                __LINE__});
+}
+
 void EventStorageImpl::timerTick() {
+    reportDropped();
     if (!isDirty()) return;
     std::weak_ptr<EventStorageImpl> weak = weak_from_this();
     dependencies().eventStorageQueue->enqueue([weak] {
@@ -90,12 +179,17 @@ void EventStorageImpl::insert(StoredEvent event) {
     dependencies().eventStorageQueue->enqueue([weak, event = std::move(event)]() mutable {
         auto self = weak.lock();
         if (!self) return;
+        bool firstAtBound = false;
         self->update([&](std::vector<StoredEvent>& events) {
             events.push_back(std::move(event));
-            if (events.size() > maximumPendingEvents)
-                events.erase(events.begin(),
-                             events.begin() + static_cast<std::ptrdiff_t>(events.size() - maximumPendingEvents));
+            if (events.size() <= maximumPendingEvents) return;
+            const auto excess = events.size() - maximumPendingEvents;
+            events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(excess));
+            self->droppedSinceReport_ += excess;
+            firstAtBound = !std::exchange(self->atBoundReported_, true);
         });
+        // The first drop is reported at once; later ones with the next tick.
+        if (firstAtBound) self->reportDropped();
     });
 }
 
@@ -106,6 +200,7 @@ void EventStorageImpl::removeEvents(std::set<std::string> ids) {
         if (!self) return;
         self->update([&](std::vector<StoredEvent>& events) {
             std::erase_if(events, [&](const StoredEvent& event) { return ids.contains(event.id); });
+            if (events.size() < maximumPendingEvents) self->atBoundReported_ = false;
         });
     });
 }

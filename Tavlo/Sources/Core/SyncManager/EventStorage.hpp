@@ -39,7 +39,9 @@ struct EventStorageDependencies {
     std::shared_ptr<Oclund::Queue> eventStorageQueue;
     std::shared_ptr<Stovra::KVStorage> kvStorage;
     SessionListener sessionListener;
-    // Where an event that cannot be written is reported (scoped to "tavlo" by the facade).
+    // Where the storage reports what it cannot keep: an event that cannot be
+    // written, stored events that cannot be read, events dropped at the bound
+    // (scoped to "tavlo" by the facade).
     MonitoringClient quivet = MonitoringClient::noop();
 };
 
@@ -48,13 +50,18 @@ struct EventStorageDependencies {
 // while the app is in the background, and at every session end. An event that
 // cannot be encoded (a number JSON cannot express) would make every write of
 // the list fail: it is dropped with a "json_encoding_error" report and the
-// rest is written. Create it with std::make_shared.
+// rest is written. The stored list is read event by event: an event that
+// cannot be read is set aside with an "unreadable_pending_events" report and
+// the others are kept. Create it with std::make_shared.
 class EventStorageImpl final : public EventStorage, public std::enable_shared_from_this<EventStorageImpl> {
 public:
     static const Stovra::KVStorageKey<std::vector<StoredEvent>> pendingEventsKey;
     static constexpr double syncInterval = 10;
     // The oldest events give way beyond this many, so that a device that
-    // never reaches the service does not grow the list without end.
+    // never reaches the service does not grow the list without end. Dropping
+    // is reported ("pending_events_dropped"): at once when the list first
+    // reaches the bound, then with the count of the events dropped since, at
+    // the timer ticks and session ends that follow.
     static constexpr std::size_t maximumPendingEvents = 50000;
 
     EventStorageImpl() = default;
@@ -71,6 +78,10 @@ private:
     void startTimer();
     void timerTick();
     void alignment();
+    // The stored list, event by event; what cannot be read is reported.
+    std::vector<StoredEvent> loadStoredList() const;
+    // Reports the events dropped at the bound since the last report.
+    void reportDropped();
     // On the event-storage queue: changes the list, marks it dirty, writes at
     // once in the background.
     void update(const std::function<void(std::vector<StoredEvent>&)>& change);
@@ -81,6 +92,10 @@ private:
     mutable std::mutex mutex_;
     std::vector<StoredEvent> pendingEvents_;
     bool isDirty_ = false;
+    // Dropped at the bound and not yet reported; whether this stay at the
+    // bound was reported already.
+    std::size_t droppedSinceReport_ = 0;
+    bool atBoundReported_ = false;
     std::optional<SessionListener::CancelToken> sessionStartToken_;
     std::optional<SessionListener::CancelToken> sessionEndToken_;
     Oclund::CancelOperation cancellable_;

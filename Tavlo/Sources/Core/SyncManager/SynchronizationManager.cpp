@@ -3,10 +3,19 @@
 #include "Platform/Runtime/FatalError.hpp"
 #include "Tavlo/Sources/Core/Helpers/Console.hpp"
 
+#include <algorithm>
+#include <random>
 #include <semaphore>
 #include <set>
 
 namespace Tavlo::Tavlo {
+
+namespace {
+double randomFraction() {
+    thread_local std::mt19937_64 engine{std::random_device{}()};
+    return std::uniform_real_distribution<double>(0.0, 1.0)(engine);
+}
+} // namespace
 
 SynchronizationManagerImpl::~SynchronizationManagerImpl() {
     if (!unwrappedDependencies_) return;
@@ -87,7 +96,7 @@ void SynchronizationManagerImpl::sync(bool suspendAfterSync) {
 }
 
 void SynchronizationManagerImpl::performSync(bool suspendAfterSync, std::function<void()> completion) {
-    if (isSuspended_.load()) {
+    if (isSuspended_.load() || isWaitingToRetry()) {
         completion();
         return;
     }
@@ -116,24 +125,89 @@ void SynchronizationManagerImpl::performSync(bool suspendAfterSync, std::functio
         std::move(pending), [weak, storage, suspendAfterSync, completion](const std::vector<StoredEvent>& events,
                                                                           bool success,
                                                                           const std::optional<Foundation::Error>& error) {
+            auto self = weak.lock();
+            const auto* serverError = error ? error->as<TavloNetroveImpl::ServerError>() : nullptr;
             if (success) {
                 std::set<std::string> ids;
                 for (const auto& event : events) ids.insert(event.id);
-                if (auto self = weak.lock()) {
-                    std::lock_guard lock(self->deliveredMutex_);
-                    self->delivered_.insert(ids.begin(), ids.end());
-                }
+                if (self) self->markDelivered(ids);
                 storage->removeEvents(std::move(ids));
-                if (auto self = weak.lock()) self->setIsSuspended(suspendAfterSync);
-            } else if (!error) {
-                consoleLine("\u274C ERROR: request failed with no error");
-            } else if (const auto* serverError = error->as<TavloNetroveImpl::ServerError>()) {
-                consoleLine("\u274C ERROR: " + serverError->description());
+                if (self) {
+                    self->serviceAnswered();
+                    self->setIsSuspended(suspendAfterSync);
+                }
             } else {
-                consoleLine("\u274C ERROR: " + error->localizedDescription());
+                if (!error) consoleLine("\u274C ERROR: request failed with no error");
+                else if (serverError) consoleLine("\u274C ERROR: " + serverError->description());
+                else consoleLine("\u274C ERROR: " + error->localizedDescription());
+                if (self && serverError && serverError->refusesBatch()) {
+                    // Sent again it would be refused again, and every later
+                    // event would wait behind it.
+                    self->setAside(events, *serverError);
+                    self->serviceAnswered();
+                    self->setIsSuspended(suspendAfterSync);
+                } else if (self) {
+                    self->backOff();
+                }
             }
             completion();
         });
+}
+
+void SynchronizationManagerImpl::markDelivered(const std::set<std::string>& ids) {
+    std::lock_guard lock(deliveredMutex_);
+    delivered_.insert(ids.begin(), ids.end());
+}
+
+bool SynchronizationManagerImpl::isWaitingToRetry() const {
+    std::lock_guard lock(retryMutex_);
+    return retryNotBefore_ && dependencies().scheduler->now() < *retryNotBefore_;
+}
+
+void SynchronizationManagerImpl::serviceAnswered() {
+    std::lock_guard lock(retryMutex_);
+    consecutiveFailures_ = 0;
+    retryNotBefore_.reset();
+}
+
+void SynchronizationManagerImpl::backOff() {
+    const auto& deps = dependencies();
+    const double fraction = deps.random ? deps.random() : randomFraction();
+    std::lock_guard lock(retryMutex_);
+    double bound = retryInitialDelay;
+    for (int i = 0; i < consecutiveFailures_ && bound < retryMaximumDelay; ++i) bound *= 2;
+    bound = std::min(bound, retryMaximumDelay);
+    ++consecutiveFailures_;
+    const double wait = bound / 2 + std::clamp(fraction, 0.0, 1.0) * bound / 2;
+    retryNotBefore_ = deps.scheduler->now() + wait;
+}
+
+void SynchronizationManagerImpl::setAside(const std::vector<StoredEvent>& events,
+                                          const TavloNetroveImpl::ServerError& refusal) {
+    std::set<std::string> ids;
+    std::set<std::string> typeNames;
+    for (const auto& event : events) {
+        ids.insert(event.id);
+        typeNames.insert(event.type.rawValue());
+    }
+    markDelivered(ids);
+    dependencies().storage->removeEvents(std::move(ids));
+    Mornel::JSONValue::Array types;
+    for (const auto& name : typeNames) types.emplace_back(name);
+    std::optional<std::string> code;
+    if (refusal.errorCode) code = std::to_string(*refusal.errorCode);
+    dependencies().quivet.track(MonitoringEvent{
+        MonitoringEvent::Severity::error,
+        {"refused_batch"},
+        "The tracking service refused a batch of events: it was set aside and the next events go on",
+        code,
+        {{"status_code", Mornel::JSONValue(static_cast<long long>(refusal.httpStatus))},
+         {"error_description", Mornel::JSONValue(refusal.description())},
+         {"event_count", Mornel::JSONValue(static_cast<long long>(events.size()))},
+         {"event_types", Mornel::JSONValue(std::move(types))}},
+        __FILE__,
+        "performSync(suspendAfterSync:completion:)",
+        __LINE__});
 }
 
 } // namespace Tavlo::Tavlo

@@ -3,17 +3,20 @@
 #include "Oclund/Sources/Queue/Queue.hpp"
 #include "Oclund/Sources/Scheduler/Scheduler.hpp"
 #include "Tavlo/Sources/Core/DependencyWrappers/BackgroundChecker.hpp"
+#include "Tavlo/Sources/Core/DependencyWrappers/MonitoringClient.hpp"
 #include "Tavlo/Sources/Core/DependencyWrappers/SessionListener.hpp"
 #include "Tavlo/Sources/Core/Netrove/TavloNetrove.hpp"
 #include "Tavlo/Sources/Core/SyncManager/EventStorage.hpp"
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Tavlo {
 
@@ -32,16 +35,30 @@ struct SynchronizationManagerDependencies {
     std::shared_ptr<Oclund::Scheduler> scheduler;
     std::shared_ptr<Oclund::Queue> syncQueue;
     bool syncOnSessionEnd = true;
+    // Where a batch the service refuses is reported (scoped to "tavlo" by the facade).
+    MonitoringClient quivet = MonitoringClient::noop();
+    // A number from 0 up to 1 that spreads the waits of the back-off; random
+    // unless given.
+    std::function<double()> random;
 };
 
 // Moves pending events to the service: one batch of at most 500, oldest
-// first, per sync; syncs run one at a time on the sync queue. Create it with
-// std::make_shared.
+// first, per sync; syncs run one at a time on the sync queue. A batch the
+// service refuses for good (TavloNetroveImpl::ServerError::refusesBatch) is
+// set aside with one "refused_batch" report and the next events go on; after
+// a failure of the moment the syncs send nothing until a back-off wait has
+// passed (on the scheduler's clock). Create it with std::make_shared.
 class SynchronizationManagerImpl final : public SynchronizationManager,
                                          public std::enable_shared_from_this<SynchronizationManagerImpl> {
 public:
     static constexpr double autoSyncDefaultInterval = 2;
     static constexpr std::size_t batchLimit = 500;
+    // The back-off after failures of the moment: the first wait is up to 4 s,
+    // each further failure in a row doubles it, up to 5 minutes; each wait is
+    // drawn between half and all of its bound. A delivered or refused batch
+    // ends it.
+    static constexpr double retryInitialDelay = 4;
+    static constexpr double retryMaximumDelay = 300;
 
     SynchronizationManagerImpl() = default;
     ~SynchronizationManagerImpl() override;
@@ -59,6 +76,16 @@ private:
     const SynchronizationManagerDependencies& dependencies() const;
     void setIsSuspended(bool value);
     void performSync(bool suspendAfterSync, std::function<void()> completion);
+    // Whether a back-off wait is still running.
+    bool isWaitingToRetry() const;
+    // After an upload's callback: the service answered (delivered or
+    // refused), or it failed for the moment.
+    void serviceAnswered();
+    void backOff();
+    // Takes a refused batch out of the pending list and reports it.
+    void setAside(const std::vector<StoredEvent>& events, const TavloNetroveImpl::ServerError& refusal);
+    // Events that left the line: not sent again while their removal is on its way.
+    void markDelivered(const std::set<std::string>& ids);
 
     std::optional<SynchronizationManagerDependencies> unwrappedDependencies_;
     std::mutex timerMutex_;
@@ -68,6 +95,9 @@ private:
     std::atomic<bool> isSuspended_{true};
     std::mutex deliveredMutex_;
     std::set<std::string> delivered_;
+    mutable std::mutex retryMutex_;
+    int consecutiveFailures_ = 0;
+    std::optional<Dispatch::DispatchTime> retryNotBefore_;
 };
 
 } // namespace Tavlo

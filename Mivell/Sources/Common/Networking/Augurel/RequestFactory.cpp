@@ -112,6 +112,9 @@ Request<AnySetupResponse> RequestFactory::Legal::putSecretTermsOfServiceRequest(
 Request<AnySetupResponse> RequestFactory::Legal::putSecretPrivacyNoticeRequest() const {
     return factory.request<AnySetupResponse>(Method::put, "/v2/secret/privacy_notice");
 }
+Request<AnySetupResponse> RequestFactory::Legal::deleteSecretPrivacyNoticeRequest() const {
+    return factory.request<AnySetupResponse>(Method::delete_, "/v2/secret/privacy_notice");
+}
 
 } // namespace Augurel
 } // namespace Mivell

@@ -68,6 +68,7 @@ struct RequestFactory {
         Request<AnySetupResponse> deleteSecretTermsOfServiceRequest() const;
         Request<AnySetupResponse> putSecretTermsOfServiceRequest() const;
         Request<AnySetupResponse> putSecretPrivacyNoticeRequest() const;
+        Request<AnySetupResponse> deleteSecretPrivacyNoticeRequest() const;
     };
     Legal legal() const { return Legal{*this}; }
 
