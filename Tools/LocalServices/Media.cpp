@@ -59,19 +59,26 @@ void drawLabel(cairo_t* cr, const std::string& label, int width, int height, dou
     cairo_show_text(cr, label.c_str());
 }
 
+// Fills the picture with the record's colour, from `light` at the top left
+// corner to `dark` at (x, y).
+void paintGradient(cairo_t* cr, const std::string& record, double x, double y, double light, double dark) {
+    double r, g, b;
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, x, y);
+    colourOf(record, r, g, b, light);
+    cairo_pattern_add_color_stop_rgb(gradient, 0, r, g, b);
+    colourOf(record, r, g, b, dark);
+    cairo_pattern_add_color_stop_rgb(gradient, 1, r, g, b);
+    cairo_set_source(cr, gradient);
+    cairo_paint(cr);
+    cairo_pattern_destroy(gradient);
+}
+
 // A landscape in the course's colour for a course's cover: a sky, a sun and
 // hills, laid out differently for each of its covers. Wide pictures are cut to
 // a narrower frame on cards, so the sun keeps to the middle.
 void drawCover(cairo_t* cr, const std::string& record, std::uint32_t variant, int width, int height) {
     double r, g, b;
-    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, height);
-    colourOf(record, r, g, b, 0.68);
-    cairo_pattern_add_color_stop_rgb(sky, 0, r, g, b);
-    colourOf(record, r, g, b, 0.45);
-    cairo_pattern_add_color_stop_rgb(sky, 1, r, g, b);
-    cairo_set_source(cr, sky);
-    cairo_paint(cr);
-    cairo_pattern_destroy(sky);
+    paintGradient(cr, record, 0, height, 0.68, 0.45);
     const double w = width, h = height;
     const double sunX = w * (0.38 + 0.24 * ((variant >> 4) % 100) / 100.0), sunY = h * (0.22 + 0.12 * ((variant >> 12) % 100) / 100.0);
     cairo_arc(cr, sunX, sunY, h * 0.1, 0, 2 * M_PI);
@@ -100,15 +107,7 @@ void drawCover(cairo_t* cr, const std::string& record, std::uint32_t variant, in
 // A figure holding a pose for a pose's preview: head, body, arms and legs
 // at angles of its own, light on the pose's colour.
 void drawFigure(cairo_t* cr, const std::string& record, int width, int height) {
-    double r, g, b;
-    cairo_pattern_t* ground = cairo_pattern_create_linear(0, 0, width, height);
-    colourOf(record, r, g, b, 0.6);
-    cairo_pattern_add_color_stop_rgb(ground, 0, r, g, b);
-    colourOf(record, r, g, b, 0.38);
-    cairo_pattern_add_color_stop_rgb(ground, 1, r, g, b);
-    cairo_set_source(cr, ground);
-    cairo_paint(cr);
-    cairo_pattern_destroy(ground);
+    paintGradient(cr, record, width, height, 0.6, 0.38);
     const std::uint32_t hash = hashOf(record);
     auto angle = [&](int shift, double from, double to) { return (from + (to - from) * ((hash >> shift) % 64) / 63.0) * M_PI / 180; };
     const double size = std::min(width, height);
