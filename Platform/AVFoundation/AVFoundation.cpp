@@ -1,6 +1,7 @@
 #include "Platform/AVFoundation/AVFoundation.hpp"
 
 #include "Platform/AVFoundation/AVAudioPlayer.hpp"
+#include "Platform/AVFoundation/Internals/MovieHeader.hpp"
 #include "Platform/AVFoundation/Internals/StreamLoading.hpp"
 
 #include "Platform/Dispatch/MainClock.hpp"
@@ -228,6 +229,13 @@ void AVURLAsset::loadValuesAsynchronously(const std::vector<std::string>& keys, 
         if (!load->fetched) load->cancelFetch = std::move(cancel);
         return;
     }
+    // A movie file on disk tells its length in its header.
+    if (!behaviour.failure && url_.isFileURL() && !recordedDuration(url_))
+        if (auto length = MovieHeader::fileDuration(url_.path())) {
+            std::lock_guard guard(load->mutex);
+            load->fetched = true;
+            load->duration = *length;
+        }
     auto recorded = [finish, failure = behaviour.failure] { finish(failure); };
     if (behaviour.loadDelay > 0) main.asyncAfter(Dispatch::DispatchTime::now() + behaviour.loadDelay, recorded);
     else main.async(recorded);

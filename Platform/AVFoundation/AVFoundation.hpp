@@ -165,7 +165,8 @@ public:
     explicit AVURLAsset(Foundation::URL url);
     const Foundation::URL& url() const { return url_; }
     // The duration recorded for the file (see setDuration), else the one
-    // loaded from the stream, else invalid (not loaded yet, unknown, or live).
+    // loaded from the stream or the movie file, else invalid (not loaded yet,
+    // unknown, or live).
     CMTime duration() const;
     // Records the duration of the media at `url` for every asset made later.
     static void setDuration(const Foundation::URL& url, CMTime duration);
@@ -188,7 +189,9 @@ public:
     //   without a known duration. A failed transfer, an error status or a
     //   playlist that cannot be read fails every key with the error.
     // - Other URLs load what was recorded for them, after the delay the engine
-    //   driver set for the URL (none by default) on the main clock.
+    //   driver set for the URL (none by default) on the main clock; a movie
+    //   file on disk without a recorded duration gives the one its movie
+    //   header holds.
     // A failure set by the engine driver wins over both.
     enum class Status { unknown, loading, loaded, failed, cancelled };
     void loadValuesAsynchronously(const std::vector<std::string>& keys, std::function<void()> completion);

@@ -2,7 +2,10 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchTime.hpp"
+#include "Platform/UIKit/UITabBarController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
+
+#include <algorithm>
 
 #include <map>
 #include <sstream>
@@ -51,20 +54,55 @@ std::vector<const UIKit::UIView*> identifiedViews(const std::shared_ptr<UIKit::U
     return out;
 }
 
+// The controllers of one side of a transition: the controller and the one
+// it shows (a navigation controller's top one, a tab bar's selected one).
+std::vector<std::shared_ptr<UIKit::UIViewController>> side(const std::shared_ptr<UIKit::UIViewController>& controller) {
+    std::vector<std::shared_ptr<UIKit::UIViewController>> out;
+    if (!controller) return out;
+    out.push_back(controller);
+    if (auto navigation = std::dynamic_pointer_cast<UIKit::UINavigationController>(controller)) {
+        if (auto top = navigation->topViewController()) out.push_back(top);
+    } else if (auto tabs = std::dynamic_pointer_cast<UIKit::UITabBarController>(controller)) {
+        if (auto selected = tabs->selectedViewController()) out.push_back(selected);
+    }
+    return out;
+}
+
+bool anyEnabled(const std::shared_ptr<UIKit::UIViewController>& from, const std::shared_ptr<UIKit::UIViewController>& to) {
+    for (const auto& end : {from, to})
+        for (const auto& controller : side(end))
+            if (isEnabled(*controller)) return true;
+    return false;
+}
+
+// The delegates told of a transition, each once: the destination side's
+// first, then the source side's. The first that picks a handler picks it.
+std::vector<std::shared_ptr<TransitionDelegate>> delegatesOf(const std::shared_ptr<UIKit::UIViewController>& from,
+                                                             const std::shared_ptr<UIKit::UIViewController>& to) {
+    std::vector<std::shared_ptr<TransitionDelegate>> out;
+    for (const auto& end : {to, from})
+        for (const auto& controller : side(end))
+            if (auto d = delegate(*controller); d && std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
+    return out;
+}
+
 // Runs the transition around `perform`, which does the controllers' change
 // without animation of its own.
-void run(TransitionInfo info, std::shared_ptr<TransitionDelegate> delegate, std::function<void()> perform,
+void run(TransitionInfo info, std::vector<std::shared_ptr<TransitionDelegate>> delegates, std::function<void()> perform,
          std::function<void()> completion) {
     HandlerWithTimings chosen{Handler::fade(), 0, 0.3};
-    if (delegate)
-        if (auto picked = delegate->handler(info)) chosen = *picked;
-    if (delegate) {
+    for (const auto& delegate : delegates)
+        if (auto picked = delegate->handler(info)) {
+            chosen = *picked;
+            break;
+        }
+    for (const auto& delegate : delegates) {
         delegate->transitionWillStart(info);
         delegate->prepare(info.from, info.to, info.kind);
     }
     perform();
-    auto finish = [info = std::move(info), delegate, completion = std::move(completion)] {
-        if (delegate) {
+    auto finish = [info = std::move(info), delegates, completion = std::move(completion)] {
+        for (const auto& delegate : delegates) {
             delegate->complete(info);
             delegate->transitionDidEnd(info);
         }
@@ -75,13 +113,6 @@ void run(TransitionInfo info, std::shared_ptr<TransitionDelegate> delegate, std:
         Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() + total, std::move(finish));
     else
         finish();
-}
-
-std::shared_ptr<TransitionDelegate> pickDelegate(const std::shared_ptr<UIKit::UIViewController>& from,
-                                                 const std::shared_ptr<UIKit::UIViewController>& to) {
-    if (to)
-        if (auto d = delegate(*to)) return d;
-    return from ? delegate(*from) : nullptr;
 }
 
 } // namespace
@@ -179,7 +210,7 @@ void push(const std::shared_ptr<UIKit::UINavigationController>& navigation,
             completion();
         return;
     }
-    run(describeTransition(from, to, TransitionKind::forward), pickDelegate(from, to),
+    run(describeTransition(from, to, TransitionKind::forward), delegatesOf(from, to),
         [navigation, to] { navigation->pushViewController(to, false); }, std::move(completion));
 }
 
@@ -187,8 +218,35 @@ void replaceRoot(const std::shared_ptr<UIKit::UIViewController>& to, std::functi
     auto window = UIKit::UIWindow::keyWindow();
     if (!window) return;
     auto from = window->rootViewController();
-    run(describeTransition(from, to, TransitionKind::other), pickDelegate(from, to),
+    run(describeTransition(from, to, TransitionKind::other), delegatesOf(from, to),
         [window, to] { window->setRootViewController(to); }, std::move(completion));
 }
+
+void present(const std::shared_ptr<UIKit::UIViewController>& presenter, const std::shared_ptr<UIKit::UIViewController>& to,
+             bool animated, std::function<void()> completion) {
+    auto from = presenter;
+    while (auto shown = from->presentedViewController()) from = shown;
+    if (!animated || !UIKit::UIView::areAnimationsEnabled() || !anyEnabled(from, to)) {
+        from->present(to, animated, std::move(completion));
+        return;
+    }
+    run(describeTransition(from, to, TransitionKind::forward), delegatesOf(from, to),
+        [from, to] { from->present(to, false); }, std::move(completion));
+}
+
+void dismiss(const std::shared_ptr<UIKit::UIViewController>& presented, bool animated, std::function<void()> completion) {
+    auto presenting = presented->presentingViewController();
+    if (!presenting) {
+        presented->dismiss(animated, std::move(completion));
+        return;
+    }
+    if (!animated || !UIKit::UIView::areAnimationsEnabled() || !anyEnabled(presented, presenting)) {
+        presenting->dismiss(animated, std::move(completion));
+        return;
+    }
+    run(describeTransition(presented, presenting, TransitionKind::backward), delegatesOf(presented, presenting),
+        [presenting] { presenting->dismiss(false); }, std::move(completion));
+}
+
 
 } // namespace Prestal

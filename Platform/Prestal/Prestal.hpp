@@ -124,12 +124,23 @@ TransitionInfo describeTransition(const std::shared_ptr<UIKit::UIViewController>
                                   const std::shared_ptr<UIKit::UIViewController>& to, TransitionKind kind);
 
 // Pushes `to` on `navigation`. With an enabled controller on either side and
-// animation on, the delegates (the destination's, else the source's) see, in
-// order: handler, transitionWillStart, prepare, then, once the timings have
-// passed on the main clock, complete and transitionDidEnd; the completion
-// runs last.
+// animation on, the delegates of both sides (each side being a controller and
+// the one it shows: a navigation controller's top one, a tab bar's selected
+// one; the destination's first) see, in order: handler (the first answer
+// wins), transitionWillStart, prepare, then, once the timings have passed on
+// the main clock, complete and transitionDidEnd; the completion runs last.
 void push(const std::shared_ptr<UIKit::UINavigationController>& navigation,
           const std::shared_ptr<UIKit::UIViewController>& to, bool animated, std::function<void()> completion = {});
+
+// Presents `to` modally over `presenter` (over what it already presents),
+// through a forward transition as push does when a controller of either side
+// is enabled and animation is on; otherwise as a plain presentation.
+void present(const std::shared_ptr<UIKit::UIViewController>& presenter, const std::shared_ptr<UIKit::UIViewController>& to,
+             bool animated, std::function<void()> completion = {});
+// Dismisses the presented controller `presented` (with what it presents),
+// through a backward transition from it to its presenting controller, under
+// the same conditions.
+void dismiss(const std::shared_ptr<UIKit::UIViewController>& presented, bool animated, std::function<void()> completion = {});
 
 // Replaces the key window's root with `to` through a transition (kind
 // other), then calls the completion. Without a key window nothing happens and

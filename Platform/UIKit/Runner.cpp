@@ -309,6 +309,10 @@ void Runner::deliver(UITouch::Phase phase, const std::vector<Finger>& fingers) {
         case UITouch::Phase::ended: recognizer->touchesEnded(mine, event); break;
         case UITouch::Phase::cancelled: recognizer->touchesCancelled(mine, event); break;
         }
+        // A gesture that ends with these touches (a tap) fails the others
+        // before they see them, the deepest view's first: a tap on a view
+        // within a view that has its own tap recogniser is that view's alone.
+        if (phase == UITouch::Phase::ended) settleGestures(event);
     }
     settleGestures(event);
 

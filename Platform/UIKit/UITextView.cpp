@@ -23,7 +23,6 @@ UITextView::UITextView(CGRect frame) : UIScrollView(frame), label_(std::make_sha
     label_->setUserInteractionEnabled(false);
     label_->setNumberOfLines(0);
     label_->setLineBreakMode(NSLineBreakMode::byWordWrapping);
-    linkAttributes_.foregroundColor = UIColor::systemBlue();
     refresh();
 }
 
@@ -49,6 +48,13 @@ void UITextView::setTextAlignment(NSTextAlignment alignment) {
     refresh();
 }
 
+NSAttributes UITextView::linkTextAttributes() const {
+    if (linkAttributes_) return *linkAttributes_;
+    NSAttributes tinted;
+    tinted.foregroundColor = tintColor();
+    return tinted;
+}
+
 void UITextView::setLinkTextAttributes(NSAttributes attributes) {
     linkAttributes_ = std::move(attributes);
     refresh();
@@ -71,12 +77,14 @@ void UITextView::setLineFragmentPadding(CGFloat padding) {
 
 NSAttributedString UITextView::shownText() const {
     NSAttributedString shown = text_;
+    const NSAttributes links = linkTextAttributes();
     for (const auto& run : text_.runs())
-        if (run.attributes.link) shown.addAttributes(linkAttributes_, run.location, run.length);
+        if (run.attributes.link) shown.addAttributes(links, run.location, run.length);
     return shown;
 }
 
 void UITextView::refresh() {
+    if (!linkAttributes_) linkTint_ = tintColor();
     label_->setFont(font_);
     label_->setTextColor(textColor_);
     label_->setTextAlignment(alignment_);
@@ -100,6 +108,7 @@ CGSize UITextView::sizeThatFits(CGSize size) const {
 void UITextView::layoutSubviews() {
     // The label joins at the first layout (a view under construction cannot take it).
     if (!label_->superview()) addSubview(label_);
+    if (!linkAttributes_ && linkTint_ != tintColor()) refresh();
     CGRect rect = textRect();
     label_->setFrame(rect);
     setContentSize({bounds().width(), rect.maxY() + containerInset_.bottom});

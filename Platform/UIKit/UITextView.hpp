@@ -24,7 +24,9 @@ struct UITextViewDelegate {
 
 // Text of any length, wrapped at the view's width less the container inset
 // and the line-fragment padding on each side. Links are drawn with
-// linkTextAttributes laid over them; a tap on one (in a selectable view)
+// linkTextAttributes laid over them, which until set are the view's tint
+// colour (the system blue unless the view or a superview has one; a later
+// tint shows from the next layout); a tap on one (in a selectable view)
 // opens its URL through the application unless the delegate declines. An
 // editable view becomes the first responder when tapped and takes typing at
 // the end of its text, in the typing attributes.
@@ -42,7 +44,7 @@ public:
     void setTextColor(UIColor color);
     NSTextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(NSTextAlignment alignment);
-    const NSAttributes& linkTextAttributes() const { return linkAttributes_; }
+    NSAttributes linkTextAttributes() const;
     void setLinkTextAttributes(NSAttributes attributes);
     const NSAttributes& typingAttributes() const { return typingAttributes_; }
     void setTypingAttributes(NSAttributes attributes) { typingAttributes_ = std::move(attributes); }
@@ -84,7 +86,9 @@ private:
     UIFontPtr font_;
     UIColor textColor_ = UIColor::black();
     NSTextAlignment alignment_ = NSTextAlignment::natural;
-    NSAttributes linkAttributes_;
+    std::optional<NSAttributes> linkAttributes_;
+    // The tint the links were last drawn in, while they follow it.
+    std::optional<UIColor> linkTint_;
     NSAttributes typingAttributes_;
     bool editable_ = true;
     bool selectable_ = true;

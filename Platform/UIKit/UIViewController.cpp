@@ -328,9 +328,12 @@ std::shared_ptr<UINavigationBar> UINavigationController::navigationBar() {
 
 std::shared_ptr<UIView> UINavigationController::loadView() {
     auto container = std::make_shared<UIView>(UIScreen::main().bounds());
-    // The bar's colour reaches up under the status bar.
-    container->setBackgroundColor(UIColor::white(0.97, 1));
     if (auto top = topViewController()) container->addSubview(top->view());
+    // The bar's colour reaches up under the status bar.
+    barExtension_ = std::make_shared<UIView>();
+    barExtension_->setBackgroundColor(UIColor::white(0.97, 1));
+    barExtension_->setUserInteractionEnabled(false);
+    container->addSubview(barExtension_);
     container->addSubview(navigationBar());
     return container;
 }
@@ -348,9 +351,12 @@ void UINavigationController::viewWillLayoutSubviews() {
     bar->setHidden(navigationBarHidden_);
     bar->setFrame(CGRect(0, top, bounds.width(), UINavigationBar::height));
     bar->update(*this);
+    barExtension_->setHidden(navigationBarHidden_);
+    barExtension_->setFrame(CGRect(0, 0, bounds.width(), top));
     CGFloat contentTop = navigationBarHidden_ ? 0 : top + UINavigationBar::height;
     if (auto controller = topViewController())
         controller->view()->setFrame(CGRect(0, contentTop, bounds.width(), bounds.height() - contentTop));
+    container->bringSubviewToFront(barExtension_);
     container->bringSubviewToFront(bar);
 }
 

@@ -188,7 +188,9 @@ private:
 
 class UINavigationBar;
 
-// A stack of controllers, the last one on top, under a navigation bar.
+// A stack of controllers, the last one on top, under a navigation bar. Its
+// own view is clear: what the top controller's view leaves clear shows what
+// lies beneath (a navigation controller presented over a screen).
 class UINavigationController : public UIViewController {
 public:
     UINavigationController();
@@ -221,6 +223,8 @@ private:
     void show(const std::shared_ptr<UIViewController>& from, const std::shared_ptr<UIViewController>& to, bool animated);
     bool navigationBarHidden_ = false;
     std::shared_ptr<UINavigationBar> bar_;
+    // The bar's colour under the status bar, while the bar shows.
+    std::shared_ptr<UIView> barExtension_;
 };
 
 // The bar at the top of a navigation controller: the top controller's title,

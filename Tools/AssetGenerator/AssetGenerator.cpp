@@ -267,14 +267,37 @@ void putBox(std::vector<std::uint8_t>& out, const char* type, const std::vector<
     out.insert(out.end(), body.begin(), body.end());
 }
 
-// A file-type box and an empty free box: enough for a container that holds no
-// frames, which the engine plays as its recorded duration (none: nothing plays).
-std::vector<std::uint8_t> movieStub(const char* brand, std::vector<const char*> compatible) {
+// A file-type box, then, for a movie of a known length, a movie box with
+// only its header (timescale 600), and an empty free box: a container that
+// holds no frames, which the engine plays for the length its header gives
+// (none: it plays without an end).
+std::vector<std::uint8_t> movieStub(const char* brand, std::vector<const char*> compatible, double seconds = 0) {
     std::vector<std::uint8_t> body(brand, brand + 4);
     for (std::uint8_t b : {0, 0, 2, 0}) body.push_back(b);
     for (const char* c : compatible) body.insert(body.end(), c, c + 4);
     std::vector<std::uint8_t> out;
     putBox(out, "ftyp", body);
+    if (seconds > 0) {
+        auto put32 = [](std::vector<std::uint8_t>& to, std::uint32_t value) {
+            for (int shift : {24, 16, 8, 0}) to.push_back(static_cast<std::uint8_t>(value >> shift));
+        };
+        std::vector<std::uint8_t> header;
+        put32(header, 0); // version 0, no flags
+        put32(header, 0); // created
+        put32(header, 0); // modified
+        put32(header, 600);
+        put32(header, static_cast<std::uint32_t>(seconds * 600 + 0.5));
+        put32(header, 0x00010000); // rate 1
+        header.push_back(0x01);    // full volume
+        header.push_back(0x00);
+        header.insert(header.end(), 10, 0); // reserved
+        for (std::uint32_t cell : {0x00010000u, 0u, 0u, 0u, 0x00010000u, 0u, 0u, 0u, 0x40000000u}) put32(header, cell);
+        header.insert(header.end(), 24, 0); // pre-defined
+        put32(header, 1);                   // next track
+        std::vector<std::uint8_t> movie;
+        putBox(movie, "mvhd", header);
+        putBox(out, "moov", movie);
+    }
     putBox(out, "free", {});
     return out;
 }
@@ -314,7 +337,8 @@ int main(int argc, char** argv) {
     writeText(bundle / "Animations" / "spinner.json", spinnerJSON("spinner", kPurple, 1, 1.0));
     writeText(bundle / "Animations" / "regenerationSpinner.json", spinnerJSON("regenerationSpinner", kBlue, 2, 1.5));
     ok = writeBytes(bundle / "landing.mp4", movieStub("isom", {"isom", "iso2", "mp41"})) && ok;
-    ok = writeBytes(bundle / "classIntro.mov", movieStub("qt  ", {"qt  "})) && ok;
+    // The class intro lasts three seconds, then the class begins.
+    ok = writeBytes(bundle / "classIntro.mov", movieStub("qt  ", {"qt  "}, 3)) && ok;
     ok = writeBytes(bundle / "introAudio.mp3", audioStub()) && ok;
     return ok ? 0 : 1;
 }

@@ -2,7 +2,8 @@
 #   Strings/<language>/Localizable.json  copied from App/Resources/Strings
 #   Assets/<name>@2x.png, @3x.png        drawn by ZaveAssetGenerator
 #   Animations/<name>.json               the spinner animations, ours
-#   landing.mp4, classIntro.mov, introAudio.mp3   silent media stubs
+#   landing.mp4, classIntro.mov, introAudio.mp3   silent media stubs (the intro
+#                                        with a movie header of three seconds)
 # Included from App/CMakeLists.txt, so that the app builds them whether or not
 # tests are built.
 if(NOT TARGET ZaveAssetGenerator)

@@ -1,7 +1,7 @@
 // The content service's media: for a deployment that names this service as
 // its media host, the playlists of its sequences and poses, its pictures
-// (pose previews, focus covers, sound icons) and its ambient sounds, made up
-// from the records.
+// (pose previews: a figure; focus covers: a landscape; sound icons: the
+// name's initials) and its ambient sounds, made up from the records.
 #include "Tools/LocalServices/ServicesImpl.hpp"
 
 #include <cairo.h>
@@ -59,6 +59,82 @@ void drawLabel(cairo_t* cr, const std::string& label, int width, int height, dou
     cairo_show_text(cr, label.c_str());
 }
 
+// Fills the picture with the record's colour, from `light` at the top left
+// corner to `dark` at (x, y).
+void paintGradient(cairo_t* cr, const std::string& record, double x, double y, double light, double dark) {
+    double r, g, b;
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, x, y);
+    colourOf(record, r, g, b, light);
+    cairo_pattern_add_color_stop_rgb(gradient, 0, r, g, b);
+    colourOf(record, r, g, b, dark);
+    cairo_pattern_add_color_stop_rgb(gradient, 1, r, g, b);
+    cairo_set_source(cr, gradient);
+    cairo_paint(cr);
+    cairo_pattern_destroy(gradient);
+}
+
+// A landscape in the course's colour for a course's cover: a sky, a sun and
+// hills, laid out differently for each of its covers. Wide pictures are cut to
+// a narrower frame on cards, so the sun keeps to the middle.
+void drawCover(cairo_t* cr, const std::string& record, std::uint32_t variant, int width, int height) {
+    double r, g, b;
+    paintGradient(cr, record, 0, height, 0.68, 0.45);
+    const double w = width, h = height;
+    const double sunX = w * (0.38 + 0.24 * ((variant >> 4) % 100) / 100.0), sunY = h * (0.22 + 0.12 * ((variant >> 12) % 100) / 100.0);
+    cairo_arc(cr, sunX, sunY, h * 0.1, 0, 2 * M_PI);
+    cairo_set_source_rgba(cr, 1, 0.97, 0.88, 0.85);
+    cairo_fill(cr);
+    // Two rows of hills, the nearer darker.
+    for (int row = 0; row < 2; ++row) {
+        const double base = h * (row == 0 ? 0.62 : 0.78);
+        const double swing = h * (row == 0 ? 0.12 : 0.08);
+        const double phase = ((variant >> (row * 8)) % 360) * M_PI / 180;
+        cairo_move_to(cr, 0, h);
+        cairo_line_to(cr, 0, base + swing * std::sin(phase));
+        for (int i = 1; i <= 4; ++i) {
+            const double x0 = w * (i - 1) / 4, x1 = w * i / 4;
+            cairo_curve_to(cr, x0 + (x1 - x0) / 2, base + swing * std::sin(phase + i * 1.7 - 1.2), x0 + (x1 - x0) / 2,
+                           base + swing * std::sin(phase + i * 1.7 - 0.4), x1, base + swing * std::sin(phase + i * 1.7));
+        }
+        cairo_line_to(cr, w, h);
+        cairo_close_path(cr);
+        colourOf(record, r, g, b, row == 0 ? 0.36 : 0.24);
+        cairo_set_source_rgb(cr, r, g, b);
+        cairo_fill(cr);
+    }
+}
+
+// A figure holding a pose for a pose's preview: head, body, arms and legs
+// at angles of its own, light on the pose's colour.
+void drawFigure(cairo_t* cr, const std::string& record, int width, int height) {
+    paintGradient(cr, record, width, height, 0.6, 0.38);
+    const std::uint32_t hash = hashOf(record);
+    auto angle = [&](int shift, double from, double to) { return (from + (to - from) * ((hash >> shift) % 64) / 63.0) * M_PI / 180; };
+    const double size = std::min(width, height);
+    const double cx = width / 2.0, hip = height * 0.6, neck = hip - size * 0.26;
+    const double limb = size * 0.22;
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+    cairo_set_line_width(cr, size * 0.05);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    const double lean = angle(0, -25, 25);
+    const double topX = cx + std::sin(lean) * (hip - neck), topY = hip - std::cos(lean) * (hip - neck);
+    cairo_move_to(cr, cx, hip);
+    cairo_line_to(cr, topX, topY);
+    // Arms from the shoulders, legs from the hips; angles from straight down.
+    for (int side : {-1, 1}) {
+        const double arm = angle(side < 0 ? 6 : 12, 30, 170) * side;
+        cairo_move_to(cr, topX, topY);
+        cairo_line_to(cr, topX + std::sin(arm) * limb, topY + std::cos(arm) * limb);
+        const double leg = angle(side < 0 ? 18 : 24, 5, 60) * side;
+        cairo_move_to(cr, cx, hip);
+        cairo_line_to(cr, cx + std::sin(leg) * limb * 1.2, hip + std::cos(leg) * limb * 1.2);
+    }
+    cairo_stroke(cr);
+    cairo_arc(cr, topX + std::sin(lean) * size * 0.09, topY - std::cos(lean) * size * 0.09, size * 0.065, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
 cairo_surface_t* drawPicture(const MediaFile& file) {
     cairo_surface_t* surface = cairo_image_surface_create(
         file.kind == MediaFile::Kind::png ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, file.width, file.height);
@@ -83,18 +159,12 @@ cairo_surface_t* drawPicture(const MediaFile& file) {
         if (file.selected) r = g = b = 1;
         else colourOf(file.id, r, g, b, 0.35);
         drawLabel(cr, initials.substr(0, 2), file.width, file.height, file.height * 0.4, 0.9, r, g, b);
+    } else if (file.picture == MediaFile::Picture::cover) {
+        // The screens print the record's name themselves: a photograph's
+        // stand-in carries none, and a record's pictures share its colour.
+        drawCover(cr, file.id, hashOf(file.id + "/" + std::to_string(file.number)), file.width, file.height);
     } else {
-        // A photograph's stand-in: a gradient in the record's colour and its name.
-        colourOf(file.id, r, g, b, 0.55);
-        cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, file.width, file.height);
-        cairo_pattern_add_color_stop_rgb(gradient, 0, r, g, b);
-        colourOf(file.id, r, g, b, 0.3);
-        cairo_pattern_add_color_stop_rgb(gradient, 1, r, g, b);
-        cairo_set_source(cr, gradient);
-        cairo_paint(cr);
-        cairo_pattern_destroy(gradient);
-        // Wide pictures are often cut to a narrower frame: their name stays in the middle half.
-        drawLabel(cr, file.label, file.width, file.height, file.height / 7.0, file.width > file.height ? 0.5 : 0.9);
+        drawFigure(cr, file.id, file.width, file.height);
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);
@@ -244,13 +314,16 @@ std::map<std::string, MediaFile> Services::Impl::mediaOf(const Deployment& deplo
         const std::string variant = path.substr(0, path.rfind('/') + 1) + stem + ".m3u8";
         files[path] = MediaFile{MediaFile::Kind::playlist, "", "", false, 0, 0,
                                 "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-STREAM-INF:BANDWIDTH=2000000,RESOLUTION=" +
-                                    std::to_string(videoWidth) + "x" + std::to_string(videoHeight) + "\n" + stem + ".m3u8\n"};
-        files[variant] = MediaFile{MediaFile::Kind::playlist, "", "", false, 0, 0, mediaPlaylist(stem, seconds)};
+                                    std::to_string(videoWidth) + "x" + std::to_string(videoHeight) + "\n" + stem + ".m3u8\n",
+                                MediaFile::Picture::figure, 0};
+        files[variant] = MediaFile{MediaFile::Kind::playlist, "", "", false, 0, 0, mediaPlaylist(stem, seconds),
+                                   MediaFile::Picture::figure, 0};
     };
     auto file = [&](const Json& url, MediaFile::Kind kind, const std::string& id, const std::string& label,
-                       int width, int height, bool selected) {
+                       int width, int height, bool selected, MediaFile::Picture picture = MediaFile::Picture::figure,
+                       int number = 0) {
         const std::string path = pathOf(url);
-        if (!path.empty()) files[path] = MediaFile{kind, id, label, selected, width, height, ""};
+        if (!path.empty()) files[path] = MediaFile{kind, id, label, selected, width, height, "", picture, number};
     };
     auto name = [](const Json& record) { return record.value("name", std::string()); };
     for (const auto& sequence : content.value("sequence", Json::array()))
@@ -262,8 +335,8 @@ std::map<std::string, MediaFile> Services::Impl::mediaOf(const Deployment& deplo
     for (const auto& focus : content.value("focus", Json::array())) {
         int number = 0;
         for (const auto& image : focus.value("images", Json::array()))
-            file(image, MediaFile::Kind::jpeg, focus.value("_identifier", "") + "/" + std::to_string(++number), name(focus),
-                 480, 320, false);
+            file(image, MediaFile::Kind::jpeg, focus.value("_identifier", ""), name(focus), 480, 320, false,
+                 MediaFile::Picture::cover, ++number);
     }
     for (const auto& sound : content.value("ambient_sound", Json::array())) {
         const std::string id = sound.value("_identifier", "");

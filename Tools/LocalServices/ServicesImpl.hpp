@@ -78,12 +78,16 @@ struct ScriptedFault {
 // One media file of a deployment: a playlist's text, what a picture shows, or a sound.
 struct MediaFile {
     enum class Kind { playlist, jpeg, png, wav };
+    // What a photograph's stand-in shows.
+    enum class Picture { figure, cover };
     Kind kind = Kind::playlist;
-    std::string id;    // the record (or file) the picture's colour comes from
-    std::string label; // the name drawn on it
+    std::string id;    // the record the picture's colour comes from
+    std::string label; // the name whose initials an icon shows
     bool selected = false;
     int width = 0, height = 0;
     std::string text;
+    Picture picture = Picture::figure;
+    int number = 0; // which of the record's covers
 };
 
 struct Services::Impl {

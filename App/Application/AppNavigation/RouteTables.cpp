@@ -1,5 +1,6 @@
 #include "App/Application/AppNavigation/RouteTables.hpp"
 
+#include "App/UI/CoursePicker/CoursePickerRoutes.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
@@ -58,6 +59,19 @@ public:
                    NavigationInstruction::present([builder, store = store_, presenter](const std::any& context) {
                        return builder(ScreenBuilders::Request{store, context, presenter});
                    }));
+    }
+    // The same through the transition library, for screens whose views
+    // move into those of the screen under them.
+    void presentWithTransition(Screen target) {
+        auto builder = ScreenBuilders::find(target, ScreenBuilders::Form::standard);
+        if (!builder) return;
+        auto* presenter = &screen_;
+        table_.add(NavigationRequest::show(routeId(target)),
+                   CoursePickerRoutes::presentWithTransition(
+                       [builder, store = store_, presenter](const std::any& context) {
+                           return builder(ScreenBuilders::Request{store, context, presenter});
+                       },
+                       shared(screen_)));
     }
     void dismiss(Screen target, std::uint8_t option) {
         table_.add(NavigationRequest::hide(routeId(target)), NavigationInstruction::dismiss(option));
@@ -291,7 +305,7 @@ Sardel::RouteTable table(Screen handler, UIKit::UIViewController& screen, const 
     case Screen::onboardingChat:
         t.add(NavigationRequest::show(routeId(Screen::onboardingChat)),
               replacingRoot(Onboarding::showOnboardingChatInstruction(store)));
-        t.present(Screen::cardDetail);
+        t.presentWithTransition(Screen::cardDetail);
         t.present(Screen::coachPopup, Form::onboarding);
         break;
     case Screen::reviewFlow: t.present(Screen::reviewFlow); break;

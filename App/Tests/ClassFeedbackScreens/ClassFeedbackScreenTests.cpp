@@ -76,7 +76,8 @@ TEST_F(ClassFeedbackScreen, CompletedClassRunsThroughBothQuestions) {
         EXPECT_DOUBLE_EQ(view()->selectFeedback()->alpha(), 1);
         EXPECT_DOUBLE_EQ(view()->closeButton()->alpha(), 0);
         const double first = chatHeight();
-        EXPECT_DOUBLE_EQ(first, view()->messageCells()[0]->frame().height() + 138 + 10 + 21 + 50);
+        // A gap above the rows (no top inset in landscape), the rows, the block and a gap.
+        EXPECT_DOUBLE_EQ(first, 10 + view()->messageCells()[0]->frame().height() + 138 + 10 + 10);
 
         answerOption(1);
         EXPECT_EQ(top()->localState().context.step, Step::secondQuestion);
@@ -90,6 +91,15 @@ TEST_F(ClassFeedbackScreen, CompletedClassRunsThroughBothQuestions) {
         EXPECT_DOUBLE_EQ(view()->selectFeedback()->alpha(), 0);
         EXPECT_DOUBLE_EQ(view()->selectEmoji()->alpha(), 1);
         EXPECT_GT(chatHeight(), first);
+        // The chat fits the screen: scrolled to its end, the first question
+        // is still in view above the newest one and the emoji picker.
+        runner.layout();
+        const auto scroll = view()->scrollView();
+        const double offset = scroll->contentOffset().y, shown = scroll->bounds().height();
+        const auto question = driver.findByText("Congratulations Ada! You've completed your class. How was it?");
+        ASSERT_TRUE(question);
+        EXPECT_GE(question->convert(UIKit::CGPoint{0, 0}, scroll.get()).y - offset, 0) << "the first question is in view";
+        EXPECT_LE(view()->selectEmoji()->frame().maxY() - offset, shown) << "the emoji picker is in view";
 
         answerEmoji(ClassFeedbackEmoji::third);
         EXPECT_EQ(top()->localState().context.step, Step::complete);
@@ -104,7 +114,7 @@ TEST_F(ClassFeedbackScreen, CompletedClassRunsThroughBothQuestions) {
         EXPECT_DOUBLE_EQ(view()->closeButton()->frame().minY(), view()->messageCells()[4]->frame().maxY() + 10);
         double rowsHeight = 0;
         for (int i = 0; i < 5; ++i) rowsHeight += view()->messageCells()[std::size_t(i)]->frame().height();
-        EXPECT_DOUBLE_EQ(chatHeight(), rowsHeight + 50 + 10 + 10 + 21 + 50);
+        EXPECT_DOUBLE_EQ(chatHeight(), 10 + rowsHeight + 50 + 10 + 10 + 10);
         EXPECT_EQ(app->recorded->count<ClassFeedbackLogic::SelectClassFeedback>(), 1u);
         EXPECT_EQ(app->recorded->count<ClassFeedbackLogic::ConfirmEmoji>(), 1u);
     }
@@ -127,7 +137,7 @@ TEST_F(ClassFeedbackScreen, QuitClassAsksWhyAndEndsAfterOneAnswer) {
     EXPECT_DOUBLE_EQ(view()->closeButton()->frame().minY(), view()->messageCells()[2]->frame().maxY() + 60);
     double rowsHeight = 0;
     for (int i = 0; i < 3; ++i) rowsHeight += view()->messageCells()[std::size_t(i)]->frame().height();
-    EXPECT_DOUBLE_EQ(chatHeight(), rowsHeight + 50 + 60 + 10 + 21 + 50);
+    EXPECT_DOUBLE_EQ(chatHeight(), 10 + rowsHeight + 50 + 60 + 10 + 10);
 }
 
 TEST_F(ClassFeedbackScreen, DoubleTapsAnswerOnceAndClosingCompletesOnce) {

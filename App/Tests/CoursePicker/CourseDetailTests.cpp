@@ -108,9 +108,12 @@ struct CourseDetail : ::testing::Test {
         phone = std::make_unique<F::Phone>(std::move(state));
         picker = CoursePickerRoutes::makeCoursePicker(phone->store);
         phone->present(picker);
-        detail = std::static_pointer_cast<CoursePickerDetailVC>(
-            CoursePickerRoutes::makeCoursePickerDetail(phone->store, std::any(shown)));
-        picker->present(detail, false);
+        // As the app shows it: through the picker's route, with its transition.
+        Sardel::RoutableWithConfiguration& routes = *picker;
+        ASSERT_TRUE(routes.show(std::string(CoursePickerRoutes::coursePickerDetail), "", true, std::any(shown), {}));
+        detail = std::dynamic_pointer_cast<CoursePickerDetailVC>(picker->presentedViewController());
+        ASSERT_TRUE(detail);
+        phone->driver->advance(0.4);
         // The sheet takes its place once the store's state has reached it.
         ASSERT_TRUE(TestSupport::eventually([&] {
             phone->runner->settle();
@@ -213,6 +216,36 @@ TEST_F(CourseDetail, TapZonesAndThePullDownThatMovesBothSheets) {
     detail->modellableView()->panDelegate()->handlePan(UIKit::UIGestureRecognizer::State::changed, 100, 0);
     EXPECT_EQ(view()->contentContainer()->frame().origin.y, 279 + 100);
     EXPECT_EQ(list->contentContainer()->frame().origin.y, listTop + 100) << "the list's sheet follows";
+}
+
+// The list stays beneath the detail, whose sheet lets it show through: once
+// the detail is shown, the list's title, close button and cards are hidden;
+// going back shows them again and clears the ids they took.
+TEST_F(CourseDetail, TheListBeneathHidesWhatTheDetailCoversUntilItGoesBack) {
+    show(card(Kind::course, "calm", "Calm Mind"));
+    auto list = picker->listViewController()->modellableView();
+    const auto cells = list->coursesCollectionView()->visibleCells();
+    ASSERT_GE(cells.size(), 2u);
+    EXPECT_TRUE(list->titleLabel()->isHidden());
+    EXPECT_TRUE(list->closeButton()->isHidden());
+    for (const auto& cell : cells) EXPECT_TRUE(cell->isHidden());
+    EXPECT_FALSE(phone->driver->find("Courses")) << "the list's title does not show through";
+    EXPECT_EQ(Prestal::id(*list->closeButton()), "prestal.close_button") << "paired with the detail's";
+
+    // Back, as the navigation does it on the back button's request.
+    ASSERT_TRUE(detail->hide(std::string(CoursePickerRoutes::coursePickerDetail), "", true, {}, false, {}));
+    ASSERT_TRUE(TestSupport::eventually([&] {
+        phone->runner->settle();
+        phone->driver->advance(0.1);
+        return picker->presentedViewController() == nullptr && Prestal::id(*list->closeButton()).empty();
+    })) << "back to the list";
+    EXPECT_FALSE(list->titleLabel()->isHidden());
+    EXPECT_FALSE(list->closeButton()->isHidden());
+    for (const auto& cell : list->coursesCollectionView()->visibleCells()) {
+        EXPECT_FALSE(cell->isHidden());
+        EXPECT_TRUE(Prestal::id(*cell).empty());
+    }
+    EXPECT_TRUE(phone->driver->find("Courses"));
 }
 
 TEST(CourseDetailAlone, WithoutTheListBeneathThePullDoesNothingAndHidingLeavesOthersAlone) {

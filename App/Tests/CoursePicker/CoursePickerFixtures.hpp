@@ -62,13 +62,23 @@ inline AppState state(std::int64_t currentProgress = 13) {
     return state;
 }
 
-// A phone showing a plain screen that presents what the test asks for.
+// A phone showing a screen of coloured bands (so that the pictures show the
+// blur of what lies beneath the sheets) that presents what the test asks for.
 struct Phone : ScreenHarness::Phone {
     explicit Phone(AppState initial = state(), UIKit::CGSize screen = {375, 812}) {
         auto phone = ScreenHarness::phone();
         phone.screenSize = screen;
         start(std::move(initial), phone);
         app->root = std::make_shared<UIKit::UIViewController>();
+        auto beneath = app->root->view();
+        beneath->setBackgroundColor(UIKit::UIColor::white());
+        const UIKit::UIColor bands[] = {{0.96, 0.55, 0.25, 1}, {0.45, 0.35, 0.95, 1}, {0.2, 0.7, 0.55, 1}};
+        for (int i = 0; i < 3; ++i) {
+            auto band = std::make_shared<UIKit::UIView>(UIKit::CGRect{24, 60 + 110.0 * i, screen.width - 48, 80});
+            band->setBackgroundColor(bands[i]);
+            band->layer().cornerRadius = 16;
+            beneath->addSubview(band);
+        }
         EXPECT_TRUE(runner->launch(app));
         runner->settle();
     }

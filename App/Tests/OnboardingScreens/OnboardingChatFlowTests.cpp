@@ -3,6 +3,7 @@
 // steps, and a new user's way from the welcome screen to the main app.
 #include "App/Tests/OnboardingScreens/OnboardingScreensSupport.hpp"
 #include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
+#include "App/UI/CoursePicker/CardDetail/CardDetailVC.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/Tests/ReferencePicture.hpp"
@@ -380,6 +381,35 @@ TEST_F(OnboardingChatFlow, ATransitionFromAnotherScreenIsLoggedAndSkipped) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].message.find("[Onboarding] Cannot present this VC like this!"), std::string::npos);
     EXPECT_TRUE(Prestal::modifiers(*screen->modellableView()->genderSelectionCell()).empty());
+}
+
+// Through the app's routes: the detail, once shown, covers the centred card
+// and the button it came from, which hide (else "Done" would sit on the
+// button and the card would show below the detail); "Done" brings them back.
+TEST_F(OnboardingChatFlow, TheCourseDetailHidesTheCardAndItsButtonUntilDone) {
+    auto screen = openChat(Step::classAttendedSet);
+    auto cell = screen->modellableView()->pickCourseCell();
+    ASSERT_EQ(cell->centeredItemIndex(), 0);
+    auto card = cell->collectionView()->cellForItem({0, 0});
+    ASSERT_TRUE(card);
+    tapView(*cell->readMoreButton());
+    ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<CoursePicker::CardDetailVC>(screen->presentedViewController()) != nullptr; }))
+        << "the detail is presented";
+    runner.advance(0.5);
+    runner.settle();
+    EXPECT_TRUE(card->isHidden());
+    EXPECT_TRUE(cell->readMoreButton()->isHidden());
+    EXPECT_FALSE(driver.find("Read More")) << "only the detail's Done is there";
+    EXPECT_TRUE(driver.find("cardDetail.done"));
+
+    ASSERT_TRUE(driver.tap("cardDetail.done"));
+    ASSERT_TRUE(waitFor([&] { return screen->presentedViewController() == nullptr; })) << "the detail is gone";
+    runner.advance(0.5);
+    runner.settle();
+    EXPECT_FALSE(card->isHidden());
+    EXPECT_FALSE(cell->readMoreButton()->isHidden());
+    EXPECT_EQ(Prestal::id(*cell->readMoreButton()), "") << "the ids are cleared once back";
+    EXPECT_TRUE(driver.find("Read More"));
 }
 
 TEST_F(OnboardingChatFlow, ReadMoreOpensTheCentredCourseAndTheCardGrowsIntoTheDetail) {

@@ -26,6 +26,13 @@ TEST_F(OnboardingScreens, WelcomeLinksTheTermsOnlyWhenLoadedAndOverHttps) {
     ASSERT_TRUE(welcome);
     auto view = welcome->modellableView();
     EXPECT_EQ(linkIn(view->tosLabel()->attributedText()), "https://legal.example/terms");
+    // The link is drawn in the screen's purple, as the sentence around it.
+    const auto& shown = *view->tosLabel()->textLabel()->attributedText();
+    const auto at = shown.string().find("Terms of Service");
+    ASSERT_NE(at, std::string::npos);
+    const auto purple = UIKit::UIColor::displayP3(0.46, 0.35, 1.0, 1);
+    EXPECT_EQ(shown.attributesAt(at).foregroundColor, purple);
+    EXPECT_EQ(shown.attributesAt(0).foregroundColor, purple);
 
     struct Case {
         const char* name;

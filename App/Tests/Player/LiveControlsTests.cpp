@@ -13,7 +13,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+
+#include <unistd.h>
 
 using namespace Player;
 
@@ -108,12 +111,66 @@ TEST(LiveViewIntroVideo, DismissesOnceWhetherTappedOrEndedAndFadesTheSoundOnce) 
     intro->setModel(LiveViewIntroVideoVM{false});
     EXPECT_FLOAT_EQ(intro->introSoundPlayer->volume(), 0.5f) << "hidden twice fades once";
 
+    // Left alone, the bundle's intro ends by itself at the length its file
+    // gives and asks once to go; its last frame stays.
     auto ended = Sardel::makeView<LiveViewIntroVideo>();
     int endDismissals = 0;
     ended->dismissVideo = [&] { ++endDismissals; };
-    Foundation::NotificationCenter::defaultCenter().post(AVFoundation::AVPlayerItemDidPlayToEndTimeNotification,
-                                                         ended->player->currentItem());
+    runner.settle();
+    const auto length = ended->player->currentItem()->duration();
+    ASSERT_TRUE(length.isValid()) << "the intro's file tells its length";
+    EXPECT_GT(length.seconds(), 0.5);
+    EXPECT_LT(length.seconds(), 10) << "a short intro";
+    runner.advance(length.seconds() - 0.2);
+    EXPECT_EQ(endDismissals, 0) << "still playing";
+    runner.advance(0.4);
     EXPECT_EQ(endDismissals, 1);
+    EXPECT_EQ(ended->player->rate(), 0) << "paused at its end";
+    EXPECT_EQ(ended->player->currentTime(), length) << "the last frame stays";
+    runner.advance(5);
+    EXPECT_EQ(endDismissals, 1);
+    AVFoundation::AVEngineDriver::followMainClock(false);
+}
+
+// An intro that cannot play does not keep the user waiting: it asks to go
+// as soon as that is known, once, and a tap before then is the only ask.
+TEST(LiveViewIntroVideo, AnIntroThatCannotPlayAsksToGoAtOnce) {
+    UIKit::Runner runner;
+    AVFoundation::AVEngineDriver::followMainClock(true);
+    const auto folder = std::filesystem::temp_directory_path() / ("zave-intro-" + std::to_string(::getpid()));
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make; // the intro file of the bundle
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const std::filesystem::path&) {}},
+        {"failing",
+         [](const std::filesystem::path& file) {
+             std::ofstream(file) << "not a movie";
+             AVFoundation::AVEngineDriver::failAsset(Foundation::URL::fileURLWithPath(file.string()),
+                                                     Foundation::Error("AVFoundationErrorDomain", -11828, "unreadable"));
+         }},
+        {"without a length", [](const std::filesystem::path& file) { std::ofstream(file) << "not a movie"; }},
+    };
+    for (const auto& c : cases) {
+        for (bool tapFirst : {false, true}) {
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+            c.make(folder / "classIntro.mov");
+            Foundation::Bundle::setMain(Foundation::Bundle::atPath(folder));
+            auto intro = Sardel::makeView<LiveViewIntroVideo>();
+            int dismissals = 0;
+            intro->dismissVideo = [&] { ++dismissals; };
+            if (tapFirst) intro->didTapOnVideo();
+            runner.settle();
+            EXPECT_EQ(dismissals, 1) << c.name << (tapFirst ? ", tapped" : "");
+            runner.advance(10);
+            EXPECT_EQ(dismissals, 1) << c.name << (tapFirst ? ", tapped" : "");
+            AVFoundation::AVEngineDriver::reset();
+        }
+    }
+    std::filesystem::remove_all(folder);
+    ScreenHarness::useAppBundle();
     AVFoundation::AVEngineDriver::followMainClock(false);
 }
 

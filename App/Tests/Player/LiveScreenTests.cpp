@@ -1,6 +1,7 @@
 // The class screen end to end on the manual clock: a generated class from the
 // sample content, the real logic, touches through the driver.
 #include "App/Logic/ClassDetails/ClassDetailsLogic.hpp"
+#include "App/Logic/Downloads/DownloadLogic.hpp"
 #include "App/Logic/LiveClass/LiveLogic.hpp"
 #include "App/Metrics/LoadingErrorEvent.hpp"
 #include "App/Metrics/Metrics.hpp"
@@ -18,8 +19,11 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace ClassRoadTests;
 using PlayerTests::drainBriefly;
@@ -202,6 +206,77 @@ TEST_F(LiveScreen, PlaysAClassFromTheIntroToTheQuitPopup) {
     EXPECT_FALSE(quits[0]->isResumed);
     EXPECT_FALSE(live().videoIsPlaying);
     EXPECT_EQ(road.navigations().back().id, "classFeedback");
+}
+
+// Left alone, the intro ends by itself after the bundle's few seconds, and the
+// class begins.
+TEST_F(LiveScreen, TheIntroEndsByItselfAndTheClassBegins) {
+    open(20);
+    ASSERT_TRUE(live().shouldShowIntroVideo);
+    runner.advance(2);
+    settle();
+    EXPECT_TRUE(live().shouldShowIntroVideo) << "still playing";
+    EXPECT_FALSE(live().videoIsPlaying);
+    runner.advance(2);
+    settle();
+    EXPECT_EQ(count<LiveLogic::CloseIntroVideo>(), 1u);
+    EXPECT_FALSE(live().shouldShowIntroVideo);
+    EXPECT_TRUE(live().videoIsPlaying);
+    runner.advance(1);
+    settle();
+    EXPECT_LT(view()->introVideo->alpha(), 0.01) << "faded out";
+    EXPECT_FALSE(driver.tap("live.introVideo")) << "the hidden intro takes no touch";
+    EXPECT_EQ(count<LiveLogic::CloseIntroVideo>(), 1u);
+}
+
+// A sound chosen in the chooser becomes the user's ambient sound and plays;
+// the chooser stays open for another choice until a tap beside it.
+TEST_F(LiveScreen, AChosenAmbientSoundIsKeptAndPlays) {
+    open(20);
+    const auto audio = std::filesystem::temp_directory_path() / ("zave-live-rain-" + std::to_string(::getpid()) + ".wav");
+    std::ofstream(audio, std::ios::binary) << std::string("RIFF\x24\0\0\0WAVEfmt ", 16) << std::string(28, '\0');
+    const auto& rain = road.state().mivell.remoteContents().resources.ambientSounds.at(Models::ContentID("sound-Rain"));
+    road.run(DownloadLogic::MarkFileAsLocallyAvailable(rain.appDefined.sound.absoluteString(),
+                                                       Foundation::URL::fileURLWithPath(audio.string()).absoluteString()));
+    ASSERT_TRUE(driver.tap("live.introVideo"));
+    settle();
+    ASSERT_TRUE(driver.tap("live.video"));
+    settle();
+    ASSERT_TRUE(driver.tap("live.ambientSoundButton"));
+    runner.advance(0.5);
+    settle();
+    ASSERT_TRUE(live().shouldShowAmbientSoundPopup);
+
+    ASSERT_TRUE(driver.tap("Rain"));
+    settle();
+    EXPECT_EQ(road.state().userData.selectedAmbientSoundId, Models::ContentID("sound-Rain"));
+    EXPECT_TRUE(live().shouldShowAmbientSoundPopup) << "the chooser stays for another choice";
+    EXPECT_EQ(view()->ambientSoundButton->title->text(), "Rain");
+    ASSERT_TRUE(view()->ambientSoundPlayer) << "the downloaded sound plays";
+    EXPECT_TRUE(view()->ambientSoundPlayer->isPlaying());
+
+    ASSERT_TRUE(driver.tap("Ocean"));
+    settle();
+    EXPECT_EQ(road.state().userData.selectedAmbientSoundId, Models::ContentID("sound-Rain"))
+        << "a sound still downloading cannot be chosen";
+    EXPECT_TRUE(live().shouldShowAmbientSoundPopup);
+
+    ASSERT_TRUE(driver.tap("No Ambient"));
+    settle();
+    EXPECT_FALSE(road.state().userData.selectedAmbientSoundId);
+    EXPECT_FALSE(view()->ambientSoundPlayer);
+    ASSERT_TRUE(driver.tap("Rain"));
+    settle();
+
+    // A tap beside the chooser closes it and keeps the choice.
+    const auto& controls = *view()->controlsOverlay;
+    driver.tap(controls.convert(UIKit::CGPoint{controls.bounds().width() * 0.75, controls.bounds().height() * 0.3}, nullptr));
+    runner.advance(0.5);
+    settle();
+    EXPECT_FALSE(live().shouldShowAmbientSoundPopup);
+    EXPECT_EQ(road.state().userData.selectedAmbientSoundId, Models::ContentID("sound-Rain"));
+    EXPECT_EQ(view()->ambientSoundButton->title->text(), "Rain");
+    std::filesystem::remove(audio);
 }
 
 TEST_F(LiveScreen, TheEndOfTheClassQuitsOnceAndLeavingWithdrawsTheScreen) {

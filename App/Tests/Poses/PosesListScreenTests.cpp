@@ -163,6 +163,19 @@ TEST_F(PosesListScreen, AppearingTurnsTheDevicePortrait) {
 
 TEST_F(PosesListScreen, Pictures) {
     show();
+    // Each row's last line (the position, with its descenders) ends inside
+    // the row, above its separator, below the type and the preview.
+    int rows = 0;
+    for (long i = 0; i < collection().numberOfItems(1); ++i) {
+        auto cell = std::dynamic_pointer_cast<PosesListCell>(collection().cellForItem({1, i}));
+        if (!cell || !cell->model()) continue;
+        ++rows;
+        const auto position = cell->positionLabel()->frame(), type = cell->typeLabel()->frame();
+        EXPECT_LE(position.maxY(), cell->borderView()->frame().minY()) << cell->model()->name;
+        EXPECT_EQ(position.minY(), type.maxY()) << cell->model()->name;
+        EXPECT_GE(type.minY(), cell->previewImageView()->frame().maxY()) << cell->model()->name;
+    }
+    EXPECT_GE(rows, 4);
     ScreenHarness::expectPicture(*driver, "poses-list.png");
     screen->updateLocalState([](PosesListLS& state) {
         state.isMoreFiltersMenuOpened = true;

@@ -1,7 +1,8 @@
 // The road of one class through the device screen page: the course card on
-// home, the class details with the content's poses, Start, the live class
-// playing with its controls; stopped with Ctrl-C during the class, the next
-// launch offers to resume it. With the media clock running faster, the class
+// home, the class details with the content's poses, Start, the intro that
+// ends by itself, the live class playing with its controls, an ambient sound
+// chosen; stopped with Ctrl-C during the class, the next launch offers to
+// resume it, with the sound still chosen. With the media clock running faster, the class
 // plays to its end: the feedback chat, the level, the course's next class,
 // the coach's message, and what the tracking and monitoring services got.
 #include "App/Logic/UserLevelLogic.hpp"
@@ -68,9 +69,13 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     EXPECT_EQ(listed, 2) << "poses of the content on the class details";
 
     ASSERT_TRUE(page.clickUntil("classDetails.start", "live.introVideo", 60)) << "the live class";
-    page.quiet();
+    const auto introShown = std::chrono::steady_clock::now();
     page.save(kRoad, "live-intro");
-    ASSERT_TRUE(page.clickUntil("live.introVideo", "live.video")) << "the class's video";
+    // Untouched, the intro ends by itself within seconds and the class begins.
+    ASSERT_TRUE(page.waitGone("live.introVideo", 30)) << "the intro ended by itself";
+    const double intro = std::chrono::duration<double>(std::chrono::steady_clock::now() - introShown).count();
+    std::printf("the intro went by itself after %.1f s\n", intro);
+    EXPECT_LT(intro, 15) << "a short intro";
     page.pictureChanged(3);
     page.save(kRoad, "live-playing");
     // A tap on the video shows its controls, which leave by themselves.
@@ -80,6 +85,35 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     page.save(kRoad, "live-controls");
     EXPECT_TRUE(page.waitGone("live.playPause", 15)) << "the controls hide";
     page.save(kRoad, "live-controls-hidden");
+
+    // An ambient sound is chosen in the chooser: it stays chosen when the
+    // chooser closes, its name on the button, and the choice is reported.
+    constexpr const char* kSound = "Soft Rain";
+    ASSERT_TRUE(page.clickUntil("live.video", "live.ambientSoundButton"));
+    ASSERT_TRUE(page.clickUntil("live.ambientSoundButton", "live.ambientSoundPopup"));
+    ASSERT_TRUE(page.waitFor(kSound));
+    page.quiet();
+    page.save(kRoad, "ambient-chooser");
+    ASSERT_TRUE(page.click(kSound));
+    page.pictureChanged(3);
+    EXPECT_TRUE(page.find("live.ambientSoundPopup")) << "the chooser stays open for another choice";
+    page.save(kRoad, "ambient-chosen");
+    // A click beside the chooser closes it.
+    ASSERT_TRUE(page.clickAt(620, 120));
+    EXPECT_TRUE(page.waitGone("live.ambientSoundPopup", 10)) << "the chooser closed";
+    EXPECT_TRUE(page.waitFor(kSound, 5)) << "the button names the chosen sound";
+    EXPECT_FALSE(page.find("No Ambient"));
+    page.save(kRoad, "ambient-sound-on-its-button");
+    ASSERT_TRUE(page.clickButton("background"));
+    EXPECT_TRUE(chromium.waitFor(
+        [&] {
+            for (const auto& changed : trackedUserActions(home, "ambient_sound_changed"))
+                if (parameter(changed, "ambient_sound_id") == "sound-rain") return true;
+            return false;
+        },
+        60))
+        << "the tracking service got the choice";
+    ASSERT_TRUE(page.clickButton("foreground"));
     expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
 
     // Stopped during the class, the app offers it again on the next launch.
@@ -89,7 +123,10 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     EXPECT_TRUE(page.waitFor("Resume Class")) << "home offers the unfinished class";
     page.save(kRoad, "home-offers-to-resume");
     EXPECT_TRUE(page.clickUntil("Resume Class", "live.video")) << "the class comes back";
-    page.quiet();
+    // After its intro, with the ambient sound chosen before still the user's.
+    EXPECT_TRUE(page.waitGone("live.introVideo", 30));
+    EXPECT_TRUE(page.clickUntil("live.video", "live.ambientSoundButton"));
+    EXPECT_TRUE(page.find("Soft Rain")) << "the chosen sound is kept";
     page.save(kRoad, "class-resumed");
     expectCleanStop(again, SIGINT, /*toGroup=*/true, 130);
 }
@@ -99,8 +136,10 @@ TEST_F(ClassPage, TheClassPlayedToItsEndThenFeedbackTheLevelAndTheNextClass) {
     ASSERT_NO_FATAL_FAILURE(onboard(script));
     EXPECT_TRUE(page.waitFor("First Class")) << "the course card at its first class";
     ASSERT_TRUE(page.clickUntil("home.courseCard", "classDetails.start", 60));
-    ASSERT_TRUE(page.clickUntil("classDetails.start", "live.introVideo", 60)) << "the live class";
-    ASSERT_TRUE(page.clickUntil("live.introVideo", "live.video")) << "the class's video";
+    ASSERT_TRUE(page.clickUntil("classDetails.start", "live.video", 60)) << "the live class";
+    // The intro ends by itself within seconds (at once at a fast media clock); a click sends it sooner.
+    if (page.find("live.introVideo")) page.click("live.introVideo");
+    ASSERT_TRUE(page.waitGone("live.introVideo", 30)) << "the class's video";
     const auto playing = std::chrono::steady_clock::now();
     // The controls are pictured in the real-time road: here a clip lasts a few
     // seconds, and under load a tap can fall between clips.

@@ -192,8 +192,10 @@ TEST_F(FaultPage, TheAppKilledDuringAClassOffersToResumeItOnTheNextLaunchWithNot
     const auto& course = sampleNames().focuses.at(1);
     ASSERT_TRUE(page.find(course.name)) << "the chosen course on home";
     ASSERT_TRUE(page.clickUntil("home.courseCard", "classDetails.start", 60));
-    ASSERT_TRUE(page.clickUntil("classDetails.start", "live.introVideo", 60)) << "the live class";
-    ASSERT_TRUE(page.clickUntil("live.introVideo", "live.video")) << "the class's video";
+    ASSERT_TRUE(page.clickUntil("classDetails.start", "live.video", 60)) << "the live class";
+    // The intro ends by itself within seconds (at once at a fast media clock); a click sends it sooner.
+    if (page.find("live.introVideo")) page.click("live.introVideo");
+    ASSERT_TRUE(page.waitGone("live.introVideo", 30)) << "the class's video";
     // A tap shows the controls over the playing class.
     ASSERT_TRUE(page.clickUntil("live.video", "live.playPause"));
     page.save(road, "live-playing");

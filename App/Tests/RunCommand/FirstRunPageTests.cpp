@@ -1,9 +1,11 @@
 // A new user's first run through the device screen page: welcome, the
-// privacy banner, the coach, every question of the chat, the tab bar, and
+// privacy banner, the coach, every question of the chat (with a course's
+// detail opened from the courses and closed again), the tab bar, and
 // home with the day's class and the chosen course's first class, made from
 // the content the local content service served; the answers kept after
 // Ctrl-C.
 #include "App/Tests/RunCommand/PageSupport.hpp"
+#include "Tools/SampleContent/SampleContent.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,7 +26,27 @@ TEST_F(FirstRunPage, TheWholeChatToTheTabBarWithTheDayAndCourseClassesOnHome) {
     LaunchScript script(home, /*fresh=*/true);
     ASSERT_NO_FATAL_FAILURE(open(script));
     ASSERT_NO_FATAL_FAILURE(getStarted(kRoad));
-    const std::string course = answerTheChat("Grace", kRoad);
+    // At the courses, "Read More" opens the centred course's detail, which
+    // covers the card and the button it came from; "Done" brings them back.
+    const auto readMore = [&] {
+        const auto content = nlohmann::json::parse(SampleContent::deploymentJSON(SampleContent::standard()));
+        std::string summary;
+        for (const auto& focus : content.at("focus"))
+            if (focus.at("_identifier") == sampleNames().focuses.at(0).id) summary = focus.at("short_description");
+        ASSERT_TRUE(page.waitFor(summary)) << "the centred card's summary: " << summary;
+        ASSERT_TRUE(page.clickUntil("Read More", "cardDetail.done"));
+        page.quiet();
+        EXPECT_FALSE(page.find("Read More")) << "the pill is hidden under the detail's Done";
+        EXPECT_FALSE(page.find(summary)) << "the card under the detail is hidden";
+        EXPECT_TRUE(page.find("cardDetail.title"));
+        page.save(kRoad, "chat-course-read-more");
+        ASSERT_TRUE(page.clickUntil("cardDetail.done", "Read More"));
+        page.quiet();
+        EXPECT_FALSE(page.find("cardDetail.done"));
+        EXPECT_TRUE(page.find(summary)) << "the card is back";
+        page.save(kRoad, "chat-course-after-read-more");
+    };
+    const std::string course = answerTheChat("Grace", kRoad, readMore);
     ASSERT_FALSE(HasFailure());
 
     // Home: the course card at the chosen course's first class, and a day's

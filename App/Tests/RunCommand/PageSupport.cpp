@@ -399,7 +399,8 @@ void PageRoad::getStarted(const std::string& road) {
     ASSERT_TRUE(page.waitFor("onboarding.continue")) << "the coach picker";
 }
 
-std::string PageRoad::answerTheChat(const std::string& name, const std::string& road) {
+std::string PageRoad::answerTheChat(const std::string& name, const std::string& road,
+                                    const std::function<void()>& atTheCourses) {
     auto picture = [&](const std::string& step) {
         if (!road.empty()) page.save(road, step);
     };
@@ -440,6 +441,7 @@ std::string PageRoad::answerTheChat(const std::string& name, const std::string& 
     if (focuses.size() < 2) return {};
     EXPECT_TRUE(page.clickUntil("Yes", focuses[0].name)) << "the chat shows the courses";
     picture("chat-course");
+    if (atTheCourses) atTheCourses();
     const auto first = page.find(focuses[0].name);
     EXPECT_TRUE(first);
     if (!first) return {};

@@ -143,8 +143,10 @@ protected:
     // From the coach picker to the tab bar: the second coach, `name`, and
     // the chat's answers; the course is the second of the sample content's
     // by id, brought to the middle with a swipe. Saves a picture of each
-    // question of the chat when `road` is given. The course's name.
-    std::string answerTheChat(const std::string& name, const std::string& road = {});
+    // question of the chat when `road` is given; `atTheCourses` runs while
+    // the chat shows the courses, before one is chosen. The course's name.
+    std::string answerTheChat(const std::string& name, const std::string& road = {},
+                              const std::function<void()>& atTheCourses = {});
     // A fresh launch walked through the onboarding to the tab bar.
     void onboard(LaunchScript& script, const std::string& road = {});
 

@@ -36,6 +36,18 @@ struct CardDetailTransitions : Prestal::TransitionDelegate {
     }
 };
 
+// The list's part in the transitions of the screens presented over it.
+struct ListTransitions : Prestal::TransitionDelegate {
+    std::weak_ptr<CoursePickerListVC> list;
+    void prepare(const std::shared_ptr<UIKit::UIViewController>& from, const std::shared_ptr<UIKit::UIViewController>& to,
+                 Prestal::TransitionKind kind) override {
+        if (auto controller = list.lock()) controller->prepareTransition(from, to, kind);
+    }
+    void complete(const Prestal::TransitionInfo& info) override {
+        if (auto controller = list.lock()) controller->completeTransition(info.from, info.to, info.kind);
+    }
+};
+
 } // namespace
 
 std::shared_ptr<CoursePickerNavigationVC> makeCoursePicker(std::shared_ptr<Vornic::AnyStore> store) {
@@ -44,7 +56,34 @@ std::shared_ptr<CoursePickerNavigationVC> makeCoursePicker(std::shared_ptr<Vorni
     navigation->setNavigationBarHidden(true, false);
     navigation->setViewControllers({navigation->listViewController()}, false);
     navigation->modalPresentationStyle = UIKit::UIModalPresentationStyle::overCurrentContext;
+    auto transitions = std::make_shared<ListTransitions>();
+    transitions->list = navigation->listViewController();
+    Prestal::setDelegate(*navigation->listViewController(), transitions);
     return navigation;
+}
+
+Sardel::NavigationInstruction presentWithTransition(
+    std::function<std::shared_ptr<UIKit::UIViewController>(const std::any&)> builder,
+    std::weak_ptr<UIKit::UIViewController> presenter) {
+    return Sardel::NavigationInstruction::custom(
+        [builder = std::move(builder), presenter](const std::string&, const std::string&, bool animated,
+                                                  const std::any& context, Sardel::Completion completion) {
+            auto over = presenter.lock();
+            auto next = over ? builder(context) : nullptr;
+            if (!next) {
+                if (completion) completion();
+                return;
+            }
+            Prestal::present(over, next, animated, std::move(completion));
+        });
+}
+
+Sardel::NavigationInstruction dismissWithTransition(std::weak_ptr<UIKit::UIViewController> screen) {
+    return Sardel::NavigationInstruction::custom(
+        [screen](const std::string&, const std::string&, bool animated, const std::any&, Sardel::Completion completion) {
+            if (auto controller = screen.lock()) Prestal::dismiss(controller, animated, std::move(completion));
+            else if (completion) completion();
+        });
 }
 
 std::shared_ptr<UIKit::UIViewController> makeCoursePickerDetail(std::shared_ptr<Vornic::AnyStore> store,

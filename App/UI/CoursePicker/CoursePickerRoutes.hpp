@@ -38,6 +38,15 @@ std::shared_ptr<UIKit::UIViewController> makeCoachPopup(std::shared_ptr<Vornic::
 // completion runs at once.
 void hideCoursePicker(UIKit::UIViewController& presenter, std::function<void()> completion);
 
+// A modal presentation over `presenter` (over what it already presents) and
+// the dismissal of `screen`, through the transition library: the screens on
+// both sides hear of the change, so that their matched cards and buttons
+// move into each other and what a detail covers is hidden while it is shown.
+Sardel::NavigationInstruction presentWithTransition(
+    std::function<std::shared_ptr<UIKit::UIViewController>(const std::any&)> builder,
+    std::weak_ptr<UIKit::UIViewController> presenter);
+Sardel::NavigationInstruction dismissWithTransition(std::weak_ptr<UIKit::UIViewController> screen);
+
 // What a presenter of the picker and the popup handles: showing
 // "coursePicker" and "coachPopup" presents them, hiding "coursePicker" runs
 // hideCoursePicker.

@@ -147,6 +147,62 @@ TEST_F(PrestalTransitions, RootReplacementWithTheDefaultTimings) {
     EXPECT_FALSE(recorder->seen->views[0].matched);
 }
 
+// A modal presentation and its dismissal: the delegates of both sides hear
+// of it (a navigation controller's side includes its top controller), the
+// destination's first, with its kind; the controllers change at once and the
+// completion runs after the timings.
+TEST_F(PrestalTransitions, PresentAndDismissTellBothSides) {
+    auto listSide = std::make_shared<Recorder>();
+    Prestal::setDelegate(*app->list, listSide);
+    auto detail = std::make_shared<UIViewController>();
+    detail->modalPresentationStyle = UIModalPresentationStyle::overCurrentContext;
+    Prestal::setEnabled(*detail, true);
+    Prestal::setDelegate(*detail, recorder);
+    recorder->answer = Prestal::HandlerWithTimings{Prestal::Handler::fade(), 0, 0.3};
+    listSide->answer = Prestal::HandlerWithTimings{Prestal::Handler::fade(), 0, 5};
+
+    bool presented = false;
+    Prestal::present(app->navigation, detail, true, [&] { presented = true; });
+    EXPECT_EQ(app->navigation->presentedViewController(), detail) << "presented at once";
+    const std::vector<std::string> started{"handler forward", "willStart", "prepare forward"};
+    EXPECT_EQ(recorder->calls, started);
+    EXPECT_EQ(listSide->calls, (std::vector<std::string>{"willStart", "prepare forward"}))
+        << "the destination's delegate picked the handler";
+    runner.advance(0.29);
+    EXPECT_FALSE(presented);
+    runner.advance(0.02);
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(listSide->calls, (std::vector<std::string>{"willStart", "prepare forward", "complete", "didEnd"}));
+
+    // Back: the list's side is now the destination, and its delegate's timings rule.
+    recorder->calls.clear();
+    listSide->calls.clear();
+    bool dismissed = false;
+    Prestal::dismiss(detail, true, [&] { dismissed = true; });
+    EXPECT_EQ(listSide->calls, (std::vector<std::string>{"handler backward", "willStart", "prepare backward"}));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"willStart", "prepare backward"}));
+    EXPECT_EQ(app->navigation->presentedViewController(), nullptr) << "dismissed at once";
+    runner.advance(4.9);
+    EXPECT_FALSE(dismissed);
+    runner.advance(0.2);
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"willStart", "prepare backward", "complete", "didEnd"}));
+
+    // Neither side enabled: a plain presentation that tells no delegate.
+    auto plain = std::make_shared<UIViewController>();
+    Prestal::setDelegate(*plain, recorder);
+    Prestal::setEnabled(*detail, false);
+    recorder->calls.clear();
+    listSide->calls.clear();
+    presented = false;
+    Prestal::present(app->navigation, plain, true, [&] { presented = true; });
+    runner.advance(UIViewController::transitionDuration);
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(app->navigation->presentedViewController(), plain);
+    EXPECT_TRUE(recorder->calls.empty());
+    EXPECT_TRUE(listSide->calls.empty());
+}
+
 TEST(PrestalViews, SettingsAreSetAndCleared) {
     UIView view;
     EXPECT_EQ(Prestal::id(view), "");

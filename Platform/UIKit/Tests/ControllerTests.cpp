@@ -1,6 +1,7 @@
 #include "ActionTarget.hpp"
 
 #include "Platform/UIKit/Driver.hpp"
+#include "Platform/UIKit/ImageCodec.hpp"
 #include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
@@ -405,6 +406,41 @@ TEST(Navigation, BarShowsTheTopTitleAndItsButtonsWork) {
     runner.layout();
     EXPECT_EQ(first->view()->frame(), CGRect(0, 0, 390, 844));
     EXPECT_EQ(driver.findByText("First"), nullptr);
+}
+
+// A navigation controller is clear where its top screen is: presented over a
+// screen, it shows that screen through; its bar's colour reaches up under the
+// status bar only while the bar shows.
+TEST(Navigation, TheStackShowsWhatLiesBeneathWhereItsScreenIsClear) {
+    Runner runner;
+    Driver driver(runner);
+    auto root = named("root");
+    const UIColor red(1, 0, 0, 1);
+    root->view()->setBackgroundColor(red);
+    auto window = showWindow(root);
+    window->setScreenSafeAreaInsets({47, 0, 34, 0});
+    auto sheet = named("sheet");
+    sheet->view()->setBackgroundColor(UIColor::clear());
+    auto navigation = UINavigationController::rootViewController(sheet);
+    navigation->setNavigationBarHidden(true, false);
+    navigation->modalPresentationStyle = UIModalPresentationStyle::overCurrentContext;
+    root->present(navigation, false);
+    runner.layout();
+    auto at = [&](int x, int y) {
+        auto picture = ImageCodec::decode(Foundation::Data(driver.screenshotPNG(1)));
+        return picture ? (*picture)->pixel(x, y) : CGImage::Pixel{};
+    };
+    for (int y : {20, 400, 800}) {
+        const auto pixel = at(195, y);
+        EXPECT_EQ(pixel.red, 255) << y;
+        EXPECT_EQ(pixel.green, 0) << y;
+    }
+    navigation->setNavigationBarHidden(false, false);
+    runner.layout();
+    const auto underStatusBar = at(195, 20);
+    EXPECT_NEAR(underStatusBar.red, 247, 1);
+    EXPECT_NEAR(underStatusBar.green, 247, 1) << "the bar's colour";
+    EXPECT_EQ(at(195, 400).green, 0) << "the screen beneath still shows through the clear one";
 }
 
 TEST(Pasteboard, HoldsTheLastString) {

@@ -33,12 +33,13 @@ TEST(SampleApp, DrivenEndToEnd) {
 
     EXPECT_EQ(driver.dumpTree(), R"(UIWindow (0,0,390,844)
   UIView (0,0,390,844)
-    UIView (0,0,390,844) bg=#F7F7F7FF
+    UIView (0,0,390,844)
       UIView (0,91,390,753) bg=#EDF2FAFF
         SampleApp::Label (20,24,350,30) text="Welcome"
         SampleApp::Button (20,74,350,44) id="home.next" text="Next" bg=#3366D9FF
         SampleApp::Button (20,134,350,44) id="home.alert" text="Delete all" bg=#D94040FF
         SampleApp::Label (20,194,350,30) id="home.status"
+      UIView (0,0,390,47) bg=#F7F7F7FF
       UINavigationBar (0,47,390,44) text="Home" bg=#F7F7F7FF
     UITabBar (0,761,390,83) bg=#F7F7F7FF
       TabButton (0,0,195,49) id="tab.home" text="Home"

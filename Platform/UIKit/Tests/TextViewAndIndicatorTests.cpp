@@ -79,6 +79,27 @@ TEST(UITextViewLinks, ATapOnALinkOpensItThroughTheApplication) {
     EXPECT_EQ(view->textLabel()->attributedText()->attributesAt(10).foregroundColor, UIColor::systemBlue());
     EXPECT_EQ(view->textLabel()->attributedText()->attributesAt(2).foregroundColor, std::nullopt);
     EXPECT_EQ(view->sizeThatFits({300, 0}).height, std::ceil(text.height() + 16));
+
+    // Until link attributes are set, links take the tint (the view's, else a
+    // superview's) from the view's next layout on.
+    const UIColor purple{0.46, 0.35, 1, 1}, green{0, 0.6, 0.2, 1};
+    screen.root->view()->setTintColor(green);
+    view->setNeedsLayout();
+    screen.runner.layout();
+    EXPECT_EQ(view->textLabel()->attributedText()->attributesAt(10).foregroundColor, green) << "the superview's tint";
+    view->setTintColor(purple);
+    view->setNeedsLayout();
+    screen.runner.layout();
+    EXPECT_EQ(view->textLabel()->attributedText()->attributesAt(10).foregroundColor, purple);
+    EXPECT_EQ(view->linkTextAttributes().foregroundColor, purple);
+    NSAttributes set;
+    set.foregroundColor = UIColor::systemGray();
+    view->setLinkTextAttributes(set);
+    view->setTintColor(green);
+    view->setNeedsLayout();
+    screen.runner.layout();
+    EXPECT_EQ(view->textLabel()->attributedText()->attributesAt(10).foregroundColor, UIColor::systemGray())
+        << "set link attributes win over the tint";
 }
 
 TEST(UITextViewEditing, TypingAppendsInTheTypingAttributesAndTellsTheDelegate) {

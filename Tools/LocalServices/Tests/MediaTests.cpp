@@ -153,12 +153,33 @@ TEST_F(Media, PicturesAndSoundsAreRealFilesOfTheirKind) {
         ASSERT_TRUE(image) << c.address << ": " << image.error();
         EXPECT_EQ((*image)->width(), c.width) << c.address;
         EXPECT_EQ((*image)->height(), c.height) << c.address;
-        // Not one flat colour: the name is drawn over the ground.
+        // Not one flat colour: a figure or a landscape is drawn over the ground.
         const auto& words = (*image)->premultipliedARGB();
         EXPECT_GT(std::set<std::uint32_t>(words.begin(), words.end()).size(), 10u) << c.address;
         if (c.format == UIKit::ImageCodec::Format::jpeg) corners.insert(words.front());
     }
     EXPECT_EQ(corners.size(), 3u) << "each record has a colour of its own";
+
+    // A course's covers are its own: they share its colour, each laid out
+    // differently.
+    auto picture = [&](const std::string& address) {
+        const auto answer = fetch(address);
+        EXPECT_EQ(answer.status, 200) << address;
+        auto image = UIKit::ImageCodec::decode(Foundation::Data(answer.body.data(), answer.body.size()));
+        EXPECT_TRUE(image) << address;
+        return image ? (*image)->premultipliedARGB() : std::vector<std::uint32_t>{};
+    };
+    auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 6) return false;
+        return true;
+    };
+    const Json& covers = content["focus"][0]["images"];
+    ASSERT_GE(covers.size(), 2u);
+    const auto first = picture(covers[0]), second = picture(covers[1]);
+    ASSERT_FALSE(first.empty() || second.empty());
+    EXPECT_TRUE(near(first.front(), second.front())) << std::hex << first.front() << " " << second.front();
+    EXPECT_NE(first, second);
 
     // The ambient sounds are short PCM sound files.
     const auto sound = fetch(content["ambient_sound"][0]["sound"]);

@@ -89,8 +89,11 @@ CGFloat ClassFeedbackView::chatHeight(CGFloat width) const {
     case Step::secondQuestion: height += emojiPickerHeight + gap; break;
     case Step::complete: height += closeButtonHeight + (vm->isUnfinished() ? 60 : 10) + gap; break;
     }
-    const auto safe = safeAreaInsets();
-    return height + safe.top + safe.bottom + 50;
+    // The rows begin below the top inset, and the chat ends a gap below its
+    // newest part: the scroll view already lies inside the safe area, so a
+    // chat that fits shows whole, and a longer one scrolls only as far as
+    // its newest part needs.
+    return gap + safeAreaInsets().top + height + gap;
 }
 
 void ClassFeedbackView::layoutSubviews() {

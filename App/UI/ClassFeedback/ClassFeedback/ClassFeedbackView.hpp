@@ -32,7 +32,8 @@ public:
     static UIKit::CGFloat textWidth(UIKit::CGFloat scrollWidth);
     // Row i's height at the text width (70 for the answer emoji's row).
     UIKit::CGFloat rowHeight(int row, UIKit::CGFloat textWidth) const;
-    // The visible rows, the block under them, the safe area and 50.
+    // The height of the chat's content: where the rows begin (a gap below the
+    // top inset), the visible rows, the block under them and a gap.
     UIKit::CGFloat chatHeight(UIKit::CGFloat textWidth) const;
 
     const std::shared_ptr<UIKit::UIScrollView>& scrollView() const { return scrollView_; }

@@ -1,11 +1,14 @@
 #include "App/UI/CoursePicker/CardDetail/CardDetailVC.hpp"
 
 #include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
+#include "App/UI/CoursePicker/CoursePickerRoutes.hpp"
 
 namespace CoursePicker {
 
 Sardel::RouteTable CardDetailVC::routeTable() {
-    return Sardel::RouteTable{{Sardel::NavigationRequest::hide(routeIdentifier), Sardel::NavigationInstruction::dismiss()}};
+    std::weak_ptr<UIKit::UIViewController> self = std::static_pointer_cast<UIKit::UIViewController>(shared_from_this());
+    return Sardel::RouteTable{
+        {Sardel::NavigationRequest::hide(routeIdentifier), CoursePickerRoutes::dismissWithTransition(self)}};
 }
 
 void CardDetailVC::setupInteraction() {

@@ -1,6 +1,7 @@
 #include "App/UI/CoursePicker/CourseDetail/CoursePickerDetailVC.hpp"
 
 #include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
+#include "App/UI/CoursePicker/CoursePickerRoutes.hpp"
 #include "App/UI/CoursePicker/CourseList/CoursePickerNavigationVC.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
@@ -16,8 +17,9 @@ std::shared_ptr<CoursePickerListVC> CoursePickerDetailVC::listBeneath() const {
 }
 
 Sardel::RouteTable CoursePickerDetailVC::routeTable() {
+    std::weak_ptr<UIKit::UIViewController> self = std::static_pointer_cast<UIKit::UIViewController>(shared_from_this());
     return Sardel::RouteTable{
-        {Sardel::NavigationRequest::hide(routeIdentifier), Sardel::NavigationInstruction::dismiss()}};
+        {Sardel::NavigationRequest::hide(routeIdentifier), CoursePickerRoutes::dismissWithTransition(self)}};
 }
 
 void CoursePickerDetailVC::setupInteraction() {

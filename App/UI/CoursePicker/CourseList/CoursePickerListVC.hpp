@@ -3,6 +3,7 @@
 #include "App/Shared/Components/ViewControllerWithHideableLocalState.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/CoursePicker/CourseList/CoursePickerListView.hpp"
+#include "Platform/Prestal/Prestal.hpp"
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,16 @@ public:
 
     // Slides the sheet away; `completion` runs 0.3 s later on the main queue.
     void hideAnimated(std::function<void()> completion);
+
+    // The transitions of the detail screens presented over the list: before
+    // one, the list's card and buttons take the ids that match the detail's;
+    // once a detail is shown, what it covers is hidden (the list stays
+    // beneath it and would show through its sheet); going back shows them
+    // again, and once back every id is cleared.
+    void prepareTransition(const std::shared_ptr<UIKit::UIViewController>& from,
+                           const std::shared_ptr<UIKit::UIViewController>& to, Prestal::TransitionKind kind);
+    void completeTransition(const std::shared_ptr<UIKit::UIViewController>& from,
+                            const std::shared_ptr<UIKit::UIViewController>& to, Prestal::TransitionKind kind);
     UIKit::UIStatusBarStyle preferredStatusBarStyle() const override { return UIKit::UIStatusBarStyle::lightContent; }
 
 protected:

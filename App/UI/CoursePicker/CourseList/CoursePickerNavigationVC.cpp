@@ -11,13 +11,14 @@ const std::shared_ptr<CoursePickerListVC>& CoursePickerNavigationVC::listViewCon
 
 Sardel::RouteTable CoursePickerNavigationVC::routeTable() {
     auto store = this->store;
+    std::weak_ptr<UIKit::UIViewController> self = std::static_pointer_cast<UIKit::UIViewController>(shared_from_this());
     return Sardel::RouteTable{
         {Sardel::NavigationRequest::show(std::string(CoursePickerRoutes::coursePickerDetail)),
-         Sardel::NavigationInstruction::present(
-             [store](const std::any& context) { return CoursePickerRoutes::makeCoursePickerDetail(store, context); })},
+         CoursePickerRoutes::presentWithTransition(
+             [store](const std::any& context) { return CoursePickerRoutes::makeCoursePickerDetail(store, context); }, self)},
         {Sardel::NavigationRequest::show(std::string(CoursePickerRoutes::cardDetail)),
-         Sardel::NavigationInstruction::present(
-             [store](const std::any& context) { return CoursePickerRoutes::makeCardDetail(store, context); })},
+         CoursePickerRoutes::presentWithTransition(
+             [store](const std::any& context) { return CoursePickerRoutes::makeCardDetail(store, context); }, self)},
     };
 }
 

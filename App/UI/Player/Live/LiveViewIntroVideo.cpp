@@ -1,5 +1,6 @@
 #include "App/UI/Player/Live/LiveViewIntroVideo.hpp"
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 
@@ -28,19 +29,46 @@ void LiveViewIntroVideo::setup() {
 }
 
 void LiveViewIntroVideo::playIntroVideo() {
+    std::weak_ptr<LiveViewIntroVideo> weak = shared<LiveViewIntroVideo>();
+    removeEndObserver();
     auto path = Foundation::Bundle::main()->pathForResource("classIntro", "mov");
-    if (!path) return;
+    if (!path) {
+        // Without an intro there is nothing to wait for: the class begins
+        // once the host is listening.
+        Dispatch::DispatchQueue::main().async([weak] {
+            if (auto self = weak.lock()) self->dismissUnplayable();
+        });
+        return;
+    }
     auto item = std::make_shared<AVFoundation::AVPlayerItem>(Foundation::URL::fileURLWithPath(path->string()));
     player->replaceCurrentItem(item);
     player->actionAtItemEnd = AVFoundation::AVPlayer::ActionAtItemEnd::pause;
-    std::weak_ptr<LiveViewIntroVideo> weak = shared<LiveViewIntroVideo>();
-    removeEndObserver();
     endToken_ = Foundation::NotificationCenter::defaultCenter().addObserver(
         std::string(AVFoundation::AVPlayerItemDidPlayToEndTimeNotification), item.get(), nullptr,
         [weak](const Foundation::Notification&) {
             if (auto self = weak.lock(); self && self->dismissVideo) self->dismissVideo();
         });
+    // An intro that cannot play, or plays without an end, would never end by
+    // itself: it goes as soon as that is known.
+    std::weak_ptr<AVFoundation::AVPlayerItem> weakItem = item;
+    statusObservation_ = item->observeStatus(
+        AVFoundation::NSKeyValueObservingOptions::initial | AVFoundation::NSKeyValueObservingOptions::new_,
+        [weak, weakItem](const AVFoundation::NSKeyValueObservedChange<AVFoundation::AVPlayerItemStatus>& change) {
+            auto self = weak.lock();
+            auto played = weakItem.lock();
+            if (!self || !played || !change.newValue) return;
+            const bool failed = *change.newValue == AVFoundation::AVPlayerItemStatus::failed;
+            const bool endless = *change.newValue == AVFoundation::AVPlayerItemStatus::readyToPlay &&
+                                 !(played->duration().isValid() && played->duration() > AVFoundation::CMTime::zero());
+            if (failed || endless) self->dismissUnplayable();
+        });
     player->play();
+}
+
+void LiveViewIntroVideo::dismissUnplayable() {
+    if (tapped_) return;
+    removeEndObserver();
+    if (dismissVideo) dismissVideo();
 }
 
 void LiveViewIntroVideo::playIntroSound() {
@@ -55,9 +83,11 @@ void LiveViewIntroVideo::playIntroSound() {
 
 void LiveViewIntroVideo::removeEndObserver() {
     if (endToken_) Foundation::NotificationCenter::defaultCenter().removeObserver(std::exchange(endToken_, nullptr).get());
+    statusObservation_.reset();
 }
 
 void LiveViewIntroVideo::didTapOnVideo() {
+    tapped_ = true;
     removeEndObserver();
     if (dismissVideo) dismissVideo();
 }

@@ -17,7 +17,8 @@ struct LiveViewIntroVideoVM {
 };
 
 // The intro video with its quiet sound, from the moment it is made; a tap or
-// the video's end asks for it to go.
+// the video's end asks for it to go, and so does an intro that cannot play
+// (missing, failed, or without a length), at once.
 class LiveViewIntroVideo : public Sardel::ModellableView<LiveViewIntroVideoVM> {
 public:
     LiveViewIntroVideo();
@@ -38,7 +39,11 @@ public:
 
 private:
     void removeEndObserver();
+    // Asks for the intro to go unless a tap already did.
+    void dismissUnplayable();
     std::shared_ptr<Foundation::NSObject> endToken_;
+    std::unique_ptr<AVFoundation::NSKeyValueObservation> statusObservation_;
+    bool tapped_ = false;
     std::shared_ptr<GestureAction> tap_;
 };
 

@@ -132,8 +132,12 @@ void PosesListCell::layoutSubviews() {
 
     const CGFloat textWidth = std::max<CGFloat>(0, level.minX() - 0.049 * W - nameX);
     const CGFloat typeHeight = typeLabel_->sizeThatFits({textWidth, UIKit::CGFloat(1e6)}).height;
-    typeLabel_->setFrame({nameX, preview.maxY() + 5, textWidth, typeHeight});
     const CGFloat positionHeight = positionLabel_->sizeThatFits({textWidth, UIKit::CGFloat(1e6)}).height;
+    // 5 below the preview, unless their tall lines would take the position
+    // past the separator: then both move up so that the position's letters,
+    // descenders too, stay inside the row.
+    const CGFloat typeTop = std::min(preview.maxY() + 5, borderView_->frame().minY() - typeHeight - positionHeight);
+    typeLabel_->setFrame({nameX, typeTop, textWidth, typeHeight});
     positionLabel_->setFrame({nameX, typeLabel_->frame().maxY(), textWidth, positionHeight});
 }
 
