@@ -481,6 +481,10 @@ bool Runner::runUntil(const std::function<bool()>& done, double timeout) {
     auto deadline = Dispatch::DispatchTime::now() + timeout;
     for (;;) {
         layout();
+        if (frameObserver_ && changes_.load() != observedChanges_) {
+            const std::uint64_t seen = changes_.load();
+            if (frameObserver_()) observedChanges_ = seen;
+        }
         if (done()) return true;
         auto now = Dispatch::DispatchTime::now();
         if (!(now < deadline) || stopped_) return done();

@@ -172,10 +172,21 @@ bool Page::click(const std::string& name) {
     return at && clickAt(at->x, at->y);
 }
 
+std::optional<Page::Box> Page::box() {
+    // The phone is drawn scaled to the window: points map through the box.
+    auto answer = chromium_.evaluate(
+        "(() => { const b = document.getElementById('screen').getBoundingClientRect();"
+        " return JSON.stringify({x: b.left, y: b.top, w: b.width, W: W}); })()");
+    if (!answer) return std::nullopt;
+    auto json = nlohmann::json::parse(*answer, nullptr, false);
+    if (!json.is_object() || json.value("W", 0.0) <= 0) return std::nullopt;
+    return Box{json.value("x", 0.0), json.value("y", 0.0), json.value("w", 0.0) / json.value("W", 1.0)};
+}
+
 bool Page::clickAt(double x, double y) {
-    auto origin = chromium_.elementOrigin("screen");
-    if (!origin) return false;
-    chromium_.click(origin->first + x, origin->second + y);
+    auto at = box();
+    if (!at) return false;
+    chromium_.click(at->left + x * at->scale, at->top + y * at->scale);
     return true;
 }
 
@@ -197,18 +208,19 @@ bool Page::clickButton(const std::string& id) {
 }
 
 bool Page::drag(double fromX, double fromY, double toX, double toY, int steps) {
-    auto origin = chromium_.elementOrigin("screen");
-    if (!origin) return false;
-    const double left = origin->first, top = origin->second;
-    chromium_.mousePressed(left + fromX, top + fromY);
+    auto at = box();
+    if (!at) return false;
+    const double left = at->left, top = at->top, k = at->scale;
+    chromium_.mousePressed(left + fromX * k, top + fromY * k);
     for (int i = 1; i <= steps; ++i) {
-        const double x = left + fromX + (toX - fromX) * i / steps, y = top + fromY + (toY - fromY) * i / steps;
+        const double x = left + (fromX + (toX - fromX) * i / steps) * k,
+                     y = top + (fromY + (toY - fromY) * i / steps) * k;
         char params[160];
         std::snprintf(params, sizeof params,
                       R"({"type":"mouseMoved","x":%.1f,"y":%.1f,"button":"left","buttons":1})", x, y);
         chromium_.call("Input.dispatchMouseEvent", params);
     }
-    chromium_.mouseReleased(left + toX, top + toY);
+    chromium_.mouseReleased(left + toX * k, top + toY * k);
     return true;
 }
 
@@ -240,11 +252,11 @@ void Page::pressBackspace(int times) {
 }
 
 bool Page::hold(double x, double y, const std::function<bool()>& done) {
-    auto origin = chromium_.elementOrigin("screen");
-    if (!origin) return false;
-    chromium_.mousePressed(origin->first + x, origin->second + y);
+    auto at = box();
+    if (!at) return false;
+    chromium_.mousePressed(at->left + x * at->scale, at->top + y * at->scale);
     const bool held = chromium_.waitFor(done, 30);
-    chromium_.mouseReleased(origin->first + x, origin->second + y);
+    chromium_.mouseReleased(at->left + x * at->scale, at->top + y * at->scale);
     return held;
 }
 
@@ -294,9 +306,11 @@ void Page::save(const std::string& road, const std::string& step) {
                       static_cast<int>(width) + 80);
         chromium_.call("Emulation.setDeviceMetricsOverride", metrics);
     }
-    auto origin = chromium_.elementOrigin("screen");
-    ASSERT_TRUE(origin);
-    Roads::savePNG(chromium_.screenshot(origin->first, origin->second, width, height, 2), road, step);
+    auto at = box();
+    ASSERT_TRUE(at);
+    // Two pixels per point, whatever size the window draws the phone at.
+    Roads::savePNG(chromium_.screenshot(at->left, at->top, width * at->scale, height * at->scale, 2 / at->scale), road,
+                   step);
 }
 
 // --- What the services serve and the app keeps ---------------------------------------

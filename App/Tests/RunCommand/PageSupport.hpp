@@ -100,6 +100,11 @@ public:
     void save(const std::string& road, const std::string& step);
 
 private:
+    // Where the phone's picture is drawn in the window, and its size per point.
+    struct Box {
+        double left = 0, top = 0, scale = 1;
+    };
+    std::optional<Box> box();
     void key(const std::string& key, const std::string& code, int virtualKey);
 
     TestSupport::HeadlessChromium& chromium_;
