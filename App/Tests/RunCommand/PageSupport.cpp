@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <regex>
 
 extern char** environ;
@@ -207,7 +208,7 @@ bool Page::clickButton(const std::string& id) {
     return true;
 }
 
-bool Page::drag(double fromX, double fromY, double toX, double toY, int steps) {
+bool Page::drag(double fromX, double fromY, double toX, double toY, int steps, double hold) {
     auto at = box();
     if (!at) return false;
     const double left = at->left, top = at->top, k = at->scale;
@@ -219,6 +220,11 @@ bool Page::drag(double fromX, double fromY, double toX, double toY, int steps) {
         std::snprintf(params, sizeof params,
                       R"({"type":"mouseMoved","x":%.1f,"y":%.1f,"button":"left","buttons":1})", x, y);
         chromium_.call("Input.dispatchMouseEvent", params);
+    }
+    if (hold > 0) {
+        // The moves reach the app one after another: the hold counts from the last.
+        settled();
+        std::this_thread::sleep_for(std::chrono::duration<double>(hold));
     }
     chromium_.mouseReleased(left + toX * k, top + toY * k);
     return true;
@@ -431,17 +437,18 @@ std::string PageRoad::answerTheChat(const std::string& name, const std::string& 
     EXPECT_TRUE(page.clickUntil("I'm female", "Not set")) << "the chat asks for the birth year";
     picture("chat-birth-year");
 
-    // The wheel stands at "Not set", below the years: a click two rows above
-    // the middle turns it two years back, until 1988 is on the wheel.
+    // The wheel stands at "Not set", below the years: the finger drags it
+    // down three rows at a time, holding still before it lifts, until 1988
+    // is on the wheel, then picks it.
     const auto middle = page.find("Not set");
     EXPECT_TRUE(middle);
     if (!middle) return {};
-    for (int clicks = 0; clicks < 40 && !page.find("1988"); ++clicks) {
-        page.clickAt(middle->x, middle->y - 2 * middle->height);
-        page.pictureChanged(5);
+    for (int drags = 0; drags < 40 && !page.find("1988"); ++drags) {
+        page.drag(middle->x, middle->y - middle->height, middle->x, middle->y + 2 * middle->height, 6, 0.3);
+        page.quiet(0.5, 5);
     }
     EXPECT_TRUE(page.click("1988")) << "the wheel reached 1988";
-    page.pictureChanged(5);
+    page.quiet(0.5, 5);
     picture("chat-birth-year-chosen");
     EXPECT_TRUE(page.clickUntil("Confirm", "Intermediate")) << "the chat asks for the level";
     picture("chat-level");

@@ -81,8 +81,9 @@ public:
     ::testing::AssertionResult clickUntil(const std::string& name, const std::string& next, double seconds = 30);
     // A click on one of the page's own buttons ("shake", "background", "foreground").
     bool clickButton(const std::string& id);
-    // The mouse pressed at `from`, moved in `steps` to `to`, released there.
-    bool drag(double fromX, double fromY, double toX, double toY, int steps = 12);
+    // The mouse pressed at `from`, moved in `steps` to `to`, released there
+    // (after holding it still `hold` seconds: a drag that does not fling).
+    bool drag(double fromX, double fromY, double toX, double toY, int steps = 12, double hold = 0);
     void type(const std::string& text);
     void pressReturn();
     void pressBackspace(int times = 1);
