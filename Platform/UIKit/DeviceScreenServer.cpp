@@ -123,8 +123,13 @@ struct DeviceScreenServer::Impl {
     // Main thread: the last picture drawn and when.
     std::shared_ptr<const CGImage> drawn;
     std::chrono::steady_clock::time_point drawnAt;
-    // A drawn picture waiting for the encoder (the newest replaces an older one).
+    // A drawn picture waiting for the encoder (the newest replaces an older
+    // one), and when it was drawn.
     std::shared_ptr<const CGImage> toEncode;
+    std::chrono::steady_clock::time_point toEncodeDrawnAt;
+    // When the newest picture was drawn and when its PNG was ready (for
+    // measuring the page's own delay).
+    std::chrono::steady_clock::time_point versionDrawnAt, versionEncodedAt;
     std::thread encoder;
 
     // Main-queue work queued by requests runs only while this lives (it is
@@ -179,6 +184,7 @@ struct DeviceScreenServer::Impl {
         {
             std::lock_guard lock(pictureMutex);
             toEncode = std::move(picture);
+            toEncodeDrawnAt = now;
         }
         pictureChanged.notify_all();
         return true;
@@ -188,12 +194,14 @@ struct DeviceScreenServer::Impl {
     void encodeFrames() {
         for (;;) {
             std::shared_ptr<const CGImage> picture;
+            std::chrono::steady_clock::time_point drawnAt;
             {
                 std::unique_lock lock(pictureMutex);
                 pictureChanged.wait(lock, [this] { return stopping.load() || toEncode != nullptr; });
                 if (stopping) return;
                 picture = std::move(toEncode);
                 toEncode = nullptr;
+                drawnAt = toEncodeDrawnAt;
             }
             auto encoded = ImageCodec::encodePNG(*picture);
             if (!encoded) continue;
@@ -201,6 +209,8 @@ struct DeviceScreenServer::Impl {
                 std::lock_guard lock(pictureMutex);
                 png = encoded->bytes();
                 ++version;
+                versionDrawnAt = drawnAt;
+                versionEncodedAt = std::chrono::steady_clock::now();
             }
             pictureChanged.notify_all();
         }
@@ -272,6 +282,16 @@ struct DeviceScreenServer::Impl {
             }
             const std::uint64_t current = waitForVersion(after, seconds);
             response.set_header("Cache-Control", "no-store");
+            {
+                // The monotonic clock's nanoseconds when the picture was drawn and encoded.
+                std::lock_guard lock(pictureMutex);
+                auto ns = [](std::chrono::steady_clock::time_point t) {
+                    return std::to_string(
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+                };
+                response.set_header("X-Zave-Drawn", ns(versionDrawnAt));
+                response.set_header("X-Zave-Encoded", ns(versionEncodedAt));
+            }
             response.set_content(std::to_string(current), "text/plain");
         });
         server.Get("/screen.png", [this](const httplib::Request&, httplib::Response& response) {
