@@ -102,11 +102,12 @@ TEST_F(StaffMenuPage, ThePinnedButtonIsDrawnOverTheAppAndOpensTheMenu) {
     ASSERT_TRUE(pin);
     // The row's switch sits at its right end.
     ASSERT_TRUE(page.clickAt(390 - 16 - 25, pin->y));
-    ASSERT_TRUE(page.waitFor("secretMenu.fab")) << "the button is on screen once pinned";
     page.quiet();
     page.save(road, "pinned-in-the-menu");
+    // The button shows while the menu does not.
     ASSERT_TRUE(page.click("Done"));
     ASSERT_TRUE(page.waitGone("Augurel")) << "the staff menu closed";
+    ASSERT_TRUE(page.waitFor("secretMenu.fab")) << "the button is on screen once pinned";
     ASSERT_TRUE(page.waitFor("home.courseCard"));
     page.quiet();
     page.save(road, "button-over-home");
@@ -133,6 +134,7 @@ TEST_F(StaffMenuPage, ThePinnedButtonIsDrawnOverTheAppAndOpensTheMenu) {
     ASSERT_TRUE(page.clickUntil("secretMenu.fab", "Augurel")) << "the button opens the staff menu";
     page.quiet();
     page.save(road, "menu-from-the-button");
+    EXPECT_FALSE(page.find("secretMenu.fab")) << "the button gives way to the menu";
     ASSERT_TRUE(page.click("Done"));
     ASSERT_TRUE(page.waitGone("Augurel"));
     expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
