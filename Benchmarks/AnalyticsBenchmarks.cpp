@@ -1,8 +1,9 @@
-// What a dispatch costs the dispatching thread with analytics on against off:
-// two stores, one whose analytics manager is set up with tasks for the action
-// and one whose manager is not, dispatched alternately in one run and timed
-// by the thread's own CPU clock, so the jobs on the analytics queue are not
-// counted (they run on another thread).
+// What dispatches cost with analytics on against off: two stores, one whose
+// analytics manager is set up with tasks for the action and one whose manager
+// is not, each given 1,000 dispatches in turns in one run. "ratio" is the
+// dispatching thread's CPU time; "process_cpu_ratio" the whole process's, with
+// the analytics jobs of the 1,000 dispatches waited for inside the step.
+#include "Benchmarks/Support/Alternate.hpp"
 #include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
@@ -11,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -55,19 +55,15 @@ std::unique_ptr<Store> makeStore(std::shared_ptr<Manager> manager) {
         });
 }
 
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+constexpr int dispatchesPerStep = 1000;
 
-double dispatchOnce(Store& store) {
-    const double start = threadSeconds();
-    auto promise = store.dispatch(Bump());
-    Dispatch::MainLoop::drain();
-    const double spent = threadSeconds() - start;
-    benchmark::DoNotOptimize(promise);
-    return spent;
+bool dispatchMany(Store& store) {
+    for (int i = 0; i < dispatchesPerStep; ++i) {
+        auto promise = store.dispatch(Bump());
+        Dispatch::MainLoop::drain();
+        benchmark::DoNotOptimize(promise);
+    }
+    return true;
 }
 
 void DispatchWithAnalyticsOnAgainstOff(benchmark::State& state) {
@@ -89,22 +85,17 @@ void DispatchWithAnalyticsOnAgainstOff(benchmark::State& state) {
     auto on = makeStore(onManager);
     Dispatch::MainLoop::drain();
 
-    double offSeconds = 0, onSeconds = 0;
-    long rounds = 0;
-    for (auto _ : state) {
-        offSeconds += dispatchOnce(*off);
-        onSeconds += dispatchOnce(*on);
-        if (++rounds % 4096 == 0) {
-            state.PauseTiming();
+    Bench::alternate(
+        state, [&] { return dispatchMany(*off); },
+        [&] {
+            dispatchMany(*on);
             onManager->analytics->waitUntilIdle();
-            state.ResumeTiming();
-        }
-    }
-    onManager->analytics->waitUntilIdle();
-    state.counters["off_ns"] = benchmark::Counter(offSeconds * 1e9 / static_cast<double>(rounds));
-    state.counters["on_ns"] = benchmark::Counter(onSeconds * 1e9 / static_cast<double>(rounds));
-    state.counters["on_over_off"] = benchmark::Counter(onSeconds / offSeconds);
+            return true;
+        },
+        {Bench::Clock::threadCPU, Bench::Clock::processCPU});
+    state.counters["dispatches_per_step"] = dispatchesPerStep;
+    state.counters["counter"] = static_cast<double>(on->getState()->counter);
 }
-BENCHMARK(DispatchWithAnalyticsOnAgainstOff);
+BENCHMARK(DispatchWithAnalyticsOnAgainstOff)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,10 +3,12 @@
 //   RawParse/<MB>       nlohmann::json::parse of the document
 //   ReadContainer/<MB>  parse, decode every resource, build the container
 // Counters: xRawParse = this row's CPU time over the CPU time of a raw parse
-// measured in the same run (thread CPU time, not distorted by other load);
-// peakHeapMB = the most heap held at once during one iteration.
+// of the same bytes run in turns with it in the same loop (thread CPU time, not
+// distorted by other load); peakHeapMB = the most heap held at once during one
+// read.
 
 #include "App/Models/AppResourceContainer.hpp"
+#include "Benchmarks/Support/Alternate.hpp"
 #include "Tools/SampleContent/SampleContent.hpp"
 
 #include <benchmark/benchmark.h>
@@ -43,21 +45,6 @@ const std::string& document(int megabytes) {
     auto& text = documents[megabytes];
     if (text.empty()) text = SampleContent::deploymentJSON(SampleContent::ofSize(static_cast<std::size_t>(megabytes) << 20));
     return text;
-}
-
-double secondsOf(const std::function<void()>& work) {
-    timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    work();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    return static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
-}
-
-double rawParseSeconds(const std::string& text) {
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i)
-        best = std::min(best, secondsOf([&] { benchmark::DoNotOptimize(nlohmann::json::parse(text)); }));
-    return best;
 }
 
 void readContainer(const std::string& text) {
@@ -102,18 +89,24 @@ void RawParse(benchmark::State& state) {
 
 void ReadContainer(benchmark::State& state) {
     const std::string& text = document(static_cast<int>(state.range(0)));
-    const double raw = rawParseSeconds(text);
     long long peak = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const long long before = heapNow.load();
-        heapPeak = before;
-        total += secondsOf([&] { readContainer(text); });
-        peak = std::max(peak, heapPeak.load() - before);
-    }
+    Bench::alternate(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(nlohmann::json::parse(text));
+            return true;
+        },
+        [&] {
+            const long long before = heapNow.load();
+            heapPeak = before;
+            readContainer(text);
+            peak = std::max(peak, heapPeak.load() - before);
+            return true;
+        },
+        {Bench::Clock::threadCPU});
+    state.counters["xRawParse"] = state.counters["ratio"];
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(text.size()));
     state.counters["peakHeapMB"] = static_cast<double>(peak) / (1 << 20);
-    state.counters["xRawParse"] = total / static_cast<double>(state.iterations()) / raw;
     state.counters["documentMB"] = static_cast<double>(text.size()) / (1 << 20);
 }
 

@@ -1,5 +1,7 @@
 // HMAC-SHA512 and AES-256-CBC through the Crypto layer against the same work
-// done with OpenSSL directly, on 1 KB and 1 MB inputs.
+// done with OpenSSL directly, on 1 KB and 1 MB inputs: each row runs both in
+// turns in one loop and reports their ratio (the calling thread's CPU time).
+#include "Benchmarks/Support/Alternate.hpp"
 #include "Platform/Crypto/Crypto.hpp"
 
 #include <benchmark/benchmark.h>
@@ -20,100 +22,92 @@ std::vector<std::uint8_t> input(std::size_t size) {
 const std::vector<std::uint8_t> key32 = input(32);
 const std::vector<std::uint8_t> iv16 = input(16);
 
-void HMACSHA512_Crypto(benchmark::State& state) {
-    const auto data = input(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(Crypto::hmacSHA512(data, key32));
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void HMACSHA512_OpenSSL(benchmark::State& state) {
-    const auto data = input(static_cast<std::size_t>(state.range(0)));
+// OpenSSL's side of each row, set up once.
+struct OpenSSLHMAC {
     EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    char digest[] = "SHA512";
-    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
-    std::vector<std::uint8_t> out(64);
-    for (auto _ : state) {
+    char digest[7] = "SHA512";
+    std::vector<std::uint8_t> out = std::vector<std::uint8_t>(64);
+    ~OpenSSLHMAC() { EVP_MAC_free(mac); }
+    bool operator()(const std::vector<std::uint8_t>& data) {
+        OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
         EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
         std::size_t length = 0;
-        EVP_MAC_init(ctx, key32.data(), key32.size(), params);
-        EVP_MAC_update(ctx, data.data(), data.size());
-        EVP_MAC_final(ctx, out.data(), &length, out.size());
+        const bool ok = EVP_MAC_init(ctx, key32.data(), key32.size(), params) == 1 &&
+                        EVP_MAC_update(ctx, data.data(), data.size()) == 1 &&
+                        EVP_MAC_final(ctx, out.data(), &length, out.size()) == 1;
         EVP_MAC_CTX_free(ctx);
         benchmark::DoNotOptimize(out.data());
+        return ok && length == 64;
     }
-    EVP_MAC_free(mac);
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
+};
 
-// The one-shot legacy call, for reference: it looks the algorithm up on every call.
-void HMACSHA512_OpenSSLOneShot(benchmark::State& state) {
-    const auto data = input(static_cast<std::size_t>(state.range(0)));
-    std::vector<std::uint8_t> out(64);
-    for (auto _ : state) {
-        unsigned int length = 0;
-        HMAC(EVP_sha512(), key32.data(), static_cast<int>(key32.size()), data.data(), data.size(), out.data(), &length);
-        benchmark::DoNotOptimize(out.data());
+// One AES-256-CBC pass with OpenSSL, encrypting or decrypting.
+bool openSSLCipher(EVP_CIPHER* cipher, bool encrypt, const std::uint8_t* data, std::size_t count) {
+    std::vector<std::uint8_t> out(count + 16);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int written = 0, final = 0;
+    bool ok;
+    if (encrypt) {
+        ok = EVP_EncryptInit_ex2(ctx, cipher, key32.data(), iv16.data(), nullptr) == 1 &&
+             EVP_EncryptUpdate(ctx, out.data(), &written, data, static_cast<int>(count)) == 1 &&
+             EVP_EncryptFinal_ex(ctx, out.data() + written, &final) == 1;
+    } else {
+        ok = EVP_DecryptInit_ex2(ctx, cipher, key32.data(), iv16.data(), nullptr) == 1 &&
+             EVP_DecryptUpdate(ctx, out.data(), &written, data, static_cast<int>(count)) == 1 &&
+             EVP_DecryptFinal_ex(ctx, out.data() + written, &final) == 1;
     }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    EVP_CIPHER_CTX_free(ctx);
+    out.resize(static_cast<std::size_t>(written + final));
+    benchmark::DoNotOptimize(out.data());
+    return ok;
 }
 
-void AES256Encrypt_Crypto(benchmark::State& state) {
+void HMACSHA512VsOpenSSL(benchmark::State& state) {
     const auto data = input(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(Crypto::encrypt(data, key32, iv16, Crypto::Algorithm::aes256));
+    OpenSSLHMAC openSSL;
+    Bench::alternate(
+        state, [&] { return openSSL(data); },
+        [&] {
+            auto mac = Crypto::hmacSHA512(data, key32);
+            benchmark::DoNotOptimize(mac);
+            return mac.count() == 64;
+        },
+        {Bench::Clock::threadCPU});
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void AES256Encrypt_OpenSSL(benchmark::State& state) {
+void AES256EncryptVsOpenSSL(benchmark::State& state) {
     const auto data = input(static_cast<std::size_t>(state.range(0)));
     EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
-    for (auto _ : state) {
-        std::vector<std::uint8_t> out(data.size() + 16);
-        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        int written = 0, final = 0;
-        EVP_EncryptInit_ex2(ctx, cipher, key32.data(), iv16.data(), nullptr);
-        EVP_EncryptUpdate(ctx, out.data(), &written, data.data(), static_cast<int>(data.size()));
-        EVP_EncryptFinal_ex(ctx, out.data() + written, &final);
-        EVP_CIPHER_CTX_free(ctx);
-        out.resize(static_cast<std::size_t>(written + final));
-        benchmark::DoNotOptimize(out.data());
-    }
+    Bench::alternate(
+        state, [&] { return openSSLCipher(cipher, true, data.data(), data.size()); },
+        [&] {
+            auto sealed = Crypto::encrypt(data, key32, iv16, Crypto::Algorithm::aes256);
+            benchmark::DoNotOptimize(sealed);
+            return sealed.has_value();
+        },
+        {Bench::Clock::threadCPU});
     EVP_CIPHER_free(cipher);
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void AES256Decrypt_Crypto(benchmark::State& state) {
-    const auto sealed = Crypto::encrypt(input(static_cast<std::size_t>(state.range(0))), key32, iv16, Crypto::Algorithm::aes256).value();
-    for (auto _ : state) benchmark::DoNotOptimize(Crypto::decrypt(sealed, key32, iv16, Crypto::Algorithm::aes256));
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void AES256Decrypt_OpenSSL(benchmark::State& state) {
+void AES256DecryptVsOpenSSL(benchmark::State& state) {
     const auto sealed = Crypto::encrypt(input(static_cast<std::size_t>(state.range(0))), key32, iv16, Crypto::Algorithm::aes256).value();
     EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
-    for (auto _ : state) {
-        std::vector<std::uint8_t> out(sealed.count() + 16);
-        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        int written = 0, final = 0;
-        EVP_DecryptInit_ex2(ctx, cipher, key32.data(), iv16.data(), nullptr);
-        EVP_DecryptUpdate(ctx, out.data(), &written, sealed.data(), static_cast<int>(sealed.count()));
-        EVP_DecryptFinal_ex(ctx, out.data() + written, &final);
-        EVP_CIPHER_CTX_free(ctx);
-        out.resize(static_cast<std::size_t>(written + final));
-        benchmark::DoNotOptimize(out.data());
-    }
+    Bench::alternate(
+        state, [&] { return openSSLCipher(cipher, false, sealed.data(), sealed.count()); },
+        [&] {
+            auto plain = Crypto::decrypt(sealed, key32, iv16, Crypto::Algorithm::aes256);
+            benchmark::DoNotOptimize(plain);
+            return plain.has_value();
+        },
+        {Bench::Clock::threadCPU});
     EVP_CIPHER_free(cipher);
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 } // namespace
 
-BENCHMARK(HMACSHA512_Crypto)->Arg(1 << 10)->Arg(1 << 20);
-BENCHMARK(HMACSHA512_OpenSSL)->Arg(1 << 10)->Arg(1 << 20);
-BENCHMARK(HMACSHA512_OpenSSLOneShot)->Arg(1 << 10)->Arg(1 << 20);
-BENCHMARK(AES256Encrypt_Crypto)->Arg(1 << 10)->Arg(1 << 20);
-BENCHMARK(AES256Encrypt_OpenSSL)->Arg(1 << 10)->Arg(1 << 20);
-BENCHMARK(AES256Decrypt_Crypto)->Arg(1 << 10)->Arg(1 << 20);
-BENCHMARK(AES256Decrypt_OpenSSL)->Arg(1 << 10)->Arg(1 << 20);
-
-// Defined here: the test tools linked into every benchmark bring a main() of their own.
-BENCHMARK_MAIN();
+BENCHMARK(HMACSHA512VsOpenSSL)->Arg(1 << 10)->Arg(1 << 20);
+BENCHMARK(AES256EncryptVsOpenSSL)->Arg(1 << 10)->Arg(1 << 20);
+BENCHMARK(AES256DecryptVsOpenSSL)->Arg(1 << 10)->Arg(1 << 20);

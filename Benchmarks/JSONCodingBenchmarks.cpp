@@ -12,6 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <ctime>
 #include <string>
@@ -20,6 +22,19 @@
 using namespace Foundation;
 
 namespace {
+
+// glibc hands freed memory back to the system once enough of it sits at the
+// top of the heap, and raises its threshold for using separate mappings as
+// large blocks are freed; in a program that decodes the same megabyte over
+// and over, that makes every pass fault its pages in again and times the
+// allocator's history rather than the coding. A fresh process (the app reading
+// its content once) sees neither, so both are fixed here, before any row runs.
+[[maybe_unused]] const bool heapSettled = [] {
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_TOP_PAD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    return true;
+}();
 
 enum class PoseType { standing, seated, balance, inversion };
 

@@ -5,14 +5,19 @@
 // median of the per-iteration ratios, the ratio of the process CPU time spent
 // ("cpu_ratio"), and the context switches per request of the whole process
 // (the loopback server's threads included, the same for both):
-//   URLSessionVsCurl      a plain libcurl easy handle in a loop, set up as the
-//                         session sets up its transfers, against the URL session
-//                         (its caller waits on a dispatch semaphore, and so
-//                         reads the reply and runs the completion itself)
-//   URLSessionVsCurl_CompletionElsewhere  the same, its caller waiting outside
-//                         the dispatch layer: the session's threads read the
-//                         reply and run the completion, as for a caller that
-//                         does not wait (the app's own requests)
+//   URLSessionVsCurlMulti the row with a target (1.5): a libcurl multi handle
+//                         driven by a thread of its own that hands each
+//                         finished transfer's completion to a worker thread,
+//                         against the URL session running its completion on
+//                         its delegate queue; the caller of both waits outside
+//                         the dispatch layer, so both do the same work as for
+//                         a caller that does not wait (the app's own requests)
+//   URLSessionVsCurl      for reference, without a target: a plain libcurl
+//                         easy handle in a loop on the calling thread, set up
+//                         as the session sets up its transfers, against the URL
+//                         session waited for on a dispatch semaphore
+//   URLSessionVsCurl_CompletionElsewhere  the same easy loop against the
+//                         session waited for outside the dispatch layer
 //   URLSessionVsCurl_NewConnection  the same, each request on a new connection
 //                         (a full handshake, verified against the system's
 //                         authorities and the loopback one)
@@ -191,6 +196,9 @@ public:
         body_.clear();
         return curl_easy_perform(easy_) == CURLE_OK && !body_.empty();
     }
+    CURL* handle() const { return easy_; }
+    void clearBody() { body_.clear(); }
+    bool hasBody() const { return !body_.empty(); }
 
 private:
     CURL* easy_;
@@ -246,6 +254,95 @@ private:
     std::condition_variable finishedChanged_;
     bool finished_ = false;
 };
+
+// A libcurl multi handle driven by a thread of its own, which hands each
+// finished transfer's completion to a worker thread: the work of a session
+// whose caller does not wait, written directly on libcurl.
+class CurlMultiLoop {
+public:
+    CurlMultiLoop() : multi_(curl_multi_init()) {
+        loop_ = std::thread([this] { run(); });
+        worker_ = std::thread([this] { work(); });
+    }
+    ~CurlMultiLoop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        curl_multi_wakeup(multi_);
+        handedOver_.notify_all();
+        loop_.join();
+        worker_.join();
+        curl_multi_cleanup(multi_);
+    }
+    // One GET, waited for by the caller.
+    bool get() {
+        std::unique_lock lock(mutex_);
+        requested_ = true;
+        finished_ = false;
+        lock.unlock();
+        curl_multi_wakeup(multi_);
+        lock.lock();
+        done_.wait(lock, [&] { return finished_; });
+        return ok_;
+    }
+
+private:
+    void run() {
+        int running = 0;
+        for (;;) {
+            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) break;
+                if (requested_) {
+                    requested_ = false;
+                    easy_.clearBody();
+                    curl_multi_add_handle(multi_, easy_.handle());
+                }
+            }
+            curl_multi_perform(multi_, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                const bool ok = message->data.result == CURLE_OK && easy_.hasBody();
+                curl_multi_remove_handle(multi_, message->easy_handle);
+                std::lock_guard lock(mutex_);
+                handed_ = ok;
+                hasHanded_ = true;
+                handedOver_.notify_one();
+            }
+        }
+        curl_multi_remove_handle(multi_, easy_.handle());
+    }
+    // The worker runs the completion: it tells the caller.
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            handedOver_.wait(lock, [&] { return stopping_ || hasHanded_; });
+            if (stopping_) return;
+            hasHanded_ = false;
+            ok_ = handed_;
+            finished_ = true;
+            done_.notify_one();
+        }
+    }
+
+    CURLM* multi_;
+    RawCurl easy_;
+    std::mutex mutex_;
+    std::condition_variable handedOver_;  // the loop to the worker
+    std::condition_variable done_;        // the worker to the caller
+    bool stopping_ = false, requested_ = false, hasHanded_ = false, handed_ = false, finished_ = false, ok_ = false;
+    std::thread loop_;
+    std::thread worker_;
+};
+
+void URLSessionVsCurlMulti(benchmark::State& state) {
+    CurlMultiLoop multi;
+    SessionGET session(false, true);
+    alternate(state, [&] { return multi.get(); }, [&] { return session.get(); });
+}
 
 void URLSessionVsCurl(benchmark::State& state) {
     RawCurl raw;
@@ -367,6 +464,7 @@ void Failover_ThreeURLsFirstTwoRefuse(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(URLSessionVsCurlMulti)->UseRealTime()->MinTime(2.0);
 BENCHMARK(URLSessionVsCurl)->UseRealTime()->MinTime(2.0);
 BENCHMARK(URLSessionVsCurl_CompletionElsewhere)->UseRealTime()->MinTime(2.0);
 BENCHMARK(URLSessionVsCurl_NewConnection)->UseRealTime()->MinTime(2.0);

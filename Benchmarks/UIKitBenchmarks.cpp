@@ -15,9 +15,11 @@
 // Scrolling a collection view of 1,000 items from top to bottom:
 //   ScrollThousandItems    a flow-layout list of 1,000 rows of 100 points in a
 //                          window of 390 × 844 points (a root controller's view
-//                          holding the list), scrolled 40 points at a time to
-//                          the end with a layout pass after every step; cells
-//                          come from the reuse pool. Counter: stepsPerSecond.
+//                          holding the list), scrolled 40 points a frame (back
+//                          to the top past the end), each frame a layout pass
+//                          and a drawing of the window at 3x, as a frame of a
+//                          drag costs; cells come from the reuse pool.
+//                          Counter: stepsPerSecond (frames drawn per second).
 
 #include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UICollectionView.hpp"
@@ -170,14 +172,13 @@ void ScrollThousandItems(benchmark::State& state) {
     root->view()->addSubview(list);
     runner.layout();
     long steps = 0;
+    // One frame of the drag per iteration; back to the top past the end.
     for (auto _ : state) {
-        list->setContentOffset(list->minimumContentOffset());
+        const CGFloat next = list->contentOffset().y + 40;
+        list->setContentOffset({0, next > list->maximumContentOffset().y ? list->minimumContentOffset().y : next});
         runner.layout();
-        while (list->contentOffset().y < list->maximumContentOffset().y) {
-            list->setContentOffset({0, std::min(list->contentOffset().y + 40, list->maximumContentOffset().y)});
-            runner.layout();
-            ++steps;
-        }
+        benchmark::DoNotOptimize(UIViewRenderer::render(*window, kScale));
+        ++steps;
     }
     state.counters["stepsPerSecond"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
 }

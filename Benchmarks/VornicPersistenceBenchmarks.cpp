@@ -1,15 +1,18 @@
 // Saving the whole state and restoring it, each against the work that cannot
 // be avoided, alternating baseline and subject in one loop (wall time, since
-// the durable write waits for the disk) and reporting their ratio:
-//   SaveVsSerialiseAndWrite  seal, store in the user defaults and write their
-//                            file durably, against one plain JSON
-//                            serialisation of the state and one durable write
-//                            of those bytes
-//   RestoreVsReadAndParse    open the user defaults from their file, unseal
+// the durable write waits for the disk) and reporting their ratio. The
+// arguments are the state's size in KB and how many older per-build snapshots
+// the user defaults hold beside it (a user after that many updates):
+//   SaveVsSerialiseAndWrite  seal, store in the user defaults and write them
+//                            durably, against one plain JSON serialisation of
+//                            the state and one write of those bytes with one
+//                            fsync
+//   RestoreVsReadAndParse    open the user defaults from their files, unseal
 //                            and decode, against one read of the plain JSON
-//                            file and one parse of it
+//                            file and one decode of it into the state
 // Also what sealing alone costs, and what the dispatching thread pays for a
 // saved dispatch.
+#include "Benchmarks/Support/Alternate.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
@@ -24,6 +27,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -78,30 +83,28 @@ void useFreshSandbox() { static TestSupport::TemporarySandbox sandbox; }
 
 std::size_t sizeArg(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)) * 1024; }
 
-// Runs `baseline` and `subject` once each per iteration and reports the ratio of their wall times.
-void alternate(benchmark::State& state, const std::function<bool()>& baseline, const std::function<bool()>& subject) {
-    using Clock = std::chrono::steady_clock;
-    double baseTotal = 0, subjectTotal = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        const bool baseOK = baseline();
-        const auto t1 = Clock::now();
-        const bool subjectOK = subject();
-        const auto t2 = Clock::now();
-        if (!baseOK || !subjectOK) state.SkipWithError("failed");
-        baseTotal += std::chrono::duration<double>(t1 - t0).count();
-        subjectTotal += std::chrono::duration<double>(t2 - t1).count();
+// One write of the bytes and one fsync.
+bool writeDurably(const std::filesystem::path& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
     }
-    const double n = static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
-    state.counters["ratio"] = subjectTotal / baseTotal;
-    state.counters["baseline_ms"] = baseTotal / n * 1e3;
-    state.counters["subject_ms"] = subjectTotal / n * 1e3;
+    const bool ok = done == text.size() && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
 }
 
-bool writeDurably(const std::filesystem::path& path, const std::string& text) {
-    return Foundation::FileManager::writeAtomically(
-               path.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0600)
-        .has_value();
+std::size_t snapshotArg(const benchmark::State& state) { return static_cast<std::size_t>(state.range(1)); }
+
+// Stores `count` older per-build snapshots of the size of `value`'s backup.
+void storeOlderSnapshots(VornicPersistence::UserDefaultsStorage& storage, const BenchState& value, std::size_t count) {
+    auto sealed = VornicPersistence::RawBackup::from(value, VornicPersistence::MigrationsMetadata{{"first"}}).sealed(key);
+    for (std::size_t i = 0; i < count; ++i) storage.persistState(*sealed, storage.computeSnapshotKey(-static_cast<std::int64_t>(i) - 1));
+    storage.persistState(R"({"lastStoredVersion":1})", "storage_persistence_metadata");
+    storage.synchronize();
 }
 
 const std::filesystem::path& plainFile() {
@@ -126,12 +129,14 @@ void measureSeals(benchmark::State& state, const std::shared_ptr<VornicPersisten
 
 void SaveVsSerialiseAndWrite(benchmark::State& state) {
     useFreshSandbox();
-    auto defaults = Foundation::UserDefaults::suite("bench");
+    auto defaults = Foundation::UserDefaults::suite("bench-" + std::to_string(state.range(0)) + "-" +
+                                                    std::to_string(state.range(1)));
     auto storage = std::make_shared<VornicPersistence::UserDefaultsStorage>(defaults);
     auto value = std::make_shared<const BenchState>(stateOfSize(sizeArg(state)));
+    storeOlderSnapshots(*storage, *value, snapshotArg(state));
     VornicPersistence::MigrationsMetadata metadata{{"first", "second"}};
     std::int64_t counter = 0;
-    alternate(
+    Bench::alternate(
         state,
         [&] {
             auto text = Foundation::JSONEncoder().encodeToString(*value);
@@ -178,14 +183,14 @@ void RestoreVsReadAndParse(benchmark::State& state) {
     if (!writeDurably(plainFile(), plain)) return state.SkipWithError("cannot write the plain file");
     std::vector<VornicPersistence::Migration> migrations;
     migrations.emplace_back("first", [](VornicPersistence::RawState&) {});
+    const std::string suite = "restore-" + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1));
     {
-        auto storage = std::make_shared<VornicPersistence::UserDefaultsStorage>(Foundation::UserDefaults::suite("restore"));
+        auto storage = std::make_shared<VornicPersistence::UserDefaultsStorage>(Foundation::UserDefaults::suite(suite));
         auto sealed = VornicPersistence::RawBackup::from(value, VornicPersistence::migrationsMetadata(migrations)).sealed(key);
         storage->persistState(*sealed, "storage_persistence");
-        storage->persistState(R"({"lastStoredVersion":1})", "storage_persistence_metadata");
-        storage->synchronize();
+        storeOlderSnapshots(*storage, value, snapshotArg(state));
     }
-    alternate(
+    Bench::alternate(
         state,
         [&] {
             auto bytes = Foundation::FileManager::defaultManager().contents(plainFile().string());
@@ -196,7 +201,7 @@ void RestoreVsReadAndParse(benchmark::State& state) {
         [&] {
             // As at launch: the user defaults are read from their file.
             Foundation::UserDefaults::resetShared();
-            auto storage = std::make_shared<VornicPersistence::UserDefaultsStorage>(Foundation::UserDefaults::suite("restore"));
+            auto storage = std::make_shared<VornicPersistence::UserDefaultsStorage>(Foundation::UserDefaults::suite(suite));
             auto middleware = VornicPersistence::PersistStoreMiddleware::make(storage, 1);
             VornicPersistence::PersistStoreStateInitializer<BenchState> initializer(
                 middleware, key, std::nullopt, VornicPersistence::Migrator(migrations), [] { return BenchState(); });
@@ -244,7 +249,8 @@ void DispatchWithPersistence(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(SaveVsSerialiseAndWrite)->Arg(50)->Arg(500)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SealAndKeep)->Arg(50)->Arg(500)->Arg(2048)->Unit(benchmark::kMillisecond);
-BENCHMARK(RestoreVsReadAndParse)->Arg(50)->Arg(500)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The app's state is about 120 KB.
+BENCHMARK(SaveVsSerialiseAndWrite)->Args({120, 0})->Args({120, 3})->Args({2048, 3})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SealAndKeep)->Arg(120)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(RestoreVsReadAndParse)->Args({120, 0})->Args({120, 3})->Args({2048, 3})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DispatchWithPersistence)->Arg(2048)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -1,9 +1,12 @@
 // The store for many screens, each figure a ratio measured inside one run
-// (subject and baseline alternate in every iteration, timed on this thread):
+// (subject and baseline alternate in every iteration, timed on this thread;
+// the hop rows by this thread's CPU time, their wall time beside it):
 //  - 10,000 dispatches, each changing the value of one of 100 connected
 //    selections, against the same dispatches to a store with no listener;
 //  - dispatching and applying a state update nobody awaits (no promise is
-//    made), against posting and running an empty block on the main queue.
+//    made), against posting and running an empty block on the main queue;
+//  - the same dispatch with its promise awaited, against the same hop.
+#include "Benchmarks/Support/Alternate.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
 #include "Platform/Vornic/Store.hpp"
@@ -82,31 +85,43 @@ struct Bump : Vornic::StateUpdater<Small> {
     void updateState(Small& state) const override { ++state.counter; }
 };
 
-void DispatchAndApplyAgainstMainQueueHop(benchmark::State& state) {
-    constexpr int rounds = 1000;
-    auto store = makeStore<Small>();
+constexpr int rounds = 1000;
+
+bool mainQueueHops() {
     auto main = Dispatch::DispatchQueue::main();
-    double hops = 0, updates = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        for (int i = 0; i < rounds; ++i) {
-            main.async([] {});
-            Dispatch::MainLoop::drain();
-        }
-        auto middle = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        main.async([] {});
+        Dispatch::MainLoop::drain();
+    }
+    return true;
+}
+
+void DispatchAndApplyAgainstMainQueueHop(benchmark::State& state) {
+    auto store = makeStore<Small>();
+    Bench::alternate(state, mainQueueHops, [&] {
         for (int i = 0; i < rounds; ++i) {
             store->dispatch(Bump());
             Dispatch::MainLoop::drain();
         }
-        auto end = Clock::now();
-        hops += std::chrono::duration<double>(middle - start).count();
-        updates += std::chrono::duration<double>(end - middle).count();
-    }
+        return true;
+    }, {Bench::Clock::threadCPU, Bench::Clock::wall});
     if (store->getState()->counter != static_cast<long>(state.iterations()) * rounds) state.SkipWithError("updates were lost");
-    state.counters["ratio"] = updates / hops;
-    state.counters["ns_per_hop"] = hops * 1e9 / (static_cast<double>(state.iterations()) * rounds);
-    state.counters["ns_per_update"] = updates * 1e9 / (static_cast<double>(state.iterations()) * rounds);
 }
 BENCHMARK(DispatchAndApplyAgainstMainQueueHop);
+
+// The same, with the dispatch's promise awaited: a callback on its outcome.
+void AwaitedDispatchAgainstMainQueueHop(benchmark::State& state) {
+    auto store = makeStore<Small>();
+    long settled = 0;
+    Bench::alternate(state, mainQueueHops, [&] {
+        for (int i = 0; i < rounds; ++i) {
+            store->dispatch(Bump()).forwardResult([&settled](const auto& result) { settled += result ? 1 : 0; });
+            Dispatch::MainLoop::drain();
+        }
+        return true;
+    }, {Bench::Clock::threadCPU, Bench::Clock::wall});
+    if (settled != static_cast<long>(state.iterations()) * rounds) state.SkipWithError("an awaited dispatch did not settle");
+}
+BENCHMARK(AwaitedDispatchAgainstMainQueueHop);
 
 } // namespace

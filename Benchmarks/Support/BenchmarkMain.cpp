@@ -43,9 +43,11 @@ bool consoleFormat(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     benchmark::AddCustomContext("program build", ZAVE_BENCHMARK_BUILD_TYPE);
+    // Read before Initialize, which takes the library's own flags out of argv.
+    const bool console = consoleFormat(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (consoleFormat(argc, argv)) {
+    if (console) {
         ConsoleReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } else {

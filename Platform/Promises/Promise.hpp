@@ -62,7 +62,13 @@ decltype(auto) invokeWithValue(F& f, const Core& source) {
 // may move it out.
 template <class T>
 std::shared_ptr<const void> box(Stored<T> value) {
-    return std::make_shared<Stored<T>>(std::move(value));
+    if constexpr (std::is_void_v<T>) {
+        // Nothing to hold: every promise without a value shares one box.
+        static const std::shared_ptr<const void> unit = std::make_shared<Stored<void>>();
+        return unit;
+    } else {
+        return std::make_shared<Stored<T>>(std::move(value));
+    }
 }
 
 // Whether `box` is held by nobody but the caller, so that the value in it can
@@ -257,6 +263,13 @@ public:
     // promises and other waiting mechanisms; user code should name a queue.
     void forwardResult(std::function<void(Result)> f) const {
         core_->observe(std::nullopt, [f = std::move(f)](const detail::Core& source) { f(resultOf(source)); });
+    }
+    // The same for any callable, kept as it is (a small one needs no
+    // allocation of its own).
+    template <class F>
+        requires(!std::is_same_v<std::decay_t<F>, std::function<void(Result)>> && std::is_invocable_v<F&, Result>)
+    void forwardResult(F f) const {
+        core_->observe(std::nullopt, [f = std::move(f)](const detail::Core& source) mutable { f(resultOf(source)); });
     }
 
     friend bool operator==(const Promise& a, const Promise& b) { return a.core_ == b.core_; }

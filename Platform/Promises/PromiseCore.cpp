@@ -16,49 +16,54 @@ Dispatch::DispatchQueue defaultQueue() { return Dispatch::DispatchQueue::global(
 
 namespace detail {
 
-struct Core::Sync {
-    mutable std::mutex mutex;
-    mutable std::condition_variable settled;
-    std::vector<std::pair<std::optional<Dispatch::DispatchQueue>, std::function<void(const Core&)>>> observers;
+struct Core::Settling {
+    std::optional<Observer> first;
+    std::vector<Observer> more;
+    std::shared_ptr<std::condition_variable> signal;
+    // Held while a waiter may wake: it may drop the last other handle.
+    std::shared_ptr<Core> self;
 };
 
-std::shared_ptr<Core::Sync> Core::makeSync() { return std::make_shared<Sync>(); }
+void Core::takeObservers(Settling& settling) {
+    settling.first.swap(firstObserver_);
+    settling.more.swap(moreObservers_);
+    settling.signal = settled_;
+    if (settling.signal) settling.self = shared_from_this();
+}
 
 bool Core::fulfill(std::shared_ptr<const void> value) {
+    Settling settling;
     {
-        std::lock_guard lock(sync_->mutex);
+        std::lock_guard lock(mutex_);
         if (state_ != State::pending) return false;
         value_ = std::move(value);
-        state_ = State::fulfilled;
+        state_.store(State::fulfilled, std::memory_order_release);
+        takeObservers(settling);
     }
-    settle();
+    settle(settling);
     return true;
 }
 
 bool Core::reject(Foundation::Error error) {
+    Settling settling;
     {
-        std::lock_guard lock(sync_->mutex);
+        std::lock_guard lock(mutex_);
         if (state_ != State::pending) return false;
         error_ = std::move(error);
-        state_ = State::rejected;
+        state_.store(State::rejected, std::memory_order_release);
+        takeObservers(settling);
     }
-    settle();
+    settle(settling);
     return true;
 }
 
-// Called once, right after the state left pending: wakes waiters and hands the
-// observers to their queues. Observers added from now on see the settled state.
-void Core::settle() {
-    decltype(Sync::observers) observers;
-    // Held here: a woken waiter may drop the promise before notify_all returns.
-    const std::shared_ptr<Sync> sync = sync_;
-    {
-        std::lock_guard lock(sync->mutex);
-        observers.swap(sync->observers);
-    }
-    // After the lock is let go, so that woken waiters do not wait for it.
-    sync->settled.notify_all();
-    for (auto& [queue, callback] : observers) deliver(std::move(queue), std::move(callback));
+// Called once, right after the state left pending (observers added from then
+// on see the settled state): wakes waiters and hands the observers to their
+// queues, after the lock was let go so that woken waiters do not wait for it.
+void Core::settle(Settling& settling) {
+    if (settling.signal) settling.signal->notify_all();
+    if (settling.first) deliver(std::move(settling.first->first), std::move(settling.first->second));
+    for (auto& [queue, callback] : settling.more) deliver(std::move(queue), std::move(callback));
 }
 
 // A queued callback holds the core until it ran, so that it can read the outcome.
@@ -70,20 +75,24 @@ void Core::deliver(std::optional<Dispatch::DispatchQueue> queue, std::function<v
     queue->async([self = shared_from_this(), callback = std::move(callback)] { callback(*self); });
 }
 
-Core::State Core::state() const {
-    std::lock_guard lock(sync_->mutex);
-    return state_;
-}
+Core::State Core::state() const { return state_.load(std::memory_order_acquire); }
 
 void Core::observe(std::optional<Dispatch::DispatchQueue> queue, std::function<void(const Core&)> callback) {
     {
-        std::lock_guard lock(sync_->mutex);
+        std::lock_guard lock(mutex_);
         if (state_ == State::pending) {
-            sync_->observers.emplace_back(std::move(queue), std::move(callback));
+            if (!firstObserver_) firstObserver_.emplace(std::move(queue), std::move(callback));
+            else moreObservers_.emplace_back(std::move(queue), std::move(callback));
             return;
         }
     }
     deliver(std::move(queue), std::move(callback));
+}
+
+// With mutex_ held.
+std::shared_ptr<std::condition_variable> Core::settledSignal() const {
+    if (!settled_) settled_ = std::make_shared<std::condition_variable>();
+    return settled_;
 }
 
 namespace {
@@ -96,19 +105,21 @@ void refuseMainThread() {
 void Core::wait() const {
     refuseMainThread();
     Dispatch::BlockingScope blocking;
-    std::unique_lock lock(sync_->mutex);
-    sync_->settled.wait(lock, [this] { return state_ != State::pending; });
+    std::unique_lock lock(mutex_);
+    const auto signal = settledSignal();
+    signal->wait(lock, [this] { return state_ != State::pending; });
 }
 
 bool Core::wait(Dispatch::DispatchTime deadline) const {
     refuseMainThread();
     Dispatch::BlockingScope blocking;
-    std::unique_lock lock(sync_->mutex);
+    std::unique_lock lock(mutex_);
+    const auto signal = settledSignal();
     while (state_ == State::pending) {
         const auto now = Dispatch::DispatchTime::now();
         if (!(now < deadline)) return false;
         const auto left = std::chrono::nanoseconds(deadline.uptimeNanoseconds - now.uptimeNanoseconds);
-        sync_->settled.wait_for(lock, std::min(left, std::chrono::nanoseconds(std::chrono::seconds(1))));
+        signal->wait_for(lock, std::min(left, std::chrono::nanoseconds(std::chrono::seconds(1))));
     }
     return true;
 }

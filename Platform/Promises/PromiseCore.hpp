@@ -4,9 +4,14 @@
 #include "Platform/Dispatch/DispatchTime.hpp"
 #include "Platform/Foundation/Values/Error.hpp"
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace Promises {
 
@@ -47,15 +52,24 @@ public:
     // The same with a deadline; false when it passed first.
     bool wait(Dispatch::DispatchTime deadline) const;
 
-    struct Sync;
-
 private:
-    void settle();
-    void deliver(std::optional<Dispatch::DispatchQueue> queue, std::function<void(const Core&)> callback);
-    std::shared_ptr<Sync> sync_ = makeSync();
-    static std::shared_ptr<Sync> makeSync();
+    using Observer = std::pair<std::optional<Dispatch::DispatchQueue>, std::function<void(const Core&)>>;
 
-    State state_ = State::pending;
+    // What a settling thread hands on, taken in the step that leaves pending.
+    struct Settling;
+    void takeObservers(Settling& settling);  // with mutex_ held
+    void settle(Settling& settling);
+    void deliver(std::optional<Dispatch::DispatchQueue> queue, std::function<void(const Core&)> callback);
+    // What a blocking wait sleeps on, made by the first one.
+    std::shared_ptr<std::condition_variable> settledSignal() const;
+
+    mutable std::mutex mutex_;
+    // Most promises have one observer: it is kept without a list of its own.
+    std::optional<Observer> firstObserver_;
+    std::vector<Observer> moreObservers_;
+    mutable std::shared_ptr<std::condition_variable> settled_;
+    // Written under mutex_, after the value or error; read without it.
+    std::atomic<State> state_{State::pending};
     std::shared_ptr<const void> value_;
     Foundation::Error error_;
 };

@@ -174,8 +174,11 @@ TEST_F(FaultPage, ABrokenContentDocumentKeepsTheLastGoodContentUntilAGoodOneArri
     expectCleanStop(*script, SIGINT, /*toGroup=*/true, 130);
 }
 
-// The sealed state the app keeps in its defaults ("" before the first save).
+// The sealed state the app keeps in its defaults ("" before the first save):
+// a long one in its own file beside the settings file.
 std::string keptState(const std::filesystem::path& home) {
+    const auto own = home / "Library" / "Preferences" / "standard.values" / "storage_persistence";
+    if (std::filesystem::exists(own)) return readFile(own);
     const auto defaults =
         nlohmann::json::parse(readFile(home / "Library" / "Preferences" / "standard.json"), nullptr, false);
     return defaults.is_object() ? defaults.value("storage_persistence", std::string()) : std::string();

@@ -46,25 +46,25 @@ Promises::Promise<std::any> SessionRequestExecutor::executeErased(ErasedRequest 
         return Promises::Promise<std::any>::rejected(
             Netrove::makeError(Netrove::Error{unsupportedScheme(scheme), std::nullopt, std::nullopt}));
 
+    // Handed to the client from here: it builds and sends off the main thread
+    // by itself (from the main thread, on its root queue), so another hop to
+    // a queue first would only add a thread hand-off per request.
     Promises::Promise<std::any> promise;
-    auto session = session_;
-    Promises::defaultQueue().async([session, request = std::move(request), queue, promise] {
-        auto dataRequest = session->request(std::make_shared<HTTPSOnly>(request.description));
-        dataRequest->validate();
-        responseNetworkManager(*dataRequest, ErasedSerializer{request.serialize}, queue,
-                               [description = request.description, promise](HTTPClient::DataResponse<std::any> response) {
-                                   for (const auto& middleware : description->middlewares())
-                                       middleware->didReceive(response.response, response.request, response.data);
-                                   if (response.result) {
-                                       promise.fulfill(std::move(*response.result));
-                                       return;
-                                   }
-                                   Netrove::Error error{std::move(response.result.error()), std::nullopt, std::nullopt};
-                                   if (response.response) error.responseCode = response.response->statusCode();
-                                   if (response.data && !response.data->isEmpty()) error.rawData.emplace(*response.data);
-                                   promise.reject(Netrove::makeError(std::move(error)));
-                               });
-    });
+    auto dataRequest = session_->request(std::make_shared<HTTPSOnly>(request.description));
+    dataRequest->validate();
+    responseNetworkManager(*dataRequest, ErasedSerializer{request.serialize}, queue,
+                           [description = request.description, promise](HTTPClient::DataResponse<std::any> response) {
+                               for (const auto& middleware : description->middlewares())
+                                   middleware->didReceive(response.response, response.request, response.data);
+                               if (response.result) {
+                                   promise.fulfill(std::move(*response.result));
+                                   return;
+                               }
+                               Netrove::Error error{std::move(response.result.error()), std::nullopt, std::nullopt};
+                               if (response.response) error.responseCode = response.response->statusCode();
+                               if (response.data && !response.data->isEmpty()) error.rawData.emplace(*response.data);
+                               promise.reject(Netrove::makeError(std::move(error)));
+                           });
     return promise;
 }
 

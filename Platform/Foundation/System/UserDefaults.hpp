@@ -8,8 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Foundation {
 
@@ -24,6 +26,17 @@ namespace Foundation {
 // a broken file. A file that cannot be read when the suite is opened is set
 // aside under a new name (never deleted), reported to the system log, and the
 // suite starts empty.
+//
+// A long text (`ownFileThreshold` bytes or more) is kept in a file of its own
+// in "<suite>.values/" beside the settings file, named after its key, and is
+// read only when asked for: a change to another key does not write it again,
+// and opening the suite does not read it. A key stays in its own file while it
+// holds a text; a setting file that still holds long texts inline (as written
+// before) is read as it is and its long texts move to their own files with the
+// next write. Own files are written before the settings file, each atomically
+// and durably: a crash between them leaves a text up to one change ahead of
+// the other settings (each value is still one that was set), and a key found
+// both inline and in its own file (a move interrupted) takes its own file.
 class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
 public:
     // The standard defaults of the current sandbox root. The shared instances
@@ -40,12 +53,16 @@ public:
 
     // How long after the first unwritten change the file is written.
     static constexpr double coalescingDelay = 0.05;
+    // From this length on, a text is kept in its own file.
+    static constexpr std::size_t ownFileThreshold = 16 * 1024;
 
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
     const std::filesystem::path& filePath() const { return path_; }
+    // The folder of the texts kept in their own files.
+    const std::filesystem::path& valuesFolderPath() const { return valuesFolder_; }
 
     std::optional<PropertyListValue> objectForKey(std::string_view key) const;
     void setObject(PropertyListValue value, std::string_view key);
@@ -64,8 +81,10 @@ public:
     std::optional<PropertyListArray> arrayForKey(std::string_view key) const;
     std::optional<PropertyListDictionary> dictionaryForKey(std::string_view key) const;
 
-    // Every key and value.
+    // Every key and value (reads every text kept in its own file).
     PropertyListDictionary dictionaryRepresentation() const;
+    // Every key, in order, without reading any value.
+    std::vector<std::string> keys() const;
 
     // In one step: when the value under `key` equals `expected` (none: the key
     // is absent), stores `desired` (none: removes the key) and returns true;
@@ -77,7 +96,7 @@ public:
     // (the changes stay in memory and are tried again with the next write).
     bool synchronize();
 
-    // How many times this instance has replaced its file.
+    // How many times this instance has replaced one of its files.
     std::uint64_t fileWriteCount() const { return fileWrites_.load(); }
 
     struct Registry;
@@ -87,19 +106,33 @@ private:
     static std::shared_ptr<UserDefaults> shared(const std::string& fileName);
 
     void load();
+    void loadValuesFolder();
     void changed();  // with mutex_ held
     bool flush();
     void abandon();
+    // With mutex_ held: makes the value of `key` present in values_ when it is
+    // kept in its own file that was not read yet.
+    void readOwnFile(std::string_view key) const;
+    // With mutex_ held: records that `key` now holds `value` (none: removed).
+    void noteChange(std::string_view key, const PropertyListValue* value);
+    // The file of a key's own text; none for a key whose name cannot be a file name.
+    std::optional<std::filesystem::path> ownFilePath(std::string_view key) const;
 
     const std::filesystem::path root_;
     const std::filesystem::path path_;
+    const std::filesystem::path valuesFolder_;
     // Whether the root was there when the instance was made: a root removed
     // later (the sandbox was deleted) has nothing left to keep the settings in.
     const bool rootExisted_;
     mutable std::mutex mutex_;
-    PropertyListDictionary values_;
-    std::uint64_t version_ = 0;
-    std::uint64_t savedVersion_ = 0;
+    mutable PropertyListDictionary values_;
+    // Keys kept in their own files; those not read yet are also in unread_.
+    std::set<std::string, std::less<>> ownFileKeys_;
+    mutable std::set<std::string, std::less<>> unread_;
+    // Keys whose own file is to be written (or removed, when no longer in ownFileKeys_).
+    std::set<std::string, std::less<>> unwrittenOwnFiles_;
+    // Whether the settings file itself has unwritten changes.
+    bool mainUnwritten_ = false;
     bool flushScheduled_ = false;
     std::mutex writeMutex_;
     std::atomic<std::uint64_t> fileWrites_{0};

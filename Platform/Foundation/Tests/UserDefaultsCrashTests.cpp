@@ -1,5 +1,6 @@
 // A writer process is killed at random moments; the settings file must always
-// open and hold, for every key, the value of the last or the next-to-last round.
+// open and hold, for every key, the value of the last or the next-to-last round
+// (a long text, in a file of its own, possibly the round after).
 // The writer is this test binary started again with a filter that runs only
 // UserDefaultsChild.DISABLED_Writer, told what to do through the environment.
 
@@ -178,11 +179,14 @@ TEST(UserDefaultsCrash, KilledWriterLeavesTheOldOrTheNewValueOfEveryKey) {
             EXPECT_TRUE(value == newest || value == newest - 1) << "kill " << kill << ": " << key(i) << " = " << value
                                                                 << ", newest " << newest;
         }
-        auto blobValue = decoded->find("blob");
-        ASSERT_NE(blobValue, decoded->end());
-        ASSERT_NE(blobValue->second.string(), nullptr);
-        const std::string& text = *blobValue->second.string();
-        EXPECT_TRUE(text == blob(newest) || text == blob(newest - 1)) << "kill " << kill << ": blob of another round";
+        // The long text has a file of its own, written before the settings
+        // file: it may be one round ahead of the other keys, never behind.
+        EXPECT_EQ(decoded->count("blob"), 0u);
+        const fs::path blobFile = home / "Library" / "Preferences" / "standard.values" / "blob";
+        ASSERT_TRUE(fs::exists(blobFile)) << "kill " << kill;
+        const std::string text = fileText(blobFile);
+        EXPECT_TRUE(text == blob(newest) || text == blob(newest - 1) || text == blob(newest + 1))
+            << "kill " << kill << ": blob of another round";
     }
     EXPECT_GE(acknowledged, 0) << "the writer never finished a round";
 }

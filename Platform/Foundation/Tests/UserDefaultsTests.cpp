@@ -278,3 +278,121 @@ TEST(UserDefaults, TheSettingsFileIsTheUsersAloneWhateverTheUmask) {
     EXPECT_EQ(fs::status(preferences / "standard.json").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }
+
+namespace {
+
+std::string longText(char fill) { return std::string(UserDefaults::ownFileThreshold + 100, fill); }
+
+// The inode of a file: a file replaced by a write has a new one.
+ino_t inodeOf(const fs::path& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return st.st_ino;
+}
+
+} // namespace
+
+TEST(UserDefaults, ALongTextHasItsOwnFileThatOtherChangesDoNotRewrite) {
+    auto d = UserDefaults::standard();
+    const std::string state = longText('s');
+    d->setObject(state, "sealed state");
+    d->setObject(1, "counter");
+    ASSERT_TRUE(d->synchronize());
+    const fs::path own = d->valuesFolderPath() / "sealed%20state";
+    ASSERT_TRUE(fs::exists(own));
+    EXPECT_EQ(fileText(own), state);
+    EXPECT_EQ(fileText(d->filePath()).find("sss"), std::string::npos) << "the settings file does not hold the text";
+    const ino_t written = inodeOf(own);
+
+    for (int i = 2; i < 5; ++i) {
+        d->setObject(i, "counter");
+        ASSERT_TRUE(d->synchronize());
+    }
+    EXPECT_EQ(inodeOf(own), written) << "a counter does not rewrite the long text";
+
+    d->setObject(longText('t'), "sealed state");
+    ASSERT_TRUE(d->synchronize());
+    EXPECT_NE(inodeOf(own), written);
+
+    auto again = reopened();
+    EXPECT_EQ(again->stringForKey("sealed state"), longText('t'));
+    EXPECT_EQ(again->integerForKey("counter"), 4);
+    EXPECT_EQ(again->keys(), (std::vector<std::string>{"counter", "sealed state"}));
+}
+
+TEST(UserDefaults, AKeyInItsOwnFileFollowsEveryChange) {
+    struct Case {
+        const char* name;
+        std::function<void(UserDefaults&)> change;
+        std::optional<PropertyListValue> expected;
+        bool ownFileAfter;
+    };
+    const std::vector<Case> cases{
+        {"shortened", [](UserDefaults& d) { d.setObject("short", "key/with %odd.chars"); }, PropertyListValue("short"), true},
+        {"made a number", [](UserDefaults& d) { d.setObject(7, "key/with %odd.chars"); }, PropertyListValue(7), false},
+        {"removed", [](UserDefaults& d) { d.removeObjectForKey("key/with %odd.chars"); }, std::nullopt, false},
+        {"removed unread",
+         [](UserDefaults&) {
+             auto fresh = reopened();
+             fresh->removeObjectForKey("key/with %odd.chars");
+             ASSERT_TRUE(fresh->synchronize());
+         },
+         std::nullopt, false},
+        {"swapped unread",
+         [](UserDefaults&) {
+             auto fresh = reopened();
+             EXPECT_TRUE(fresh->compareAndSet("key/with %odd.chars", PropertyListValue(longText('a')), PropertyListValue(false)));
+             ASSERT_TRUE(fresh->synchronize());
+         },
+         PropertyListValue(false), false},
+    };
+    for (const auto& c : cases) {
+        auto d = UserDefaults::standard();
+        d->setObject(longText('a'), "key/with %odd.chars");
+        ASSERT_TRUE(d->synchronize());
+        const auto files = [&] {
+            std::vector<std::string> names;
+            std::error_code ec;
+            for (fs::directory_iterator it(d->valuesFolderPath(), ec), end; !ec && it != end; it.increment(ec))
+                names.push_back(it->path().filename().string());
+            return names;
+        };
+        ASSERT_EQ(files().size(), 1u) << c.name;
+        c.change(*d);
+        ASSERT_TRUE(UserDefaults::standard()->synchronize());
+        EXPECT_EQ(files().size(), c.ownFileAfter ? 1u : 0u) << c.name;
+        auto again = reopened();
+        EXPECT_EQ(again->objectForKey("key/with %odd.chars"), c.expected) << c.name;
+        UserDefaults::resetShared();
+    }
+}
+
+TEST(UserDefaults, LongTextsWrittenInlineAreReadAndMoveToTheirOwnFiles) {
+    // A settings file as written before long texts had their own files.
+    const fs::path preferences = TestSupport::sandboxRoot() / "Library" / "Preferences";
+    fs::create_directories(preferences);
+    const PropertyListDictionary inline_{{"long", longText('x')}, {"short", "kept"}, {"number", 3}};
+    std::ofstream(preferences / "standard.json", std::ios::binary) << PropertyListJSON::encode(inline_);
+
+    auto d = reopened();
+    EXPECT_EQ(d->dictionaryRepresentation(), inline_);
+    ASSERT_TRUE(d->synchronize());
+    EXPECT_TRUE(fs::exists(d->valuesFolderPath() / "long"));
+    EXPECT_LT(fs::file_size(d->filePath()), UserDefaults::ownFileThreshold);
+    EXPECT_EQ(reopened()->dictionaryRepresentation(), inline_);
+}
+
+TEST(UserDefaults, AKeyInBothPlacesTakesItsOwnFile) {
+    // A crash between writing the own file and the settings file that drops the key.
+    const fs::path preferences = TestSupport::sandboxRoot() / "Library" / "Preferences";
+    fs::create_directories(preferences / "standard.values");
+    std::ofstream(preferences / "standard.json", std::ios::binary)
+        << PropertyListJSON::encode({{"moved", "older short value"}, {"other", 1}});
+    std::ofstream(preferences / "standard.values" / "moved", std::ios::binary) << longText('n');
+    std::ofstream(preferences / "standard.values" / ".moved.a1b2c3", std::ios::binary) << "an interrupted write";
+
+    auto d = reopened();
+    EXPECT_EQ(d->stringForKey("moved"), longText('n'));
+    EXPECT_EQ(d->integerForKey("other"), 1);
+    EXPECT_FALSE(fs::exists(preferences / "standard.values" / ".moved.a1b2c3"));
+}

@@ -40,7 +40,8 @@ void UserDefaultsStorage::removePersistedState(std::string_view key) { defaults_
 
 std::vector<std::int64_t> UserDefaultsStorage::snapshotVersions() const {
     std::vector<std::int64_t> versions;
-    for (const auto& [key, value] : defaults_->dictionaryRepresentation()) {
+    // The keys alone: a snapshot's text is not read to learn that it is there.
+    for (const auto& key : defaults_->keys()) {
         if (key.rfind(storagePersistenceSnapshotPrefix, 0) != 0) continue;
         std::string_view suffix = std::string_view(key).substr(storagePersistenceSnapshotPrefix.size());
         std::int64_t version = 0;

@@ -6,9 +6,22 @@
 #include "Platform/Vornic/SideEffectContext.hpp"
 
 #include <atomic>
+#include <ctime>
 #include <mutex>
 
 namespace Mivell {
+
+namespace {
+
+// The real uptime: the analytics queue's timer runs on it, also when the main
+// thread (which dispatches) is on a manual clock.
+Dispatch::DispatchTime realNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return Dispatch::DispatchTime(static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(ts.tv_nsec));
+}
+
+} // namespace
 
 AnalyticsManagerImpl::AnalyticsManagerImpl() : queue_("Mivell.Analytics", Dispatch::DispatchQoS::default_) {}
 
@@ -43,25 +56,26 @@ void AnalyticsManagerImpl::enqueue(Vornic::AnyState previousState, Vornic::AnySt
     {
         std::lock_guard lock(jobsMutex_);
         jobs_.push_back(Job{std::move(previousState), std::move(nextState), std::move(dispatchable)});
-        if (draining_) return;
+        if (draining_) return;  // the pass already scheduled takes this job too
         draining_ = true;
     }
-    queue_.async([self = shared_from_this()] { self->drain(); });
+    // The jobs of a burst of dispatches wait a moment and run in one pass: the
+    // analytics thread wakes once for the burst, not once for every dispatch.
+    queue_.asyncAfter(realNow() + batchDelaySeconds, [self = shared_from_this()] { self->drain(); });
 }
 
 void AnalyticsManagerImpl::drain() {
     for (;;) {
-        Job job;
+        std::deque<Job> batch;
         {
             std::lock_guard lock(jobsMutex_);
             if (jobs_.empty()) {
                 draining_ = false;
                 return;
             }
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            batch.swap(jobs_);
         }
-        runTrackingTasks(job.previousState, job.nextState, *job.dispatchable);
+        for (const auto& job : batch) runTrackingTasks(job.previousState, job.nextState, *job.dispatchable);
     }
 }
 
@@ -69,22 +83,19 @@ void AnalyticsManagerImpl::runTrackingTasks(const Vornic::AnyState& previousStat
                                             const Vornic::Dispatchable& dispatchable) const {
     if (auto found = tasks_.dispatchableTasks.find(dispatchable.dispatchableTypeName());
         found != tasks_.dispatchableTasks.end()) {
-        for (const auto& task : found->second) {
-            const ExecutionContext context = context_;
-            if (task->shouldExecute(context, previousState, nextState, dispatchable))
-                task->execute(context, previousState, nextState, dispatchable);
-        }
+        for (const auto& task : found->second)
+            if (task->shouldExecute(context_, previousState, nextState, dispatchable))
+                task->execute(context_, previousState, nextState, dispatchable);
     }
     if (!dispatchable.asStateUpdater()) return;
-    for (const auto& task : tasks_.stateChangedTasks) {
-        const ExecutionContext context = context_;
-        if (task->shouldExecute(context, previousState, nextState))
-            task->execute(context, previousState, nextState, dispatchable);
-    }
+    for (const auto& task : tasks_.stateChangedTasks)
+        if (task->shouldExecute(context_, previousState, nextState))
+            task->execute(context_, previousState, nextState, dispatchable);
 }
 
 void AnalyticsManagerImpl::waitUntilIdle() const {
-    queue_.sync([] {});
+    // Runs what is queued now rather than waiting for its pass.
+    queue_.sync([this] { const_cast<AnalyticsManagerImpl*>(this)->drain(); });
 }
 
 namespace {

@@ -33,13 +33,18 @@ public:
 // Runs the tracking tasks of every dispatch once set up. Jobs run one at a
 // time on the manager's own serial queue, in dispatch order, so tasks never
 // race each other (a counter read from the state before and after cannot lose
-// an increment) and events leave in the order the actions were applied.
+// an increment) and events leave in the order the actions were applied. A job
+// runs within `batchDelaySeconds` of its dispatch, together with the others
+// queued meanwhile.
 class AnalyticsManagerImpl final : public AnalyticsManager, public std::enable_shared_from_this<AnalyticsManagerImpl> {
 public:
     struct TrackingTasksContainer {
         std::vector<std::shared_ptr<const AnyStateChangeTrackingTask>> stateChangedTasks;
         std::unordered_map<std::string, std::vector<std::shared_ptr<const AnyDispatchableTrackingTask>>> dispatchableTasks;
     };
+
+    // How long the first job of a burst waits for the others.
+    static constexpr double batchDelaySeconds = 0.005;
 
     AnalyticsManagerImpl();
 
@@ -59,7 +64,7 @@ public:
     // Runs the tasks of one dispatch on the calling thread.
     void runTrackingTasks(const Vornic::AnyState& previousState, const Vornic::AnyState& nextState,
                           const Vornic::Dispatchable& dispatchable) const;
-    // Waits until every job queued so far has run.
+    // Runs every job queued so far, and waits until they have run.
     void waitUntilIdle() const;
 
 private:
