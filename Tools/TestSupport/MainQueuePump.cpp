@@ -73,7 +73,8 @@ bool advanceUntil(const std::function<bool()>& done, const std::function<void(do
         settle();
         if (done()) return true;
         if (overtime && Clock::now() > *overtime) return false;
-        if (moved < budget.clockSeconds) {
+        // (A tolerance, so that steps adding up to the budget end on it.)
+        if (moved + 1e-9 < budget.clockSeconds) {
             advance(budget.step);
             moved += budget.step;
             continue;

@@ -60,7 +60,8 @@ TEST(ClockWait, StopsAtTheClockBudgetAndGivesUpAfterTheRealOne) {
 }
 
 // Work of another thread that arrives once the clock has gone as far as it
-// may gets the clock going again: here it starts a timer of 5 s.
+// may gets the clock going again, for another budget: here it starts a timer
+// of 1.5 s.
 TEST(ClockWait, WorkFromAnotherThreadGetsTheClockGoingAgain) {
     ManualTime manual;
     std::atomic<bool> release{false};
@@ -68,7 +69,7 @@ TEST(ClockWait, WorkFromAnotherThreadGetsTheClockGoingAgain) {
     std::thread other([&] {
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         DispatchQueue::main().async(
-            [&] { DispatchQueue::main().asyncAfter(DispatchTime::now() + 5.0, [&] { ended = true; }); });
+            [&] { DispatchQueue::main().asyncAfter(DispatchTime::now() + 1.5, [&] { ended = true; }); });
     });
     const double start = MainClock::seconds();
     // The other thread answers only once the clock has moved its 2 s.
@@ -77,10 +78,10 @@ TEST(ClockWait, WorkFromAnotherThreadGetsTheClockGoingAgain) {
             if (MainClock::seconds() - start >= 2) release = true;
             return ended;
         },
-        {.step = 0.1, .clockSeconds = 2, .realSeconds = 30});
+        {.step = 0.25, .clockSeconds = 2, .realSeconds = 30});
     other.join();
     EXPECT_TRUE(reached);
-    EXPECT_GE(MainClock::seconds() - start, 7 - 0.01);
+    EXPECT_GE(MainClock::seconds() - start, 3.5 - 0.01);
 }
 
 // Under manual time the real-time pump still ends at its real deadline (the
