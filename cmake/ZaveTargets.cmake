@@ -22,21 +22,46 @@ function(zave_nonempty_sources out name)
   set(${out} "${srcs}" PARENT_SCOPE)
 endfunction()
 
+# The test binaries that run the whole app (its roads through the driver, its
+# device page in a browser). Each of their tests starts the app with its local
+# services in child processes and keeps a few cores busy for a minute or more,
+# so CTest runs one at a time (the resource lock) beside the rest of the suite,
+# and `ctest -L roads` / `-LE roads` picks them or leaves them out.
+set(ZAVE_WHOLE_APP_TEST_BINARIES AppRoadsTests AppRunCommandTests)
+
 # One GoogleTest binary from a list of sources, registered with CTest test by test.
 function(zave_test_binary name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} ZaveTestSupport GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  set(timeout 300)
+  set(labels "unit;${name}")
+  set(lock "")
+  if(name IN_LIST ZAVE_WHOLE_APP_TEST_BINARIES)
+    set(timeout 900)
+    set(labels "roads;${name}")
+    set(lock "RESOURCE_LOCK zave-whole-app")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "ZAVE_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    TEST_LIST ${name}_TESTS
+    PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "ZAVE_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  # Labels go on once the tests are found (a list does not pass through the
+  # discovery's PROPERTIES): "unit" or "roads", and the binary's name, so that
+  # `ctest -L '^DispatchTests$'` runs one binary's tests.
+  set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(WRITE "${labels_file}"
+       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\" ${lock})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
 endfunction()
 
 # Tests of a folder: the .cpp files directly in <dir> make <prefix>Tests, each
 # subfolder <Sub> makes <prefix><Sub>Tests, but Support/, which holds what the
 # test binaries share (its own target, made by the folder's CMakeLists.txt).
+# Sources named in ZAVE_SHARED_TEST_SOURCES are left out too: a library built
+# once holds them for every binary that uses them.
 function(zave_add_tests prefix dir)
   if(NOT ZAVE_BUILD_TESTS OR NOT IS_DIRECTORY "${dir}")
     return()
@@ -50,6 +75,9 @@ function(zave_add_tests prefix dir)
     get_filename_component(sub "${child}" NAME)
     if(IS_DIRECTORY "${child}" AND NOT sub STREQUAL "Support")
       file(GLOB_RECURSE subsrcs CONFIGURE_DEPENDS "${child}/*.cpp")
+      if(subsrcs AND ZAVE_SHARED_TEST_SOURCES)
+        list(REMOVE_ITEM subsrcs ${ZAVE_SHARED_TEST_SOURCES})
+      endif()
       if(subsrcs)
         zave_test_binary(${prefix}${sub}Tests SOURCES ${subsrcs} LINKS ${ARGN})
       endif()

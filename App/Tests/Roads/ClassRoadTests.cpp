@@ -49,14 +49,6 @@ struct OnboardIntoCourse final : Vornic::StateUpdater<AppState> {
     }
 };
 
-// Lets the phone run with the clock moving in steps of `step` seconds until `done`.
-bool advanceUntil(LaunchedApp& app, const std::function<bool()>& done, double step = 0.1) {
-    return app.until([&] {
-        app.runner->advance(step);
-        return done();
-    });
-}
-
 } // namespace
 
 TEST(ClassRoad, ACourseClassFromTheHomeScreenToTheNextClass) {
@@ -93,15 +85,15 @@ TEST(ClassRoadChild, DISABLED_OneCourseClass) {
     ASSERT_TRUE(app.until([&] { return app.top() == "legalUpdate"; })) << app.top();
     app.picture("class-road", "legal-update");
     ASSERT_TRUE(app.driver->tap("Continue"));
-    ASSERT_TRUE(advanceUntil(app, [&] { return app.top() == "TrackingConsentScreen.banner"; })) << app.top();
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.top() == "TrackingConsentScreen.banner"; })) << app.top();
     app.picture("class-road", "consent-banner");
     ASSERT_TRUE(app.driver->tap("Accept and continue"));
-    ASSERT_TRUE(advanceUntil(app, [&] { return app.top() == "mainTabbar" && app.driver->findByIdentifier("home.courseCard"); }))
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.top() == "mainTabbar" && app.driver->findByIdentifier("home.courseCard"); }))
         << app.top();
     app.picture("class-road", "home");
     ASSERT_TRUE(app.driver->tap("home.courseCard"));
-    ASSERT_TRUE(advanceUntil(app, [&] { return app.top() == "classDetails"; })) << app.top();
-    ASSERT_TRUE(advanceUntil(app, [&] { return app.driver->findByText("Start Class") != nullptr; }));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.top() == "classDetails"; })) << app.top();
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByText("Start Class") != nullptr; }));
     app.runner->advance(1);
     app.runner->settle();
     // The pose rows show the previews the content service draws (240 px
@@ -149,12 +141,12 @@ TEST(ClassRoadChild, DISABLED_OneCourseClass) {
         classSeconds += sequence.duration;
     }
     ASSERT_TRUE(app.driver->tap("classDetails.start"));
-    ASSERT_TRUE(advanceUntil(app, [&] { return app.top() == "live"; })) << app.top();
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.top() == "live"; })) << app.top();
     app.runner->advance(1);
     app.runner->settle();
     app.picture("class-road", "live-intro");
     ASSERT_TRUE(app.driver->tap("live.introVideo"));
-    ASSERT_TRUE(advanceUntil(app, [&] { return app.state()->uiState.live.videoIsPlaying; }));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.state()->uiState.live.videoIsPlaying; }));
     const double startedAt = Dispatch::MainClock::seconds();
     for (int i = 0; i < 10; ++i) app.runner->advance(1);
     ASSERT_TRUE(app.driver->tap("live.video"));
@@ -177,7 +169,8 @@ TEST(ClassRoadChild, DISABLED_OneCourseClass) {
         EXPECT_GT(bar.progressBar->frame().width(), 0);
     }
     app.picture("class-road", "live-playing-with-controls");
-    ASSERT_TRUE(advanceUntil(app, [&] { return app.top() == "classFeedback"; }, 1)) << app.top();
+    // The class plays to its end on the manual clock, whatever its length.
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.top() == "classFeedback"; }, 1, classSeconds + 60)) << app.top();
     EXPECT_GE(Dispatch::MainClock::seconds() - startedAt, classSeconds) << "the class ended before its last clip";
     // Each clip's length came from its playlist: the master and its variant were fetched.
     std::set<std::string> fetched;
@@ -192,21 +185,21 @@ TEST(ClassRoadChild, DISABLED_OneCourseClass) {
     EXPECT_FALSE(app.state()->uiState.live.videoIsPlaying);
 
     // The feedback chat: the class was as wished, then how the user feels.
-    ASSERT_TRUE(advanceUntil(app, [&] { return app.driver->findByIdentifier("classFeedback.option.2") != nullptr; }));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByIdentifier("classFeedback.option.2") != nullptr; }));
     EXPECT_NE(app.driver->findByText("Congratulations Ada! You've completed your class. How was it?"), nullptr);
     app.picture("class-road", "feedback-first-question");
     const Models::UserData before = app.state()->userData;
     ASSERT_TRUE(app.driver->tap("classFeedback.option.2"));
-    ASSERT_TRUE(advanceUntil(app, [&] { return app.driver->findByIdentifier("classFeedback.emoji.2") != nullptr; }));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByIdentifier("classFeedback.emoji.2") != nullptr; }));
     EXPECT_EQ(app.state()->uiState.classFeedback.selectedFeedback, Models::ClassFeedback::ok);
     app.picture("class-road", "feedback-second-question");
     ASSERT_TRUE(app.driver->tap("classFeedback.emoji.2"));
-    ASSERT_TRUE(advanceUntil(app, [&] { return app.driver->findByIdentifier("classFeedback.close") != nullptr; }));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByIdentifier("classFeedback.close") != nullptr; }));
     app.picture("class-road", "feedback-complete");
     ASSERT_TRUE(app.driver->tap("classFeedback.close"));
 
     // Home again: the level, the course and its next class, the coach's message.
-    ASSERT_TRUE(advanceUntil(app, [&] { return app.top() == "mainTabbar"; })) << "the chat closes onto home: " << app.top();
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.top() == "mainTabbar"; })) << "the chat closes onto home: " << app.top();
     Models::UserData expected = before;
     UserLevelLogic::updateAfterFeedback(expected, Models::ClassFeedback::ok,
                                         content.focuses.at(*focus).appDefined.progressionMultiplier, played.duration);
@@ -221,12 +214,12 @@ TEST(ClassRoadChild, DISABLED_OneCourseClass) {
     ASSERT_EQ(after->userData.profile->zaveSessions.size(), 1u);
     EXPECT_NEAR(after->userData.profile->zaveSessions.front().duration, classSeconds, 1)
         << "the session counts the whole class, as long as its playlists";
-    ASSERT_TRUE(advanceUntil(app, [&] { return app.state()->userData.messageState.currentMessage().has_value(); }))
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.state()->userData.messageState.currentMessage().has_value(); }))
         << "the coach has a message after the class";
     // On screen: the card at the course's next class, the coach's message.
     const auto message = HomeVM::make(app.state().get(), {})->messageCellVM->message;
     ASSERT_TRUE(message);
-    ASSERT_TRUE(advanceUntil(app, [&] { return app.driver->findByText(*message) != nullptr; }))
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByText(*message) != nullptr; }))
         << "the coach's message is on the home screen: " << *message;
     EXPECT_EQ(app.driver->findByText("First Class"), nullptr) << "the card moved on";
     app.picture("class-road", "home-after-the-class");

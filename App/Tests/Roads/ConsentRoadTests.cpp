@@ -195,7 +195,7 @@ TEST(ConsentChild, DISABLED_BannerSettingsAndProfile) {
     };
     for (int swipes = 0; swipes < 8 && !entryAboveTheTabBar(); ++swipes) {
         ASSERT_TRUE(app.driver->swipe("profile.list", UIKit::Driver::Direction::up));
-        app.untilAdvancing([] { return false; }, 0.25, 0.5);
+        app.advance(0.5, 0.25);
     }
     ASSERT_TRUE(entryAboveTheTabBar()) << "the profile offers the privacy settings";
     app.picture("consent", "profile-privacy-entry");

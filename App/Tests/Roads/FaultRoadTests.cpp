@@ -425,10 +425,8 @@ TEST(FaultChild, DISABLED_PlayThenWait) {
     // stretch of the class reaches the disk without being asked to.
     const auto before = defaultsWritten();
     app.runner->advance(0.5);
-    ASSERT_TRUE(app.until([&] {
-        app.runner->advance(0.05);
-        return defaultsWritten() != before;
-    })) << "the state was not written while the class played";
+    ASSERT_TRUE(app.untilAdvancing([&] { return defaultsWritten() != before; }, 0.05))
+        << "the state was not written while the class played";
     const auto saved = *app.state()->restorableClassState;
     writeText(home() / "focus", app.state()->userData.courses->currentCourseFocusId->rawValue);
     writeText(home() / "ready.part", std::to_string(savedClassTime(saved)));

@@ -102,13 +102,7 @@ TEST(LaunchChild, DISABLED_BackendFailure) {
 
     app.services->reset();
     // The framework retries after growing waits on the main clock.
-    ASSERT_TRUE(TestSupport::eventually(
-        [&] {
-            app.runner->advance(0.5);
-            return app.root() == "onboarding";
-        },
-        60))
-        << app.root();
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.root() == "onboarding"; }, 0.5, 600)) << app.root();
     app.picture("backend-down", "recovered-welcome");
 }
 

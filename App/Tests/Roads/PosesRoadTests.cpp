@@ -217,10 +217,8 @@ TEST(PosesRoadChild, DISABLED_Library) {
 
     // Closing goes back to the list as it was left.
     ASSERT_TRUE(app.driver->tap("poseDetail.close"));
-    ASSERT_TRUE(app.until([&] {
-        app.driver->advance(0.1);
-        return Roads::frontRoute(app) == PosesListVC::routeIdentifier;
-    })) << Roads::frontRoute(app);
+    ASSERT_TRUE(app.untilAdvancing([&] { return Roads::frontRoute(app) == PosesListVC::routeIdentifier; }))
+        << Roads::frontRoute(app);
     EXPECT_EQ(bar->selectedViewController(), bar->posesViewController());
     EXPECT_EQ(shownNames(*screen->viewModel()), beginners) << "the search and the filter stay";
     EXPECT_EQ(screen->localState().textFilter, std::optional<std::string>(word));

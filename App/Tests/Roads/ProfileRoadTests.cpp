@@ -33,14 +33,6 @@ constexpr int reminderHour = 6, reminderMinute = 45;
 // Monday, Wednesday and Friday (1 is Sunday).
 const std::set<std::int64_t> reminderDays = {2, 4, 6};
 
-// Advances the phone's clock a tenth of a second at a time until `done`.
-bool advanceUntil(LaunchedApp& app, const std::function<bool()>& done) {
-    return app.until([&] {
-        app.driver->advance(0.1);
-        return done();
-    });
-}
-
 // Launches the app with a passed onboarding and shows the profile tab. On
 // the first launch the user takes the privacy notice and accepts the
 // tracking, so that the events go out.
@@ -52,17 +44,17 @@ void openProfile(LaunchedApp& app, bool firstLaunch) {
     }
     ASSERT_TRUE(app.until([&] { return app.root() == "mainTabbar"; })) << app.root();
     if (firstLaunch) {
-        ASSERT_TRUE(advanceUntil(app, [&] { return Roads::frontRoute(app) == "legalUpdate"; }))
+        ASSERT_TRUE(app.untilAdvancing([&] { return Roads::frontRoute(app) == "legalUpdate"; }))
             << Roads::frontRoute(app);
         app.picture("profile", "legal-update");
         ASSERT_TRUE(app.driver->tap("Continue"));
-        ASSERT_TRUE(advanceUntil(app, [&] { return Roads::frontRoute(app) == "TrackingConsentScreen.banner"; }))
+        ASSERT_TRUE(app.untilAdvancing([&] { return Roads::frontRoute(app) == "TrackingConsentScreen.banner"; }))
             << Roads::frontRoute(app);
         ASSERT_TRUE(app.driver->tap("Accept and continue"));
     }
     auto bar = app.rootAs<MainTabbar>();
     ASSERT_NE(bar, nullptr);
-    ASSERT_TRUE(advanceUntil(app, [&] { return !bar->presentedViewController(); })) << Roads::frontRoute(app);
+    ASSERT_TRUE(app.untilAdvancing([&] { return !bar->presentedViewController(); })) << Roads::frontRoute(app);
     ASSERT_TRUE(app.driver->tap("tab.profile"));
     app.runner->settle();
     ASSERT_EQ(bar->selectedViewController(), bar->profileViewController());
@@ -72,7 +64,7 @@ void openProfile(LaunchedApp& app, bool firstLaunch) {
 // Taps the item `top` shows after `step` and waits until `route` is on top.
 void tapTo(LaunchedApp& app, const std::string& item, const std::string& route) {
     ASSERT_TRUE(app.driver->tap(item)) << item << " is not on screen";
-    ASSERT_TRUE(advanceUntil(app, [&] { return Roads::frontRoute(app) == route; }))
+    ASSERT_TRUE(app.untilAdvancing([&] { return Roads::frontRoute(app) == route; }))
         << "after " << item << ": " << Roads::frontRoute(app);
     app.driver->advance(0.5);
 }
@@ -166,7 +158,7 @@ TEST(ProfileRoadChild, DISABLED_ChangeNameAndReminders) {
     app.runner->settle();
     app.picture("profile", "change-name-typed");
     ASSERT_TRUE(app.driver->tap("sheet.save"));
-    ASSERT_TRUE(advanceUntil(app, [&] { return Roads::frontRoute(app) == "aboutYou"; })) << Roads::frontRoute(app);
+    ASSERT_TRUE(app.untilAdvancing([&] { return Roads::frontRoute(app) == "aboutYou"; })) << Roads::frontRoute(app);
     EXPECT_EQ(app.state()->userData.onboarding.name, std::optional<std::string>(newName));
     EXPECT_NE(app.driver->findByText(newName), nullptr) << "the about-you page shows the new name";
     app.picture("profile", "about-you-renamed");

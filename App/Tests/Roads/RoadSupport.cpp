@@ -6,6 +6,7 @@
 #include "App/UI/Profile/ProfileScreen/ProfileVC.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
 #include "Ostrel/Sources/Components/ImageLoader.hpp"
+#include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Dispatch/ThreadPool.hpp"
 #include "Platform/Foundation/Coding/PropertyList.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
@@ -231,15 +232,19 @@ std::string frontRoute(const LaunchedApp& app) {
     return "";
 }
 
-bool LaunchedApp::untilAdvancing(const std::function<bool()>& done, double step, double seconds) {
-    return TestSupport::eventually(
-        [&] {
-            runner->settle();
-            if (done()) return true;
-            runner->advance(step);
-            return false;
-        },
-        seconds);
+bool LaunchedApp::untilAdvancing(const std::function<bool()>& done, double step, double clockSeconds) {
+    return TestSupport::advanceUntil(
+        done, [&](double seconds) { runner->advance(seconds); }, [&] { runner->settle(); },
+        {.step = step, .clockSeconds = clockSeconds});
+}
+
+void LaunchedApp::advance(double seconds, double step) {
+    const double target = Dispatch::MainClock::seconds() + seconds;
+    // Each step moves the clock by at most what is left, so that it ends on the target.
+    TestSupport::advanceUntil(
+        [&] { return Dispatch::MainClock::seconds() >= target - 1e-6; },
+        [&](double) { runner->advance(std::min(step, target - Dispatch::MainClock::seconds())); },
+        [&] { runner->settle(); }, {.step = step, .clockSeconds = seconds + step});
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "Platform/UIKit/Driver.hpp"
 #include "Platform/UIKit/Runner.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
+#include "Tools/TestSupport/MainQueuePump.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -60,8 +61,8 @@ struct LaunchedApp {
     // Launches the app on a phone under manual time.
     void launch();
     // Settles the phone (the services answer on their own threads) until
-    // `done`, for at most `seconds` of real time.
-    bool until(const std::function<bool()>& done, double seconds = 30);
+    // `done`, for at most `seconds` of real time; the clock stands still.
+    bool until(const std::function<bool()>& done, double seconds = 60);
     // The route id of the window's root screen, and of the screen on top of
     // everything (the root when nothing is presented).
     std::string root() const;
@@ -80,9 +81,15 @@ struct LaunchedApp {
     void finishOnboarding();
     // Saves the screen as a picture of `road` (see savePicture).
     void picture(const std::string& road, const std::string& step) { savePicture(*driver, road, step); }
-    // As until, with the phone's manual clock moved on by `step` seconds each
-    // round, so that animations (a presentation, a dismissal) and timers end.
-    bool untilAdvancing(const std::function<bool()>& done, double step = 0.1, double seconds = 30);
+    // Settles the phone with its manual clock moved on by `step` seconds each
+    // round, so that animations (a presentation, a dismissal) and timers end,
+    // until `done`: at most `clockSeconds` of manual time, then in real time
+    // only for what the services and other threads still send (see
+    // TestSupport::advanceUntil).
+    bool untilAdvancing(const std::function<bool()>& done, double step = 0.1, double clockSeconds = 60);
+    // Moves the clock on by `seconds` in steps of `step`, settling the phone
+    // after each and letting the work of other threads under way finish first.
+    void advance(double seconds, double step = 0.1);
     // The screen on top of everything (the root when nothing is presented), as `VC`.
     template <class VC>
     std::shared_ptr<VC> topAs() const {

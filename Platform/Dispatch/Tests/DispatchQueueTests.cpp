@@ -262,7 +262,9 @@ TEST(DispatchQueue, AsyncAfterRunsInDeadlineOrderThenQueueingOrder) {
 
 TEST(DispatchQueue, AsyncAfterOnMainWaitsForItsDeadline) {
     bool ran = false;
-    DispatchTime deadline = DispatchTime::now() + 0.05;
+    // Long enough that a slow or busy machine (or a sanitizer) still drains
+    // before the deadline.
+    DispatchTime deadline = DispatchTime::now() + 1.0;
     DispatchQueue::main().asyncAfter(deadline, [&] { ran = true; });
     EXPECT_EQ(TestSupport::drainMainQueue(), 0u);
     EXPECT_FALSE(ran);
