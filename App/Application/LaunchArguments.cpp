@@ -13,13 +13,19 @@ std::optional<LaunchArguments> LaunchArguments::parse(std::span<const char* cons
     int port = 0;
     if (first == "--help" || first == "-h") action = Action::help;
     else if (first == "--version") action = Action::version;
-    else if (first == "--screen") action = Action::screen;
-    else if (first.starts_with("--screen=")) {
-        const auto text = first.substr(9);
-        const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), port);
-        if (problem != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535) {
-            error = "the port of --screen must be a number from 1 to 65535, not \"" + std::string(text) + "\"";
-            return std::nullopt;
+    else if (first == "--screen" || first.starts_with("--screen=")) {
+        // The port follows "=" or comes as the next argument when that is not an option.
+        std::optional<std::string_view> text;
+        if (first.size() > 8) text = first.substr(9);
+        else if (arguments.size() > 1 && arguments[1] && !std::string_view(arguments[1]).starts_with("-"))
+            text = std::string_view(arguments[1]);
+        if (text) {
+            const auto [end, problem] = std::from_chars(text->data(), text->data() + text->size(), port);
+            if (problem != std::errc() || end != text->data() + text->size() || port < 1 || port > 65535) {
+                error = "the port of --screen must be a number from 1 to 65535, not \"" + std::string(*text) + "\"";
+                return std::nullopt;
+            }
+            if (first.size() == 8) arguments = arguments.subspan(1);
         }
         action = Action::screen;
     }
@@ -42,7 +48,8 @@ std::string LaunchArguments::usage() {
            "${XDG_DATA_HOME:-$HOME/.local/share}/zave) and its settings from Info.json\n"
            "beside the executable and from the environment (see README.md).\n"
            "\n"
-           "  --screen[=PORT]  also serve the phone's screen as a page on\n"
+           "  --screen[=PORT], --screen PORT\n"
+           "                   also serve the phone's screen as a page on\n"
            "                   http://127.0.0.1:PORT/ (any free port when none is given)\n"
            "                   that takes clicks and typing\n"
            "  -h, --help   show this text and exit\n"

@@ -16,7 +16,7 @@ struct LaunchArguments {
     // For `screen`: the loopback port of the device screen page (0: any free one).
     int port = 0;
 
-    // Nothing: launch. "--screen" or "--screen=PORT": launch and serve the
+    // Nothing: launch. "--screen", "--screen=PORT" or "--screen PORT": launch and serve the
     // phone's screen as a page on 127.0.0.1. "--help" or "-h": the usage
     // text. "--version": the version. Anything else, or more than one
     // argument, is an error whose text names the argument.

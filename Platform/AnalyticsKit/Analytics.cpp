@@ -55,7 +55,7 @@ void writeSettings(const Settings& settings) {
                      {"appInstanceID", settings.appInstanceID ? json(*settings.appInstanceID) : json(nullptr)}};
     auto path = Analytics::settingsPath();
     std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    ec = Runtime::Sandbox::createPrivateDirectories(path.parent_path());
     std::string text = document.dump();
     auto written = Foundation::FileManager::writeAtomically(
         path.string(), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600);
@@ -96,7 +96,7 @@ void record(json entry) {
     entry["appInstanceID"] = instanceID(settings);
     auto path = Analytics::recordsPath();
     std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    ec = Runtime::Sandbox::createPrivateDirectories(path.parent_path());
     std::ofstream out(path, std::ios::app | std::ios::binary);
     out << entry.dump() << '\n';
     out.flush();

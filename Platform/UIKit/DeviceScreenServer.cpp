@@ -3,13 +3,18 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/UIKit/CGImage.hpp"
 #include "Platform/UIKit/Driver.hpp"
+#include "Platform/UIKit/ImageCodec.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 #include <httplib.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <signal.h>
 #include <cstdio>
@@ -25,6 +30,10 @@ namespace {
 constexpr auto kMainThreadWait = std::chrono::seconds(5);
 // The page's picture has this many pixels per point.
 constexpr int kPictureScale = 2;
+// The screen is drawn at most this often.
+constexpr auto kFrameInterval = std::chrono::microseconds(16667);
+// How long a request for a newer picture waits at most.
+constexpr double kLongPoll = 20;
 
 std::string page(CGSize size) {
     std::string w = std::to_string(static_cast<int>(size.width)), h = std::to_string(static_cast<int>(size.height));
@@ -41,25 +50,40 @@ button { margin: 0 8px 12px 0; }
 <script>
 let W = )" + w + R"(, H = )" + h + R"(;
 const img = document.getElementById('screen');
+// The phone is drawn as large as the window lets it, never larger than its
+// points; touches map back through the box the picture is drawn in.
+function fit() {
+  const top = img.getBoundingClientRect().top + window.scrollY;
+  const room = Math.min((window.innerWidth - 32) / W, (window.innerHeight - top - 16) / H, 1);
+  const scale = room > 0.2 ? room : 0.2;
+  img.width = W; img.height = H;
+  img.style.width = (W * scale) + 'px'; img.style.height = (H * scale) + 'px';
+}
 // The box and the touch mapping follow the picture when the screen turns.
 img.addEventListener('load', () => {
   const w = img.naturalWidth / )" + std::to_string(kPictureScale) + R"(, h = img.naturalHeight / )" + std::to_string(kPictureScale) + R"(;
   if (w === W && h === H) return;
   W = w; H = h;
-  img.width = W; img.height = H; img.style.width = W + 'px'; img.style.height = H + 'px';
+  fit();
 });
-let version = -1, down = false, chain = Promise.resolve();
+window.addEventListener('resize', fit);
+fit();
+let version = 0, down = false, chain = Promise.resolve();
 function post(path) {
   chain = chain.then(() => fetch(path, {method: 'POST', headers: {'X-Zave-Screen': '1'}})).catch(() => {});
   return chain;
 }
-async function poll() {
-  try {
-    const text = await (await fetch('/version')).text();
-    const v = parseInt(text, 10);
-    if (v !== version) { version = v; img.src = '/screen.png?v=' + v; }
-  } catch (e) {}
-  setTimeout(poll, 150);
+const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
+// The server answers as soon as it has a picture newer than the one shown.
+async function follow() {
+  for (;;) {
+    try {
+      const answer = await fetch('/version?after=' + version, {cache: 'no-store'});
+      if (!answer.ok) { await pause(250); continue; }
+      const v = parseInt(await answer.text(), 10);
+      if (v !== version) { version = v; img.src = '/screen.png?v=' + v; }
+    } catch (e) { await pause(500); }
+  }
 }
 function at(e) {
   const b = img.getBoundingClientRect();
@@ -76,7 +100,7 @@ document.addEventListener('keydown', e => {
   e.preventDefault();
 });
 for (const name of ['shake', 'background', 'foreground']) document.getElementById(name).onclick = () => post('/' + name);
-poll();
+follow();
 </script>
 </body></html>
 )";
@@ -90,11 +114,23 @@ struct DeviceScreenServer::Impl {
     httplib::Server server;
     std::thread thread;
     int port = 0;
-    // Main-thread state of the picture.
-    std::uint64_t renderedAt = ~std::uint64_t(0);
-    std::size_t pictureHash = 0;
+    // The newest picture of the screen, as PNG, and its version (0: none
+    // yet); it changes only when the screen's pixels did.
+    std::mutex pictureMutex;
+    std::condition_variable pictureChanged;
     std::uint64_t version = 0;
     std::vector<std::uint8_t> png;
+    // Main thread: the last picture drawn and when.
+    std::shared_ptr<const CGImage> drawn;
+    std::chrono::steady_clock::time_point drawnAt;
+    // A drawn picture waiting for the encoder (the newest replaces an older
+    // one), and when it was drawn.
+    std::shared_ptr<const CGImage> toEncode;
+    std::chrono::steady_clock::time_point toEncodeDrawnAt;
+    // When the newest picture was drawn and when its PNG was ready (for
+    // measuring the page's own delay).
+    std::chrono::steady_clock::time_point versionDrawnAt, versionEncodedAt;
+    std::thread encoder;
 
     // Main-queue work queued by requests runs only while this lives (it is
     // dropped on the main thread, where that work runs).
@@ -131,19 +167,62 @@ struct DeviceScreenServer::Impl {
         return true;
     }
 
-    // On the main thread: a new picture when the screen may have changed.
-    void refresh() {
-        std::uint64_t changes = runner.changeCount();
-        if (changes == renderedAt) return;
-        renderedAt = changes;
-        auto fresh = driver.screenshotPNG(kPictureScale);
-        std::size_t hash = std::hash<std::string_view>()(
-            std::string_view(reinterpret_cast<const char*>(fresh.data()), fresh.size()));
-        if (hash != pictureHash || png.empty()) {
-            pictureHash = hash;
-            png = std::move(fresh);
-            ++version;
+    // On the main thread, after a step of the main loop that may have
+    // changed the screen: draws it (at most once a frame) and, when its
+    // pixels changed, hands the picture to the encoder. False when it is too
+    // soon after the last drawing.
+    bool drawFrame() {
+        const auto now = std::chrono::steady_clock::now();
+        if (drawn && now - drawnAt < kFrameInterval) return false;
+        drawnAt = now;
+        auto picture = driver.screenshot(kPictureScale);
+        if (!picture) return true;
+        if (drawn && drawn->width() == picture->width() && drawn->height() == picture->height() &&
+            drawn->premultipliedARGB() == picture->premultipliedARGB())
+            return true;
+        drawn = picture;
+        {
+            std::lock_guard lock(pictureMutex);
+            toEncode = std::move(picture);
+            toEncodeDrawnAt = now;
         }
+        pictureChanged.notify_all();
+        return true;
+    }
+
+    // The encoder thread: PNG of each new picture, then a new version.
+    void encodeFrames() {
+        for (;;) {
+            std::shared_ptr<const CGImage> picture;
+            std::chrono::steady_clock::time_point drawnAt;
+            {
+                std::unique_lock lock(pictureMutex);
+                pictureChanged.wait(lock, [this] { return stopping.load() || toEncode != nullptr; });
+                if (stopping) return;
+                picture = std::move(toEncode);
+                toEncode = nullptr;
+                drawnAt = toEncodeDrawnAt;
+            }
+            auto encoded = ImageCodec::encodePNG(*picture);
+            if (!encoded) continue;
+            {
+                std::lock_guard lock(pictureMutex);
+                png = encoded->bytes();
+                ++version;
+                versionDrawnAt = drawnAt;
+                versionEncodedAt = std::chrono::steady_clock::now();
+            }
+            pictureChanged.notify_all();
+        }
+    }
+
+    // Waits (off the main thread) until there is a picture newer than
+    // `after`, at most `seconds`; the version then current.
+    std::uint64_t waitForVersion(std::uint64_t after, double seconds) {
+        std::unique_lock lock(pictureMutex);
+        pictureChanged.wait_for(lock, std::chrono::duration<double>(seconds),
+                                [&] { return stopping.load() || version > after; });
+        return version;
     }
 
     // Whether `text` is one of the loopback names followed by ":<port>".
@@ -187,29 +266,47 @@ struct DeviceScreenServer::Impl {
         server.Get("/", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(page(runner.screenSize()), "text/html; charset=utf-8");
         });
-        server.Get("/version", [this](const httplib::Request&, httplib::Response& response) {
-            std::uint64_t current = 0;
-            if (!onMain([this, &current] {
-                    refresh();
-                    current = version;
-                })) {
-                response.status = 503;
-                return;
+        // The version of the newest picture; with "after", once there is
+        // one newer than that (or after a while without).
+        server.Get("/version", [this](const httplib::Request& request, httplib::Response& response) {
+            std::uint64_t after = 0;
+            double seconds = 0;
+            if (request.has_param("after")) {
+                const std::string text = request.get_param_value("after");
+                const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), after);
+                if (problem != std::errc() || end != text.data() + text.size()) {
+                    response.status = 400;
+                    return;
+                }
+                seconds = kLongPoll;
             }
+            const std::uint64_t current = waitForVersion(after, seconds);
             response.set_header("Cache-Control", "no-store");
+            {
+                // The monotonic clock's nanoseconds when the picture was drawn and encoded.
+                std::lock_guard lock(pictureMutex);
+                auto ns = [](std::chrono::steady_clock::time_point t) {
+                    return std::to_string(
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+                };
+                response.set_header("X-Zave-Drawn", ns(versionDrawnAt));
+                response.set_header("X-Zave-Encoded", ns(versionEncodedAt));
+            }
             response.set_content(std::to_string(current), "text/plain");
         });
         server.Get("/screen.png", [this](const httplib::Request&, httplib::Response& response) {
-            std::vector<std::uint8_t> picture;
-            if (!onMain([this, &picture] {
-                    refresh();
-                    picture = png;
-                })) {
+            waitForVersion(0, std::chrono::duration<double>(kMainThreadWait).count());
+            std::string picture;
+            {
+                std::lock_guard lock(pictureMutex);
+                picture.assign(png.begin(), png.end());
+            }
+            if (picture.empty()) {
                 response.status = 503;
                 return;
             }
             response.set_header("Cache-Control", "no-store");
-            response.set_content(std::string(picture.begin(), picture.end()), "image/png");
+            response.set_content(std::move(picture), "image/png");
         });
         // For test harnesses: the centre of the first visible view with this
         // accessibility identifier (else this text), in the page's points.
@@ -305,13 +402,21 @@ DeviceScreenServer::DeviceScreenServer(Runner& runner, int port) : impl_(std::ma
         return;
     }
     impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
+    impl_->encoder = std::thread([impl = impl_.get()] { impl->encodeFrames(); });
+    runner.setFrameObserver([impl = impl_.get()] { return impl->drawFrame(); });
 }
 
 DeviceScreenServer::~DeviceScreenServer() {
+    impl_->runner.setFrameObserver(nullptr);
     impl_->alive.reset();
-    impl_->stopping = true;
+    {
+        std::lock_guard lock(impl_->pictureMutex);
+        impl_->stopping = true;
+    }
+    impl_->pictureChanged.notify_all();
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
+    if (impl_->encoder.joinable()) impl_->encoder.join();
 }
 
 int DeviceScreenServer::port() const { return impl_->port; }

@@ -206,10 +206,21 @@ std::string Driver::dumpTree() const {
 }
 
 std::vector<std::uint8_t> Driver::screenshotPNG(CGFloat scale) const {
+    auto picture = screenshot(scale);
+    if (!picture) return {};
+    auto png = ImageCodec::encodePNG(*picture);
+    return png ? png->bytes() : std::vector<std::uint8_t>();
+}
+
+std::shared_ptr<const CGImage> Driver::screenshot(CGFloat scale) const {
     runner_.layout();
-    auto key = runner_.keyWindow();
-    if (!key) return {};
-    return UIViewRenderer::renderPNG(*key, scale > 0 ? scale : runner_.phone().scale);
+    if (!runner_.keyWindow()) return nullptr;
+    // Every visible window as the screen shows them: the app's, and those
+    // above it (alerts, a floating button) or below it.
+    auto windows = runner_.visibleWindows();
+    std::vector<UIView*> lowestFirst;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) lowestFirst.push_back(it->get());
+    return UIViewRenderer::renderScreen(lowestFirst, runner_.screenSize(), scale > 0 ? scale : runner_.phone().scale);
 }
 
 Driver::Comparison Driver::compareWithReference(const std::filesystem::path& path, CGFloat scale,

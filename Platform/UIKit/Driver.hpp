@@ -13,6 +13,8 @@
 
 namespace UIKit {
 
+class CGImage;
+
 class UIView;
 
 // What tests (and people, through the device screen page) do with the phone:
@@ -64,7 +66,11 @@ public:
     // frame, and where set: identifier, text, hidden, alpha, background.
     std::string dumpTree() const;
     static std::string dumpTree(UIView& root);
-    // The key window as PNG at the phone's scale (or the one given).
+    // The screen as it shows the visible windows (the key one and those
+    // above and below it), at the phone's scale (or the one given); none
+    // before there is a key window.
+    std::shared_ptr<const CGImage> screenshot(CGFloat scale = 0) const;
+    // The same as PNG.
     std::vector<std::uint8_t> screenshotPNG(CGFloat scale = 0) const;
 
     // Compares the key window with the reference picture at `path` (PNG, at

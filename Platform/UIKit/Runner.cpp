@@ -479,12 +479,25 @@ bool Runner::runUntil(const std::function<bool()>& done, double timeout) {
         return done();
     }
     auto deadline = Dispatch::DispatchTime::now() + timeout;
+    // Layout and the frame observer run only after something that may have
+    // changed the screen: an idle app sleeps until work comes or the step
+    // ends (a short one while a frame waits to be drawn).
+    std::uint64_t laidOut = ~std::uint64_t(0);
     for (;;) {
-        layout();
+        if (changes_.load() != laidOut) {
+            laidOut = changes_.load();
+            layout();
+        }
+        bool framePending = false;
+        if (frameObserver_ && changes_.load() != observedChanges_) {
+            const std::uint64_t seen = changes_.load();
+            if (frameObserver_()) observedChanges_ = seen;
+            else framePending = true;
+        }
         if (done()) return true;
         auto now = Dispatch::DispatchTime::now();
         if (!(now < deadline) || stopped_) return done();
-        auto step = now + 0.01;
+        auto step = now + (framePending ? 0.005 : 0.05);
         if (Dispatch::MainLoop::runOnce(step < deadline ? step : deadline)) {
             Dispatch::MainLoop::drain();
             ++changes_;

@@ -115,6 +115,10 @@ public:
     std::shared_ptr<UIWindow> keyWindow() const;
     // Grows whenever an event or main-queue work may have changed the screen.
     std::uint64_t changeCount() const { return changes_.load(); }
+    // Real time: called on the main thread after a step of the main loop
+    // that may have changed the screen, once it is laid out; answering false
+    // (not taken now) asks again after the next step.
+    void setFrameObserver(std::function<bool()> observer) { frameObserver_ = std::move(observer); }
 
 private:
     struct Active {
@@ -139,6 +143,8 @@ private:
     bool viewTouchesCancelled_ = false;
     std::atomic<std::uint64_t> changes_{0};
     std::atomic<bool> stopped_{false};
+    std::function<bool()> frameObserver_;
+    std::uint64_t observedChanges_ = ~std::uint64_t(0);
     CGRect savedScreen_;
     CGFloat savedScale_;
     // How the interface is turned, and how the phone was turned when last looked at.

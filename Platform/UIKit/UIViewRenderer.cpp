@@ -375,6 +375,25 @@ std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale) {
     return image;
 }
 
+std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows, CGSize size, CGFloat scale) {
+    int width = std::max(1, static_cast<int>(std::ceil(size.width * scale - 1e-9)));
+    int height = std::max(1, static_cast<int>(std::ceil(size.height * scale - 1e-9)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    for (auto* window : windows) {
+        if (!window) continue;
+        window->layoutIfNeeded();
+        drawView(cr, *window);
+    }
+    cairo_destroy(cr);
+    auto image = imageOf(surface);
+    cairo_surface_destroy(surface);
+    return image;
+}
+
 std::vector<std::uint8_t> renderPNG(UIView& view, CGFloat scale) {
     auto png = ImageCodec::encodePNG(*render(view, scale));
     return png ? png->bytes() : std::vector<std::uint8_t>();

@@ -26,6 +26,10 @@ std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale);
 // The same as PNG bytes.
 std::vector<std::uint8_t> renderPNG(UIView& view, CGFloat scale);
 
+// The picture of a screen of `size` points showing `windows` (the lowest
+// first), each at its frame, over black.
+std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows, CGSize size, CGFloat scale);
+
 // How far two bitmaps are apart: the share of pixels (0...1) whose channels
 // differ by more than `channelTolerance` (0...255); 1 when the sizes differ.
 double difference(const CGImage& a, const CGImage& b, int channelTolerance);

@@ -107,10 +107,18 @@ TEST(SecretsStorage, ReadsAddsAndUpdatesInTheDocumentedCalls) {
     RecordingKeychain keychain;
     SecretsStorage storage("app.zave", {}, keychain.table());
 
+    // An absent key is a debug line of the log for each read, nothing on the terminal.
+    std::vector<Runtime::Log::Entry> log;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& e) { log.push_back(e); });
     testing::internal::CaptureStdout();
     EXPECT_EQ(storage.get(bytesKey), std::nullopt);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "SecretsStorage, item for key token not found\nSecretsStorage, item for key token not found\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    Runtime::Log::resetSink();
+    ASSERT_EQ(log.size(), 2u);
+    for (const auto& entry : log) {
+        EXPECT_EQ(entry.level, Runtime::Log::Level::debug);
+        EXPECT_EQ(entry.message, "SecretsStorage, item for key token not found");
+    }
     EXPECT_EQ(keychain.operations(), (std::vector<std::string>{"copyMatching", "copyMatching"}));
     EXPECT_EQ(accessibility(keychain.calls[0].query), Security::kSecAttrAccessibleAfterFirstUnlock);
     EXPECT_EQ(accessibility(keychain.calls[1].query), std::nullopt);

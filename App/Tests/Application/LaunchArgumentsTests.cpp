@@ -46,6 +46,12 @@ TEST(LaunchArguments, AnswersHelpAndVersionAndRefusesAnythingElse) {
              {{"--screen=80x"}, 2, "", "not \"80x\""},
              {{"--screen="}, 2, "", "not \"\""},
              {{"--screens"}, 2, "", "Zave: unknown argument \"--screens\""},
+             {{"--screen", "24999"}, std::nullopt, "", ""},
+             {{"--screen", "0"}, 2, "", "the port of --screen must be a number from 1 to 65535, not \"0\""},
+             {{"--screen", "http"}, 2, "", "not \"http\""},
+             {{"--screen", "--help"}, 2, "", "unexpected argument \"--help\" after --screen"},
+             {{"--screen", "8080", "9090"}, 2, "", "unexpected argument \"9090\" after --screen"},
+             {{"--screen=8080", "9090"}, 2, "", "unexpected argument \"9090\" after --screen=8080"},
              {{"version"}, 2, "", "Try 'Zave --help'"},
              {{""}, 2, "", "unknown argument \"\""},
              {{"--version", "--help"}, 2, "", "unexpected argument \"--help\" after --version"},
@@ -62,14 +68,22 @@ TEST(LaunchArguments, AnswersHelpAndVersionAndRefusesAnythingElse) {
 
 TEST(LaunchArguments, TheScreenPageTakesItsPort) {
     const Varnet::Varnet varnet(Foundation::Bundle::withInfoDictionary("/opt/zave", std::nullopt));
-    for (auto [argument, port] :
-         std::initializer_list<std::pair<const char*, int>>{{"--screen", 0}, {"--screen=1", 1}, {"--screen=65535", 65535}}) {
-        std::vector<const char*> argv{"Zave", argument};
+    struct Case {
+        std::vector<const char*> argv;
+        int port;
+    };
+    for (const auto& c : std::initializer_list<Case>{{{"Zave", "--screen"}, 0},
+                                                     {{"Zave", "--screen=1"}, 1},
+                                                     {{"Zave", "--screen=65535"}, 65535},
+                                                     {{"Zave", "--screen", "24999"}, 24999}}) {
         std::ostringstream out, err;
         LaunchArguments launch;
-        EXPECT_EQ(LaunchArguments::answer(2, argv.data(), varnet, out, err, &launch), std::nullopt) << argument;
-        EXPECT_EQ(launch.action, LaunchArguments::Action::screen) << argument;
-        EXPECT_EQ(launch.port, port) << argument;
+        const std::string name = c.argv.back();
+        EXPECT_EQ(LaunchArguments::answer(static_cast<int>(c.argv.size()), c.argv.data(), varnet, out, err, &launch),
+                  std::nullopt)
+            << name << ": " << err.str();
+        EXPECT_EQ(launch.action, LaunchArguments::Action::screen) << name;
+        EXPECT_EQ(launch.port, c.port) << name;
     }
     std::vector<const char*> argv{"Zave", "--screen=65536"};
     std::ostringstream out, err;

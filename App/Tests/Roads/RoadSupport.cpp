@@ -61,55 +61,6 @@ std::string routeIdOf(const std::shared_ptr<UIKit::UIViewController>& controller
     return routable ? routable->routeId() : "";
 }
 
-std::string escapeHTML(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-// Rewrites index.html from the pictures in the folder: one section per road,
-// its pictures in the order they were taken.
-void writeIndex(const fs::path& folder) {
-    std::map<std::string, std::vector<std::string>> roads;
-    for (const auto& road : fs::directory_iterator(folder)) {
-        if (!road.is_directory()) continue;
-        auto& pictures = roads[road.path().filename().string()];
-        for (const auto& file : fs::directory_iterator(road.path()))
-            if (file.path().extension() == ".png") pictures.push_back(file.path().filename().string());
-        std::sort(pictures.begin(), pictures.end());
-    }
-    std::ofstream page(folder / "index.html.part", std::ios::trunc);
-    page << "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>Zave: the roads through the app</title>\n"
-            "<style>body{font-family:sans-serif;margin:24px}section{margin-bottom:32px}"
-            "figure{display:inline-block;margin:0 16px 16px 0;vertical-align:top}"
-            "img{width:250px;border:1px solid #ccc}figcaption{font-size:13px;max-width:250px}</style></head><body>\n"
-            "<h1>The roads through the app</h1>\n<p>";
-    for (const auto& [road, pictures] : roads)
-        page << "<a href=\"#" << escapeHTML(road) << "\">" << escapeHTML(road) << "</a> (" << pictures.size() << ") ";
-    page << "</p>\n";
-    for (const auto& [road, pictures] : roads) {
-        page << "<section id=\"" << escapeHTML(road) << "\"><h2>" << escapeHTML(road) << "</h2>\n";
-        for (const auto& picture : pictures) {
-            const std::string caption = fs::path(picture).stem().string();
-            page << "<figure><a href=\"" << escapeHTML(road + "/" + picture) << "\"><img src=\""
-                 << escapeHTML(road + "/" + picture) << "\" alt=\"" << escapeHTML(caption) << "\"></a><figcaption>"
-                 << escapeHTML(caption) << "</figcaption></figure>\n";
-        }
-        page << "</section>\n";
-    }
-    page << "</body></html>\n";
-    page.close();
-    fs::rename(folder / "index.html.part", folder / "index.html");
-}
-
 } // namespace
 
 pid_t spawnChild(const std::string& test, const fs::path& home) {
@@ -252,8 +203,14 @@ void savePNG(const std::vector<std::uint8_t>& png, const std::string& road, cons
     // A road run again replaces its pictures: a step's number is its place in
     // this run, counted from the pictures this process has saved.
     static std::map<std::string, int> taken;
-    if (taken[road]++ == 0)
+    if (taken[road]++ == 0) {
         for (const auto& file : fs::directory_iterator(folder / road)) fs::remove(file.path());
+        // The test that took them, for scripts/road-pictures-page to find its result.
+        if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+            std::ofstream named(folder / road / ".test", std::ios::trunc);
+            named << test->test_suite_name() << '.' << test->name() << '\n';
+        }
+    }
     char number[8];
     std::snprintf(number, sizeof number, "%02d", taken[road]);
     {
@@ -261,7 +218,6 @@ void savePNG(const std::vector<std::uint8_t>& png, const std::string& road, cons
         out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
         EXPECT_TRUE(out.good()) << "the picture " << road << "/" << step << " was not written";
     }
-    writeIndex(folder);
     ::flock(lock, LOCK_UN);
     ::close(lock);
     EXPECT_FALSE(png.empty()) << "no picture of " << road << "/" << step;

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <regex>
 
 extern char** environ;
@@ -172,10 +173,21 @@ bool Page::click(const std::string& name) {
     return at && clickAt(at->x, at->y);
 }
 
+std::optional<Page::Box> Page::box() {
+    // The phone is drawn scaled to the window: points map through the box.
+    auto answer = chromium_.evaluate(
+        "(() => { const b = document.getElementById('screen').getBoundingClientRect();"
+        " return JSON.stringify({x: b.left, y: b.top, w: b.width, W: W}); })()");
+    if (!answer) return std::nullopt;
+    auto json = nlohmann::json::parse(*answer, nullptr, false);
+    if (!json.is_object() || json.value("W", 0.0) <= 0) return std::nullopt;
+    return Box{json.value("x", 0.0), json.value("y", 0.0), json.value("w", 0.0) / json.value("W", 1.0)};
+}
+
 bool Page::clickAt(double x, double y) {
-    auto origin = chromium_.elementOrigin("screen");
-    if (!origin) return false;
-    chromium_.click(origin->first + x, origin->second + y);
+    auto at = box();
+    if (!at) return false;
+    chromium_.click(at->left + x * at->scale, at->top + y * at->scale);
     return true;
 }
 
@@ -196,19 +208,25 @@ bool Page::clickButton(const std::string& id) {
     return true;
 }
 
-bool Page::drag(double fromX, double fromY, double toX, double toY, int steps) {
-    auto origin = chromium_.elementOrigin("screen");
-    if (!origin) return false;
-    const double left = origin->first, top = origin->second;
-    chromium_.mousePressed(left + fromX, top + fromY);
+bool Page::drag(double fromX, double fromY, double toX, double toY, int steps, double hold) {
+    auto at = box();
+    if (!at) return false;
+    const double left = at->left, top = at->top, k = at->scale;
+    chromium_.mousePressed(left + fromX * k, top + fromY * k);
     for (int i = 1; i <= steps; ++i) {
-        const double x = left + fromX + (toX - fromX) * i / steps, y = top + fromY + (toY - fromY) * i / steps;
+        const double x = left + (fromX + (toX - fromX) * i / steps) * k,
+                     y = top + (fromY + (toY - fromY) * i / steps) * k;
         char params[160];
         std::snprintf(params, sizeof params,
                       R"({"type":"mouseMoved","x":%.1f,"y":%.1f,"button":"left","buttons":1})", x, y);
         chromium_.call("Input.dispatchMouseEvent", params);
     }
-    chromium_.mouseReleased(left + toX, top + toY);
+    if (hold > 0) {
+        // The moves reach the app one after another: the hold counts from the last.
+        settled();
+        std::this_thread::sleep_for(std::chrono::duration<double>(hold));
+    }
+    chromium_.mouseReleased(left + toX * k, top + toY * k);
     return true;
 }
 
@@ -240,11 +258,11 @@ void Page::pressBackspace(int times) {
 }
 
 bool Page::hold(double x, double y, const std::function<bool()>& done) {
-    auto origin = chromium_.elementOrigin("screen");
-    if (!origin) return false;
-    chromium_.mousePressed(origin->first + x, origin->second + y);
+    auto at = box();
+    if (!at) return false;
+    chromium_.mousePressed(at->left + x * at->scale, at->top + y * at->scale);
     const bool held = chromium_.waitFor(done, 30);
-    chromium_.mouseReleased(origin->first + x, origin->second + y);
+    chromium_.mouseReleased(at->left + x * at->scale, at->top + y * at->scale);
     return held;
 }
 
@@ -294,9 +312,11 @@ void Page::save(const std::string& road, const std::string& step) {
                       static_cast<int>(width) + 80);
         chromium_.call("Emulation.setDeviceMetricsOverride", metrics);
     }
-    auto origin = chromium_.elementOrigin("screen");
-    ASSERT_TRUE(origin);
-    Roads::savePNG(chromium_.screenshot(origin->first, origin->second, width, height, 2), road, step);
+    auto at = box();
+    ASSERT_TRUE(at);
+    // Two pixels per point, whatever size the window draws the phone at.
+    Roads::savePNG(chromium_.screenshot(at->left, at->top, width * at->scale, height * at->scale, 2 / at->scale), road,
+                   step);
 }
 
 // --- What the services serve and the app keeps ---------------------------------------
@@ -417,17 +437,18 @@ std::string PageRoad::answerTheChat(const std::string& name, const std::string& 
     EXPECT_TRUE(page.clickUntil("I'm female", "Not set")) << "the chat asks for the birth year";
     picture("chat-birth-year");
 
-    // The wheel stands at "Not set", below the years: a click two rows above
-    // the middle turns it two years back, until 1988 is on the wheel.
+    // The wheel stands at "Not set", below the years: the finger drags it
+    // down three rows at a time, holding still before it lifts, until 1988
+    // is on the wheel, then picks it.
     const auto middle = page.find("Not set");
     EXPECT_TRUE(middle);
     if (!middle) return {};
-    for (int clicks = 0; clicks < 40 && !page.find("1988"); ++clicks) {
-        page.clickAt(middle->x, middle->y - 2 * middle->height);
-        page.pictureChanged(5);
+    for (int drags = 0; drags < 40 && !page.find("1988"); ++drags) {
+        page.drag(middle->x, middle->y - middle->height, middle->x, middle->y + 2 * middle->height, 6, 0.3);
+        page.quiet(0.5, 5);
     }
     EXPECT_TRUE(page.click("1988")) << "the wheel reached 1988";
-    page.pictureChanged(5);
+    page.quiet(0.5, 5);
     picture("chat-birth-year-chosen");
     EXPECT_TRUE(page.clickUntil("Confirm", "Intermediate")) << "the chat asks for the level";
     picture("chat-level");

@@ -81,8 +81,9 @@ public:
     ::testing::AssertionResult clickUntil(const std::string& name, const std::string& next, double seconds = 30);
     // A click on one of the page's own buttons ("shake", "background", "foreground").
     bool clickButton(const std::string& id);
-    // The mouse pressed at `from`, moved in `steps` to `to`, released there.
-    bool drag(double fromX, double fromY, double toX, double toY, int steps = 12);
+    // The mouse pressed at `from`, moved in `steps` to `to`, released there
+    // (after holding it still `hold` seconds: a drag that does not fling).
+    bool drag(double fromX, double fromY, double toX, double toY, int steps = 12, double hold = 0);
     void type(const std::string& text);
     void pressReturn();
     void pressBackspace(int times = 1);
@@ -100,6 +101,11 @@ public:
     void save(const std::string& road, const std::string& step);
 
 private:
+    // Where the phone's picture is drawn in the window, and its size per point.
+    struct Box {
+        double left = 0, top = 0, scale = 1;
+    };
+    std::optional<Box> box();
     void key(const std::string& key, const std::string& code, int virtualKey);
 
     TestSupport::HeadlessChromium& chromium_;

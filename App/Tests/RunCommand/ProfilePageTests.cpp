@@ -32,15 +32,16 @@ using ProfilePage = PageRoad;
         auto shown = page.find(target);
         return shown && std::abs(shown->x - x) < 20 ? shown : std::nullopt;
     };
+    // The wheel glides to a picked row: each tap waits for it to come to rest.
     for (int taps = 0; taps < 40 && !onThisWheel(); ++taps) {
         page.clickAt(x, middle + (down ? 2 : -2) * row);
-        page.pictureChanged(5);
+        page.quiet(0.5, 5);
     }
     auto shown = onThisWheel();
     if (!shown) return ::testing::AssertionFailure() << target << " never came on the wheel";
     if (std::abs(shown->y - middle) > 1) {
         page.clickAt(shown->x, shown->y);
-        page.pictureChanged(5);
+        page.quiet(0.5, 5);
     }
     shown = onThisWheel();
     if (!shown || std::abs(shown->y - middle) > 1)

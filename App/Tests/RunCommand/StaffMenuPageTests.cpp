@@ -10,6 +10,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -86,6 +87,56 @@ TEST_F(StaffMenuPage, TheCustomBackendURLTakesTheNextRequest) {
     EXPECT_EQ(setUps(*first), firstSetUps) << "the first backend no longer hears from the app";
     ASSERT_TRUE(page.waitFor("home.courseCard"));
     page.save(kRoad, "after-the-next-request");
+    expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
+}
+
+// "Pin SecretMenu" puts the round button over the app: drawn on the page,
+// opening the menu when clicked, and leaving every touch beside it to the app.
+TEST_F(StaffMenuPage, ThePinnedButtonIsDrawnOverTheAppAndOpensTheMenu) {
+    constexpr const char* road = "page-staff-button";
+    LaunchScript script(home, /*fresh=*/true);
+    ASSERT_NO_FATAL_FAILURE(onboard(script));
+    EXPECT_FALSE(page.find("secretMenu.fab")) << "no button before it is pinned";
+    ASSERT_TRUE(page.hold(195, 830, [&] { return page.find("Augurel").has_value(); })) << "the staff menu opened";
+    const auto pin = page.find("Pin SecretMenu");
+    ASSERT_TRUE(pin);
+    // The row's switch sits at its right end.
+    ASSERT_TRUE(page.clickAt(390 - 16 - 25, pin->y));
+    page.quiet();
+    page.save(road, "pinned-in-the-menu");
+    // The button shows while the menu does not.
+    ASSERT_TRUE(page.click("Done"));
+    ASSERT_TRUE(page.waitGone("Augurel")) << "the staff menu closed";
+    ASSERT_TRUE(page.waitFor("secretMenu.fab")) << "the button is on screen once pinned";
+    ASSERT_TRUE(page.waitFor("home.courseCard"));
+    page.quiet();
+    page.save(road, "button-over-home");
+
+    // The button is drawn: its dark disc where the app shows it, on the page's picture.
+    const auto fab = page.find("secretMenu.fab");
+    ASSERT_TRUE(fab);
+    EXPECT_EQ(fab->width, 50);
+    const auto shown = chromium.evaluate(
+        "(() => { const i = document.getElementById('screen'); const c = document.createElement('canvas');"
+        " c.width = i.naturalWidth; c.height = i.naturalHeight; const g = c.getContext('2d'); g.drawImage(i, 0, 0);"
+        " const k = i.naturalWidth / W;"
+        " return Array.from(g.getImageData(Math.round(" + std::to_string(fab->x + 12) + " * k), Math.round(" +
+        std::to_string(fab->y) + " * k), 1, 1).data).join(' '); })()");
+    ASSERT_TRUE(shown);
+    int red = 255, green = 255, blue = 255;
+    ASSERT_EQ(std::sscanf(shown->c_str(), "%d %d %d", &red, &green, &blue), 3) << *shown;
+    EXPECT_LT(red + green + blue, 60) << "the button's black disc is drawn: " << *shown;
+
+    // A click beside the button reaches the app: the profile tab opens.
+    ASSERT_TRUE(page.clickUntil("tab.profile", "profile.aboutYou")) << "the tab bar under the button's window";
+    ASSERT_TRUE(page.find("secretMenu.fab")) << "the button stays pinned";
+    // A click on the button opens the menu.
+    ASSERT_TRUE(page.clickUntil("secretMenu.fab", "Augurel")) << "the button opens the staff menu";
+    page.quiet();
+    page.save(road, "menu-from-the-button");
+    EXPECT_FALSE(page.find("secretMenu.fab")) << "the button gives way to the menu";
+    ASSERT_TRUE(page.click("Done"));
+    ASSERT_TRUE(page.waitGone("Augurel"));
     expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
 }
 

@@ -91,6 +91,9 @@ TEST(AnalyticsKit, NothingIsWrittenWhileCollectionIsOff) {
     Analytics::logEvent("after_withdrawal", std::nullopt);
     ASSERT_EQ(records().size(), 1u);
     EXPECT_EQ(records()[0]["name"], "with_consent");
+    // The kit's folder is the user's alone, as every folder of the sandbox.
+    EXPECT_EQ(std::filesystem::status(Analytics::recordsPath().parent_path()).permissions(),
+              std::filesystem::perms::owner_all);
 
     // The switch and the identifier are kept for the next launch.
     std::ifstream in(Analytics::settingsPath());

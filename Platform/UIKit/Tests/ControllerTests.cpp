@@ -443,6 +443,40 @@ TEST(Navigation, TheStackShowsWhatLiesBeneathWhereItsScreenIsClear) {
     EXPECT_EQ(at(195, 400).green, 0) << "the screen beneath still shows through the clear one";
 }
 
+TEST(Screenshot, ShowsTheWindowsAboveTheKeyOne) {
+    Runner runner;
+    Driver driver(runner);
+    auto root = named("root");
+    root->view()->setBackgroundColor(UIColor(1, 0, 0, 1));
+    auto window = showWindow(root);
+    // A clear window above the app's holding one small blue button, as a
+    // floating button's window does, and a hidden one with a green square.
+    auto above = std::make_shared<UIWindow>(CGRect(0, 0, 390, 844));
+    above->setWindowLevel(UIWindow::alertLevel);
+    above->setBackgroundColor(UIColor::clear());
+    auto button = std::make_shared<UIView>(CGRect(300, 700, 50, 50));
+    button->setBackgroundColor(UIColor(0, 0, 1, 1));
+    above->addSubview(button);
+    above->setHidden(false);
+    auto hidden = std::make_shared<UIWindow>(CGRect(0, 0, 390, 844));
+    auto square = std::make_shared<UIView>(CGRect(0, 0, 100, 100));
+    square->setBackgroundColor(UIColor(0, 1, 0, 1));
+    hidden->addSubview(square);
+    hidden->setHidden(true);
+    runner.layout();
+    ASSERT_TRUE(window->isKeyWindow());
+    auto picture = driver.screenshot(1);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width(), 390);
+    auto blue = picture->pixel(325, 725);
+    EXPECT_EQ(blue.blue, 255);
+    EXPECT_EQ(blue.red, 0) << "the button above the key window is drawn";
+    auto beside = picture->pixel(200, 400);
+    EXPECT_EQ(beside.red, 255) << "the app shows through the clear window";
+    auto corner = picture->pixel(50, 50);
+    EXPECT_EQ(corner.green, 0) << "a hidden window is not drawn";
+}
+
 TEST(Pasteboard, HoldsTheLastString) {
     auto& board = UIPasteboard::general();
     auto before = board.changeCount();

@@ -1,6 +1,8 @@
 #include "SampleApp.hpp"
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/UIKit/DeviceScreenServer.hpp"
+#include "Platform/UIKit/ImageCodec.hpp"
 #include "Platform/UIKit/Driver.hpp"
 #include "Platform/UIKit/Runner.hpp"
 
@@ -10,6 +12,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -75,9 +79,18 @@ TEST(DeviceScreen, AClickOnTheAppsButtonChangesTheScreenThePageShows) {
         httplib::Client client("127.0.0.1", server.port());
         if (auto answer = client.Get("/element?name=home.next")) found = answer->body;
         if (auto answer = client.Get("/element?name=nothing.here")) missing = std::to_string(answer->status);
-        auto origin = chromium.elementOrigin("screen");
-        if (!origin) return fail("no picture position");
-        chromium.click(origin->first + target.x, origin->second + target.y);
+        // The window is 1000 high: the whole phone is drawn in it, scaled down.
+        auto box = chromium.evaluate(
+            "(() => { const b = document.getElementById('screen').getBoundingClientRect();"
+            " return [b.left, b.top, b.width, b.bottom <= window.innerHeight ? 1 : 0].join(' '); })()");
+        double left = 0, top = 0, width = 0;
+        int inside = 0;
+        if (!box || std::sscanf(box->c_str(), "%lf %lf %lf %d", &left, &top, &width, &inside) != 4)
+            return fail("no picture position");
+        if (!inside) return fail("the phone reaches below the window: " + *box);
+        if (width > 390 || width < 300) return fail("the phone is drawn " + std::to_string(width) + " wide");
+        const double scale = width / 390;
+        chromium.click(left + target.x * scale, top + target.y * scale);
         if (!chromium.waitFor([&] {
                 after = chromium.imageChecksum("screen");
                 return !after.empty() && after != before;
@@ -95,4 +108,58 @@ TEST(DeviceScreen, AClickOnTheAppsButtonChangesTheScreenThePageShows) {
     EXPECT_EQ(found, expected) << "the page tells where a view is";
     EXPECT_EQ(missing, "404");
     EXPECT_NE(driver.findByIdentifier("detail.card"), nullptr) << "the click pushed the detail screen";
+}
+
+TEST(DeviceScreen, APictureIsMadeOnlyWhenTheScreenChangedAndReachesAWaitingPage) {
+    Runner runner(PhoneModel::standard(), Runner::Time::real);
+    Driver driver(runner);
+    auto app = std::make_shared<SampleApp::AppDelegate>();
+    ASSERT_TRUE(runner.launch(app));
+    DeviceScreenServer server(runner, 0);
+    ASSERT_NE(server.port(), 0);
+    auto button = driver.findByIdentifier("home.next");
+    ASSERT_TRUE(button);
+
+    std::atomic<bool> finished{false}, idleWorkDone{false}, recoloured{false};
+    std::string first, afterIdleWork, waited, picture;
+    double waitedSeconds = -1;
+    std::thread page([&] {
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_read_timeout(30);
+        if (auto answer = client.Get("/version?after=0")) first = answer->body;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (auto answer = client.Get("/version")) first = answer->body;
+        // Main-queue work that draws nothing new leaves the picture as it is.
+        for (int i = 0; i < 20; ++i)
+            Dispatch::DispatchQueue::main().async([] {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        idleWorkDone = true;
+        if (auto answer = client.Get("/version")) afterIdleWork = answer->body;
+        // A page waiting for a newer picture gets it once the screen changes.
+        const auto asked = std::chrono::steady_clock::now();
+        Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() + 0.2, [&] {
+            button->setBackgroundColor(UIColor(0, 0.5, 0, 1));
+            recoloured = true;
+        });
+        if (auto answer = client.Get(("/version?after=" + first).c_str())) waited = answer->body;
+        waitedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+        if (auto answer = client.Get("/screen.png")) picture = answer->body;
+        finished = true;
+    });
+    runner.runUntil([&] { return finished.load(); }, 60);
+    page.join();
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(idleWorkDone);
+    EXPECT_NE(first, "0") << "a first picture";
+    EXPECT_EQ(afterIdleWork, first) << "work that changed nothing made no new picture";
+    EXPECT_TRUE(recoloured);
+    EXPECT_EQ(waited, std::to_string(std::stoull(first) + 1)) << "the change reached the waiting request";
+    EXPECT_GE(waitedSeconds, 0.15) << "the request waited for the change";
+    auto decoded = ImageCodec::decode(Foundation::Data(std::vector<std::uint8_t>(picture.begin(), picture.end())));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ((*decoded)->width(), 780);
+    const auto centre = driver.screenCenter(*button);
+    const double left = centre.x - button->bounds().width() / 2 + 4;
+    const auto pixel = (*decoded)->pixel(static_cast<int>(left * 2), static_cast<int>(centre.y * 2));
+    EXPECT_NEAR(pixel.green, 128, 2) << "the picture shows the change";
 }

@@ -106,8 +106,10 @@ SecretsStorage::getImpl(const std::string& key, bool shouldUseAfterFirstUnlock, 
     KeychainValue result;
     OSStatus status = keychain_.itemCopyMatching(query, &result);
     if (status == Security::errSecItemNotFound) {
-        std::printf("SecretsStorage, item for key %s not found\n", key.c_str());
-        std::fflush(stdout);
+        // An absent item is an ordinary answer (every key on a fresh install):
+        // a debug line of the log, not a line on the terminal.
+        Runtime::Log::write(Runtime::Log::Level::debug, "Stovra", "SecretsStorage",
+                            "SecretsStorage, item for key " + key + " not found");
         return Found{};
     }
     if (status != Security::errSecSuccess) return unexpected(status, key);

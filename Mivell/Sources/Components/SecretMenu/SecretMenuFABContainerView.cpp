@@ -33,6 +33,7 @@ SecretMenuFABContainerView::SecretMenuFABContainerView(UIKit::CGRect frame)
 
 void SecretMenuFABContainerView::setUp() {
     addSubview(fab);
+    fab->setAccessibilityIdentifier("secretMenu.fab");
     fab->setUserInteractionEnabled(true);
     target_ = std::make_shared<Target>();
     target_->view = std::static_pointer_cast<SecretMenuFABContainerView>(shared_from_this());

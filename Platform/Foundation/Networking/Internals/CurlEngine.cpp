@@ -791,7 +791,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         if (task->download) {
             std::error_code ec;
             const auto folder = Runtime::Sandbox::root() / "tmp";
-            std::filesystem::create_directories(folder, ec);
+            ec = Runtime::Sandbox::createPrivateDirectories(folder);
             static std::atomic<std::uint64_t> counter{0};
             transfer->filePath = folder / ("download-" + std::to_string(task->identifier) + "-" +
                                            std::to_string(std::random_device()()) + "-" + std::to_string(counter++) + ".tmp");
