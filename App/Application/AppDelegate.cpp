@@ -1,4 +1,5 @@
 #include "App/Application/AppDelegate.hpp"
+#include "Mivell/Sources/Components/Migration/LogMigrationError.hpp"
 
 #include "App/Application/AppNavigation/AppRoutes.hpp"
 #include "App/Application/PersistenceKey.hpp"
@@ -58,7 +59,12 @@ bool AppDelegate::didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&
     const std::string& key = PersistenceKey::current();
     Mivell::Migration::IntoMivellConfiguration intoMivell{
         "mivell", std::string(AppVornicMigrationManager::toString(AppVornicMigrationManager::OldCodingKeys::reviewState)),
-        [](const Mivell::Migration::Error& error) {
+        [weak = weak_from_this()](const Mivell::Migration::Error& error) {
+            // Through the framework's action once the store exists; logged here before.
+            if (auto self = std::dynamic_pointer_cast<AppDelegate>(weak.lock()); self && self->store) {
+                self->store->dispatch(std::make_shared<const Mivell::Migration::LogMigrationError>(error));
+                return;
+            }
             Runtime::Log::write(Runtime::Log::Level::error, "Zave", "Migration",
                                 "Moving the earlier state into the framework failed: " +
                                     (error.messages.empty() ? std::string("no detail") : error.messages.front()));

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "App/State/AppState.hpp"
+#include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
 #include "Platform/Foundation/Values/Date.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
+#include "Platform/Vornic/SideEffectContext.hpp"
+
+#include <optional>
+#include <string>
 
 // Staff tools of the hidden menu.
 //
@@ -14,3 +19,23 @@ struct DebugCompleteCourse final : Vornic::StateUpdater<AppState> {
     Foundation::Date now;
     void updateState(AppState& state) const override;
 };
+
+// Shows the skeleton, sequences and levels of the class whose details are on
+// screen ("Class Info", with a copy button); an "Error" alert without one.
+struct ShowClassDetailsInfo final : Vornic::ReturningSideEffect<void> {
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const override;
+    // The alert's message for `state`; none when no class is shown.
+    static std::optional<std::string> message(const AppState& state);
+};
+
+// Flips the live view's debug information.
+struct ToggleLiveViewDebugInformation final : Vornic::StateUpdater<AppState> {
+    void updateState(AppState& state) const override {
+        state.environment.shouldShowLiveViewDebugInformation = !state.environment.shouldShowLiveViewDebugInformation;
+    }
+};
+
+// The app's rows of the staff menu ("Show Class Details Info", "Complete
+// Course", "Show Reminders Popup", "LiveView debug info"); the floating
+// button is on and nothing is added to the other lists.
+Mivell::SecretMenuDelegate appSecretMenuDelegate();

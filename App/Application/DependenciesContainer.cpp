@@ -1,6 +1,7 @@
 #include "App/Application/DependenciesContainer.hpp"
 
 #include "App/Application/AppDelegate.hpp"
+#include "App/Application/AppStaffActions.hpp"
 
 #include "App/Logic/Shell/AlertLogic.hpp"
 #include "App/Logic/Shell/LifecycleLogic.hpp"
@@ -11,6 +12,7 @@
 #include "Mivell/Sources/Common/Presentation/OpenURL.hpp"
 #include "Mivell/Sources/Components/Legal/LegalDispatchables.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentConfig.hpp"
+#include "Mivell/Sources/Components/Review/ReviewWitness.hpp"
 #include "Ostrel/Sources/Core/Ostrel.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
@@ -83,6 +85,8 @@ std::vector<Foundation::URL> AppRemoteContentsDelegate::highPriorityURLs(const s
     return unique;
 }
 
+Mivell::SecretMenuDelegate AppMivellDependencies::secretMenuDelegate() const { return appSecretMenuDelegate(); }
+
 ReachabilityManager::ReachabilityManager(Vornic::DispatchFunction anyDispatch)
     : manager_(SystemConfiguration::NetworkReachabilityManager::make(std::string("www.apple.com"))) {
     if (!manager_) Runtime::fatalError("This should never happen");
@@ -114,7 +118,7 @@ DependenciesContainer::DependenciesContainer(Vornic::DispatchFunction dispatch, 
     auto dependencies = std::make_shared<AppMivellDependencies>();
     auto getter = this->getState;
     dependencies->vornicDependencies = {anyDispatch, [getter]() -> Vornic::AnyState { return getter(); }};
-    dependencies->remoteContentsDelegate = std::make_shared<AppRemoteContentsDelegate>();
+    dependencies->remoteContentsDelegate_ = std::make_shared<AppRemoteContentsDelegate>();
     dependencies->varnet_ = varnet;
     dependencies->turnstilesStorage = turnstilesStorage;
     dependencies->secretsStorage_ = secretsStorage();
@@ -201,6 +205,15 @@ void DependenciesContainer::fillLogicRecords() {
     onboarding_.loadApp = [] { return std::make_shared<const LoadingLogic::LoadApp>(); };
 
     profile_.openURL = [](Foundation::URL url) { return std::make_shared<const Mivell::OpenURL>(std::move(url)); };
+
+    // The framework's review operations: the survey's answer is recorded in its
+    // state, and the store pages open through its actions.
+    const auto review = Mivell::ReviewWitness::live(anyDispatch);
+    profile_.openAppStoreReview = [review] { (void)review.openAppStoreReview(); };
+    reviewFlow_.answerSurvey = [review](Mivell::Models::Review::UserReviewPreference preference) {
+        (void)review.answerSurvey(preference);
+    };
+    reviewFlow_.openStoreKitReview = [review] { (void)review.openStoreKitReview(); };
 
     legal_.facts = [](const AppState& state) { return legalFacts(state); };
     legal_.sendPrivacyNoticeUpdate = [] { return std::make_shared<const Mivell::Legal::SendPrivacyNoticeUpdate>(); };

@@ -47,7 +47,7 @@ struct AppVornicDependencies {
 class AppMivellDependencies final : public Mivell::MivellDependencies {
 public:
     AppVornicDependencies vornicDependencies;
-    std::shared_ptr<const AppRemoteContentsDelegate> remoteContentsDelegate;
+    std::shared_ptr<const AppRemoteContentsDelegate> remoteContentsDelegate_;
     std::shared_ptr<Varnet::Varnet> varnet_;
     std::shared_ptr<Stovra::TurnstilesStorage> turnstilesStorage;
     std::shared_ptr<Stovra::SecretsStorage> secretsStorage_;
@@ -61,6 +61,8 @@ public:
     std::shared_ptr<Stovra::KVStorage> kvStorage() const override { return kvStorage_; }
     std::shared_ptr<Stovra::SecretsStorage> secretsStorage() const override { return secretsStorage_; }
     Foundation::Locale locale() const override { return Foundation::Locale::current(); }
+    // The app's rows of the staff menu.
+    Mivell::SecretMenuDelegate secretMenuDelegate() const override;
 };
 
 class DependenciesContainer;

@@ -59,16 +59,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The event-tracking client reads its address from the environment; the
-    // app's settings name it.
-    const auto info = (*bundle)->infoDictionary().value_or(Foundation::PropertyListDictionary{});
-    for (auto [key, variable] : {std::pair{"ZaveTrackingURL", "TAVLO_PRODUCTION_ENDPOINT"},
-                                 std::pair{"ZaveTrackingStagingURL", "TAVLO_STAGING_ENDPOINT"}}) {
-        auto found = info.find(key);
-        if (found != info.end() && found->second.string() && !std::getenv(variable))
-            setenv(variable, found->second.string()->c_str(), 0);
-    }
-
     // Nothing else moves the media engine's clock here.
     AVFoundation::AVEngineDriver::followRealTime(true, 0.1, mediaClockRate);
     auto delegate = std::make_shared<AppDelegate>();

@@ -56,6 +56,7 @@ public:
     bool pressReturn() { return runner_.pressReturn(); }
     bool deleteBackward() { return runner_.deleteBackward(); }
     void shake() { runner_.shake(); }
+    void memoryWarning() { runner_.memoryWarning(); }
     void background() { runner_.enterBackground(); }
     void foreground() { runner_.enterForeground(); }
     bool openURL(const Foundation::URL& url) { return runner_.openURL(url); }

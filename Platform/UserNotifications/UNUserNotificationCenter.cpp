@@ -1,6 +1,9 @@
 #include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/Thread.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/FileManager.hpp"
 #include "Platform/Runtime/Log.hpp"
@@ -82,6 +85,7 @@ std::shared_ptr<UNUserNotificationCenter> UNUserNotificationCenter::make(std::fi
 
 UNUserNotificationCenter::UNUserNotificationCenter(std::filesystem::path storePath) : storePath_(std::move(storePath)) {
     load();
+    loadAnswer();
 }
 
 UNUserNotificationCenter::~UNUserNotificationCenter() = default;
@@ -156,9 +160,38 @@ std::shared_ptr<void> UNUserNotificationCenter::observeDelegate(std::function<vo
     return watch;
 }
 
+std::filesystem::path UNUserNotificationCenter::answerPath() const { return storePath_.parent_path() / "Authorization.json"; }
+
+void UNUserNotificationCenter::loadAnswer() {
+    std::ifstream in(answerPath());
+    std::string text;
+    if (!in || !std::getline(in, text)) return;
+    if (auto status = statusFromString(text); status && *status != UNAuthorizationStatus::notDetermined) answer_ = *status;
+}
+
+void UNUserNotificationCenter::keepAnswer(UNAuthorizationStatus status) {
+    std::lock_guard lock(mutex_);
+    answer_ = status;
+    const std::string text = std::string(status == UNAuthorizationStatus::authorized ? "authorized" : "denied") + "\n";
+    std::error_code ec;
+    std::filesystem::create_directories(answerPath().parent_path(), ec);
+    auto written = Foundation::FileManager::writeAtomically(
+        answerPath().string(), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600);
+    if (!written)
+        log(Runtime::Log::Level::error, "The notification permission could not be kept: " + written.error().localizedDescription());
+}
+
+UNAuthorizationStatus UNUserNotificationCenter::authorizationStatus() const {
+    {
+        std::lock_guard lock(mutex_);
+        if (answer_) return *answer_;
+    }
+    return authorizationSetting();
+}
+
 void UNUserNotificationCenter::requestAuthorization(
     UNAuthorizationOptions options, const std::function<void(bool, std::optional<Foundation::Error>)>& completion) {
-    auto status = authorizationSetting();
+    auto status = authorizationStatus();
     if (options.contains(UNAuthorizationOption::providesAppNotificationSettings)) {
         std::lock_guard lock(mutex_);
         if (!providesAppNotificationSettings_) {
@@ -166,15 +199,54 @@ void UNUserNotificationCenter::requestAuthorization(
             save();
         }
     }
-    bool granted = isAllowed(status);
-    log(Runtime::Log::Level::notice, "Notification permission requested (options " + std::to_string(options.rawValue) +
-                                         "): " + (granted ? "granted" : "not granted"));
-    if (completion) completion(granted, std::nullopt);
+    auto answered = [options, completion](bool granted) {
+        log(Runtime::Log::Level::notice, "Notification permission requested (options " + std::to_string(options.rawValue) +
+                                             "): " + (granted ? "granted" : "not granted"));
+        if (completion) completion(granted, std::nullopt);
+    };
+    if (status != UNAuthorizationStatus::notDetermined) return answered(isAllowed(status));
+    // Undecided: the system asks the person over the app, on the main thread,
+    // and keeps the answer. Without a window to ask over, nothing is decided.
+    auto weak = weakSelf();
+    auto ask = [weak, answered] {
+        auto self = weak.lock();
+        auto window = UIKit::UIWindow::keyWindow();
+        auto top = window ? window->rootViewController() : nullptr;
+        while (top && top->presentedViewController() && !top->presentedViewController()->isBeingDismissed())
+            top = top->presentedViewController();
+        if (!self || !top) return answered(false);
+        std::string app = "This app";
+        if (auto bundle = Foundation::Bundle::main()) {
+            for (const char* key : {Foundation::Bundle::displayNameKey, Foundation::Bundle::nameKey}) {
+                auto value = bundle->objectForInfoDictionaryKey(key);
+                if (value && value->string() && !value->string()->empty()) {
+                    app = "\u201C" + *value->string() + "\u201D";
+                    break;
+                }
+            }
+        }
+        auto alert = std::make_shared<UIKit::UIAlertController>(
+            app + " Would Like to Send You Notifications",
+            "Notifications may include alerts, sounds, and icon badges. These can be configured in Settings.",
+            UIKit::UIAlertController::Style::alert);
+        auto reply = [weak, answered](bool granted) {
+            return [weak, answered, granted](UIKit::UIAlertAction&) {
+                if (auto center = weak.lock()) center->keepAnswer(granted ? UNAuthorizationStatus::authorized
+                                                                          : UNAuthorizationStatus::denied);
+                answered(granted);
+            };
+        };
+        alert->addAction(std::make_shared<UIKit::UIAlertAction>("Don't Allow", UIKit::UIAlertAction::Style::cancel, reply(false)));
+        alert->addAction(std::make_shared<UIKit::UIAlertAction>("Allow", UIKit::UIAlertAction::Style::defaultStyle, reply(true)));
+        top->present(alert, true);
+    };
+    if (Dispatch::Thread::isMainThread()) ask();
+    else Dispatch::DispatchQueue::main().async(ask);
 }
 
 void UNUserNotificationCenter::getNotificationSettings(const std::function<void(const UNNotificationSettings&)>& completion) {
     UNNotificationSettings settings;
-    settings.authorizationStatus = authorizationSetting();
+    settings.authorizationStatus = authorizationStatus();
     auto each = settings.authorizationStatus == UNAuthorizationStatus::notDetermined ? UNNotificationSetting::notSupported
                 : isAllowed(settings.authorizationStatus)                          ? UNNotificationSetting::enabled
                                                                                    : UNNotificationSetting::disabled;
@@ -193,7 +265,19 @@ void UNUserNotificationCenter::add(const std::shared_ptr<const UNNotificationReq
                                             " refused: " + UNError::make(code).localizedDescription());
         if (completion) completion(UNError::make(code));
     };
-    if (!isAllowed(authorizationSetting())) return fail(UNError::notificationsNotAllowed);
+    if (!isAllowed(authorizationStatus())) {
+        // The person's choice, not a fault: said once, and each caller hears it.
+        bool first = false;
+        {
+            std::lock_guard lock(mutex_);
+            first = !notAllowedLogged_;
+            notAllowedLogged_ = true;
+        }
+        if (first)
+            log(Runtime::Log::Level::notice, "Notifications are not allowed: requests are refused until they are");
+        if (completion) completion(UNError::make(UNError::notificationsNotAllowed));
+        return;
+    }
     for (const auto& attachment : request->content().attachments) {
         std::error_code ec;
         if (!attachment.url.isFileURL() || !std::filesystem::is_regular_file(attachment.url.path(), ec))

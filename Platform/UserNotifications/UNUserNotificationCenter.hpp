@@ -36,12 +36,17 @@ public:
 
 // Local notifications of the app.
 //
-// Nothing here asks a person for permission: the authorisation is a setting,
+// The authorisation is the person's answer once given, kept beside the
+// pending requests (Authorization.json); before that the setting presets it:
 // ZAVE_NOTIFICATION_AUTHORIZATION in the environment, else
 // "ZaveNotificationAuthorization" in the main bundle's information
 // ("notDetermined", "denied", "authorized", "provisional", "ephemeral"),
-// "notDetermined" without one. A permission request answers granted for the
-// last three. Requests are accepted only while the app is authorised.
+// "notDetermined" without one. A permission request while undecided shows
+// the system's alert ("Don't Allow", "Allow") over the key window's front
+// screen and answers when the person taps (without a window nothing is
+// decided and it answers not granted); otherwise it answers at once, granted
+// for the last three. Requests are accepted only while the app is
+// authorised; a refusal for that reason is logged once.
 //
 // Pending requests are kept in Library/UserNotifications/PendingRequests.json
 // of the sandbox, so they survive a restart. A request falls due when its
@@ -101,6 +106,8 @@ public:
 
     // The authorisation the setting gives.
     static UNAuthorizationStatus authorizationSetting();
+    // The person's kept answer, else the setting.
+    UNAuthorizationStatus authorizationStatus() const;
 
     // A centre over the pending requests stored at `storePath` (a second centre
     // over the same file is what the app finds after a restart); requests that
@@ -129,6 +136,11 @@ private:
     struct DelegateWatch;
     std::vector<std::weak_ptr<DelegateWatch>> watches_;
     std::uint64_t wakeUpGeneration_ = 0;
+    std::optional<UNAuthorizationStatus> answer_;
+    bool notAllowedLogged_ = false;
+    std::filesystem::path answerPath() const;
+    void loadAnswer();
+    void keepAnswer(UNAuthorizationStatus status);
 };
 
 } // namespace UserNotifications

@@ -1,3 +1,5 @@
+#include "Platform/UIKit/UIApplication.hpp"
+#include "Tavlo/Sources/Core/DependencyWrappers/BackgroundChecker.hpp"
 #include "Tavlo/Sources/Core/SyncManager/SynchronizationManager.hpp"
 #include "Tavlo/Tests/TavloTestSupport.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -257,4 +259,25 @@ TEST(SynchronizationManager, BackOffDoublesUpToItsBoundWithJitterAndEndsWithAnAn
         f.tick();
         EXPECT_EQ(f.netrove->batches.size(), sent + 1) << c.random;
     }
+}
+
+// The live scheduler begins and ends real background tasks of the
+// application; the application's expiry reaches the handler.
+TEST(BackgroundTaskScheduler, TheLiveSchedulerBracketsWorkWithTheApplicationsTasks) {
+    auto& application = UIKit::UIApplication::shared();
+    const auto before = application.runningBackgroundTasks();
+    auto scheduler = Tavlo::BackgroundTaskScheduler::uiApplication();
+    int expired = 0;
+    const auto task = scheduler.beginBackgroundTask([&] { ++expired; });
+    EXPECT_NE(task, Tavlo::UIBackgroundTaskInvalid);
+    EXPECT_EQ(application.runningBackgroundTasks(), before + 1);
+    application.expireBackgroundTasks();
+    EXPECT_EQ(expired, 1);
+    scheduler.endBackgroundTask(task);
+    EXPECT_EQ(application.runningBackgroundTasks(), before);
+    const auto quiet = scheduler.beginBackgroundTask(std::nullopt);
+    EXPECT_EQ(application.runningBackgroundTasks(), before + 1);
+    scheduler.endBackgroundTask(quiet);
+    scheduler.endBackgroundTask(Tavlo::UIBackgroundTaskInvalid);
+    EXPECT_EQ(application.runningBackgroundTasks(), before);
 }

@@ -3,6 +3,7 @@
 #include "App/Logic/Support/Awaiting.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Logic/Reminders/RemindersLogic.hpp"
+#include "Mivell/Sources/Components/UserNotification/UserNotificationDispatchables.hpp"
 #include "Platform/Foundation/Values/UUID.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 
@@ -41,6 +42,9 @@ Dependencies Dependencies::live() {
         return std::uniform_int_distribution<std::size_t>(0, count - 1)(generator);
     };
     dependencies.openSystemSettings = [] { return std::make_shared<const ProfileLogic::GoToIOSSettings>(); };
+    dependencies.askPermission = [](const Vornic::AnySideEffectContext& context) {
+        return context.dispatch(Mivell::UserNotification::AskUserForNotificationPermission()).wait();
+    };
     return dependencies;
 }
 
@@ -87,9 +91,9 @@ tl::expected<void, Foundation::Error> RequestPushNotificationPermissionsIfNeeded
     auto state = Vornic::stateAs<AppState>(context.getAnyState());
     Status status = state->mivell.userNotification().authorizationStatus;
     if (status == Status::notDetermined) {
-        if (!deps.notifications)
+        if (!deps.askPermission)
             return tl::unexpected(missing(notificationCentreMissing, "The notification centre is not set up"));
-        auto answer = deps.notifications->askUserForNotificationPermission();
+        auto answer = deps.askPermission(context);
         if (!answer) return tl::unexpected(std::move(answer.error()));
         status = *answer;
         if (auto r = waitFor(context.dispatch(UpdatePushNotificationAuthStatus(status))); !r) return r;

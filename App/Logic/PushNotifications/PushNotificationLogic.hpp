@@ -55,9 +55,12 @@ struct Dependencies {
     std::function<Vornic::DispatchablePtr(Alert)> showAlert;
     // The action that opens the app's page of the system settings.
     std::function<Vornic::DispatchablePtr()> openSystemSettings;
+    // Asks the person for the permission: authorized or denied (the
+    // framework's action, which analytics sees).
+    std::function<tl::expected<AuthorizationStatus, Foundation::Error>(const Vornic::AnySideEffectContext&)> askPermission;
 
-    // The live clock, random UUIDs, the system's random source and the
-    // profile's settings page; the notification component and the alert
+    // The live clock, random UUIDs, the system's random source, the
+    // profile's settings page and the framework's permission request; the notification component and the alert
     // presenter are the app's to set.
     static Dependencies live();
 };

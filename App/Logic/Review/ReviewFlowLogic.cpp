@@ -172,11 +172,18 @@ tl::expected<void, Foundation::Error> ShowLeaveReview::sideEffect(const Vornic::
 tl::expected<void, Foundation::Error> ExpressPreference::sideEffect(const Vornic::AnySideEffectContext& context) const {
     if (preference == Preference::noPreference) return {};
     const auto& deps = dependencies(context);
+    if (deps.answerSurvey) deps.answerSurvey(preference);
+    // The answer always leads on to its step, so the person can leave the
+    // survey whatever became of the recording; the reasons keep their order
+    // without a random source.
+    Context next{Step::liked, {}};
+    if (preference != Preference::like)
+        next = Context{Step::disliked, deps.randomIndex ? shuffledReasons(deps.randomIndex)
+                                                        : std::vector<NegativeFeedbackReason>(allNegativeFeedbackReasons.begin(),
+                                                                                              allNegativeFeedbackReasons.end())};
+    if (auto moved = waitFor(context.dispatch(GoToReviewStep(std::move(next)))); !moved) return moved;
     if (!deps.answerSurvey) return tl::unexpected(notSetUpError("The review state"));
-    deps.answerSurvey(preference);
-    if (preference == Preference::like) return waitFor(context.dispatch(GoToReviewStep(Context{Step::liked, {}})));
-    if (!deps.randomIndex) return tl::unexpected(notSetUpError("The random source"));
-    return waitFor(context.dispatch(GoToReviewStep(Context{Step::disliked, shuffledReasons(deps.randomIndex)})));
+    return {};
 }
 
 tl::expected<void, Foundation::Error> SendFeedback::sideEffect(const Vornic::AnySideEffectContext& context) const {

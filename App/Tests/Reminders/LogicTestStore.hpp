@@ -187,6 +187,10 @@ public:
                 env.authorizationOptions = {Mivell::Models::UserNotification::AuthorizationOptions::alert};
                 env.registerForRemoteNotifications = [] {};
                 dependencies->push.notifications = Mivell::UserNotificationCenterManager::setup(center, std::move(env));
+                // No framework here: the request goes to the component itself.
+                dependencies->push.askPermission = [manager = dependencies->push.notifications](const Vornic::AnySideEffectContext&) {
+                    return manager->askUserForNotificationPermission();
+                };
                 auto& onboarding = dependencies->onboarding;
                 onboarding.clock = provider;
                 onboarding.needsTrackingConsent = [this](const AppState&) { return legalFacts.needsTrackingConsent; };

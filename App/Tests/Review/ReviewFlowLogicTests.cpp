@@ -115,6 +115,30 @@ TEST(ReviewFlowLogic, NativePromptWaitsForItsTracking) {
     ASSERT_TRUE(LogicStore().run(ShowNativeDirectPrompt()));
 }
 
+// Whatever became of the recording, an answer leads on: the person can
+// always leave the survey.
+TEST(ReviewFlowLogic, AnAnswerLeadsOnEvenWhenItCannotBeRecorded) {
+    using R = NegativeFeedbackReason;
+    for (bool withRandomSource : {true, false}) {
+        LogicStore store;
+        auto& review = store.store->dependencies()->review;
+        review.answerSurvey = nullptr;
+        if (!withRandomSource) review.randomIndex = nullptr;
+        EXPECT_FALSE(store.run(ExpressPreference(Preference::like))) << "the missing recording is still reported";
+        EXPECT_FALSE(store.run(ExpressPreference(Preference::dislike)));
+        auto steps = reviewSteps(store);
+        ASSERT_EQ(steps.size(), 2u) << withRandomSource;
+        EXPECT_EQ(steps[0], (Context{Step::liked, {}}));
+        EXPECT_EQ(steps[1].step, Step::disliked);
+        auto reasons = steps[1].negativeFeedbackReasons;
+        if (!withRandomSource)
+            EXPECT_EQ(reasons, std::vector<R>(allNegativeFeedbackReasons.begin(), allNegativeFeedbackReasons.end()));
+        std::sort(reasons.begin(), reasons.end());
+        EXPECT_EQ(reasons, std::vector<R>(allNegativeFeedbackReasons.begin(), allNegativeFeedbackReasons.end()));
+        EXPECT_TRUE(store.surveyAnswers.empty());
+    }
+}
+
 TEST(ReviewFlowLogic, AnswersMoveTheConversation) {
     LogicStore store;
     store.draws = {4, 0, 1, 0};

@@ -14,6 +14,8 @@
 #include "Mivell/Sources/Components/UserNotification/UserNotificationDispatchables.hpp"
 #include "Mivell/Tests/Framework/FrameworkHarness.hpp"
 #include "Mivell/Tests/Framework/ManualRetries.hpp"
+#include "Mivell/Sources/Common/Utilities/Logger.hpp"
+#include "Platform/Runtime/Log.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
@@ -424,6 +426,34 @@ TEST(MivellManagerSettings, TheContentServiceIsAnHttpsAddressFromTheBundleOrTheD
         EXPECT_EQ(manager->remoteContentsEnvironment()->contentServiceURL.absoluteString(), used)
             << (configured && configured->string() ? *configured->string() : std::string("<none>"));
         ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.appSetup().overallStatus().isReady(); }));
+    }
+}
+
+// A store build's framework writes no log line from its start on (deep links
+// and identifiers never reach the log); any other build logs its start.
+TEST(MivellManagerSettings, AStoreBuildsFrameworkWritesNoLogLine) {
+    for (bool production : {true, false}) {
+        auto manager = Mivell::MivellManagerImpl::make({Disabled::tavlo, Disabled::userNotification});
+        FrameworkHarness::Harness h{manager};
+        h.manager->configured->base.isProduction = production;
+        std::mutex mutex;
+        std::vector<std::string> lines;
+        Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) {
+            std::lock_guard lock(mutex);
+            if (entry.subsystem == "Mivell") lines.push_back(entry.message);
+        });
+        FrameworkHarness::FakeSteps steps;
+        steps.allSucceed();
+        manager->startWith(h.manager->configured, h.manager->deps, steps.record());
+        EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.appSetup().overallStatus().isReady(); }));
+        Mivell::Logger::log("https://zave.app/deep/link", Mivell::Logger::MivellCategory::generic);
+        Runtime::Log::resetSink();
+        Mivell::Logger::setProduction(false);
+        std::lock_guard lock(mutex);
+        if (production)
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        else
+            EXPECT_FALSE(lines.empty()) << "a development build logs its start";
     }
 }
 

@@ -1,5 +1,8 @@
 #include "Platform/UserNotifications/NotificationClock.hpp"
 #include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
+#include "Platform/Runtime/Log.hpp"
+#include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
 
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -383,3 +386,67 @@ TEST(NotificationTriggers, IntervalsMustBePositiveAndRepeatAtMostEveryMinute) {
 }
 
 } // namespace
+
+// Undecided, the system asks over the app's front screen; the person's
+// answer is kept for the next launch and the setting only presets it.
+TEST_F(NotificationCenterTest, AnUndecidedRequestAsksThePersonAndKeepsTheAnswer) {
+    for (bool allow : {true, false}) {
+        SCOPED_TRACE(allow ? "Allow" : "Don't Allow");
+        std::filesystem::remove(storePath().parent_path() / "Authorization.json");
+        setenv("ZAVE_NOTIFICATION_AUTHORIZATION", "notDetermined", 1);
+        auto fresh = UNUserNotificationCenter::make(storePath());
+        auto window = std::make_shared<UIKit::UIWindow>(UIKit::CGRect{0, 0, 390, 844});
+        window->setRootViewController(std::make_shared<UIKit::UIViewController>());
+        window->makeKeyAndVisible();
+        std::optional<bool> granted;
+        fresh->requestAuthorization(UNAuthorizationOption::alert, [&](bool g, std::optional<Foundation::Error>) { granted = g; });
+        EXPECT_EQ(granted, std::nullopt) << "nothing is decided before the person answers";
+        auto alert = std::dynamic_pointer_cast<UIKit::UIAlertController>(window->rootViewController()->presentedViewController());
+        ASSERT_NE(alert, nullptr) << "the system's alert is over the app";
+        ASSERT_EQ(alert->actions().size(), 2u);
+        EXPECT_EQ(alert->actions()[0]->title(), std::optional<std::string>("Don't Allow"));
+        EXPECT_EQ(alert->actions()[1]->title(), std::optional<std::string>("Allow"));
+        alert->tapAction(allow ? 1 : 0);
+        TestSupport::drainMainQueue();
+        EXPECT_EQ(granted, allow);
+        const auto answer = allow ? UNAuthorizationStatus::authorized : UNAuthorizationStatus::denied;
+        EXPECT_EQ(fresh->authorizationStatus(), answer);
+        // A later launch with another preset keeps the person's answer.
+        setenv("ZAVE_NOTIFICATION_AUTHORIZATION", allow ? "denied" : "authorized", 1);
+        auto relaunched = UNUserNotificationCenter::make(storePath());
+        EXPECT_EQ(relaunched->authorizationStatus(), answer);
+        std::optional<bool> again;
+        relaunched->requestAuthorization(UNAuthorizationOption::alert, [&](bool g, std::optional<Foundation::Error>) { again = g; });
+        EXPECT_EQ(again, allow) << "a decided request answers at once";
+        auto shown = window->rootViewController()->presentedViewController();
+        EXPECT_TRUE(shown == nullptr || shown == alert) << "and asks nobody again";
+    }
+}
+
+// Without a window there is nobody to ask: not granted, nothing kept.
+TEST_F(NotificationCenterTest, AnUndecidedRequestWithoutAWindowDecidesNothing) {
+    unsetenv("ZAVE_NOTIFICATION_AUTHORIZATION");
+    std::optional<bool> granted;
+    center->requestAuthorization(UNAuthorizationOption::alert, [&](bool g, std::optional<Foundation::Error>) { granted = g; });
+    EXPECT_EQ(granted, false);
+    EXPECT_EQ(center->authorizationStatus(), UNAuthorizationStatus::notDetermined);
+    EXPECT_FALSE(std::filesystem::exists(storePath().parent_path() / "Authorization.json"));
+}
+
+// Requests refused because notifications are not allowed are the person's
+// choice: one notice, not an error line per request.
+TEST_F(NotificationCenterTest, RefusalsForANotAllowedAppAreNotErrors) {
+    setenv("ZAVE_NOTIFICATION_AUTHORIZATION", "denied", 1);
+    std::vector<Runtime::Log::Entry> lines;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) {
+        if (entry.subsystem == "UserNotifications") lines.push_back(entry);
+    });
+    for (const char* id : {"a", "b", "c"}) {
+        auto error = add(id, UNTimeIntervalNotificationTrigger::trigger(60, false));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), UNError::notificationsNotAllowed);
+    }
+    Runtime::Log::resetSink();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].level, Runtime::Log::Level::error);
+}

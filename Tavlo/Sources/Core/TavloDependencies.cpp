@@ -43,6 +43,17 @@ const TavloEndpoints& TavloEndpoints::defaultEndpoints() {
     return endpoints;
 }
 
+TavloEndpoints TavloEndpoints::configured(std::optional<Foundation::URL> production, std::optional<Foundation::URL> staging) {
+    TavloEndpoints endpoints = defaultEndpoints();
+    auto inEnvironment = [](const char* setting) {
+        const char* value = std::getenv(setting);
+        return value && *value;
+    };
+    if (production && !inEnvironment("TAVLO_PRODUCTION_ENDPOINT")) endpoints.production = std::move(*production);
+    if (staging && !inEnvironment("TAVLO_STAGING_ENDPOINT")) endpoints.staging = std::move(*staging);
+    return endpoints;
+}
+
 DeviceDescription DeviceDescription::current() {
     DeviceDescription device;
     device.systemVersion = UIKit::UIDevice::current().systemVersion();

@@ -34,6 +34,8 @@ struct TavloEndpoints {
     // Read from the settings TAVLO_PRODUCTION_ENDPOINT and TAVLO_STAGING_ENDPOINT
     // of the environment when set; otherwise the service's own addresses.
     static const TavloEndpoints& defaultEndpoints();
+    // The app's configured addresses where the environment names none.
+    static TavloEndpoints configured(std::optional<Foundation::URL> production, std::optional<Foundation::URL> staging);
 };
 
 // What the facade writes about the device.

@@ -4,6 +4,7 @@
 #include "Hestora/Sources/Helpers/IdentifierProviders.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Mivell/Sources/Components/Analytics/EmptyTracking.hpp"
+#include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/BuiltInTrackingTasks.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
 #include "Mivell/Sources/Components/Manager/MivellTrackingTasks.hpp"
 #include "Mivell/Sources/Components/Marketing/MarketingManager.hpp"
@@ -13,6 +14,7 @@
 #include "Mornel/Sources/Concurrency/MainThread.hpp"
 #include "Netrove/Sources/Core/Netrove.hpp"
 #include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/HTTPClient/Session.hpp"
 #include "Platform/Runtime/Settings.hpp"
 #include "Platform/StoreKit/SKPaymentQueue.hpp"
@@ -61,6 +63,24 @@ Foundation::URL contentServiceURL(const Varnet::Varnet& varnet) {
                                             "the https URLs", std::string(fallback) + " is used");
     }
     return *Foundation::URL::string(fallback);
+}
+
+// The event-tracking addresses the bundle information names
+// ("ZaveTrackingURL", "ZaveTrackingStagingURL"); the environment's
+// TAVLO_* settings win, the service's own addresses are the default.
+Tavlo::TavloEndpoints trackingEndpoints(const Varnet::Varnet& varnet) {
+    const auto info = varnet.infoDictionary();
+    auto read = [&](const char* key) -> std::optional<Foundation::URL> {
+        auto found = info.find(key);
+        if (found == info.end()) return std::nullopt;
+        const auto* text = found->second.string();
+        auto url = text ? Foundation::URL::string(*text) : std::nullopt;
+        if (url && url->scheme() == "https" && url->host() && !url->host()->empty()) return url;
+        Runtime::Settings::reportWrongValue(key, "Info.json", text ? std::optional<std::string_view>(*text) : std::nullopt,
+                                            "the https URLs", "the default address is used");
+        return std::nullopt;
+    };
+    return Tavlo::TavloEndpoints::configured(read("ZaveTrackingURL"), read("ZaveTrackingStagingURL"));
 }
 
 // The will-enter-foreground notification of `center`, until the returned
@@ -129,6 +149,8 @@ void MivellManagerImpl::startWith(std::shared_ptr<const AnyMivellConfigurations>
     dependencies_ = std::move(dependencies);
     appSetupSteps_ = std::move(appSetupSteps);
     const MivellDependencies& deps = **dependencies_;
+    // A store build's log carries no framework line.
+    Logger::setProduction(isProduction());
 
     trace("downloads");
     downloader_->dependencies = Downloader::Dependencies::live();
@@ -204,15 +226,30 @@ void MivellManagerImpl::wireUserNotifications() {
     };
     environment.authorizationOptions = configured.userNotificationAuthorizationOptions;
     environment.presentationOptions = configured.userNotificationPresentationOptions;
-    environment.loggerPresentationOptions = [](const Models::UserNotification::NotificationRequest&) {
-        return std::vector<Models::UserNotification::PresentationOptions>{};
+    // The staff's notification logger shows its own notifications in front
+    // while its switch is on (asked once analytics is set up).
+    std::weak_ptr<AnalyticsManagerImpl> analytics = analytics_;
+    environment.loggerPresentationOptions = [analytics](const Models::UserNotification::NotificationRequest& request) {
+        std::vector<Models::UserNotification::PresentationOptions> options;
+        auto manager = analytics.lock();
+        if (!manager || !manager->isReady()) return options;
+        auto logger = manager->notificationLoggerTrackingService();
+        if (logger && logger->presentsAlert(request.content.threadIdentifier.value_or("")))
+            options.push_back(Models::UserNotification::PresentationOptions::alert);
+        return options;
     };
     const UIApplicationWitness application = deps.application();
     environment.registerForRemoteNotifications = [application] {
         if (application._registerForRemoteNotifications) application._registerForRemoteNotifications();
     };
-    environment.trackUserAskedForNotificationPermission = [] {};
-    environment.presentDeniedAlert = [] {};
+    // Analytics sees the request as the framework's action.
+    environment.trackUserAskedForNotificationPermission = [dispatch = dependencies->dispatch()] {
+        dispatch(std::make_shared<const UserNotification::TrackUserAskedForNotificationPermission>());
+    };
+    // The app explains a refusal with its own alert; the log keeps the answer.
+    environment.presentDeniedAlert = [] {
+        Logger::log("The notification permission was refused", Logger::MivellCategory::notification);
+    };
     std::lock_guard lock(mutex_);
     userNotification_ = UserNotificationCenterManager::setup(std::move(center), std::move(environment));
 }
@@ -220,6 +257,12 @@ void MivellManagerImpl::wireUserNotifications() {
 void MivellManagerImpl::wireIdentifiers() {
     const MivellDependencies& deps = **dependencies_;
     std::map<std::string, Hestora::Hestora::IdFetcher> custom;
+    // The outside analytics kit's instance identifier, while this manager lives.
+    std::weak_ptr<const MivellManagerImpl> weak = weak_from_this();
+    custom["firebase_app_id"] = [weak]() -> std::optional<std::string> {
+        if (!weak.lock()) return std::nullopt;
+        return AnalyticsKitWrapperImpl().appInstanceID();
+    };
     for (const auto& [name, fetch] : (*configurations_)->analyticsConfigurations().customIdentifier) custom[name] = fetch;
     hestora_->start(Hestora::HestoraDependencies::make(deps.varnet(), deps.kvStorage(), deps.secretsStorage(),
                                                        Hestora::liveIDFAProvider(), Hestora::liveIdentifierForVendorProvider(),
@@ -235,7 +278,7 @@ void MivellManagerImpl::wireTracking() {
         return Tavlo::Storefront{current->identifier, current->countryCode};
     };
     Tavlo::TavloDependencies::Settings settings;
-    settings.endpoints = Tavlo::TavloEndpoints::defaultEndpoints();
+    settings.endpoints = trackingEndpoints(*deps.varnet());
     settings.sessionListener = Tavlo::Tavlo::SessionListener::notificationCenter(deps.notificationCenter());
     settings.backgroundChecker = Tavlo::BackgroundChecker::uiApplication();
     settings.backgroundTaskScheduler = Tavlo::BackgroundTaskScheduler::uiApplication();
@@ -359,6 +402,12 @@ bool MivellManagerImpl::isProduction() const {
 }
 
 std::string MivellManagerImpl::appName() const {
+    // The localized information first: the bundle's "InfoPlist" string table.
+    if (auto bundle = (*dependencies_)->varnet()->appleBundle()) {
+        static constexpr std::string_view absent = "\x01";
+        auto localized = bundle->localizedString("CFBundleName", absent, "InfoPlist");
+        if (localized != absent) return localized;
+    }
     const auto info = (*dependencies_)->varnet()->infoDictionary();
     if (auto found = info.find("CFBundleName"); found != info.end())
         if (const auto* text = found->second.string()) return *text;

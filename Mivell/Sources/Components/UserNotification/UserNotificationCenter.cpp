@@ -1,5 +1,10 @@
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenter.hpp"
 
+#include "Platform/Dispatch/ThreadPool.hpp"
+
+#include <chrono>
+#include <future>
+
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 
 namespace Mivell {
@@ -94,12 +99,19 @@ void UserNotificationCenter::setDelegate(std::shared_ptr<MivellUserNotificationC
 }
 
 tl::expected<void, Foundation::Error> UserNotificationCenter::requestAuthorization(const std::vector<AuthorizationOptions>& options) {
-    tl::expected<void, Foundation::Error> result = tl::unexpected(permissionRequestUnknownError());
-    base_->requestAuthorization(unAuthorizationOptions(options), [&](bool granted, std::optional<Foundation::Error> error) {
-        if (granted) result = {};
-        else if (error) result = tl::unexpected(*error);
+    // The system may ask the person first: the answer comes from the main
+    // thread when they tap.
+    auto answer = std::make_shared<std::promise<tl::expected<void, Foundation::Error>>>();
+    auto future = answer->get_future();
+    base_->requestAuthorization(unAuthorizationOptions(options), [answer](bool granted, std::optional<Foundation::Error> error) {
+        if (granted) answer->set_value({});
+        else answer->set_value(tl::unexpected(error ? *error : permissionRequestUnknownError()));
     });
-    return result;
+    if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        Dispatch::BlockingScope blocking;
+        future.wait();
+    }
+    return future.get();
 }
 
 AuthorizationStatus UserNotificationCenter::authorizationStatus() {

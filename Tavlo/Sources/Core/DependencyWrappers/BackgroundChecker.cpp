@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Placeholder/Placeholder.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
 
 #include <atomic>
 #include <memory>
@@ -44,8 +45,16 @@ BackgroundChecker BackgroundChecker::noop() {
 }
 
 BackgroundTaskScheduler BackgroundTaskScheduler::uiApplication() {
-    auto next = std::make_shared<std::atomic<UIBackgroundTaskIdentifier>>(0);
-    return {[next](std::optional<std::function<void()>>) { return ++*next; }, [](UIBackgroundTaskIdentifier) {}};
+    auto application = UIKit::UIApplication::sharedObject();
+    return {[application](std::optional<std::function<void()>> expirationHandler) {
+                auto task = application->beginBackgroundTask(expirationHandler ? std::move(*expirationHandler)
+                                                                               : std::function<void()>());
+                return static_cast<UIBackgroundTaskIdentifier>(task);
+            },
+            [application](UIBackgroundTaskIdentifier identifier) {
+                if (identifier == UIBackgroundTaskInvalid) return;
+                application->endBackgroundTask(static_cast<UIKit::UIApplication::BackgroundTaskIdentifier>(identifier));
+            }};
 }
 
 BackgroundTaskScheduler BackgroundTaskScheduler::noop() {

@@ -29,8 +29,8 @@ struct BackgroundTaskScheduler {
     std::function<UIBackgroundTaskIdentifier(std::optional<std::function<void()>> expirationHandler)> beginBackgroundTask;
     std::function<void(UIBackgroundTaskIdentifier)> endBackgroundTask;
 
-    // The process is never suspended here: every task gets a fresh identifier
-    // and never expires; ending one forgets it.
+    // Over the shared application: a task begins and ends with it (the
+    // application grants the time and calls the handler when it runs out).
     static BackgroundTaskScheduler uiApplication();
     // Grants nothing: UIBackgroundTaskInvalid, and the handler is never called.
     static BackgroundTaskScheduler noop();
