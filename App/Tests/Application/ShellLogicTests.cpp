@@ -28,6 +28,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 
 namespace fs = std::filesystem;
@@ -204,6 +205,27 @@ TEST(InternalMigration1, OldCountsWaitForDownloadedCourses) {
     EXPECT_EQ(state.internalMigration, 0) << "still due";
     EXPECT_TRUE(state.userData.courses->startedCourses.wrappedValue.empty());
     EXPECT_TRUE(state.userData.profile->zaveSessions.empty());
+}
+
+TEST(InternalMigration1, DamagedCountsAreBoundedAndAddUpWithoutOverflow) {
+    constexpr auto huge = std::numeric_limits<std::int64_t>::max();
+    constexpr auto bound = AppMigrations::maxOldSessionCount;
+    constexpr auto perCourse = Models::CourseData::classesPerCourse;
+    const auto result = AppMigrations::internalMigration1(
+        {{"4455", huge}, {"4456", huge}, {"4458", huge - 1}, {"4459", bound + 1}, {"4460", bound}},
+        [](const std::string&) { return true; }, Foundation::Date::now());
+    EXPECT_EQ(result.sessions, 5 * bound);
+    for (const char* focus : {"focus_relaxation", "focus_core_zave", "focus_strength", "focus_back_pain", "focus_weight_loss"}) {
+        EXPECT_EQ(result.started.at(focus).progress, bound % perCourse) << focus;
+        EXPECT_EQ(result.started.at(focus).level, bound / perCourse + 1) << focus;
+        EXPECT_EQ(result.completed.at(focus).times, bound / perCourse) << focus;
+    }
+
+    // The state takes the bounded sessions at once.
+    AppState state = withOldCounts({{"4456", huge}, {"4461", huge}}, {"focus_core_zave"});
+    applyMigration(state, Foundation::Date::timeIntervalSince1970(1'800'000'000));
+    EXPECT_EQ(state.userData.profile->zaveSessions.size(), static_cast<std::size_t>(bound));
+    EXPECT_EQ(state.internalMigration, 1);
 }
 
 TEST(InternalMigration1, ThePostnatalFocusNeverGetsAnEntry) {
