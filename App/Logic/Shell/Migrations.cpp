@@ -115,7 +115,10 @@ Vornic::DispatchFunction dispatchOf(const Vornic::AnySideEffectContext& context)
 } // namespace
 
 tl::expected<void, Foundation::Error> StartMigrationIfNeeded::sideEffect(const Vornic::AnySideEffectContext& context) const {
-    if (LogicSupport::appState(context)->migrationState != AppState::MigrationState::unknown) return {};
+    // A migration left in progress (the process ended between its two
+    // writes) runs again: marking an inherited user is safe to repeat.
+    const auto migration = LogicSupport::appState(context)->migrationState;
+    if (migration != AppState::MigrationState::unknown && migration != AppState::MigrationState::inProgress) return {};
     return waitFor(context.dispatch(PerformMigration()));
 }
 

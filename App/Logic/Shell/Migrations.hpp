@@ -64,7 +64,8 @@ InternalMigration1Result internalMigration1(const std::map<std::string, std::int
 
 } // namespace AppMigrations
 
-// The instance migration, once per installation, when its state is unknown.
+// The instance migration, once per installation: when its state is unknown,
+// or in progress from a launch that ended before it was done.
 struct StartMigrationIfNeeded final : Vornic::ReturningSideEffect<void> {
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const override;
 };

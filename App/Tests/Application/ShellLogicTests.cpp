@@ -262,21 +262,35 @@ TEST(EarlierInstallation, TheMarkerIsFoundInDocumentsOrOneFolderBelow) {
     EXPECT_FALSE(AppMigrations::earlierInstallationExists("/nonexistent/zave/Documents"));
 }
 
-TEST(InstanceMigration, RunsWhileUnknownMarksAnInheritedUserAndIsDone) {
+TEST(InstanceMigration, RunsUntilDoneMarksAnInheritedUserAndIsDone) {
     TestSupport::TemporarySandbox sandbox;
     touch(sandbox.path() / "Documents" / "old" / "Pelvarine.plist");
-    Harness h;
-    ASSERT_TRUE(h.run(StartMigrationIfNeeded()));
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.store->getState()->migrationState == AppState::MigrationState::done; }));
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.store->getState()->userData.inheritedUser; }));
-
-    AppState inProgress;
-    inProgress.migrationState = AppState::MigrationState::inProgress;
-    Harness again(inProgress);
-    ASSERT_TRUE(again.run(StartMigrationIfNeeded()));
-    TestSupport::drainMainQueue();
-    EXPECT_EQ(again.store->getState()->migrationState, AppState::MigrationState::inProgress) << "never run twice";
-    EXPECT_FALSE(again.store->getState()->userData.inheritedUser);
+    using State = AppState::MigrationState;
+    struct Case {
+        const char* what;
+        State start;
+        bool runs;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"first launch", State::unknown, true},
+             {"a launch that ended between the two writes", State::inProgress, true},
+             {"done", State::done, false},
+         }) {
+        AppState initial;
+        initial.migrationState = c.start;
+        Harness h(initial);
+        ASSERT_TRUE(h.run(StartMigrationIfNeeded())) << c.what;
+        if (c.runs) {
+            EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.store->getState()->migrationState == State::done; }))
+                << c.what;
+            EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.store->getState()->userData.inheritedUser; }))
+                << c.what;
+        } else {
+            TestSupport::drainMainQueue();
+            EXPECT_EQ(h.store->getState()->migrationState, c.start) << c.what;
+            EXPECT_FALSE(h.store->getState()->userData.inheritedUser) << c.what << ": never run twice";
+        }
+    }
 }
 
 TEST(OldCodingKeys, OnlyTheTwoTextsAndNoInteger) {
