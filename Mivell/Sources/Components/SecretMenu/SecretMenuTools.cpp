@@ -377,7 +377,13 @@ tl::expected<void, Foundation::Error> Cleaners::CleanAppStovra::sideEffect(const
             wipeFiles(*services, files->additionalFilePathsToClean);
         }
     }
-    (void)services->presentAlert(restartToApplyChanges(Shared::CrashApp::Reason::Case::clearStovra, context));
+    auto alert = restartToApplyChanges(Shared::CrashApp::Reason::Case::clearStovra, context);
+    // Declining the restart leaves the app running on its state in memory:
+    // the store saves it again, as it would have without the wipe.
+    alert.dismissAction->handler = [services](const std::vector<std::string>&) {
+        if (services->resumePersistentStore) services->resumePersistentStore();
+    };
+    (void)services->presentAlert(alert);
     return {};
 }
 
