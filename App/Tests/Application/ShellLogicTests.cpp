@@ -228,6 +228,18 @@ TEST(InternalMigration1, DamagedCountsAreBoundedAndAddUpWithoutOverflow) {
     EXPECT_EQ(state.internalMigration, 1);
 }
 
+TEST(InternalMigration1, TheSetUpStepAppliesTheBoundedCountsOnceTheContentIsReady) {
+    AppState state = withOldCounts({{"4456", std::numeric_limits<std::int64_t>::max()}, {"4459", 20}},
+                                   {"focus_core_zave", "focus_back_pain"});
+    state.mivell.appSetup().mivellStatuses.remoteContent = Mivell::Models::AppSetup::Status::ready();
+    Harness h(state);
+    ASSERT_TRUE(h.run(PerformInternalMigrations()));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.store->getState()->internalMigration == 1; }));
+    const auto after = h.store->getState();
+    EXPECT_EQ(after->userData.profile->zaveSessions.size(), static_cast<std::size_t>(AppMigrations::maxOldSessionCount + 20));
+    EXPECT_EQ(after->userData.courses->startedCourses.wrappedValue.at(Models::ContentID("focus_back_pain")).progress, 6);
+}
+
 TEST(InternalMigration1, ThePostnatalFocusNeverGetsAnEntry) {
     const auto result = AppMigrations::internalMigration1({{"4455", 3}, {"4457", 40}}, [](const std::string&) { return true; },
                                                           Foundation::Date::now());
