@@ -128,13 +128,24 @@ TEST(MivellBridge, ASideEffectSeesTheStateOfEachCallThroughTheStore) {
 struct Probe {
     int value = 0;
 };
-static_assert(requires(const Mivell::StateSnapshot<Probe>& kept) { kept->value; *kept; });
-static_assert(!requires(Mivell::StateSnapshot<Probe> temporary) { std::move(temporary)->value; });
-static_assert(!requires(Mivell::StateSnapshot<Probe> temporary) { *std::move(temporary); });
-static_assert(!requires(const Mivell::MivellSideEffectContext& context) { context.getAnyStateWithMivell()()->anyMivell(); });
-static_assert(!requires(Mivell::StateSnapshot<Mivell::AnyStateWithMivell> temporary) {
-    Mivell::Legal::Internals::legalState(std::move(temporary));
-});
+template <class S>
+concept ReadWhenKept = requires(const S& kept) {
+    kept->value;
+    *kept;
+};
+template <class S>
+concept ArrowThroughATemporary = requires(S temporary) { std::move(temporary).operator->(); };
+template <class S>
+concept StarThroughATemporary = requires(S temporary) { *std::move(temporary); };
+template <class C>
+concept ContextReadThroughATemporary = requires(const C& context) { context.getAnyStateWithMivell()()->anyMivell(); };
+template <class S>
+concept LegalSliceOfATemporary = requires(S temporary) { Mivell::Legal::Internals::legalState(std::move(temporary)); };
+static_assert(ReadWhenKept<Mivell::StateSnapshot<Probe>>);
+static_assert(!ArrowThroughATemporary<Mivell::StateSnapshot<Probe>>);
+static_assert(!StarThroughATemporary<Mivell::StateSnapshot<Probe>>);
+static_assert(!ContextReadThroughATemporary<Mivell::MivellSideEffectContext>);
+static_assert(!LegalSliceOfATemporary<Mivell::StateSnapshot<Mivell::AnyStateWithMivell>>);
 
 TEST(MivellBridge, APartOfAKeptReadingOutlivesTheStoresNextState) {
     auto state = std::make_shared<const Probe>(Probe{7});
