@@ -95,7 +95,10 @@ TEST_F(ConsentBanner, FramesOnAPhoneWithTheAppsConfiguration) {
 // Opened before the backend delivered the privacy notice, the banner and the
 // settings show their texts without the link; the link comes with the notice.
 TEST_F(ConsentBanner, BeforeThePrivacyNoticeArrivedTheTextsShowWithoutTheLink) {
-    launch(TestState());
+    TestState noNotice;
+    noNotice.mivell.legal().privacyNotice = Mornel::LateInit<Mivell::Models::Legal::PrivacyNotice>();
+    ASSERT_FALSE(noNotice.mivell.legal().privacyNotice.isPresent());
+    launch(noNotice);
     registerTwoTrackers();
     openBanner([] {});
     auto content = bannerView()->content;
