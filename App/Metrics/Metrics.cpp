@@ -54,7 +54,11 @@ Tavlo::TavloDictionary classParameters(const AppState& state) {
     if (std::holds_alternative<ClassType::Daily>(classType->value)) {
         parameters.insert_or_assign("daily_class_name", zaveClass->name);
     } else if (std::holds_alternative<ClassType::Course>(classType->value)) {
-        const auto* started = state.userData.courses->currentStartedCourse();
+        const Models::CourseData::StartedCourse* started = nullptr;
+        if (const auto focusId = classType->courseFocusId(state)) {
+            const auto& table = state.userData.courses->startedCourses.wrappedValue;
+            if (const auto found = table.find(*focusId); found != table.end()) started = &found->second;
+        }
         parameters.insert_or_assign("class_number", static_cast<long long>((started ? started->progress : 0) + 1));
         parameters.insert_or_assign("course_level", static_cast<long long>(started ? started->level : 1));
     }

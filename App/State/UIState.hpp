@@ -56,8 +56,12 @@ struct UIState {
                 Models::ZaveClass zaveClass;
                 friend bool operator==(const Free&, const Free&) = default;
             };
-            // The next class of the current course, looked up when needed.
+            // A course class: the next class of the current course, looked
+            // up when needed; or, for a class resumed for playing, that class,
+            // which belongs to the course of its focus whatever course is
+            // current by then.
             struct Course {
+                std::optional<Models::ZaveClass> resumedClass;
                 friend bool operator==(const Course&, const Course&) = default;
             };
 
@@ -66,12 +70,16 @@ struct UIState {
             static ClassType daily(Models::ZaveClass zaveClass) { return {Daily{std::move(zaveClass)}}; }
             static ClassType free(Models::ZaveClass zaveClass) { return {Free{std::move(zaveClass)}}; }
             static ClassType course() { return {Course{}}; }
-            // The class type of a class resumed for playing: a course class is
-            // looked up again, a daily or free class is kept.
+            // The class type of a class resumed for playing: the class is kept,
+            // and a course class keeps its course.
             static ClassType restored(Models::ClassType classType, Models::ZaveClass zaveClass);
 
             // The class this designates in `state`.
             std::optional<Models::ZaveClass> zaveClass(const AppState& state) const;
+            // The focus id of the course a course class belongs to: the resumed
+            // class's course, or the current course; none for a daily or free
+            // class.
+            std::optional<Models::ContentID> courseFocusId(const AppState& state) const;
 
             // Same case, and for daily and free equal classes.
             friend bool operator==(const ClassType&, const ClassType&) = default;

@@ -24,9 +24,14 @@ std::int64_t wholeSeconds(double seconds) {
     return static_cast<std::int64_t>(std::trunc(seconds));
 }
 
-std::int64_t currentProgress(const AppState& state) {
-    const auto* course = state.userData.courses->currentStartedCourse();
-    return course ? course->progress : -1;
+// The progress of the course the class of `classType` belongs to; -1 when
+// there is no such started course.
+std::int64_t playedCourseProgress(const AppState& state, const UIState::ClassDetailState::ClassType& classType) {
+    const auto focusId = classType.courseFocusId(state);
+    if (!focusId) return -1;
+    const auto& table = state.userData.courses->startedCourses.wrappedValue;
+    const auto found = table.find(*focusId);
+    return found == table.end() ? -1 : found->second.progress;
 }
 
 } // namespace
@@ -76,7 +81,8 @@ tl::expected<void, Foundation::Error> CompleteClassFeedback::sideEffect(
     const auto focus = focusTable.find(played->focusId);
     if (focus == focusTable.end()) return {};
     const Models::Focus focusRecord = focus->second.appDefined;
-    const std::int64_t progressBefore = currentProgress(*before);
+    const auto playedType = *classType;
+    const std::int64_t progressBefore = playedCourseProgress(*before, playedType);
 
     const LogicDependencies& deps = logicDependencies(context);
     if (auto confirmed = waitFor(context.dispatch(ConfirmFeedback(feedbackContext, deps.clock.time()))); !confirmed)
@@ -92,7 +98,7 @@ tl::expected<void, Foundation::Error> CompleteClassFeedback::sideEffect(
     context.dispatch(ReviewTrigger::ProcessTrigger(Mivell::Models::Review::TriggerType::hard, 10.0));
 
     // Only the confirmation that brought the course to its end counts it.
-    const std::int64_t progressAfter = currentProgress(*LogicSupport::appState(context));
+    const std::int64_t progressAfter = playedCourseProgress(*LogicSupport::appState(context), playedType);
     if (progressBefore >= 0 && progressBefore < CourseData::classesPerCourse &&
         progressAfter >= CourseData::classesPerCourse && deps.trackCourseCompleted)
         context.dispatch(deps.trackCourseCompleted());
@@ -110,10 +116,12 @@ void ConfirmFeedback::updateState(AppState& state) const {
         if (stored && stored->zaveClass == daily->zaveClass) state.userData.courses.mutate().dailyClass->isCompleted = true;
         return;
     }
-    if (!std::holds_alternative<ClassType::Course>(classType->value)) return;
-    if (!state.userData.courses->currentStartedCourse()) return;
+    // A course class counts for the course it was played in, which is not
+    // the current one when the class was resumed after a change of course.
+    const auto focusId = classType->courseFocusId(state);
+    if (!focusId || !state.userData.courses->startedCourses.wrappedValue.contains(*focusId)) return;
     auto& courses = state.userData.courses.mutate();
-    auto& course = courses.startedCourses.wrappedValue.at(*courses.currentCourseFocusId);
+    auto& course = courses.startedCourses.wrappedValue.at(*focusId);
     course.progress += 1;
     course.lastClassDate = now;
     if (course.progress < CourseData::classesPerCourse) return;

@@ -85,7 +85,7 @@ InternalMigration1Result internalMigration1(const std::map<std::string, std::int
         for (const auto& old : oldIds) {
             auto found = oldAppSessionCompleted.find(old);
             if (found == oldAppSessionCompleted.end()) continue;
-            const std::int64_t count = std::max<std::int64_t>(0, found->second);
+            const std::int64_t count = std::clamp<std::int64_t>(found->second, 0, maxOldSessionCount);
             largest = std::max(largest.value_or(0), count);
         }
         if (!largest) continue;
@@ -115,7 +115,10 @@ Vornic::DispatchFunction dispatchOf(const Vornic::AnySideEffectContext& context)
 } // namespace
 
 tl::expected<void, Foundation::Error> StartMigrationIfNeeded::sideEffect(const Vornic::AnySideEffectContext& context) const {
-    if (LogicSupport::appState(context)->migrationState != AppState::MigrationState::unknown) return {};
+    // A migration left in progress (the process ended between its two
+    // writes) runs again: marking an inherited user is safe to repeat.
+    const auto migration = LogicSupport::appState(context)->migrationState;
+    if (migration != AppState::MigrationState::unknown && migration != AppState::MigrationState::inProgress) return {};
     return waitFor(context.dispatch(PerformMigration()));
 }
 
@@ -144,7 +147,17 @@ tl::expected<void, Foundation::Error> PerformInternalMigration1::sideEffect(cons
     auto waited = waitFor(context.dispatch(Mivell::WaitForState<AppState>(
         [](const AppState& state) { return state.mivell.appSetup().mivellStatuses.remoteContent.isReady(); })));
     if (!waited) return waited;
-    return waitFor(context.dispatch(UpdateStateForInternalIntegration1()));
+    // The courses and sessions are worked out here, on the side-effect
+    // executor; the main queue only merges them.
+    const auto state = LogicSupport::appState(context);
+    const auto now = Foundation::Date::now();
+    std::optional<AppMigrations::InternalMigration1Result> computed;
+    if (const auto& focuses = state->mivell.remoteContents().resources.focuses;
+        state->internalMigration == 0 && !state->userData.oldAppSessionCompleted.empty() && !focuses.empty())
+        computed = AppMigrations::internalMigration1(
+            state->userData.oldAppSessionCompleted,
+            [&](const std::string& id) { return focuses.contains(Models::ContentID(id)); }, now);
+    return waitFor(context.dispatch(UpdateStateForInternalIntegration1(now, std::move(computed))));
 }
 
 void UpdateStateForInternalIntegration1::updateState(AppState& state) const {
@@ -155,8 +168,9 @@ void UpdateStateForInternalIntegration1::updateState(AppState& state) const {
     // waits for a set-up that brings the courses.
     if (!old.empty() && focuses.empty()) return;
     if (!old.empty()) {
-        auto result = AppMigrations::internalMigration1(
-            old, [&](const std::string& id) { return focuses.contains(Models::ContentID(id)); }, now);
+        auto result = computed ? *computed
+                               : AppMigrations::internalMigration1(
+                                     old, [&](const std::string& id) { return focuses.contains(Models::ContentID(id)); }, now);
         if (!result.started.empty()) {
             Models::CourseData& courses = state.userData.courses.mutate();
             for (auto& [id, completed] : result.completed) {
@@ -174,7 +188,8 @@ void UpdateStateForInternalIntegration1::updateState(AppState& state) const {
                 if (migratedIsFurther) table.insert_or_assign(Models::ContentID(id), started);
             }
             auto& sessions = state.userData.profile.mutate().zaveSessions;
-            for (std::int64_t i = 0; i < result.sessions; ++i) sessions.push_back({now, 900});
+            sessions.insert(sessions.end(), static_cast<std::size_t>(result.sessions),
+                            Models::ProfileData::ZaveSession{now, 900});
         }
     }
     state.internalMigration = 1;

@@ -45,8 +45,14 @@ bool earlierInstallationExists();
 // New focus id and the old course ids it takes, in the table's order.
 const std::vector<std::pair<std::string, std::vector<std::string>>>& focusMapping();
 
+// The largest old session count taken for one course. The earlier app never
+// stored more; a larger count is damaged and is read as this many, which keeps
+// the sessions made from the counts few enough to add up and to store.
+inline constexpr std::int64_t maxOldSessionCount = 5000;
+
 // The course tables and sessions that old session counts give, for the
-// focuses downloaded. Negative counts count as 0.
+// focuses downloaded. Negative counts count as 0, counts above
+// maxOldSessionCount as maxOldSessionCount.
 struct InternalMigration1Result {
     std::map<std::string, Models::CourseData::CompletedCourses> completed;
     std::map<std::string, Models::CourseData::StartedCourse> started;
@@ -58,7 +64,8 @@ InternalMigration1Result internalMigration1(const std::map<std::string, std::int
 
 } // namespace AppMigrations
 
-// The instance migration, once per installation, when its state is unknown.
+// The instance migration, once per installation: when its state is unknown,
+// or in progress from a launch that ended before it was done.
 struct StartMigrationIfNeeded final : Vornic::ReturningSideEffect<void> {
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext& context) const override;
 };
@@ -88,10 +95,15 @@ struct PerformInternalMigration1 final : Vornic::ReturningSideEffect<void> {
 // courses are merged into the user's: a course already there keeps the larger
 // progress (and the larger completion count). Without old counts the course
 // data is left as it is; with old counts but no downloaded courses nothing
-// changes and the migration stays due.
+// changes and the migration stays due. `computed`, when given, is the
+// migration worked out off the main queue from the same counts and content;
+// without it the updater works it out itself.
 struct UpdateStateForInternalIntegration1 final : Vornic::StateUpdater<AppState> {
-    explicit UpdateStateForInternalIntegration1(Foundation::Date now = Foundation::Date::now()) : now(now) {}
+    explicit UpdateStateForInternalIntegration1(Foundation::Date now = Foundation::Date::now(),
+                                                std::optional<AppMigrations::InternalMigration1Result> computed = {})
+        : now(now), computed(std::move(computed)) {}
     Foundation::Date now;
+    std::optional<AppMigrations::InternalMigration1Result> computed;
     void updateState(AppState& state) const override;
 };
 

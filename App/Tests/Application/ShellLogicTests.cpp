@@ -28,6 +28,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 
 namespace fs = std::filesystem;
@@ -206,6 +207,39 @@ TEST(InternalMigration1, OldCountsWaitForDownloadedCourses) {
     EXPECT_TRUE(state.userData.profile->zaveSessions.empty());
 }
 
+TEST(InternalMigration1, DamagedCountsAreBoundedAndAddUpWithoutOverflow) {
+    constexpr auto huge = std::numeric_limits<std::int64_t>::max();
+    constexpr auto bound = AppMigrations::maxOldSessionCount;
+    constexpr auto perCourse = Models::CourseData::classesPerCourse;
+    const auto result = AppMigrations::internalMigration1(
+        {{"4455", huge}, {"4456", huge}, {"4458", huge - 1}, {"4459", bound + 1}, {"4460", bound}},
+        [](const std::string&) { return true; }, Foundation::Date::now());
+    EXPECT_EQ(result.sessions, 5 * bound);
+    for (const char* focus : {"focus_relaxation", "focus_core_zave", "focus_strength", "focus_back_pain", "focus_weight_loss"}) {
+        EXPECT_EQ(result.started.at(focus).progress, bound % perCourse) << focus;
+        EXPECT_EQ(result.started.at(focus).level, bound / perCourse + 1) << focus;
+        EXPECT_EQ(result.completed.at(focus).times, bound / perCourse) << focus;
+    }
+
+    // The state takes the bounded sessions at once.
+    AppState state = withOldCounts({{"4456", huge}, {"4461", huge}}, {"focus_core_zave"});
+    applyMigration(state, Foundation::Date::timeIntervalSince1970(1'800'000'000));
+    EXPECT_EQ(state.userData.profile->zaveSessions.size(), static_cast<std::size_t>(bound));
+    EXPECT_EQ(state.internalMigration, 1);
+}
+
+TEST(InternalMigration1, TheSetUpStepAppliesTheBoundedCountsOnceTheContentIsReady) {
+    AppState state = withOldCounts({{"4456", std::numeric_limits<std::int64_t>::max()}, {"4459", 20}},
+                                   {"focus_core_zave", "focus_back_pain"});
+    state.mivell.appSetup().mivellStatuses.remoteContent = Mivell::Models::AppSetup::Status::ready();
+    Harness h(state);
+    ASSERT_TRUE(h.run(PerformInternalMigrations()));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.store->getState()->internalMigration == 1; }));
+    const auto after = h.store->getState();
+    EXPECT_EQ(after->userData.profile->zaveSessions.size(), static_cast<std::size_t>(AppMigrations::maxOldSessionCount + 20));
+    EXPECT_EQ(after->userData.courses->startedCourses.wrappedValue.at(Models::ContentID("focus_back_pain")).progress, 6);
+}
+
 TEST(InternalMigration1, ThePostnatalFocusNeverGetsAnEntry) {
     const auto result = AppMigrations::internalMigration1({{"4455", 3}, {"4457", 40}}, [](const std::string&) { return true; },
                                                           Foundation::Date::now());
@@ -240,21 +274,35 @@ TEST(EarlierInstallation, TheMarkerIsFoundInDocumentsOrOneFolderBelow) {
     EXPECT_FALSE(AppMigrations::earlierInstallationExists("/nonexistent/zave/Documents"));
 }
 
-TEST(InstanceMigration, RunsWhileUnknownMarksAnInheritedUserAndIsDone) {
+TEST(InstanceMigration, RunsUntilDoneMarksAnInheritedUserAndIsDone) {
     TestSupport::TemporarySandbox sandbox;
     touch(sandbox.path() / "Documents" / "old" / "Pelvarine.plist");
-    Harness h;
-    ASSERT_TRUE(h.run(StartMigrationIfNeeded()));
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.store->getState()->migrationState == AppState::MigrationState::done; }));
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.store->getState()->userData.inheritedUser; }));
-
-    AppState inProgress;
-    inProgress.migrationState = AppState::MigrationState::inProgress;
-    Harness again(inProgress);
-    ASSERT_TRUE(again.run(StartMigrationIfNeeded()));
-    TestSupport::drainMainQueue();
-    EXPECT_EQ(again.store->getState()->migrationState, AppState::MigrationState::inProgress) << "never run twice";
-    EXPECT_FALSE(again.store->getState()->userData.inheritedUser);
+    using State = AppState::MigrationState;
+    struct Case {
+        const char* what;
+        State start;
+        bool runs;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"first launch", State::unknown, true},
+             {"a launch that ended between the two writes", State::inProgress, true},
+             {"done", State::done, false},
+         }) {
+        AppState initial;
+        initial.migrationState = c.start;
+        Harness h(initial);
+        ASSERT_TRUE(h.run(StartMigrationIfNeeded())) << c.what;
+        if (c.runs) {
+            EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.store->getState()->migrationState == State::done; }))
+                << c.what;
+            EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return h.store->getState()->userData.inheritedUser; }))
+                << c.what;
+        } else {
+            TestSupport::drainMainQueue();
+            EXPECT_EQ(h.store->getState()->migrationState, c.start) << c.what;
+            EXPECT_FALSE(h.store->getState()->userData.inheritedUser) << c.what << ": never run twice";
+        }
+    }
 }
 
 TEST(OldCodingKeys, OnlyTheTwoTextsAndNoInteger) {

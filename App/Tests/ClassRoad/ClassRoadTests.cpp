@@ -184,7 +184,7 @@ TEST(ClassRoad, FinishLaterKeepsTheClassForResumingThenItCounts) {
     auto live = std::any_cast<LiveLogic::LiveViewContext>(road.navigations().back().context);
     EXPECT_EQ(live.sequenceIndexToRestore, 1);
     EXPECT_EQ(live.timeInSequenceToRestore, 42.5);
-    EXPECT_EQ(road.state().uiState.classDetail.currentClassType, DetailType::course());
+    EXPECT_EQ(road.state().uiState.classDetail.currentClassType, DetailType::restored(Models::ClassType::course, played));
     EXPECT_EQ(road.state().restorableClassState->currentTimeInSequence, 42.5);
 
     Context resumed{Context::Step::firstQuestion, std::nullopt, 0, 900, ClassQuitType::markedAsComplete, true};
@@ -194,6 +194,37 @@ TEST(ClassRoad, FinishLaterKeepsTheClassForResumingThenItCounts) {
     EXPECT_EQ(road.course(calm()).progress, 4);
     EXPECT_FALSE(road.state().restorableClassState);
     EXPECT_EQ(road.dispatched<ReviewTrigger::ProcessTrigger>().size(), 1u);
+}
+
+TEST(ClassRoad, AClassResumedAfterAChangeOfCourseCountsForTheCourseItWasPlayedIn) {
+    auto made = courseRoad(3);
+    Road& road = *made;
+    road.run(ClassDetailsLogic::GoToCourseClass());
+    const Models::ZaveClass played = road.course(calm()).classes.at(3);
+    Context chat = playAndQuit(road, Models::ClassType::course, ClassQuitType::unfinished);
+    answer(road, chat, ClassFeedback::finishLater);
+    ASSERT_TRUE(road.state().restorableClassState);
+
+    // Another course becomes current before the class is resumed.
+    road.run(CoursePickerLogic::StartNewCourse(other(), ClassDuration::m15));
+    ASSERT_EQ(road.courses().currentCourseFocusId, other());
+    ASSERT_EQ(road.course(other()).classes.size(), 1u);
+    const Models::UserData before = road.state().userData;
+
+    road.forget();
+    road.run(LiveLogic::ResumeUnfinishedClass());
+    EXPECT_EQ(road.state().uiState.classDetail.currentClassType->zaveClass(road.state()), played);
+    Context resumed{Context::Step::firstQuestion, std::nullopt, 0, 900, ClassQuitType::completed, true};
+    road.run(LiveLogic::QuitClass(std::nullopt, 0, 900, ClassQuitType::completed, true));
+    answer(road, resumed, ClassFeedback::ok);
+
+    EXPECT_EQ(road.course(calm()).progress, 4) << "the course the class was played in moves on";
+    EXPECT_EQ(road.course(calm()).lastClassDate, road.state().userData.profile->zaveSessions.back().date);
+    EXPECT_EQ(road.course(other()).progress, 0) << "the current course is untouched";
+    EXPECT_FALSE(road.course(other()).lastClassDate);
+    EXPECT_DOUBLE_EQ(road.state().userData.userLevel, levelAfter(before, ClassFeedback::ok, calm(), played.duration))
+        << "the level moves by the played class's focus and length";
+    EXPECT_FALSE(road.state().restorableClassState);
 }
 
 TEST(ClassRoad, AnUnfinishedClassMovesTheLevelButRecordsNothing) {

@@ -223,7 +223,7 @@ TEST_F(ReminderScreens, SettingsSwitchDispatchesHalfASecondLaterAndRowsFollowIt)
     EXPECT_EQ(phone->sent<ProfileLogic::HideRemindersSettings>(1).size(), 1u);
 }
 
-TEST_F(ReminderScreens, SettingsClosedWithinHalfASecondSendNothingForTheSwitch) {
+TEST_F(ReminderScreens, SettingsClosedWithinHalfASecondStillSendTheSwitch) {
     open(reminderState(true));
     auto settings = presentRoute<RemindersSettingsVC>(ProfileRoutes::showRemindersSettings(phone->store),
                                                       RemindersSettingsLocalState{true, mondayFirst});
@@ -234,7 +234,9 @@ TEST_F(ReminderScreens, SettingsClosedWithinHalfASecondSendNothingForTheSwitch) 
     settings.reset();
     EXPECT_TRUE(weak.expired());
     phone->driver->advance(1);
-    EXPECT_TRUE(phone->sent<ProfileLogic::UpdateReminderNotificationsIfAuthorized>().empty());
+    auto updates = phone->sent<ProfileLogic::UpdateReminderNotificationsIfAuthorized>(1);
+    ASSERT_EQ(updates.size(), 1u) << "the user's change is sent after the screen is gone";
+    EXPECT_FALSE(updates[0]->newValue);
 }
 
 TEST(ProfileRoutesDeathTest, RoutesRefuseAContextOfAnotherType) {

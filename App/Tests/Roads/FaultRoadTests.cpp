@@ -2,8 +2,10 @@
 // and the app killed in the middle of a class. Each launch is a child process;
 // the launches of one road share the phone's data folder.
 #include "App/Logic/ClassGeneration/ClassLogic.hpp"
+#include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
+#include "App/Logic/UserLevelLogic.hpp"
 #include "App/Tests/Roads/RoadSupport.hpp"
 #include "App/UI/Player/Live/LiveVC.hpp"
 #include "App/UI/Player/LiveStreaming/LiveStreamingView.hpp"
@@ -510,4 +512,115 @@ TEST(FaultChild, DISABLED_BackendDown) {
     app.picture(road, "home-with-the-backend-down");
     EXPECT_EQ(userDataJSON(app), readText(home() / "user")) << "nothing the user had is lost";
     EXPECT_EQ(posesOnThePhone(app), readText(home() / "poses"));
+}
+
+// --- The class left for later, resumed in another course -----------------------
+
+// A course class left with "finish later", another course taken, and the class
+// resumed after a relaunch counts for the course it was played in.
+TEST(FaultRoad, AClassResumedAfterAChangeOfCourseCountsForItsOwnCourse) {
+    const fs::path phone = TestSupport::sandboxRoot() / "phone-resumed-course";
+    fs::create_directories(phone);
+    ASSERT_EQ(Roads::runChild("FaultChild.DISABLED_FinishLaterThenChangeCourse", phone), 0);
+    EXPECT_EQ(Roads::runChild("FaultChild.DISABLED_ResumeInTheOtherCourse", phone), 0);
+}
+
+namespace {
+
+// Shows the live screen's quit popup and taps `choice` on it.
+void quitWith(LaunchedApp& app, const std::string& choice) {
+    ASSERT_TRUE(app.driver->tap("live.video"));
+    ASSERT_TRUE(app.until([&] { return app.state()->uiState.live.shouldShowControls; }));
+    ASSERT_TRUE(app.driver->tap("live.close"));
+    ASSERT_TRUE(app.until([&] { return app.driver->findByIdentifier(choice) != nullptr; })) << app.driver->dumpTree();
+    ASSERT_TRUE(app.driver->tap(choice));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByIdentifier("classFeedback.option.1") != nullptr; }))
+        << app.top();
+}
+
+} // namespace
+
+TEST(FaultChild, DISABLED_FinishLaterThenChangeCourse) {
+    const std::string road = "fault-finish-later";
+    LaunchedApp app;
+    onboardedAtHome(app, road);
+    clipsOfKnownLength(app);
+    const auto first = *app.state()->userData.courses->currentCourseFocusId;
+    openCourseClass(app, road);
+    ASSERT_TRUE(app.driver->tap("classDetails.start"));
+    ASSERT_TRUE(app.until([&] { return app.top() == "live"; })) << app.top();
+    ASSERT_NE(playingLiveScreen(app, road), nullptr);
+    for (int second = 0; second < 12; ++second) app.runner->advance(1);
+    quitWith(app, "live.quitClass");
+    if (HasFatalFailure()) return;
+    // Unfinished: "I'll finish it later" first, then the chat closes.
+    ASSERT_TRUE(app.driver->tap("classFeedback.option.1"));
+    ASSERT_TRUE(app.until([&] {
+        return app.state()->uiState.classFeedback.selectedFeedback == Models::ClassFeedback::finishLater;
+    }));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByIdentifier("classFeedback.close") != nullptr; }));
+    ASSERT_TRUE(app.driver->tap("classFeedback.close"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.top() == "mainTabbar"; })) << app.top();
+    ASSERT_TRUE(app.state()->restorableClassState) << "the class is kept for later";
+    EXPECT_EQ(app.state()->restorableClassState->unfinishedClass.focusId, first);
+
+    // Set-up outside the road (the picker has roads of its own): another
+    // course taken, its first class generated.
+    const auto& focuses = app.state()->mivell.remoteContents().resources.sortedFocuses;
+    ASSERT_GE(focuses.size(), 2u);
+    const auto second = focuses[1].id;
+    app.delegate->store->dispatch(CoursePickerLogic::StartNewCourse(second, Models::ClassDuration::m15));
+    ASSERT_TRUE(app.until([&] {
+        const auto* current = app.state()->userData.courses->currentStartedCourse();
+        return current && current->focusId == second && current->classes.size() == 1;
+    })) << "the second course did not start";
+    writeText(home() / "first", first.rawValue);
+    writeText(home() / "second", second.rawValue);
+    ASSERT_TRUE(Foundation::UserDefaults::standard()->synchronize());
+}
+
+TEST(FaultChild, DISABLED_ResumeInTheOtherCourse) {
+    const std::string road = "fault-resumed-in-another-course";
+    const Models::ContentID first(readText(home() / "first")), second(readText(home() / "second"));
+    LaunchedApp app;
+    app.launch();
+    reachHome(app, road);
+    clipsOfKnownLength(app);
+    const auto course = [&](const Models::ContentID& id) {
+        return app.state()->userData.courses->startedCourses.wrappedValue.at(id);
+    };
+    ASSERT_EQ(app.state()->userData.courses->currentCourseFocusId, second);
+    ASSERT_TRUE(app.state()->restorableClassState);
+    const Models::ZaveClass played = app.state()->restorableClassState->unfinishedClass;
+    const Models::UserData before = app.state()->userData;
+
+    ASSERT_TRUE(app.until([&] { return app.driver->findByText("Resume Class") != nullptr; })) << app.driver->dumpTree();
+    app.picture(road, "home-resume-offered");
+    ASSERT_TRUE(app.driver->tap("Resume Class"));
+    ASSERT_TRUE(app.until([&] { return app.top() == "live"; })) << app.top();
+    auto live = playingLiveScreen(app, road);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->localState().zaveClass, std::optional<Models::ZaveClass>(played));
+    live.reset();
+    app.runner->advance(2);
+    quitWith(app, "live.quitAndComplete");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(app.driver->tap("classFeedback.option.2"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByIdentifier("classFeedback.emoji.2") != nullptr; }));
+    ASSERT_TRUE(app.driver->tap("classFeedback.emoji.2"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByIdentifier("classFeedback.close") != nullptr; }));
+    ASSERT_TRUE(app.driver->tap("classFeedback.close"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.top() == "mainTabbar"; })) << app.top();
+    ASSERT_TRUE(app.until([&] { return !app.state()->restorableClassState; })) << "nothing is left to resume";
+
+    EXPECT_EQ(course(first).progress, before.courses->startedCourses.wrappedValue.at(first).progress + 1)
+        << "the course the class was played in moves on";
+    EXPECT_EQ(course(second).progress, before.courses->startedCourses.wrappedValue.at(second).progress)
+        << "the course taken since is untouched";
+    Models::UserData expected = before;
+    UserLevelLogic::updateAfterFeedback(
+        expected, Models::ClassFeedback::ok,
+        app.state()->mivell.remoteContents().resources.focuses.at(first).appDefined.progressionMultiplier, played.duration);
+    EXPECT_DOUBLE_EQ(app.state()->userData.userLevel, expected.userLevel) << "the level follows the played class";
+    app.picture(road, "home-after-the-resumed-class");
 }

@@ -232,15 +232,16 @@ TEST(ProfileRoadChild, DISABLED_ChangeNameAndReminders) {
         EXPECT_TRUE(reminderDays.contains(calendar.component(Foundation::Calendar::Component::weekday, date)));
     }
 
-    // Reminders off: the switch, and the reminders leave the centre.
+    // Reminders off: the switch, and the screen closed at once, before the
+    // change goes out; the reminders still leave the centre.
     ASSERT_TRUE(app.driver->tap("profile.toggle.switch"));
-    app.driver->advance(0.6);
-    ASSERT_TRUE(app.until([&] { return pendingCount() == 0; })) << pendingCount() << " still pending";
+    app.driver->advance(0.3);
+    app.picture("profile", "reminders-off");
+    ASSERT_TRUE(app.driver->tap("remindersSettings.close"));
+    ASSERT_TRUE(advanceUntil(app, [&] { return Roads::frontRoute(app) == "mainTabbar"; })) << Roads::frontRoute(app);
+    ASSERT_TRUE(advanceUntil(app, [&] { return pendingCount() == 0; })) << pendingCount() << " still pending";
     EXPECT_FALSE(app.state()->userData.reminderPreferences.remindersEnabled);
     EXPECT_EQ(app.state()->userData.reminderPreferences.reminderWeekDays, reminderDays) << "the choice stays";
-    app.picture("profile", "reminders-off");
-    tapTo(app, "remindersSettings.close", "mainTabbar");
-    if (HasFatalFailure()) return;
 
     // The phone goes to its home screen; the app keeps what it holds.
     app.driver->background();

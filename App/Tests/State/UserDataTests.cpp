@@ -273,6 +273,8 @@ TEST(ClassDetailState, TheClassTypeResolvesInTheState) {
         {"course whose next class is not generated", ClassType::course(), "calm", 5, std::nullopt},
         {"course with a negative progress", ClassType::course(), "calm", -1, std::nullopt},
         {"course with no started courses", ClassType::course(), "calm", std::nullopt, std::nullopt},
+        {"resumed course class is the class played", ClassType::restored(Models::ClassType::course, makeClass("played")),
+         "calm", 3, "played"},
     };
     for (const auto& c : cases) {
         AppState state;
@@ -292,6 +294,25 @@ TEST(ClassDetailState, TheClassTypeResolvesInTheState) {
     }
 }
 
+TEST(ClassDetailState, ACourseClassBelongsToTheCourseItWasPlayedIn) {
+    using ClassType = UIState::ClassDetailState::ClassType;
+    AppState state;
+    state.userData.courses.mutate().currentCourseFocusId = Models::ContentID("b");
+    struct Case {
+        const char* what;
+        ClassType type;
+        std::optional<Models::ContentID> course;
+    };
+    const std::vector<Case> cases{
+        {"course class: the current course", ClassType::course(), Models::ContentID("b")},
+        {"resumed course class: the course of its focus", ClassType::restored(Models::ClassType::course, makeClass("a")),
+         Models::ContentID("focus-a")},
+        {"daily class: none", ClassType::daily(makeClass("a")), std::nullopt},
+        {"free class: none", ClassType::free(makeClass("a")), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.type.courseFocusId(state), c.course) << c.what;
+}
+
 TEST(ClassDetailState, ClassTypeEquality) {
     using ClassType = UIState::ClassDetailState::ClassType;
     const auto a = makeClass("a");
@@ -303,7 +324,8 @@ TEST(ClassDetailState, ClassTypeEquality) {
     EXPECT_NE(ClassType::daily(a), ClassType::daily(later));
     EXPECT_EQ(std::optional<ClassType>(), std::optional<ClassType>());
     EXPECT_NE(std::optional<ClassType>(ClassType::course()), std::optional<ClassType>());
-    EXPECT_EQ(ClassType::restored(Models::ClassType::course, a), ClassType::course());
+    EXPECT_NE(ClassType::restored(Models::ClassType::course, a), ClassType::course()) << "a resumed class is kept";
+    EXPECT_EQ(ClassType::restored(Models::ClassType::course, a), ClassType::restored(Models::ClassType::course, a));
     EXPECT_EQ(ClassType::restored(Models::ClassType::daily, a), ClassType::daily(a));
     EXPECT_EQ(ClassType::restored(Models::ClassType::free, a), ClassType::free(a));
 }

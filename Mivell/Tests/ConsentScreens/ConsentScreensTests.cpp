@@ -92,6 +92,32 @@ TEST_F(ConsentBanner, FramesOnAPhoneWithTheAppsConfiguration) {
     EXPECT_DOUBLE_EQ(view->close->value(UIKit::UIControlState::normal()), 1.0);
 }
 
+// Opened before the backend delivered the privacy notice, the banner and the
+// settings show their texts without the link; the link comes with the notice.
+TEST_F(ConsentBanner, BeforeThePrivacyNoticeArrivedTheTextsShowWithoutTheLink) {
+    TestState noNotice;
+    noNotice.mivell.legal().privacyNotice = Mornel::LateInit<Mivell::Models::Legal::PrivacyNotice>();
+    ASSERT_FALSE(noNotice.mivell.legal().privacyNotice.isPresent());
+    launch(noNotice);
+    registerTwoTrackers();
+    openBanner([] {});
+    auto content = bannerView()->content;
+    const auto at = content->text().find("privacy policy");
+    ASSERT_NE(at, std::string::npos) << content->text();
+    EXPECT_EQ(content->attributedText().linkAt(at + 1), std::nullopt);
+
+    tapView(*bannerView()->customize);
+    const auto settings = [&] { return frontAs<Mivell::TrackingConsentSettingsVC>(); };
+    ASSERT_TRUE(waitFor([&] { return settings() != nullptr && !settings()->isBeingPresented(); }));
+    auto description = std::dynamic_pointer_cast<Mivell::DescriptionCell>(
+        settings()->modellableView()->settingsTable->tableView->cellForRow(UIKit::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(description && description->model());
+    const auto& shown = description->descriptionTextView->attributedText();
+    const auto link = shown.string().find("privacy policy");
+    ASSERT_NE(link, std::string::npos) << shown.string();
+    EXPECT_EQ(shown.linkAt(link + 1), std::nullopt);
+}
+
 class WideConsentBanner : public ConsentScreens {
 protected:
     WideConsentBanner() : ConsentScreens(1024) {}

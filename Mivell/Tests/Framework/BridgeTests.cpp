@@ -1,4 +1,5 @@
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
+#include "Mivell/Sources/Components/Legal/Internals/LegalServices.hpp"
 #include "Mivell/Tests/Framework/FrameworkTestState.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -21,9 +22,14 @@ struct ReadChangeRead : Mivell::MivellSideEffect<std::pair<std::int64_t, std::in
     tl::expected<std::pair<std::int64_t, std::int64_t>, Foundation::Error> sideEffect(
         const Mivell::MivellSideEffectContext& context) const override {
         auto read = context.getAnyStateWithMivell();
-        const std::int64_t before = read()->internalMivellState().review().softTriggerCount;
+        // A kept reading: its slice stays as read after the store changed.
+        const auto first = read();
+        const auto& kept = first->internalMivellState().review();
+        const std::int64_t before = kept.softTriggerCount;
         context.dispatch(SetSoftTriggers(before + 10)).wait();
-        return std::make_pair(before, read()->internalMivellState().review().softTriggerCount);
+        EXPECT_EQ(kept.softTriggerCount, before) << "the kept reading changed under its reader";
+        const auto second = read();
+        return std::make_pair(before, second->internalMivellState().review().softTriggerCount);
     }
 };
 
@@ -115,6 +121,39 @@ TEST(MivellBridge, ASideEffectSeesTheStateOfEachCallThroughTheStore) {
     ASSERT_TRUE(result && *result);
     EXPECT_EQ(**result, std::make_pair(std::int64_t(0), std::int64_t(10)));
     EXPECT_EQ(store->getState()->mivell.review().softTriggerCount, 10);
+}
+
+// A reading of the state hands out its parts only while it is kept: a
+// reference read through a temporary reading would outlive the state.
+struct Probe {
+    int value = 0;
+};
+template <class S>
+concept ReadWhenKept = requires(const S& kept) {
+    kept->value;
+    *kept;
+};
+template <class S>
+concept ArrowThroughATemporary = requires(S temporary) { std::move(temporary).operator->(); };
+template <class S>
+concept StarThroughATemporary = requires(S temporary) { *std::move(temporary); };
+template <class C>
+concept ContextReadThroughATemporary = requires(const C& context) { context.getAnyStateWithMivell()()->anyMivell(); };
+template <class S>
+concept LegalSliceOfATemporary = requires(S temporary) { Mivell::Legal::Internals::legalState(std::move(temporary)); };
+static_assert(ReadWhenKept<Mivell::StateSnapshot<Probe>>);
+static_assert(!ArrowThroughATemporary<Mivell::StateSnapshot<Probe>>);
+static_assert(!StarThroughATemporary<Mivell::StateSnapshot<Probe>>);
+static_assert(!ContextReadThroughATemporary<Mivell::MivellSideEffectContext>);
+static_assert(!LegalSliceOfATemporary<Mivell::StateSnapshot<Mivell::AnyStateWithMivell>>);
+
+TEST(MivellBridge, APartOfAKeptReadingOutlivesTheStoresNextState) {
+    auto state = std::make_shared<const Probe>(Probe{7});
+    const Mivell::StateSnapshot<Probe> reading(state);
+    const auto part = reading.part([](const Probe& probe) -> const int& { return probe.value; });
+    state.reset();
+    EXPECT_EQ(*part, 7) << "the part keeps the reading's state";
+    EXPECT_EQ(part.pointer().use_count(), 2) << "shared by the reading and its part";
 }
 
 TEST(MivellBridge, ResultsAndErrorsPassThroughBothEntries) {

@@ -361,4 +361,10 @@ TEST(MivellAppDelegate, APausedPersistenceWritesNoFurtherChangeInThisProcess) {
     apply(3);
     EXPECT_EQ(delegate.persistenceDefaults->dictionaryRepresentation(), rewritten);
     EXPECT_EQ(delegate.store->getState()->userData, (std::vector<int>{1, 2, 3})) << "the store itself goes on";
+
+    // A resume writes the state again, with what changed while paused.
+    delegate.resumePersistentStore();
+    EXPECT_FALSE(delegate.isPersistencePaused());
+    apply(4);
+    EXPECT_NE(delegate.persistenceDefaults->dictionaryRepresentation(), rewritten) << "saved again after the resume";
 }

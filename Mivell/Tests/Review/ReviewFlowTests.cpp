@@ -199,6 +199,8 @@ TEST(ReviewPolicy, ThresholdsAndLimitsDecideWhichTriggersStartTheFlow) {
         {"two requests per version", config(1, 1, 2), repeated(hard, 5), {1, 2}},
         {"hard factor 0 is read as 1", config(1, 0), repeated(hard, 2), {1, 2}},
         {"negative soft factor is read as 1", config(-4, 1), repeated(soft, 2), {1, 2}},
+        {"soft factor 0 never asks", config(0, 1), repeated(soft, 5), {}},
+        {"soft factor 0 leaves hard triggers asking", config(0, 1), {soft, hard, soft}, {2}},
     };
     for (const auto& c : cases) {
         Harness h(c.configuration);
@@ -213,7 +215,8 @@ TEST(ReviewPolicy, ReadNumbersAreClamped) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case { ReviewState::Configuration in, out; };
     for (const auto& [in, out] : std::initializer_list<Case>{
-             {config(0, -3, -1, -5, false, 1.5), config(1, 1, 0, 0, false, 1)},
+             {config(0, -3, -1, -5, false, 1.5), config(0, 1, 0, 0, false, 1)},
+             {config(-2, 0, 1, 1, false, 1), config(1, 1, 1, 1, false, 1)},
              {config(8, 3, 2, 3600, true, 0.25), config(8, 3, 2, 3600, true, 0.25)},
              {config(1, 1, 1, nan, true, nan), config(1, 1, 1, 0, true, 0)},
              {config(1, 1, 1, 1, true, -0.5), config(1, 1, 1, 1, true, 0)}})

@@ -129,6 +129,7 @@ void SecretMenuFixture::SetUp() {
     s.keychainServices = {"zave.secrets"};
     s.flushPersistentStore = [events = storeEvents] { events->push_back("flush"); };
     s.pausePersistentStore = [events = storeEvents] { events->push_back("pause"); };
+    s.resumePersistentStore = [events = storeEvents] { events->push_back("resume"); };
     s.stopProgram = [stops = stops, events = storeEvents](const std::string& message) {
         events->push_back("stop");
         stops->push_back(message);

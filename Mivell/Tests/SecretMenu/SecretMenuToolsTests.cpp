@@ -369,6 +369,13 @@ TEST_F(SecretMenuTools, TheCleanerRemovesOnlyTheSandboxAndOurKeychainService) {
     EXPECT_EQ(*storeEvents, std::vector<std::string>{"pause"});
     EXPECT_EQ(alerts->shown().back().title, "Action successful");
 
+    // Cancel keeps the app running: its state is saved again from then on.
+    AlertDesk::press(alerts->shown().back(), "Cancel");
+    EXPECT_EQ(*storeEvents, (std::vector<std::string>{"pause", "resume"}));
+    storeEvents->clear();
+    ASSERT_TRUE(settled(store->dispatch(SM::Cleaners::CleanAppStovra(SM::Cleaners::allStovra({}, {})))));
+    EXPECT_EQ(*storeEvents, std::vector<std::string>{"pause"});
+
     // "Crash NOW" writes the state out before it stops the app.
     AlertDesk::press(alerts->shown().back(), "Crash NOW");
     ASSERT_TRUE(pumpUntil([&] { return stops->size() == 1; }));

@@ -191,9 +191,10 @@ void RemindersSettingsVC::setupInteraction() {
         auto self = weak.lock();
         if (!self) return;
         self->updateLocalState([on](RemindersSettingsLocalState& state) { state.remindersEnabled = on; });
-        Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() + 0.5, [weak, on] {
-            if (auto self = weak.lock())
-                (void)self->anyStore()->dispatch(ProfileLogic::UpdateReminderNotificationsIfAuthorized(on));
+        // The user's change is sent even when the screen is closed before the
+        // delay ends: the block holds the store, not the controller.
+        Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() + 0.5, [store = self->anyStore(), on] {
+            (void)store->dispatch(ProfileLogic::UpdateReminderNotificationsIfAuthorized(on));
         });
     };
     view->didTapOnCell = [weak](CellType type) {

@@ -11,8 +11,8 @@ MivellSideEffectContext MivellSideEffectContext::bridging(const Vornic::AnySideE
     return converted;
 }
 
-std::function<std::shared_ptr<const AnyStateWithMivell>()> MivellSideEffectContext::getAnyStateWithMivell() const {
-    return [context = Vornic::AnySideEffectContext(*this)]() -> std::shared_ptr<const AnyStateWithMivell> {
+std::function<StateSnapshot<AnyStateWithMivell>()> MivellSideEffectContext::getAnyStateWithMivell() const {
+    return [context = Vornic::AnySideEffectContext(*this)]() -> StateSnapshot<AnyStateWithMivell> {
         Vornic::AnyState state = context.getAnyState();
         const AnyStateWithMivell& withMivell = AnyStateWithMivell::from(*state);
         return std::shared_ptr<const AnyStateWithMivell>(state, &withMivell);

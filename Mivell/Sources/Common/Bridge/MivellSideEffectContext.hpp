@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/State/AnyMivellState.hpp"
+#include "Mivell/Sources/Common/State/StateSnapshot.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
 #include "Platform/Vornic/SideEffectContext.hpp"
 
@@ -22,8 +23,9 @@ public:
 
     // A function that reads the store's state at each call, seen as carrying
     // the framework slice ("State does not conform to AnyStateWithMivell"
-    // stops the program otherwise). It holds its own copy of the context.
-    std::function<std::shared_ptr<const AnyStateWithMivell>()> getAnyStateWithMivell() const;
+    // stops the program otherwise). It holds its own copy of the context. A
+    // reading is read only once it is kept (see StateSnapshot).
+    std::function<StateSnapshot<AnyStateWithMivell>()> getAnyStateWithMivell() const;
 
     // Calls `listener` after every change of the store's state until the
     // returned function is called.

@@ -19,8 +19,10 @@ public:
     virtual std::shared_ptr<Vornic::AnyStore> anyStore() const = 0;
     // Writes the persisted state out now (nothing without persistence).
     virtual void flushPersistentStore() {}
-    // Stops writing the persisted state until the next launch.
+    // Stops writing the persisted state, until the next launch or a resume.
     virtual void pausePersistentStore() {}
+    // Writes the persisted state again from the next change on.
+    virtual void resumePersistentStore() {}
 };
 
 // The application object, one function per operation, so that the root

@@ -20,7 +20,8 @@ const TrackingPermissionServices& services(const MivellSideEffectContext& contex
 }
 
 Hestora::IDFAAuthorizationStatus storedStatus(const MivellSideEffectContext& context) {
-    return context.getAnyStateWithMivell()()->anyMivell().analytics().userTrackingStatus;
+    const auto state = context.getAnyStateWithMivell()();
+    return state->anyMivell().analytics().userTrackingStatus;
 }
 
 } // namespace

@@ -146,11 +146,12 @@ public:
     }
 
     // The persisted state is written out now; after a pause no change is
-    // written again in this process (a storage wipe stays wiped).
+    // written until a resume (a storage wipe stays wiped while paused).
     void flushPersistentStore() override {
         if (persistStore_) persistStore_->flush();
     }
     void pausePersistentStore() override { persistencePaused_->store(true); }
+    void resumePersistentStore() override { persistencePaused_->store(false); }
     bool isPersistencePaused() const { return persistencePaused_->load(); }
 
     // Hooks for the app.

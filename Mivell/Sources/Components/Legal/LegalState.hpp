@@ -112,6 +112,11 @@ struct LegalState {
     // Whether the updated notice must be shown: not while unset or
     // acknowledged; otherwise as the backend asks.
     bool shouldShowPrivacyNoticeUpdate() const;
+    // The notice's address; none while the notice is unset.
+    std::optional<Foundation::URL> privacyNoticeURL() const {
+        if (!privacyNotice.isPresent()) return std::nullopt;
+        return privacyNotice->remoteURL;
+    }
 
     Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     // Both keys required (null: unset); the consent state starts empty.

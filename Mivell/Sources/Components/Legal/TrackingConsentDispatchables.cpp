@@ -193,7 +193,8 @@ tl::expected<void, Foundation::Error> ToggleFirstPartyAnalytics::_ToggleFirstPar
 namespace UI {
 
 tl::expected<void, Foundation::Error> SaveAndClose::sideEffect(const MivellSideEffectContext& context) const {
-    const bool allDecided = Internals::legalState(context.getAnyStateWithMivell()()).trackingConsent.allConsentsDecided();
+    const auto state = context.getAnyStateWithMivell()();
+    const bool allDecided = Internals::legalState(state).trackingConsent.allConsentsDecided();
     if (auto saved = context.dispatch(SavePreferences(trackersToEnable)).wait(); !saved) return saved;
     if (auto hidden = context.dispatch(Sardel::Hide(settingsRoute, true)).wait(); !hidden) return hidden;
     if (!allDecided)

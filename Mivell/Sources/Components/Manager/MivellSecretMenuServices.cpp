@@ -190,6 +190,9 @@ std::shared_ptr<SecretMenuServices> MivellManagerImpl::makeSecretMenuServices(co
     services->pausePersistentStore = [applicationDelegate] {
         if (auto delegate = applicationDelegate()) delegate->pausePersistentStore();
     };
+    services->resumePersistentStore = [applicationDelegate] {
+        if (auto delegate = applicationDelegate()) delegate->resumePersistentStore();
+    };
     services->stopProgram = [](const std::string& message) { Logger::fatal(message, Logger::MivellCategory::secretMenu); };
     return services;
 }

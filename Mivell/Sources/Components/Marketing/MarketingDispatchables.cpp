@@ -13,8 +13,10 @@ std::string_view ASAAttribution::toString(Trigger trigger) {
 namespace Marketing {
 namespace {
 
-const MarketingState& marketing(const MivellSideEffectContext& context) {
-    return context.getAnyStateWithMivell()()->internalMivellState().marketing();
+// A copy: the reading it comes from ends here.
+MarketingState marketing(const MivellSideEffectContext& context) {
+    const auto state = context.getAnyStateWithMivell()();
+    return state->internalMivellState().marketing();
 }
 
 Foundation::Error noMarketingManager() {

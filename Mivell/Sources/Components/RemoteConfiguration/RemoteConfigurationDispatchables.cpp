@@ -7,7 +7,8 @@ using Status = Models::AppSetup::Status;
 tl::expected<void, Foundation::Error> handleFailedSetup(const MivellSideEffectContext& context,
                                                         const Foundation::Error& failure) {
     Logger::log("Augurel request failed with " + failure.localizedDescription(), Logger::MivellCategory::augurel);
-    if (context.getAnyStateWithMivell()()->anyMivell().anyRemoteConfiguration().hasRemoteConfiguration()) return {};
+    if (const auto state = context.getAnyStateWithMivell()(); state->anyMivell().anyRemoteConfiguration().hasRemoteConfiguration())
+        return {};
     const auto setupError = Models::AppSetup::Error::remoteConfiguration(failure);
     if (auto marked = context.dispatch(AppSetup::SetRemoteConfigurationStatus(Status::failed(setupError))).wait(); !marked)
         return marked;

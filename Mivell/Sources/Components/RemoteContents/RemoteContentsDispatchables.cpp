@@ -17,7 +17,7 @@ constexpr auto category = Logger::MivellCategory::remoteContent;
 
 Foundation::Error loadingError(LoadingError error) { return Models::RemoteContents::toError(error); }
 
-std::shared_ptr<const AnyStateWithMivell> currentState(const MivellSideEffectContext& context) {
+StateSnapshot<AnyStateWithMivell> currentState(const MivellSideEffectContext& context) {
     return context.getAnyStateWithMivell()();
 }
 
@@ -330,7 +330,10 @@ OnHighPriorityURLResultStateChange::sideEffect(const MivellSideEffectContext& co
 
 tl::expected<void, Foundation::Error> LoadData::sideEffect(const MivellSideEffectContext& context) const {
     auto environment = remoteContentsEnvironment(context);
-    std::optional<Metadata> old = currentState(context)->internalMivellState().anyRemoteContents().anyMetadata();
+    std::optional<Metadata> old = [&] {
+        const auto state = currentState(context);
+        return state->internalMivellState().anyRemoteContents().anyMetadata();
+    }();
     // Stored metadata counts only with a content file that can be read, within
     // the bound (a larger one is set aside and downloaded again).
     const bool fileUsable = old && checkStoredFile(*environment) == StoredFile::usable;

@@ -40,14 +40,10 @@ std::size_t PendingReviewTriggers::count() const {
 namespace Review {
 namespace {
 
-const ReviewState& reviewSlice(const MivellSideEffectContext& context, std::shared_ptr<const AnyStateWithMivell>& holder) {
-    holder = context.getAnyStateWithMivell()();
-    return holder->anyMivell().review();
-}
-
+// A copy of the review slice: the reading it comes from ends here.
 ReviewState readReview(const MivellSideEffectContext& context) {
-    std::shared_ptr<const AnyStateWithMivell> holder;
-    return reviewSlice(context, holder);
+    const auto state = context.getAnyStateWithMivell()();
+    return state->anyMivell().review();
 }
 
 // The app's action of `type`, made fresh and dispatched, or false when the

@@ -21,7 +21,9 @@ using Models::Review::TriggerType;
 
 ReviewState::Configuration clamped(const ReviewState::Configuration& configuration) {
     auto result = configuration;
-    result.softTriggersFactor = std::max<std::int64_t>(result.softTriggersFactor, 1);
+    // A soft factor of 0 means soft triggers never ask; only a negative one is
+    // read as 1.
+    if (result.softTriggersFactor < 0) result.softTriggersFactor = 1;
     result.hardTriggersFactor = std::max<std::int64_t>(result.hardTriggersFactor, 1);
     result.reviewMaxRequestsPerVersion = std::max<std::int64_t>(result.reviewMaxRequestsPerVersion, 0);
     auto notNegative = [](double value) { return std::isnan(value) ? 0.0 : std::max(value, 0.0); };

@@ -92,7 +92,7 @@ tl::expected<void, Foundation::Error> OnSecretMenuVisibilityStateChange::sideEff
 
 tl::expected<void, Foundation::Error> UpdateSecretMenuUIVisibility::sideEffect(const MivellSideEffectContext& context) const {
     const auto services = secretMenuServices(context);
-    if (!context.getAnyStateWithMivell()()->internalMivellState().secretMenu().isShowingSecretMenu) {
+    if (const auto state = context.getAnyStateWithMivell()(); !state->internalMivellState().secretMenu().isShowingSecretMenu) {
         if (services->hideMenu) services->hideMenu();
         return {};
     }

@@ -25,7 +25,10 @@ struct Builder {
     GetState getState() const {
         return [context = context] { return context.getAnyState(); };
     }
-    SecretMenuState slice() const { return context.getAnyStateWithMivell()()->internalMivellState().secretMenu(); }
+    SecretMenuState slice() const {
+        const auto state = context.getAnyStateWithMivell()();
+        return state->internalMivellState().secretMenu();
+    }
     const Dependencies& delegate() const { return services->delegate; }
     ItemList delegateItems(const std::function<ItemList(const GetState&)>& items) const {
         return items ? items(getState()) : ItemList();
@@ -130,7 +133,8 @@ std::string trackingServicesText(const std::vector<TrackingServiceKind>& kinds) 
 // Leaving the experiments menu after a change asks for a restart.
 ActionKind restartCheck(const Builder& b) {
     return ActionKind::perform([context = b.context, services = b.services] {
-        if (!context.getAnyStateWithMivell()()->internalMivellState().secretMenu().experimentsChanged) return;
+        const auto state = context.getAnyStateWithMivell()();
+        if (!state->internalMivellState().secretMenu().experimentsChanged) return;
         SecretMenuAlert alert;
         alert.title = "You modified experiments";
         alert.message = "You made some changes to the experiments segments.\nYou need to restart the app.";
@@ -213,7 +217,10 @@ Item staffSection(const Builder& b, const tl::expected<Models::SecretMenu::Exper
     const auto suites = delegate.additionalUserDefaultsSuiteNamesToClean;
     ItemList rows;
     rows.push_back(Item::menu(ItemAppearance::titled(Emoji::named(Named::exploreState), "State Explorer"),
-                              [context = b.context] { return stateBrowserItems(*context.getAnyStateWithMivell()()); }));
+                              [context = b.context] {
+                                  const auto state = context.getAnyStateWithMivell()();
+                                  return stateBrowserItems(*state);
+                              }));
     rows.push_back(Item::menu(ItemAppearance::titled(Emoji::named(Named::clean), "Clean Storage"), [files, suites] {
         using Storage = StorageType;
         return ItemList{plainAction("Keychain", dispatchOf<Cleaners::CleanAppStovra>(std::vector<Storage>{{Storage::Keychain{}}})),
@@ -367,7 +374,8 @@ tl::expected<AccessLevel, Foundation::Error> FetchAccessLevel::sideEffect(const 
 
 tl::expected<bool, Foundation::Error> CheckIsQuillferner::sideEffect(const MivellSideEffectContext& context) const {
     const auto services = secretMenuServices(context);
-    if (!context.getAnyStateWithMivell()()->internalMivellState().appSetup().mivellStatuses.remoteConfiguration.isReady())
+    if (const auto state = context.getAnyStateWithMivell()();
+        !state->internalMivellState().appSetup().mivellStatuses.remoteConfiguration.isReady())
         return false;
     const auto status = services->trackingAuthorizationStatus ? services->trackingAuthorizationStatus()
                                                               : Hestora::IDFAAuthorizationStatus::notDetermined;

@@ -112,10 +112,12 @@ struct SecretMenuServices {
     // services of this app. Nothing outside them is removed.
     std::function<std::filesystem::path()> sandboxRoot;
     std::set<std::string> keychainServices;
-    // Writes the persisted state out now, and stops writing it until the
-    // next launch (after a wipe, so that the wipe is not undone).
+    // Writes the persisted state out now; stops writing it (after a wipe, so
+    // that the wipe is not undone before the restart); writes it again (the
+    // restart was declined, so the app's state is saved as it changes).
     std::function<void()> flushPersistentStore;
     std::function<void()> pausePersistentStore;
+    std::function<void()> resumePersistentStore;
     // Stops the program with the message (the framework's fatal path).
     std::function<void(const std::string&)> stopProgram;
 };

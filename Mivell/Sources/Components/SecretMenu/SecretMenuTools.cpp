@@ -20,8 +20,10 @@ namespace {
 using Category = Logger::MivellCategory;
 using Endpoint = SecretMenuState::AugurelBackendEndpoint;
 
-const SecretMenuState& currentSlice(const MivellSideEffectContext& context) {
-    return context.getAnyStateWithMivell()()->internalMivellState().secretMenu();
+// A copy: the reading it comes from ends here.
+SecretMenuState currentSlice(const MivellSideEffectContext& context) {
+    const auto state = context.getAnyStateWithMivell()();
+    return state->internalMivellState().secretMenu();
 }
 
 std::string augurelDescription(const Mivell::Augurel::Error& error) { return error.asError().localizedDescription(); }
@@ -308,7 +310,10 @@ tl::expected<void, Foundation::Error> Analytics::AskForNotificationPermissions::
     using Status = UserNotificationState::AuthorizationStatus;
     using Option = UserNotificationState::AuthorizationOption;
     const auto services = secretMenuServices(context);
-    const auto slice = context.getAnyStateWithMivell()()->internalMivellState().userNotification();
+    const UserNotificationState slice = [&] {
+        const auto state = context.getAnyStateWithMivell()();
+        return state->internalMivellState().userNotification();
+    }();
     bool allowed = false;
     switch (slice.authorizationStatus) {
     case Status::notDetermined: {
@@ -377,7 +382,13 @@ tl::expected<void, Foundation::Error> Cleaners::CleanAppStovra::sideEffect(const
             wipeFiles(*services, files->additionalFilePathsToClean);
         }
     }
-    (void)services->presentAlert(restartToApplyChanges(Shared::CrashApp::Reason::Case::clearStovra, context));
+    auto alert = restartToApplyChanges(Shared::CrashApp::Reason::Case::clearStovra, context);
+    // Declining the restart leaves the app running on its state in memory:
+    // the store saves it again, as it would have without the wipe.
+    alert.dismissAction->handler = [services](const std::vector<std::string>&) {
+        if (services->resumePersistentStore) services->resumePersistentStore();
+    };
+    (void)services->presentAlert(alert);
     return {};
 }
 

@@ -34,7 +34,8 @@ tl::expected<void, Foundation::Error> failureOf(const tl::expected<R, Foundation
 
 tl::expected<void, Foundation::Error> Bootstrap::sideEffect(const MivellSideEffectContext& context) const {
     const auto& configured = userNotificationManager(context)->environment().authorizationOptions;
-    const auto status = context.getAnyStateWithMivell()()->anyMivell().userNotification().authorizationStatus;
+    const auto state = context.getAnyStateWithMivell()();
+    const auto status = state->anyMivell().userNotification().authorizationStatus;
     tl::expected<void, Foundation::Error> done;
     if (status == AuthorizationStatus::notDetermined &&
         std::find(configured.begin(), configured.end(), AuthorizationOptions::provisional) != configured.end())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIColor.hpp"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Mivell {
@@ -35,6 +37,11 @@ struct ElementStyle {
 
 // Extra values a text view style reads (the link address under "pp").
 using TextStyleValues = std::map<std::string, std::any>;
+// The values of a text that links the privacy notice: none without its address.
+inline TextStyleValues privacyNoticeLink(const std::optional<Foundation::URL>& url) {
+    if (!url) return {};
+    return {{"pp", *url}};
+}
 
 using UILabelStyle = ElementStyle<UIKit::UILabel&, const std::string&>;
 using UISwitchStyle = ElementStyle<UIKit::UISwitch&>;

@@ -15,7 +15,7 @@ LegalReporting LegalReporting::of(const MivellSideEffectContext& context) {
     return {DebugEventsManager::live(manager->tavlo()), manager->augurelEnvironment()->monitoring};
 }
 
-const LegalState& legalState(const std::shared_ptr<const AnyStateWithMivell>& state) {
+const LegalState& legalState(const StateSnapshot<AnyStateWithMivell>& state) {
     return state->internalMivellState().legal();
 }
 

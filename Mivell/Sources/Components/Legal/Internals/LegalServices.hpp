@@ -23,7 +23,9 @@ struct LegalReporting {
     static LegalReporting of(const MivellSideEffectContext& context);
 };
 
-// The framework slice of the side effect's current state.
-const LegalState& legalState(const std::shared_ptr<const AnyStateWithMivell>& state);
+// The legal slice of a kept reading of the state; a temporary reading would
+// end before the slice is read, so it is refused.
+const LegalState& legalState(const StateSnapshot<AnyStateWithMivell>& state);
+const LegalState& legalState(const StateSnapshot<AnyStateWithMivell>&& state) = delete;
 
 } // namespace Mivell::Legal::Internals

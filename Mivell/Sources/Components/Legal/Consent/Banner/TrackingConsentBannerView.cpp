@@ -11,7 +11,7 @@ namespace Mivell {
 
 TrackingConsentBannerVM TrackingConsentBannerVM::make(const AnyStateWithTrackingConsent& state) {
     return {state.trackingConsentConfig(), state.trackingConsentStyle(),
-            state.anyMivell().legal().privacyNotice.wrappedValue().remoteURL};
+            state.anyMivell().legal().privacyNoticeURL()};
 }
 
 void TrackingConsentBannerView::setup() {
@@ -43,7 +43,7 @@ void TrackingConsentBannerView::update(const std::optional<TrackingConsentBanner
     style.bannerClose(*close, true);
     style.bannerHeader(*header);
     style.bannerContent(*content, Localizable::PrivacyBanner::descriptionWithProfiling(),
-                        {{"pp", current->privacyPolicyURL}});
+                        privacyNoticeLink(current->privacyPolicyURL));
     style.bannerAcceptAll(*acceptAll, Localizable::PrivacyBanner::acceptAndContinue());
     style.bannerCustomize(*customize, Localizable::PrivacyBanner::customize());
     setNeedsLayout();

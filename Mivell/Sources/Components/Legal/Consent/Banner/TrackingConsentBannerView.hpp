@@ -26,7 +26,9 @@ struct TrackingConsentBannerLocalState {
 struct TrackingConsentBannerVM {
     TrackingConsentConfig config;
     TrackingConsentStyle style;
-    Foundation::URL privacyPolicyURL;
+    // None until the backend delivered the privacy notice: the text shows
+    // without its link.
+    std::optional<Foundation::URL> privacyPolicyURL;
 
     // The state's switches and style, and the privacy notice's address.
     static TrackingConsentBannerVM make(const AnyStateWithTrackingConsent& state);

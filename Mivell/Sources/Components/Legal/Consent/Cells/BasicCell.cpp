@@ -6,7 +6,8 @@
 
 std::size_t std::hash<Mivell::DescriptionCellVM>::operator()(const Mivell::DescriptionCellVM& model) const {
     std::size_t seed = model.style.hashValue();
-    seed ^= std::hash<std::string>{}(model.privacyPolicyURL.absoluteString()) + 0x9e3779b97f4a7c15ULL + (seed << 6) +
+    seed ^= std::hash<std::string>{}(model.privacyPolicyURL ? model.privacyPolicyURL->absoluteString() : std::string()) +
+            0x9e3779b97f4a7c15ULL + (seed << 6) +
             (seed >> 2);
     return seed;
 }
@@ -75,7 +76,7 @@ void DescriptionCell::update(const std::optional<DescriptionCellVM>&) {
     const auto& current = model();
     if (!current) return;
     current->style.cellDescription(*descriptionTextView, Localizable::PrivacySettings::description(),
-                                   {{"pp", current->privacyPolicyURL}});
+                                   privacyNoticeLink(current->privacyPolicyURL));
     setNeedsLayout();
 }
 

@@ -22,10 +22,11 @@ struct BasicCellVM : SardelElements::Diffable<BasicCellVM> {
 };
 
 struct DescriptionCellVM : SardelElements::Diffable<DescriptionCellVM> {
-    DescriptionCellVM(TrackingConsentStyle style, Foundation::URL privacyPolicyURL)
+    DescriptionCellVM(TrackingConsentStyle style, std::optional<Foundation::URL> privacyPolicyURL)
         : style(std::move(style)), privacyPolicyURL(std::move(privacyPolicyURL)) {}
     TrackingConsentStyle style;
-    Foundation::URL privacyPolicyURL;
+    // None until the privacy notice arrived: the text shows without its link.
+    std::optional<Foundation::URL> privacyPolicyURL;
     friend bool operator==(const DescriptionCellVM& a, const DescriptionCellVM& b) {
         return a.style == b.style && a.privacyPolicyURL == b.privacyPolicyURL;
     }

@@ -43,7 +43,7 @@ bool anyAccepted(const TrackingConsentState::Trackers& all, Category category) {
 TrackingConsentSettingsVM TrackingConsentSettingsVM::make(const AnyStateWithTrackingConsent& state,
                                                           const TrackingConsentSettingsLocalState& local) {
     auto style = state.trackingConsentStyle();
-    auto url = state.anyMivell().legal().privacyNotice.wrappedValue().remoteURL;
+    auto url = state.anyMivell().legal().privacyNoticeURL();
     SettingsTableViewContainerVM table;
     table.cells.push_back(SettingsTableViewContainerVM::Cell::description(DescriptionCellVM(style, url)));
     table.cells.push_back(SettingsTableViewContainerVM::Cell::basic(BasicCellVM(style)));

@@ -30,7 +30,7 @@ struct TrackingConsentSettingsVM {
     TrackingConsentStyle style;
     bool isAnalyticsSettingsEnabled;
     bool isProfilingSettingsEnabled;
-    Foundation::URL privacyPolicyURL;
+    std::optional<Foundation::URL> privacyPolicyURL;
     SettingsTableViewContainerVM privacySettingsTableViewVM;
 
     // The rows: description, basic, then a category row for each category
