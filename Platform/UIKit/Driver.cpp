@@ -1,4 +1,5 @@
 #include "Platform/UIKit/Driver.hpp"
+#include "Platform/UIKit/PictureSettling.hpp"
 
 #include "Platform/Foundation/Values/TypeName.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
@@ -207,6 +208,7 @@ std::string Driver::dumpTree() const {
 
 std::vector<std::uint8_t> Driver::screenshotPNG(CGFloat scale) const {
     runner_.layout();
+    PictureSettling::wait();
     auto key = runner_.keyWindow();
     if (!key) return {};
     return UIViewRenderer::renderPNG(*key, scale > 0 ? scale : runner_.phone().scale);
@@ -216,6 +218,8 @@ Driver::Comparison Driver::compareWithReference(const std::filesystem::path& pat
                                                 double tolerance) const {
     Comparison result;
     runner_.layout();
+    // A player's picture due now is decoded before the screen is compared.
+    PictureSettling::wait();
     auto key = runner_.keyWindow();
     if (!key) return result;
     auto picture = UIViewRenderer::render(*key, scale);
