@@ -27,8 +27,6 @@
 #include <string>
 
 using Roads::LaunchedApp;
-using Preference = Mivell::Models::Review::UserReviewPreference;
-
 namespace {
 
 // Launches the app with a passed onboarding and the tab bar in front.
@@ -39,23 +37,6 @@ void launchToTabs(LaunchedApp& app) {
     ASSERT_TRUE(app.untilAdvancing([&] { return app.root() == "mainTabbar"; })) << app.root();
     app.expectRealTabs();
     ASSERT_TRUE(app.untilAdvancing([&] { return app.state()->migrationState == AppState::MigrationState::done; }));
-}
-
-Preference surveyAnswer(const LaunchedApp& app) { return app.state()->mivell.review().userPreference; }
-
-std::shared_ptr<UIKit::UIAlertController> alertTitled(const LaunchedApp& app, const std::string& title) {
-    auto alert = app.topAs<UIKit::UIAlertController>();
-    return alert && alert->alertTitle() && alert->alertTitle()->find(title) != std::string::npos && !alert->isBeingPresented()
-               ? alert
-               : nullptr;
-}
-
-// The app's log as written so far.
-std::string logText() {
-    std::ifstream in(Runtime::Sandbox::library() / "Logs" / "zave.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Drags the staff menu's list up until `text` is on screen.

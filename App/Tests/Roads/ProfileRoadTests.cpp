@@ -238,8 +238,8 @@ TEST(ProfileRoadChild, DISABLED_ChangeNameAndReminders) {
     app.driver->advance(0.3);
     app.picture("profile", "reminders-off");
     ASSERT_TRUE(app.driver->tap("remindersSettings.close"));
-    ASSERT_TRUE(advanceUntil(app, [&] { return Roads::frontRoute(app) == "mainTabbar"; })) << Roads::frontRoute(app);
-    ASSERT_TRUE(advanceUntil(app, [&] { return pendingCount() == 0; })) << pendingCount() << " still pending";
+    ASSERT_TRUE(app.untilAdvancing([&] { return Roads::frontRoute(app) == "mainTabbar"; })) << Roads::frontRoute(app);
+    ASSERT_TRUE(app.untilAdvancing([&] { return pendingCount() == 0; })) << pendingCount() << " still pending";
     EXPECT_FALSE(app.state()->userData.reminderPreferences.remindersEnabled);
     EXPECT_EQ(app.state()->userData.reminderPreferences.reminderWeekDays, reminderDays) << "the choice stays";
 

@@ -100,7 +100,9 @@ TEST_F(ConsentBanner, BeforeThePrivacyNoticeArrivedTheTextsShowWithoutTheLink) {
     ASSERT_FALSE(noNotice.mivell.legal().privacyNotice.isPresent());
     launch(noNotice);
     registerTwoTrackers();
-    openBanner([] {});
+    // Shown on this launch: opening it through openBanner would launch again
+    // with the default state, which holds a notice.
+    show(bannerRoute, std::any(Mivell::TrackingConsentCallback([] {})));
     auto content = bannerView()->content;
     const auto at = content->text().find("privacy policy");
     ASSERT_NE(at, std::string::npos) << content->text();

@@ -373,6 +373,7 @@ TEST_F(SecretMenuTools, TheCleanerRemovesOnlyTheSandboxAndOurKeychainService) {
     AlertDesk::press(alerts->shown().back(), "Cancel");
     EXPECT_EQ(*storeEvents, (std::vector<std::string>{"pause", "resume"}));
     storeEvents->clear();
+    writeFile(root / "Documents" / "notes.txt");
     ASSERT_TRUE(settled(store->dispatch(SM::Cleaners::CleanAppStovra(SM::Cleaners::allStovra({}, {})))));
     EXPECT_EQ(*storeEvents, std::vector<std::string>{"pause"});
 
