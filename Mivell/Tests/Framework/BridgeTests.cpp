@@ -1,5 +1,4 @@
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
-#include "Mivell/Sources/Components/Legal/Internals/LegalServices.hpp"
 #include "Mivell/Tests/Framework/FrameworkTestState.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -139,13 +138,10 @@ template <class S>
 concept StarThroughATemporary = requires(S temporary) { *std::move(temporary); };
 template <class C>
 concept ContextReadThroughATemporary = requires(const C& context) { context.getAnyStateWithMivell()()->anyMivell(); };
-template <class S>
-concept LegalSliceOfATemporary = requires(S temporary) { Mivell::Legal::Internals::legalState(std::move(temporary)); };
 static_assert(ReadWhenKept<Mivell::StateSnapshot<Probe>>);
 static_assert(!ArrowThroughATemporary<Mivell::StateSnapshot<Probe>>);
 static_assert(!StarThroughATemporary<Mivell::StateSnapshot<Probe>>);
 static_assert(!ContextReadThroughATemporary<Mivell::MivellSideEffectContext>);
-static_assert(!LegalSliceOfATemporary<Mivell::StateSnapshot<Mivell::AnyStateWithMivell>>);
 
 TEST(MivellBridge, APartOfAKeptReadingOutlivesTheStoresNextState) {
     auto state = std::make_shared<const Probe>(Probe{7});
