@@ -1,4 +1,5 @@
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Platform/Runtime/Settings.hpp"
@@ -17,6 +18,30 @@ TEST(FatalError, PrintsMessageAndLocationThenAborts) {
     ZAVE_EXPECT_FATAL(Runtime::fatalError("Trying to access Int before setting it."),
                       "Trying to access Int before setting it.");
     EXPECT_DEATH(Runtime::fatalError("boom"), "Fatal error: boom: file .*RuntimeTests\\.cpp, line [0-9]+");
+}
+
+TEST(FatalError, WithLocationNamesTheCallersFileAndLineOrTheGivenOnes) {
+    const int line = __LINE__ + 1;
+    EXPECT_DEATH(Runtime::fatalErrorWithLocation("Invalid cell type"),
+                 "Invalid cell type\\. File: Platform/Runtime/Tests/RuntimeTests\\. Line: " + std::to_string(line) + "\n");
+    const int named = __LINE__ + 1;
+    EXPECT_DEATH(Runtime::fatalErrorWithLocation("No disk cache", "App/Logic/DownloadLogic"),
+                 "No disk cache\\. File: App/Logic/DownloadLogic\\. Line: " + std::to_string(named) + "\n");
+    EXPECT_DEATH(Runtime::fatalErrorWithLocation("Unknown tabbar index", "App/UI/X", 210),
+                 "Unknown tabbar index\\. File: App/UI/X\\. Line: 210");
+}
+
+TEST(FatalError, SourceFileTextIsThePathFromTheRootWithoutExtension) {
+    std::string root = __FILE__;
+    root.resize(root.size() - std::string_view("Platform/Runtime/Tests/RuntimeTests.cpp").size());
+    struct Case { std::string file; const char* text; };
+    for (const auto& [file, text] : std::initializer_list<Case>{
+             {root + "App/Logic/Downloads/DownloadLogic.cpp", "App/Logic/Downloads/DownloadLogic"},
+             {root + "App/Logic/UserLevelLogic.hpp", "App/Logic/UserLevelLogic"},
+             {"../Platform/Runtime/Log.cpp", "Platform/Runtime/Log"},
+             {"elsewhere/a.b/File", "elsewhere/a.b/File"},
+             {"Plain.cpp", "Plain"}})
+        EXPECT_EQ(Runtime::sourceFileText(file.c_str()), text) << file;
 }
 
 TEST(FatalError, PreconditionStopsOnlyWhenFalse) {

@@ -10,6 +10,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
 #include <cstdio>
@@ -156,7 +157,7 @@ std::shared_ptr<UIKit::UICollectionViewCell> RemindersSettingsView::cellForItemA
     auto cell = std::dynamic_pointer_cast<ProfileCellWithData>(
         collection.dequeueReusableCell(ProfileCellWithData::reuseIdentifier, path));
     if (!cell)
-        Runtime::fatalError("Invalid cell type. File: App/UI/Profile/RemindersSettings/RemindersSettingsView. Line: 95");
+        Runtime::fatalErrorWithLocation("Invalid cell type");
     cell->setModel(model() ? model()->rowModel(path.item) : std::nullopt);
     cell->setAccessibilityIdentifier(path.item == 0 ? "remindersSettings.time" : "remindersSettings.days");
     return cell;
