@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -192,6 +193,40 @@ TEST(Settings, OpeningURLsOnTheDesktopTakesDesktopOrNothingAndReportsTheRest) {
                                           "\", which is none of desktop or empty; links and mail stay in the app");
         }
     }
+}
+
+TEST(Settings, TheEnvironmentIsReadIntoOneRecord) {
+    const std::map<std::string, std::string> table{
+        {"ZAVE_HOME", "/srv/zave"}, {"HOME", "/home/a"},          {"XDG_DATA_HOME", ""},
+        {"LC_TIME", "de_DE.UTF-8"}, {"LANG", "fr_FR.UTF-8"},      {"ZAVE_NOTIFICATION_AUTHORIZATION", "denied"},
+        {"ZAVE_OS_VERSION", "16.4"}, {"TAVLO_STAGING_ENDPOINT", "https://events.test/v4"},
+        {"ZAVE_MEDIA_CLOCK_RATE", "8"}};
+    const auto settings = Runtime::Settings::Environment::read([&](const char* name) -> std::optional<std::string> {
+        auto found = table.find(name);
+        if (found == table.end()) return std::nullopt;
+        return found->second;
+    });
+    EXPECT_EQ(settings.home, "/srv/zave");
+    EXPECT_EQ(settings.userHome, "/home/a");
+    EXPECT_EQ(settings.dataHome, std::nullopt) << "an empty variable is unset";
+    EXPECT_EQ(settings.locale, "de_DE.UTF-8") << "LC_TIME comes before LANG";
+    EXPECT_EQ(settings.notificationAuthorization, "denied");
+    EXPECT_EQ(settings.osVersion, "16.4");
+    EXPECT_EQ(settings.eventsStagingEndpoint, "https://events.test/v4");
+    EXPECT_EQ(settings.eventsProductionEndpoint, std::nullopt);
+    EXPECT_EQ(settings.mediaClockRate, "8");
+    EXPECT_EQ(settings.logLevel, std::nullopt);
+}
+
+TEST(Settings, AnInstalledRecordWinsOverTheProcessEnvironmentUntilRemoved) {
+    ScopedEnv version("ZAVE_OS_VERSION", "15.0");
+    EXPECT_EQ(Runtime::Settings::environment().osVersion, "15.0");
+    Runtime::Settings::Environment installed;
+    installed.osVersion = "17.2";
+    Runtime::Settings::install(installed);
+    EXPECT_EQ(Runtime::Settings::environment().osVersion, "17.2");
+    Runtime::Settings::install(std::nullopt);
+    EXPECT_EQ(Runtime::Settings::environment().osVersion, "15.0");
 }
 
 TEST(Sandbox, FoldersAndTheLogAreTheUsersAloneWhateverTheUmask) {
