@@ -1,8 +1,8 @@
 #include "App/UI/Poses/PosesList/PosesListView.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "App/UI/Home/WaveHeader/WaveCollectionViewLayout.hpp"
-#include "App/UI/Home/WaveHeader/WaveHeader.hpp"
+#include "App/UI/Shared/WaveHeader/WaveCollectionViewLayout.hpp"
+#include "App/UI/Shared/WaveHeader/WaveHeader.hpp"
 #include "App/UI/Poses/PosesList/PosesListCell.hpp"
 #include "App/UI/Poses/PosesList/PosesListSearchCell.hpp"
 #include "Platform/Diffing/EditScript.hpp"

@@ -2,8 +2,8 @@
 
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "App/UI/Home/WaveHeader/WaveCollectionViewLayout.hpp"
-#include "App/UI/Home/WaveHeader/WaveHeader.hpp"
+#include "App/UI/Shared/WaveHeader/WaveCollectionViewLayout.hpp"
+#include "App/UI/Shared/WaveHeader/WaveHeader.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
