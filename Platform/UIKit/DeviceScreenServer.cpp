@@ -123,6 +123,9 @@ struct DeviceScreenServer::Impl {
     // Main thread: the last picture drawn and when.
     std::shared_ptr<const CGImage> drawn;
     std::chrono::steady_clock::time_point drawnAt;
+    // The digest of the screen last drawn, and what it refers to.
+    std::uint64_t drawnDigest = 0;
+    std::vector<std::shared_ptr<const void>> drawnDigestKept;
     // A drawn picture waiting for the encoder (the newest replaces an older
     // one), and when it was drawn.
     std::shared_ptr<const CGImage> toEncode;
@@ -168,12 +171,18 @@ struct DeviceScreenServer::Impl {
     }
 
     // On the main thread, after a step of the main loop that may have
-    // changed the screen: draws it (at most once a frame) and, when its
-    // pixels changed, hands the picture to the encoder. False when it is too
-    // soon after the last drawing.
+    // changed the screen: when what the screen shows changed (its digest),
+    // draws it (at most once a frame) and, when its pixels changed, hands the
+    // picture to the encoder. An unchanged screen costs a walk of the view
+    // tree, no drawing. False when it is too soon after the last drawing.
     bool drawFrame() {
         const auto now = std::chrono::steady_clock::now();
         if (drawn && now - drawnAt < kFrameInterval) return false;
+        std::vector<std::shared_ptr<const void>> kept;
+        const std::uint64_t digest = driver.screenDigest(kPictureScale, kept);
+        if (drawn && digest == drawnDigest) return true;
+        drawnDigest = digest;
+        drawnDigestKept = std::move(kept);
         drawnAt = now;
         auto picture = driver.screenshot(kPictureScale);
         if (!picture) return true;
@@ -203,7 +212,7 @@ struct DeviceScreenServer::Impl {
                 toEncode = nullptr;
                 drawnAt = toEncodeDrawnAt;
             }
-            auto encoded = ImageCodec::encodePNG(*picture);
+            auto encoded = ImageCodec::encodePNGQuickly(*picture);
             if (!encoded) continue;
             {
                 std::lock_guard lock(pictureMutex);
