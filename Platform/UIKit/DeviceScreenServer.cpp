@@ -6,6 +6,7 @@
 #include "Platform/UIKit/CGImage.hpp"
 #include "Platform/UIKit/Driver.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
+#include "Platform/UIKit/LaunchMarks.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 #include <httplib.h>
@@ -190,6 +191,7 @@ struct DeviceScreenServer::Impl {
             drawn->premultipliedARGB() == picture->premultipliedARGB())
             return true;
         drawn = picture;
+        LaunchMarks::mark(LaunchMarks::Step::firstFrameDrawn);
         {
             std::lock_guard lock(pictureMutex);
             toEncode = std::move(picture);
@@ -214,6 +216,7 @@ struct DeviceScreenServer::Impl {
             }
             auto encoded = ImageCodec::encodePNGQuickly(*picture);
             if (!encoded) continue;
+            LaunchMarks::mark(LaunchMarks::Step::firstFrameEncoded);
             {
                 std::lock_guard lock(pictureMutex);
                 png = encoded->bytes();
@@ -302,6 +305,18 @@ struct DeviceScreenServer::Impl {
                 response.set_header("X-Zave-Encoded", ns(versionEncodedAt));
             }
             response.set_content(std::to_string(current), "text/plain");
+        });
+        // For measuring a launch: when its steps happened (the monotonic
+        // clock's nanoseconds, 0: not yet), as one JSON object.
+        server.Get("/launch", [](const httplib::Request&, httplib::Response& response) {
+            std::string text = "{";
+            for (int i = 0; i < static_cast<int>(LaunchMarks::Step::count); ++i) {
+                const auto step = static_cast<LaunchMarks::Step>(i);
+                text += (i ? ",\"" : "\"") + std::string(LaunchMarks::name(step)) +
+                        "\":" + std::to_string(LaunchMarks::at(step));
+            }
+            response.set_header("Cache-Control", "no-store");
+            response.set_content(text + "}", "application/json");
         });
         server.Get("/screen.png", [this](const httplib::Request&, httplib::Response& response) {
             waitForVersion(0, std::chrono::duration<double>(kMainThreadWait).count());
