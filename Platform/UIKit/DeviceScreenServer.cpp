@@ -46,7 +46,7 @@ body { font-family: sans-serif; background: #222; color: #eee; margin: 16px; }
 button { margin: 0 8px 12px 0; }
 </style></head>
 <body>
-<div><button id="shake">Shake</button><button id="background">Background</button><button id="foreground">Foreground</button></div>
+<div><button id="shake">Shake</button><button id="memoryWarning">Memory warning</button><button id="background">Background</button><button id="foreground">Foreground</button></div>
 <img id="screen" src="/screen.png?v=0" width=")" + w + R"(" height=")" + h + R"(" draggable="false" tabindex="0" alt="Phone screen">
 <script>
 let W = )" + w + R"(, H = )" + h + R"(;
@@ -100,7 +100,7 @@ document.addEventListener('keydown', e => {
   else return;
   e.preventDefault();
 });
-for (const name of ['shake', 'background', 'foreground']) document.getElementById(name).onclick = () => post('/' + name);
+for (const name of ['shake', 'memoryWarning', 'background', 'foreground']) document.getElementById(name).onclick = () => post('/' + name);
 follow();
 </script>
 </body></html>
@@ -396,6 +396,9 @@ struct DeviceScreenServer::Impl {
         });
         server.Post("/shake", [this](const httplib::Request&, httplib::Response& response) {
             act(response, [this] { runner.shake(); });
+        });
+        server.Post("/memoryWarning", [this](const httplib::Request&, httplib::Response& response) {
+            act(response, [this] { runner.memoryWarning(); });
         });
         server.Post("/background", [this](const httplib::Request&, httplib::Response& response) {
             act(response, [this] { runner.enterBackground(); });
