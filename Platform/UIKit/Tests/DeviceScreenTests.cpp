@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -124,7 +125,7 @@ TEST(DeviceScreen, APictureIsMadeOnlyWhenTheScreenChangedAndReachesAWaitingPage)
     ASSERT_TRUE(button);
 
     std::atomic<bool> finished{false}, idleWorkDone{false}, recoloured{false};
-    std::string first, afterIdleWork, waited, picture;
+    std::string first, afterIdleWork, waited, picture, launch;
     double waitedSeconds = -1;
     std::thread page([&] {
         httplib::Client client("127.0.0.1", server.port());
@@ -147,6 +148,7 @@ TEST(DeviceScreen, APictureIsMadeOnlyWhenTheScreenChangedAndReachesAWaitingPage)
         if (auto answer = client.Get(("/version?after=" + first).c_str())) waited = answer->body;
         waitedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
         if (auto answer = client.Get("/screen.png")) picture = answer->body;
+        if (auto answer = client.Get("/launch")) launch = answer->body;
         finished = true;
     });
     runner.runUntil([&] { return finished.load(); }, 60);
@@ -165,6 +167,19 @@ TEST(DeviceScreen, APictureIsMadeOnlyWhenTheScreenChangedAndReachesAWaitingPage)
     const double left = centre.x - button->bounds().width() / 2 + 4;
     const auto pixel = (*decoded)->pixel(static_cast<int>(left * 2), static_cast<int>(centre.y * 2));
     EXPECT_NEAR(pixel.green, 128, 2) << "the picture shows the change";
+
+    // The launch's steps, each marked once and in the order they happen.
+    const char* steps[] = {"librariesLoaded", "launchBegan", "delegateFinished", "laidOut", "firstFrameDrawn",
+                           "firstFrameEncoded"};
+    long long previous = 0;
+    for (const char* step : steps) {
+        const auto at = launch.find(std::string("\"") + step + "\":");
+        ASSERT_NE(at, std::string::npos) << step << " in " << launch;
+        const long long value = std::stoll(launch.substr(at + std::strlen(step) + 3));
+        EXPECT_GT(value, 0) << step << " was marked";
+        EXPECT_GE(value, previous) << step << " follows the step before it";
+        previous = value;
+    }
 }
 
 // The page's buttons reach the app as the system's events do: its delegate
