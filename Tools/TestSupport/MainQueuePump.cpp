@@ -69,7 +69,16 @@ bool advanceUntil(const std::function<bool()>& done, const std::function<void(do
     std::optional<Clock::time_point> overtime;
     double moved = 0;
     for (;;) {
-        wait(poolWaits, [&] { return pool.isIdle(); });
+        // The main queue keeps running meanwhile (pool work that waits for it
+        // would otherwise hold the pool busy), and one round waits a moment
+        // at most: a pool kept busy by long work must not cost every step.
+        {
+            const auto roundEnd = Clock::now() + std::chrono::milliseconds(50);
+            wait(poolWaits, [&] {
+                Dispatch::MainLoop::drain();
+                return pool.isIdle() || Clock::now() > roundEnd;
+            });
+        }
         settle();
         if (done()) return true;
         if (overtime && Clock::now() > *overtime) return false;

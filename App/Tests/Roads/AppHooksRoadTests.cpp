@@ -32,11 +32,7 @@ namespace {
 // Launches the app with a passed onboarding and the tab bar in front.
 void launchToTabs(LaunchedApp& app) {
     app.launch();
-    ASSERT_TRUE(app.untilAdvancing([&] { return app.root() == "onboarding"; })) << app.root();
-    app.finishOnboarding();
-    ASSERT_TRUE(app.untilAdvancing([&] { return app.root() == "mainTabbar"; })) << app.root();
-    app.expectRealTabs();
-    ASSERT_TRUE(app.untilAdvancing([&] { return app.state()->migrationState == AppState::MigrationState::done; }));
+    app.onboardToTabs();
 }
 
 // Drags the staff menu's list up until `text` is on screen.

@@ -84,7 +84,8 @@ void turnWheel(LaunchedApp& app, UIKit::UIPickerView& picker, long component, lo
         auto shown = picker.viewForRow(next, component);
         ASSERT_NE(shown, nullptr) << "row " << next << " of wheel " << component << " is not shown";
         app.driver->tap(app.driver->screenCenter(*shown));
-        app.runner->settle();
+        // (The wheel glides to the tapped row before it is shown there.)
+        app.driver->advance(0.6);
     }
     ASSERT_EQ(picker.selectedRow(component), row);
 }

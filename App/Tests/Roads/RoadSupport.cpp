@@ -169,6 +169,14 @@ void LaunchedApp::expectRealTabs() {
     EXPECT_TRUE(until([&] { return driver->findByIdentifier("poses.list") != nullptr; })) << "the poses list is on screen";
 }
 
+void LaunchedApp::onboardToTabs() {
+    ASSERT_TRUE(untilAdvancing([&] { return root() == "onboarding"; })) << root();
+    finishOnboarding();
+    ASSERT_TRUE(untilAdvancing([&] { return root() == "mainTabbar"; })) << root();
+    expectRealTabs();
+    ASSERT_TRUE(untilAdvancing([&] { return state()->migrationState == AppState::MigrationState::done; }));
+}
+
 void LaunchedApp::finishOnboarding() {
     // A course of the content served: the first focus, in the content's
     // order, with a class plan of the course's length (30 min unless the

@@ -79,6 +79,9 @@ struct LaunchedApp {
     // Marks the onboarding passed with a started course, a level and
     // reminders, and reloads the app, as the onboarding screens leave it.
     void finishOnboarding();
+    // From a launch that reached the onboarding: finishes it, waits for the
+    // real tabs and for the migrations to be done.
+    void onboardToTabs();
     // Saves the screen as a picture of `road` (see savePicture).
     void picture(const std::string& road, const std::string& step) { savePicture(*driver, road, step); }
     // Settles the phone with its manual clock moved on by `step` seconds each

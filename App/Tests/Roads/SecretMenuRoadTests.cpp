@@ -74,12 +74,9 @@ TEST(SecretMenuChild, DISABLED_SwitchTheBackend) {
     ASSERT_NE(second, nullptr);
     trustBoth(*app.services, *second);
     app.launch();
-    ASSERT_TRUE(app.untilAdvancing([&] { return app.root() == "onboarding"; })) << app.root();
     // Set-up, not the road: the onboarding as its screens leave it.
-    app.finishOnboarding();
-    ASSERT_TRUE(app.untilAdvancing([&] { return app.root() == "mainTabbar"; })) << app.root();
-    app.expectRealTabs();
-    ASSERT_TRUE(app.untilAdvancing([&] { return app.state()->migrationState == AppState::MigrationState::done; }));
+    app.onboardToTabs();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(requestsTo(*second, "/v2/users/setup"), 0u);
     const std::size_t setUpsBefore = requestsTo(*app.services, "/v2/users/setup");
     EXPECT_GE(setUpsBefore, 1u);
