@@ -11,6 +11,7 @@
 //                        results cached: the time per iteration is the cost
 //                        of the 10,000 repeated measurements.
 
+#include "Platform/UIKit/TextFaces.hpp"
 #include "Platform/UIKit/TextLayout.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 
@@ -45,6 +46,7 @@ struct Sample {
     CGFloat size;
     CGFloat width;
     int lines;
+    std::string families; // as the text engine asks for the face
 };
 
 const std::vector<Sample>& samples() {
@@ -68,7 +70,9 @@ const std::vector<Sample>& samples() {
             }
             text += " #" + std::to_string(i);
             const Face& face = faces[i % 3];
-            out.push_back({text, face.name, face.weight, 14.0 + (i % 4) * 2, 120.0 + (i % 5) * 50, 1 + i % 3});
+            CGFloat size = 14.0 + (i % 4) * 2;
+            out.push_back({text, face.name, face.weight, size, 120.0 + (i % 5) * 50, 1 + i % 3,
+                           TextLayout::familyList(*UIFont::named(face.name, size))});
         }
         return out;
     }();
@@ -93,8 +97,8 @@ struct PlainPango {
     PangoContext* context;
     PlainPango() {
         FcConfig* config = FcConfigCreate();
-        for (const auto& entry : std::filesystem::directory_iterator(TextLayout::fontDirectory()))
-            FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(entry.path().c_str()));
+        for (const auto& file : TextLayout::fontFiles())
+            FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
         fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), config);
         FcConfigDestroy(config);
@@ -112,7 +116,7 @@ struct PlainPango {
         for (const auto& s : samples()) {
             PangoLayout* layout = pango_layout_new(context);
             PangoFontDescription* d = pango_font_description_new();
-            pango_font_description_set_family(d, "Lato");
+            pango_font_description_set_family(d, s.families.c_str());
             pango_font_description_set_weight(d, static_cast<PangoWeight>(s.weight));
             pango_font_description_set_absolute_size(d, s.size * PANGO_SCALE);
             pango_layout_set_font_description(layout, d);

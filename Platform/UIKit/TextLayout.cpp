@@ -1,14 +1,20 @@
 #include "Platform/UIKit/TextLayout.hpp"
+#include "Platform/UIKit/TextFaces.hpp"
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
 #include <pango/pangofc-fontmap.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -18,14 +24,56 @@ namespace UIKit {
 
 namespace {
 
-constexpr const char* kFontDirectory = "/usr/share/fonts/truetype/lato";
+// The system font's faces, which also draw any letter a family's faces lack.
+constexpr const char* kFallbackDirectory = "/usr/share/fonts/truetype/lato";
+constexpr const char* kFallbackFamily = "Lato";
 // What the text falls back to for the characters Lato lacks: colour emoji.
 constexpr const char* kEmojiFont = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 // fontconfig's own rule that scales bitmap faces (the emoji are bitmaps of one
 // size) to the size asked for; without it they are drawn at their bitmaps' size.
 constexpr const char* kBitmapScaling = "/usr/share/fontconfig/conf.avail/10-scale-bitmap-fonts.conf";
-constexpr const char* kFamily = "Lato";
 constexpr CGFloat kDefaultSize = 17;
+
+// The app's families and the folders of the app's font folder that hold their
+// faces, one file per cut and subset of letters, named "<...>-<weight>-normal.ttf".
+struct FamilyFolder {
+    const char* family;
+    const char* folder;
+};
+constexpr FamilyFolder kFamilyFolders[] = {
+    {"Muli", "Mulish"}, {"Josefin Sans", "JosefinSans"}, {"Montserrat", "Montserrat"}};
+
+// The app's font folder: "Fonts" in the bundle folder, the one that holds the
+// Frameworks folder this library is loaded from.
+std::filesystem::path appFontFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&appFontFolder), &info) == 0 || !info.dli_fname) return {};
+    std::error_code error;
+    auto library = std::filesystem::canonical(info.dli_fname, error);
+    if (error) return {};
+    return library.parent_path().parent_path() / "Fonts";
+}
+
+// The weight a face file's name gives ("...-600-normal.ttf": 600), or 0.
+int weightOfFile(const std::filesystem::path& file) {
+    std::string stem = file.stem().string();
+    const std::string tail = "-normal";
+    if (stem.size() <= tail.size() || stem.compare(stem.size() - tail.size(), tail.size(), tail) != 0) return 0;
+    stem.resize(stem.size() - tail.size());
+    auto dash = stem.rfind('-');
+    if (dash == std::string::npos) return 0;
+    int weight = std::atoi(stem.c_str() + dash + 1);
+    return weight >= 100 && weight <= 900 ? weight : 0;
+}
+
+std::vector<std::string> filesIn(const std::filesystem::path& folder, const char* extension) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == extension) files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
 
 // Pango objects are not thread-safe: one engine, used under its lock.
 struct Engine {
@@ -33,20 +81,41 @@ struct Engine {
     PangoFontMap* fontMap = nullptr;
     PangoContext* context = nullptr;
     std::unordered_map<std::string, TextLayout::Metrics> cache;
+    std::vector<std::string> files;
+    // The font system's name of each cut of the app's families, by family and
+    // weight: the faces carry their cut in the family name ("Mulish SemiBold")
+    // but for the regular and bold ones, so a cut is asked for by that name.
+    std::map<std::pair<std::string, int>, std::string> cutFamilies;
 
     Engine() {
         FcConfig* config = FcConfigCreate();
-        // The faces one by one (a folder would have fontconfig write a cache).
-        std::vector<std::string> files;
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(kFontDirectory, error))
-            if (entry.path().extension() == ".ttf") files.push_back(entry.path().string());
-        std::sort(files.begin(), files.end());
-        if (std::filesystem::exists(kEmojiFont, error)) {
-            files.emplace_back(kEmojiFont);
-            FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(kBitmapScaling), FcFalse);
+        const bool emoji = std::filesystem::exists(kEmojiFont, error);
+        // The rules first: loading a rule file starts the font set anew.
+        if (emoji) FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(kBitmapScaling), FcFalse);
+        // The faces one by one (a folder would have fontconfig write a cache).
+        const auto folder = appFontFolder();
+        for (const auto& [family, sub] : kFamilyFolders)
+            for (const auto& file : filesIn(folder / sub, ".ttf")) {
+                int weight = weightOfFile(file);
+                if (weight == 0 || !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str())))
+                    continue;
+                files.push_back(file);
+                int count = 0;
+                FcPattern* face = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), 0, nullptr, &count);
+                FcChar8* name = nullptr;
+                if (face && FcPatternGetString(face, FC_FAMILY, 0, &name) == FcResultMatch)
+                    cutFamilies.emplace(std::make_pair(std::string(family), weight), reinterpret_cast<const char*>(name));
+                if (face) FcPatternDestroy(face);
+            }
+        for (const auto& file : filesIn(kFallbackDirectory, ".ttf")) {
+            FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
+            files.push_back(file);
         }
-        for (const auto& file : files) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
+        if (emoji) {
+            FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kEmojiFont));
+            files.emplace_back(kEmojiFont);
+        }
         fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), config);
         FcConfigDestroy(config);
@@ -76,9 +145,20 @@ UIFontPtr fontOr(const UIFontPtr& font, const TextLayoutOptions& options) {
     return UIFont::systemFont(kDefaultSize);
 }
 
+// The families a font is asked for by, most wanted first: its cut's own
+// family, then the fallback for the letters that cut lacks.
+std::string familyListOf(const UIFont& font) {
+    if (!font.isSystemFont()) {
+        const auto& cuts = engine().cutFamilies;
+        if (auto found = cuts.find({font.familyName(), font.renderedWeight()}); found != cuts.end())
+            return found->second + "," + kFallbackFamily;
+    }
+    return kFallbackFamily;
+}
+
 PangoFontDescription* describe(const UIFont& font) {
     PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, kFamily);
+    pango_font_description_set_family(d, familyListOf(font).c_str());
     pango_font_description_set_weight(d, static_cast<PangoWeight>(font.renderedWeight()));
     pango_font_description_set_absolute_size(d, font.pointSize() * PANGO_SCALE);
     return d;
@@ -328,7 +408,43 @@ std::optional<std::size_t> characterIndexAt(const NSAttributedString& text, cons
     return result;
 }
 
-const char* fontDirectory() { return kFontDirectory; }
+const char* fontDirectory() {
+    static const std::string folder = appFontFolder().string();
+    return folder.c_str();
+}
+
+std::vector<std::string> fontFiles() { return engine().files; }
+
+std::string familyList(const UIFont& font) { return familyListOf(font); }
+
+std::string faceFile(const UIFont& font, const std::string& text) {
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    PangoFontDescription* d = describe(font);
+    PangoLayout* layout = pango_layout_new(e.context);
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    std::string file;
+    // The face of the first run of glyphs.
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    if (line && line->runs) {
+        auto* run = static_cast<PangoGlyphItem*>(line->runs->data);
+        if (PANGO_IS_FC_FONT(run->item->analysis.font)) {
+            FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(run->item->analysis.font));
+            FcChar8* path = nullptr;
+            FcBool embolden = FcFalse;
+            if (pattern && FcPatternGetString(pattern, FC_FILE, 0, &path) == FcResultMatch) {
+                file = reinterpret_cast<const char*>(path);
+                // A face made bolder than its file draws is not its own face.
+                if (FcPatternGetBool(pattern, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden)
+                    file += " (emboldened)";
+            }
+        }
+    }
+    g_object_unref(layout);
+    return file;
+}
 
 void clearCache() {
     Engine& e = engine();

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 namespace UIKit {
 
@@ -14,16 +17,43 @@ struct Cut {
     CGFloat weight;
 };
 
-// The app family's cuts, the ones its font files provide.
-constexpr std::array<Cut, 6> kAppCuts{{
-    {"Regular", UIFont::Weight::regular},
-    {"Light", UIFont::Weight::light},
-    {"ExtraLight", UIFont::Weight::ultraLight},
-    {"SemiBold", UIFont::Weight::semibold},
-    {"Bold", UIFont::Weight::bold},
-    {"ExtraBold", UIFont::Weight::heavy},
-}};
-constexpr const char* kAppFamily = "Muli";
+// The app's families and their cuts, the ones its font files provide: the
+// face name is the family's prefix, a dash and the cut's suffix.
+struct Family {
+    const char* name;   // as the font system lists it
+    const char* prefix; // of the face names
+    std::vector<Cut> cuts;
+};
+
+const std::vector<Family>& appFamilies() {
+    using W = UIFont::Weight;
+    static const std::vector<Family> families{
+        {"Josefin Sans",
+         "JosefinSans",
+         {{"Bold", W::bold}, {"Light", W::light}, {"Regular", W::regular}, {"SemiBold", W::semibold}, {"Thin", W::thin}}},
+        {"Montserrat",
+         "Montserrat",
+         {{"Black", W::black},
+          {"Bold", W::bold},
+          {"ExtraBold", W::heavy},
+          {"ExtraLight", W::ultraLight},
+          {"Light", W::light},
+          {"Medium", W::medium},
+          {"Regular", W::regular},
+          {"SemiBold", W::semibold},
+          {"Thin", W::thin}}},
+        {"Muli",
+         "Muli",
+         {{"Bold", W::bold},
+          {"ExtraBold", W::heavy},
+          {"ExtraLight", W::ultraLight},
+          {"Light", W::light},
+          {"Regular", W::regular},
+          {"SemiBold", W::semibold}}},
+    };
+    return families;
+}
+
 constexpr const char* kSystemFamily = "System";
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -57,12 +87,15 @@ const char* systemSuffix(CGFloat weight) {
 std::shared_ptr<const UIFont> UIFont::named(const std::string& name, CGFloat size) {
     auto dash = name.find('-');
     if (dash == std::string::npos || size <= 0) return nullptr;
-    if (name.substr(0, dash) != kAppFamily) return nullptr;
+    std::string_view prefix(name.data(), dash);
     std::string_view suffix(name.c_str() + dash + 1);
-    for (const auto& cut : kAppCuts)
-        if (equalsIgnoringCase(suffix, cut.suffix))
-            return std::shared_ptr<const UIFont>(
-                new UIFont(std::string(kAppFamily) + "-" + cut.suffix, kAppFamily, size, cut.weight, false));
+    for (const auto& family : appFamilies()) {
+        if (prefix != family.prefix) continue;
+        for (const auto& cut : family.cuts)
+            if (equalsIgnoringCase(suffix, cut.suffix))
+                return std::shared_ptr<const UIFont>(
+                    new UIFont(std::string(family.prefix) + "-" + cut.suffix, family.name, size, cut.weight, false));
+    }
     return nullptr;
 }
 
@@ -77,12 +110,17 @@ std::shared_ptr<const UIFont> UIFont::preferredSubheadline() { return systemFont
 
 std::vector<std::string> UIFont::fontNames(const std::string& familyName) {
     std::vector<std::string> names;
-    if (familyName == kAppFamily)
-        for (const auto& cut : kAppCuts) names.push_back(std::string(kAppFamily) + "-" + cut.suffix);
+    for (const auto& family : appFamilies())
+        if (familyName == family.name)
+            for (const auto& cut : family.cuts) names.push_back(std::string(family.prefix) + "-" + cut.suffix);
     return names;
 }
 
-std::vector<std::string> UIFont::familyNames() { return {kAppFamily}; }
+std::vector<std::string> UIFont::familyNames() {
+    std::vector<std::string> names;
+    for (const auto& family : appFamilies()) names.emplace_back(family.name);
+    return names;
+}
 
 std::shared_ptr<const UIFont> UIFont::withSize(CGFloat size) const {
     return std::shared_ptr<const UIFont>(new UIFont(name_, family_, size, weight_, system_));

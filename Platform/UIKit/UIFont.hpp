@@ -9,9 +9,10 @@
 
 namespace UIKit {
 
-// A font: a face of the app's font family or of the system font, at a size in
-// points. The app's family ("Muli") and the system font are both drawn with
-// the packaged Lato faces (see TextLayout), each weight with its own cut.
+// A font: a face of one of the app's font families ("Muli", "Josefin Sans",
+// "Montserrat") or of the system font, at a size in points. Each family is
+// drawn with its own packaged faces, each cut with the face of its weight; the
+// system font, and any letter a family lacks, with Lato (see TextLayout).
 class UIFont {
 public:
     // Weights as the platform numbers them (compared exactly).
@@ -27,7 +28,8 @@ public:
         static constexpr CGFloat black = 0.62;
     };
 
-    // The face with this PostScript-style name ("Muli-SemiBold"), or none when
+    // The face with this PostScript-style name ("Muli-SemiBold",
+    // "JosefinSans-Thin", "Montserrat-Black"), or none when
     // no such face exists. The style suffix is matched without regard to case,
     // so "Muli-Semibold" and "Muli-SemiBold" name one face.
     static std::shared_ptr<const UIFont> named(const std::string& name, CGFloat size);

@@ -278,10 +278,19 @@ TEST_F(HomeScreen, EachClosureDispatchesItsAction) {
         EXPECT_TRUE(c.is(*recorded->actions.back())) << c.label;
     }
 
-    // The cells reach the same closures.
+    // The cells reach the same closures. The message pushes the more-classes
+    // row below the fold: the list is scrolled up like a thumb would, and the
+    // free tile tapped at the centre the layout gave it, once it is on screen.
     ASSERT_TRUE(driver->tap("home.changeCourse"));
     ASSERT_TRUE(driver->tap("home.courseSettings"));
-    ASSERT_TRUE(driver->tap("home.freeClass"));
+    ASSERT_TRUE(driver->swipe("home.list", UIKit::Driver::Direction::up));
+    driver->advance(2);
+    auto freeTile = driver->find("home.freeClass");
+    ASSERT_TRUE(freeTile);
+    const auto tileCenter = driver->screenCenter(*freeTile);
+    const auto screenBounds = app->window->bounds();
+    ASSERT_TRUE(screenBounds.contains(tileCenter)) << tileCenter.x << "," << tileCenter.y;
+    driver->tap(tileCenter);
     EXPECT_EQ(sent<CoursePickerLogic::GoToView>(2), 2u);
     EXPECT_EQ(sent<CourseSettingsLogic::GoToCustomizeSettings>(2), 2u);
     EXPECT_EQ(sent<ClassDetailsLogic::GoToFreeClassCreator>(2), 2u);

@@ -201,7 +201,7 @@ TEST(OnboardingCells, MessageCellHeightLayoutAndMarks) {
     EXPECT_EQ(OnboardingMessageCell::height(std::nullopt, 375), 0.01);
     EXPECT_EQ(OnboardingMessageCell::height(std::string(), 375), 0.01);
     const std::string shortText = "Hi", longText(400, 'a');
-    EXPECT_EQ(OnboardingMessageCell::height(shortText, 375), 74);
+    EXPECT_EQ(OnboardingMessageCell::height(shortText, 375), 76);
     EXPECT_DOUBLE_EQ(OnboardingMessageCell::height(longText, 375),
                      30 + Components::MessageBubble::height(longText, std::nullopt, 375 - 44 - 26 - 9 - 26));
     auto user = OnboardingCells::makeChatCell<OnboardingMessageCell>(UIKit::CGRect{0, 0, 375, 100});

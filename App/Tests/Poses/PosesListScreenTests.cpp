@@ -164,7 +164,8 @@ TEST_F(PosesListScreen, AppearingTurnsTheDevicePortrait) {
 TEST_F(PosesListScreen, Pictures) {
     show();
     // Each row's last line (the position, with its descenders) ends inside
-    // the row, above its separator, below the type and the preview.
+    // the row, above its separator, right below the type; the type's tall
+    // line may rise beside the preview but never over it.
     int rows = 0;
     for (long i = 0; i < collection().numberOfItems(1); ++i) {
         auto cell = std::dynamic_pointer_cast<PosesListCell>(collection().cellForItem({1, i}));
@@ -173,7 +174,9 @@ TEST_F(PosesListScreen, Pictures) {
         const auto position = cell->positionLabel()->frame(), type = cell->typeLabel()->frame();
         EXPECT_LE(position.maxY(), cell->borderView()->frame().minY()) << cell->model()->name;
         EXPECT_EQ(position.minY(), type.maxY()) << cell->model()->name;
-        EXPECT_GE(type.minY(), cell->previewImageView()->frame().maxY()) << cell->model()->name;
+        const auto preview = cell->previewImageView()->frame();
+        EXPECT_FALSE(type.intersects(preview)) << cell->model()->name;
+        EXPECT_GT(type.minX(), preview.maxX()) << cell->model()->name;
     }
     EXPECT_GE(rows, 4);
     ScreenHarness::expectPicture(*driver, "poses-list.png");

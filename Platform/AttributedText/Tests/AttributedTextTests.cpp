@@ -1,5 +1,6 @@
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/UIKit/Tests/ReferencePicture.hpp"
+#include "Platform/UIKit/TextLayout.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 
 #include <gtest/gtest.h>
@@ -75,9 +76,11 @@ TEST(AttributedTextStyles, ParagraphPartsBecomeOneParagraphStyle) {
     EXPECT_EQ(a.paragraphStyle->alignment, NSTextAlignment::center);
     EXPECT_EQ(a.kern, 0.5);
     // Sizes come from the one measurer: the taller line height shows.
-    auto plain = AttributedText::sizeThatFits(fontStyle("Muli-Bold", 18).apply("two\nlines"), 0);
+    UIKit::TextLayoutOptions unlimited;
+    unlimited.numberOfLines = 0;
+    const auto plain = UIKit::TextLayout::measure(fontStyle("Muli-Bold", 18).apply("two\nlines"), unlimited, 0);
     auto tall = AttributedText::sizeThatFits(s.apply("two\nlines"), 0);
-    EXPECT_EQ(tall.height, std::ceil(plain.height * 1.3 - 1e-6));
+    EXPECT_EQ(tall.height, std::ceil(plain.size.height * 1.3 - 1e-6));
     // A highlighted range keeps the base elsewhere.
     Style mark;
     mark.backgroundColor = UIColor(1, 0.9, 0.3, 1);

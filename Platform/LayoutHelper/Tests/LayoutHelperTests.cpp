@@ -54,5 +54,5 @@ TEST(LayoutHelperRules, FittedSizeComesFromTheMeasuredText) {
     label->setText("Find a comfortable seat and let your shoulders drop");
     parent->addSubview(label);
     LayoutHelper::sizeToFit(*label, 120);
-    EXPECT_EQ(label->frame(), CGRect(10, 10, 118, 64));
+    EXPECT_EQ(label->frame(), CGRect(10, 10, 109, 101));
 }

@@ -1,3 +1,4 @@
+#include "Platform/UIKit/TextFaces.hpp"
 #include "Platform/UIKit/TextLayout.hpp"
 #include "Platform/UIKit/UIFont.hpp"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 using namespace UIKit;
@@ -96,6 +98,12 @@ TEST(UIFontNames, StyleSuffixesNameOneFaceAndMissingCutsGiveNone) {
                                               {"Muli-Medium", nullptr, 0},
                                               {"Muli-Black", nullptr, 0},
                                               {"Muli", nullptr, 0},
+                                              {"JosefinSans-Thin", "JosefinSans-Thin", 100},
+                                              {"JosefinSans-semibold", "JosefinSans-SemiBold", 600},
+                                              {"JosefinSans-Black", nullptr, 0},
+                                              {"Montserrat-Medium", "Montserrat-Medium", 500},
+                                              {"Montserrat-Black", "Montserrat-Black", 900},
+                                              {"Josefin Sans-Bold", nullptr, 0},
                                               {"Other-Regular", nullptr, 0}}) {
         auto font = UIFont::named(c.name, 14);
         if (!c.face) {
@@ -110,14 +118,49 @@ TEST(UIFontNames, StyleSuffixesNameOneFaceAndMissingCutsGiveNone) {
     EXPECT_EQ(UIFont::named("Muli-Semibold", 14)->hash(), UIFont::named("Muli-SemiBold", 14)->hash());
     EXPECT_FALSE(*UIFont::named("Muli-Bold", 14) == *UIFont::named("Muli-Bold", 15));
     EXPECT_EQ(UIFont::fontNames("Muli").size(), 6u);
-    EXPECT_TRUE(UIFont::fontNames("Montserrat").empty());
+    EXPECT_EQ(UIFont::fontNames("Josefin Sans").size(), 5u);
+    EXPECT_EQ(UIFont::fontNames("Montserrat").size(), 9u);
+    EXPECT_TRUE(UIFont::fontNames("JosefinSans").empty());
+    EXPECT_EQ(UIFont::named("JosefinSans-Bold", 14)->familyName(), "Josefin Sans");
     EXPECT_EQ(UIFont::systemFont(13, UIFont::Weight::semibold)->renderedWeight(), 600);
     EXPECT_EQ(UIFont::boldSystemFont(32)->weight(), UIFont::Weight::bold);
 }
 
+TEST(UIFontFaces, EveryCutIsDrawnWithItsOwnFileAndOtherLettersWithTheFallback) {
+    struct Family {
+        const char* name;
+        const char* folder;
+        const char* filePrefix;
+    };
+    for (auto family : std::initializer_list<Family>{{"Muli", "/Fonts/Mulish/", "mulish-"},
+                                                     {"Josefin Sans", "/Fonts/JosefinSans/", "josefin-sans-"},
+                                                     {"Montserrat", "/Fonts/Montserrat/", "montserrat-"}}) {
+        std::set<std::string> files;
+        for (const auto& name : UIFont::fontNames(family.name)) {
+            auto font = UIFont::named(name, 16);
+            ASSERT_TRUE(font) << name;
+            // Basic letters come from the latin file of the cut's weight, accented
+            // ones beyond Latin-1 from its latin-ext file; neither is made bolder.
+            const std::string weight = "-" + std::to_string(font->renderedWeight()) + "-normal.ttf";
+            for (auto [text, subset] : {std::pair{"Breathe", "latin"}, std::pair{"\u0141\u00f3d\u017a", "latin-ext"}}) {
+                std::string file = TextLayout::faceFile(*font, text);
+                EXPECT_NE(file.find(family.folder + std::string(family.filePrefix) + subset + weight), std::string::npos)
+                    << name << " " << subset << " drawn with " << file;
+                files.insert(file);
+            }
+        }
+        EXPECT_EQ(files.size(), 2 * UIFont::fontNames(family.name).size()) << family.name << ": a file per cut";
+    }
+    // Letters the families lack, and the system font, come from Lato.
+    EXPECT_NE(TextLayout::faceFile(*UIFont::named("Muli-SemiBold", 16), "\u0416").find("/lato/"), std::string::npos);
+    EXPECT_NE(TextLayout::faceFile(*UIFont::systemFont(16, UIFont::Weight::bold), "Breathe").find("Lato-Bold"),
+              std::string::npos);
+}
+
 TEST(UIFontMetrics, ScaleWithTheSizeAndDifferByFace) {
     auto regular = UIFont::named("Muli-Regular", 16);
-    EXPECT_NEAR(regular->lineHeight(), 16.0, 0.01);
+    // The face's ascent and descent: 1.005 and 0.25 of the size.
+    EXPECT_NEAR(regular->lineHeight(), 16 * 1.255, 0.01);
     EXPECT_NEAR(UIFont::named("Muli-Regular", 32)->lineHeight(), 2 * regular->lineHeight(), 0.01);
     EXPECT_GT(regular->ascender(), 0);
     EXPECT_LT(regular->descender(), 0);
@@ -139,12 +182,12 @@ TEST(TextLayoutMeasure, SingleLineWrappedAndTruncated) {
     };
     // Exact numbers of the packaged faces; the same on every machine.
     for (auto c : std::initializer_list<Case>{
-             {"single line", 0, 1, NSLineBreakMode::byTruncatingTail, 360.282, 16, 1, false},
-             {"wrapped", 120, 0, NSLineBreakMode::byWordWrapping, 117.779, 64, 4, false},
-             {"wrapped, two lines allowed, clipped", 120, 2, NSLineBreakMode::byWordWrapping, 117.779, 32, 2, true},
-             {"truncated tail, two lines", 120, 2, NSLineBreakMode::byTruncatingTail, 120, 32, 2, true},
-             {"truncated tail, one line", 120, 1, NSLineBreakMode::byTruncatingTail, 120, 16, 1, true},
-             {"wide enough", 400, 1, NSLineBreakMode::byTruncatingTail, 360.282, 16, 1, false},
+             {"single line", 0, 1, NSLineBreakMode::byTruncatingTail, 380.165, 20.080, 1, false},
+             {"wrapped", 120, 0, NSLineBreakMode::byWordWrapping, 108.189, 100.400, 5, false},
+             {"wrapped, two lines allowed, clipped", 120, 2, NSLineBreakMode::byWordWrapping, 88.798, 40.160, 2, true},
+             {"truncated tail, two lines", 120, 2, NSLineBreakMode::byTruncatingTail, 120, 40.160, 2, true},
+             {"truncated tail, one line", 120, 1, NSLineBreakMode::byTruncatingTail, 120, 20.080, 1, true},
+             {"wide enough", 400, 1, NSLineBreakMode::byTruncatingTail, 380.165, 20.080, 1, false},
          }) {
         auto m = measure(sentence, "Muli-Regular", 16, c.width, c.lines, c.mode);
         EXPECT_NEAR(m.size.width, c.expectedWidth, 0.01) << c.label;

@@ -44,13 +44,13 @@ TEST(UILabelSizing, SizeThatFitsFollowsLinesAndWidth) {
         CGFloat width;
         CGSize size;
     };
-    for (auto c : std::initializer_list<Case>{{1, 100, {361, 16}}, {0, 120, {118, 64}}, {2, 120, {120, 32}}, {0, 1000, {361, 16}}}) {
+    for (auto c : std::initializer_list<Case>{{1, 100, {381, 21}}, {0, 120, {109, 101}}, {2, 120, {120, 41}}, {0, 1000, {381, 21}}}) {
         auto l = label(text, "Muli-Regular", 16, c.lines);
         EXPECT_EQ(l->sizeThatFits({c.width, 1000}), c.size) << c.lines << " " << c.width;
     }
     auto l = label(text, "Muli-Regular", 16, 3);
-    EXPECT_EQ(l->textRect(CGRect(5, 7, 120, 500), 3), CGRect(5, 7, 120, 48));
-    EXPECT_EQ(l->intrinsicContentSize(), CGSize(361, 16));
+    EXPECT_EQ(l->textRect(CGRect(5, 7, 120, 500), 3), CGRect(5, 7, 120, 61));
+    EXPECT_EQ(l->intrinsicContentSize(), CGSize(381, 21));
     l->setText("");
     EXPECT_EQ(l->sizeThatFits({120, 100}), CGSize(0, 0));
 }
