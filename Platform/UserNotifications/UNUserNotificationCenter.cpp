@@ -230,11 +230,18 @@ void UNUserNotificationCenter::requestAuthorization(
             app + " Would Like to Send You Notifications",
             "Notifications may include alerts, sounds, and icon badges. These can be configured in Settings.",
             UIKit::UIAlertController::Style::alert);
-        auto reply = [weak, answered](bool granted) {
-            return [weak, answered, granted](UIKit::UIAlertAction&) {
+        // The answer is kept at the tap and told once the alert has left the
+        // screen, so that whatever the app shows next is not refused for a
+        // presentation still under way.
+        std::weak_ptr<UIKit::UIAlertController> shown = alert;
+        auto reply = [weak, answered, shown](bool granted) {
+            return [weak, answered, shown, granted](UIKit::UIAlertAction&) {
                 if (auto center = weak.lock()) center->keepAnswer(granted ? UNAuthorizationStatus::authorized
                                                                           : UNAuthorizationStatus::denied);
-                answered(granted);
+                auto leaving = shown.lock();
+                if (leaving && leaving->presentingViewController() && !leaving->isBeingDismissed())
+                    leaving->dismiss(true, [answered, granted] { answered(granted); });
+                else answered(granted);
             };
         };
         alert->addAction(std::make_shared<UIKit::UIAlertAction>("Don't Allow", UIKit::UIAlertAction::Style::cancel, reply(false)));

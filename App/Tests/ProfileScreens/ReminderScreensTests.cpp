@@ -223,6 +223,27 @@ TEST_F(ReminderScreens, SettingsSwitchDispatchesHalfASecondLaterAndRowsFollowIt)
     EXPECT_EQ(phone->sent<ProfileLogic::HideRemindersSettings>(1).size(), 1u);
 }
 
+// The switch asks for the permission; refused in the system's alert, the
+// switch falls back off. Already refused, it stays on while the app explains.
+TEST_F(ReminderScreens, ARefusedPermissionTurnsTheSwitchBackOff) {
+    struct Case {
+        Status before;
+        bool onAfterRefusal;
+    };
+    for (const auto& c : {Case{Status::notDetermined, false}, Case{Status::denied, true}}) {
+        SCOPED_TRACE(c.before == Status::denied ? "denied before" : "undecided before");
+        open(reminderState(false, c.before));
+        auto settings = presentRoute<RemindersSettingsVC>(ProfileRoutes::showRemindersSettings(phone->store),
+                                                          RemindersSettingsLocalState{false, mondayFirst});
+        auto view = settings->modellableView();
+        ASSERT_TRUE(phone->driver->tap("profile.toggle.switch"));
+        EXPECT_TRUE(settings->localState().remindersEnabled);
+        phone->setState(reminderState(false, Status::denied));
+        EXPECT_EQ(settings->localState().remindersEnabled, c.onAfterRefusal);
+        EXPECT_EQ(view->toggleCell()->switchButton()->isOn(), c.onAfterRefusal);
+    }
+}
+
 TEST_F(ReminderScreens, SettingsClosedWithinHalfASecondStillSendTheSwitch) {
     open(reminderState(true));
     auto settings = presentRoute<RemindersSettingsVC>(ProfileRoutes::showRemindersSettings(phone->store),

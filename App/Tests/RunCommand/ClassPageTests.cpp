@@ -87,9 +87,25 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     ASSERT_TRUE(page.waitFor(kSound));
     page.quiet();
     page.save(kRoad, "ambient-chooser");
+    // The chosen row is drawn with the selection's tint, the others white:
+    // the colour beside each row's name, inside the chooser.
+    const auto rowColour = [&](const std::string& name) -> std::optional<Page::Colour> {
+        const auto chooser = page.find("live.ambientSoundPopup"), label = page.find(name);
+        if (!chooser || !label || label->x < chooser->left() || label->x > chooser->right()) return std::nullopt;
+        return page.pixel(label->left() - 8, label->y);
+    };
+    const auto tinted = [](const std::optional<Page::Colour>& colour) {
+        return colour && colour->red < 240 && colour->blue > 240;
+    };
+    const auto white = [](const std::optional<Page::Colour>& colour) {
+        return colour && colour->red > 250 && colour->green > 250 && colour->blue > 250;
+    };
     ASSERT_TRUE(page.click(kSound));
     page.pictureChanged(3);
     EXPECT_TRUE(page.find("live.ambientSoundPopup")) << "the chooser stays open for another choice";
+    page.settled();
+    EXPECT_TRUE(tinted(rowColour(kSound))) << "the chosen row is tinted";
+    EXPECT_TRUE(white(rowColour("No Ambient"))) << "\"No Ambient\" is no longer chosen";
     page.save(kRoad, "ambient-chosen");
     // A click beside the chooser closes it.
     ASSERT_TRUE(page.clickAt(620, 120));

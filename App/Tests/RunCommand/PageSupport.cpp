@@ -185,10 +185,16 @@ std::optional<Page::Box> Page::box() {
     return Box{json.value("x", 0.0), json.value("y", 0.0), json.value("w", 0.0) / json.value("W", 1.0)};
 }
 
+void Page::delivered() {
+    // Each of the page's requests is answered once the app has handled it.
+    chromium_.evaluate("chain.then(() => 'delivered')");
+}
+
 bool Page::clickAt(double x, double y) {
     auto at = box();
     if (!at) return false;
     chromium_.click(at->left + x * at->scale, at->top + y * at->scale);
+    delivered();
     return true;
 }
 
@@ -206,6 +212,7 @@ bool Page::clickButton(const std::string& id) {
     auto origin = chromium_.elementOrigin(id);
     if (!origin) return false;
     chromium_.click(origin->first + 4, origin->second + 4);
+    delivered();
     return true;
 }
 
@@ -223,11 +230,13 @@ bool Page::drag(double fromX, double fromY, double toX, double toY, int steps, d
         chromium_.call("Input.dispatchMouseEvent", params);
     }
     if (hold > 0) {
-        // The moves reach the app one after another: the hold counts from the last.
-        settled();
+        // The moves reach the app one after another: the hold counts from
+        // the moment the app has handled the last.
+        delivered();
         std::this_thread::sleep_for(std::chrono::duration<double>(hold));
     }
     chromium_.mouseReleased(left + toX * k, top + toY * k);
+    delivered();
     return true;
 }
 
@@ -243,6 +252,7 @@ void Page::type(const std::string& text) {
         chromium_.call("Input.dispatchKeyEvent", "{\"type\":\"keyDown\",\"key\":" + key + ",\"text\":" + key + "}");
         chromium_.call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\",\"key\":" + key + "}");
     }
+    delivered();
 }
 
 void Page::key(const std::string& key, const std::string& code, int virtualKey) {
@@ -250,6 +260,7 @@ void Page::key(const std::string& key, const std::string& code, int virtualKey) 
     chromium_.call("Input.dispatchKeyEvent",
                    "{\"type\":\"keyDown\"," + fields + ",\"windowsVirtualKeyCode\":" + std::to_string(virtualKey) + "}");
     chromium_.call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\"," + fields + "}");
+    delivered();
 }
 
 void Page::pressReturn() { key("Enter", "Enter", 13); }
@@ -264,6 +275,7 @@ bool Page::hold(double x, double y, const std::function<bool()>& done) {
     chromium_.mousePressed(at->left + x * at->scale, at->top + y * at->scale);
     const bool held = chromium_.waitFor(done, 30);
     chromium_.mouseReleased(at->left + x * at->scale, at->top + y * at->scale);
+    delivered();
     return held;
 }
 

@@ -111,6 +111,9 @@ private:
         double left = 0, top = 0, scale = 1;
     };
     std::optional<Box> box();
+    // Waits until the app has handled every touch, key and button the page
+    // sent so far (the page sends them one after another).
+    void delivered();
     void key(const std::string& key, const std::string& code, int virtualKey);
 
     TestSupport::HeadlessChromium& chromium_;

@@ -1,7 +1,9 @@
 #include "Platform/UserNotifications/NotificationClock.hpp"
+#include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 #include "Tools/TestSupport/MainQueuePump.hpp"
@@ -390,6 +392,10 @@ TEST(NotificationTriggers, IntervalsMustBePositiveAndRepeatAtMostEveryMinute) {
 // Undecided, the system asks over the app's front screen; the person's
 // answer is kept for the next launch and the setting only presets it.
 TEST_F(NotificationCenterTest, AnUndecidedRequestAsksThePersonAndKeepsTheAnswer) {
+    Dispatch::MainClock::useManualTime();
+    struct RealTimeAfter {
+        ~RealTimeAfter() { Dispatch::MainClock::useRealTime(); }
+    } realTimeAfter;
     for (bool allow : {true, false}) {
         SCOPED_TRACE(allow ? "Allow" : "Don't Allow");
         std::filesystem::remove(storePath().parent_path() / "Authorization.json");
@@ -408,7 +414,12 @@ TEST_F(NotificationCenterTest, AnUndecidedRequestAsksThePersonAndKeepsTheAnswer)
         EXPECT_EQ(alert->actions()[1]->title(), std::optional<std::string>("Allow"));
         alert->tapAction(allow ? 1 : 0);
         TestSupport::drainMainQueue();
+        // The answer is told once the alert has left, when the app can show
+        // its own screens over the one the alert covered.
+        EXPECT_EQ(granted, std::nullopt) << "told while the alert is still leaving";
+        Dispatch::MainClock::advance(UIKit::UIViewController::transitionDuration);
         EXPECT_EQ(granted, allow);
+        EXPECT_EQ(window->rootViewController()->presentedViewController(), nullptr) << "the alert has gone";
         const auto answer = allow ? UNAuthorizationStatus::authorized : UNAuthorizationStatus::denied;
         EXPECT_EQ(fresh->authorizationStatus(), answer);
         // A later launch with another preset keeps the person's answer.

@@ -33,6 +33,8 @@ std::optional<RemindersSettingsVM> RemindersSettingsVM::make(const AppState* sta
     vm.selectedDayPeriod = hour.dayPeriod;
     vm.areNotificationsEnabled = state->mivell.userNotification().authorizationStatus ==
                                  PushNotificationLogic::AuthorizationStatus::authorized;
+    vm.areNotificationsDenied = state->mivell.userNotification().authorizationStatus ==
+                                PushNotificationLogic::AuthorizationStatus::denied;
     vm.orderedWeekDays = ReminderTimeRules::weekDays(local.orderedWeekDays);
     return vm;
 }
@@ -207,6 +209,10 @@ void RemindersSettingsVC::setupInteraction() {
 
 void RemindersSettingsVC::didUpdate(const std::optional<RemindersSettingsVM>& oldModel) {
     const auto& vm = viewModel();
-    if (vm && oldModel && oldModel->areNotificationsEnabled && !vm->areNotificationsEnabled)
+    // A permission withdrawn, or refused when the switch asked for it, turns
+    // the switch back off: reminders cannot be on without it.
+    const bool lost = vm && oldModel && oldModel->areNotificationsEnabled && !vm->areNotificationsEnabled;
+    const bool refused = vm && oldModel && !oldModel->areNotificationsDenied && vm->areNotificationsDenied;
+    if (lost || refused)
         updateLocalState([](RemindersSettingsLocalState& state) { state.remindersEnabled = false; });
 }

@@ -26,6 +26,8 @@ struct RemindersSettingsVM {
     std::set<int> selectedWeekDays;
     std::optional<Components::DayPeriod> selectedDayPeriod;
     bool areNotificationsEnabled = false;
+    // The user refused the permission (in the system's alert or its settings).
+    bool areNotificationsDenied = false;
     std::vector<int> orderedWeekDays;
 
     static std::optional<RemindersSettingsVM> make(const AppState* state, const RemindersSettingsLocalState& local);
