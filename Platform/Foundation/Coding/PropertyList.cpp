@@ -87,7 +87,11 @@ tl::expected<PropertyListValue, Error> fromJSON(const json& j, int depth) {
     }
     case json::value_t::object: {
         if (j.size() == 1) {
-            const auto& [tag, inner] = *j.items().begin();
+            // The iterator lives through the block: a binding to `*j.items().begin()`
+            // would refer into the proxy the full expression destroys.
+            const auto entry = j.begin();
+            const std::string& tag = entry.key();
+            const json& inner = entry.value();
             if (!tag.empty() && tag[0] == '$') {
                 if (tag == "$date" && inner.is_number())
                     return PropertyListValue(Date::timeIntervalSinceReferenceDate(inner.get<double>()));
