@@ -7,6 +7,7 @@
 
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
+#include "Platform/UIKit/PictureSettling.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -304,6 +305,14 @@ std::optional<Foundation::Error> AVPlayerItem::error() const {
     std::lock_guard guard(mutex_);
     return error_;
 }
+
+namespace {
+// Screenshots wait for the pictures due.
+[[maybe_unused]] const bool screenshotsWaitForPictures = [] {
+    UIKit::PictureSettling::setCheck(&PictureFeed::Feed::allSettled);
+    return true;
+}();
+} // namespace
 
 std::shared_ptr<PictureFeed::Feed> AVPlayerItem::pictureFeed() {
     if (feed_ || status() != AVPlayerItemStatus::readyToPlay) return feed_;

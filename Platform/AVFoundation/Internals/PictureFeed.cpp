@@ -19,6 +19,12 @@ constexpr double allowedGap = 0.25;
 constexpr double nearly = 1e-9;
 constexpr std::size_t keptParts = 3;
 
+std::mutex feedsMutex;
+std::vector<const Feed*>& liveFeeds() {
+    static std::vector<const Feed*> feeds;
+    return feeds;
+}
+
 double threadSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -48,9 +54,22 @@ void PartCache::keep(const std::string& url, std::shared_ptr<const std::string> 
 Feed::Feed(std::vector<Part> parts, std::shared_ptr<PartCache> cache, std::function<void(Foundation::Error)> failed)
     : parts_(std::move(parts)), cache_(std::move(cache)), failed_(std::move(failed)) {
     worker_ = std::thread([this] { run(); });
+    std::lock_guard guard(feedsMutex);
+    liveFeeds().push_back(this);
+}
+
+bool Feed::allSettled() {
+    std::lock_guard guard(feedsMutex);
+    for (const Feed* feed : liveFeeds())
+        if (!feed->settled()) return false;
+    return true;
 }
 
 Feed::~Feed() {
+    {
+        std::lock_guard guard(feedsMutex);
+        std::erase(liveFeeds(), this);
+    }
     std::function<void()> cancel;
     {
         std::lock_guard guard(mutex_);

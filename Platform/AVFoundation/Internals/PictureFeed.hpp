@@ -59,6 +59,8 @@ public:
     bool settled() const;
     // The CPU time the worker has spent, in seconds.
     double workSeconds() const;
+    // Whether every feed alive is settled.
+    static bool allSettled();
 
 private:
     void run();
