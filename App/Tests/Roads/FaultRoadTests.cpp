@@ -3,8 +3,6 @@
 // the launches of one road share the phone's data folder.
 #include "App/Logic/ClassGeneration/ClassLogic.hpp"
 #include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
-#include "App/Logic/Onboarding/OnboardingLogic.hpp"
-#include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Logic/UserLevelLogic.hpp"
 #include "App/Tests/Roads/RoadSupport.hpp"
 #include "App/UI/Player/Live/LiveVC.hpp"
@@ -416,9 +414,7 @@ TEST(FaultChild, DISABLED_PlayThenWait) {
     const std::string road = "fault-killed-class";
     LaunchedApp app;
     onboardedAtHome(app, road);
-    // Set-up outside the road: a name and a coach, as the onboarding chat sets them.
-    app.delegate->store->dispatch(ProfileLogic::ChangeUserName("Mara"));
-    app.delegate->store->dispatch(OnboardingLogic::SelectCoach(Models::Coach::secondCoach, Models::CoachChangeScreen::onboarding));
+    app.nameAndCoach();
     clipsOfKnownLength(app);
     openCourseClass(app, road);
     ASSERT_TRUE(app.driver->tap("classDetails.start"));
@@ -530,10 +526,7 @@ TEST(FaultChild, DISABLED_BackendDown) {
 
 // A course class left with "finish later", another course taken, and the class
 // resumed after a relaunch counts for the course it was played in.
-// Off until the road reaches its resume: on the relaunch after the change of
-// course, home shows no "Resume Class" within the wait (the crediting itself
-// is checked by ClassDetailState.ACourseClassBelongsToTheCourseItWasPlayedIn).
-TEST(FaultRoad, DISABLED_AClassResumedAfterAChangeOfCourseCountsForItsOwnCourse) {
+TEST(FaultRoad, AClassResumedAfterAChangeOfCourseCountsForItsOwnCourse) {
     const fs::path phone = TestSupport::sandboxRoot() / "phone-resumed-course";
     fs::create_directories(phone);
     ASSERT_EQ(Roads::runChild("FaultChild.DISABLED_FinishLaterThenChangeCourse", phone), 0);
@@ -559,6 +552,8 @@ TEST(FaultChild, DISABLED_FinishLaterThenChangeCourse) {
     const std::string road = "fault-finish-later";
     LaunchedApp app;
     onboardedAtHome(app, road);
+    // The coach who offers the class again at the next launch.
+    app.nameAndCoach();
     clipsOfKnownLength(app);
     const auto first = *app.state()->userData.courses->currentCourseFocusId;
     openCourseClass(app, road);

@@ -6,6 +6,7 @@
 #include "App/UI/Poses/PoseDetail/PoseDetailVC.hpp"
 #include "App/UI/Poses/PosesList/PosesListCell.hpp"
 #include "App/UI/Poses/PosesList/PosesListVC.hpp"
+#include "App/UI/ReviewFlow/ReviewFlow/ReviewFlowVC.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
 #include "Ostrel/Sources/Components/ImageLoader.hpp"
 #include "Platform/AVFoundation/AVFoundation.hpp"
@@ -78,10 +79,7 @@ std::shared_ptr<PoseDetailHeader> detailHeader(PoseDetailVC& detail) {
 
 } // namespace
 
-// Off until it follows the app again: closing the pose detail no longer
-// brings the list back to the front within the wait (the review question,
-// whose hooks are now filled, may be what shows instead).
-TEST(PosesRoad, DISABLED_SearchFilterAndAPoseWithItsLoopingVideo) {
+TEST(PosesRoad, SearchFilterAndAPoseWithItsLoopingVideo) {
     EXPECT_EQ(TestSupport::runChildTest("PosesRoadChild.DISABLED_Library", {}), 0);
 }
 
@@ -100,6 +98,7 @@ TEST(PosesRoadChild, DISABLED_Library) {
     ASSERT_TRUE(app.until([&] { return !app.state()->mivell.remoteContents().resources.poses.empty(); }))
         << "the content was downloaded";
     app.expectRealTabs();
+    app.nameAndCoach();
     auto bar = app.rootAs<MainTabbar>();
     auto screen = std::dynamic_pointer_cast<PosesListVC>(bar->posesViewController());
     ASSERT_NE(screen, nullptr);
@@ -228,8 +227,17 @@ TEST(PosesRoadChild, DISABLED_Library) {
         << "a loop never finishes";
     app.picture("pose-library", "pose-detail-looping");
 
-    // Closing goes back to the list as it was left.
+    // Closing the first pose a person has seen brings the coach's question
+    // about the app; answered, the list is back as it was left.
     ASSERT_TRUE(app.driver->tap("poseDetail.close"));
+    ASSERT_TRUE(app.untilAdvancing([&] {
+        auto review = app.topAs<ReviewFlow::ReviewFlowVC>();
+        return review && !review->isBeingPresented() && app.driver->findByText("Totally!");
+    })) << Roads::frontRoute(app);
+    app.picture("pose-library", "review-question");
+    ASSERT_TRUE(app.driver->tap("Totally!"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByText("Got It!") != nullptr; })) << Roads::frontRoute(app);
+    ASSERT_TRUE(app.driver->tap("Got It!"));
     ASSERT_TRUE(app.untilAdvancing([&] { return Roads::frontRoute(app) == PosesListVC::routeIdentifier; }))
         << Roads::frontRoute(app);
     EXPECT_EQ(bar->selectedViewController(), bar->posesViewController());

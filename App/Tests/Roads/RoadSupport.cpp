@@ -1,5 +1,7 @@
 #include "App/Tests/Roads/RoadSupport.hpp"
 
+#include "App/Logic/Onboarding/OnboardingLogic.hpp"
+#include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Logic/Shell/LoadingLogic.hpp"
 #include "App/UI/Home/HomeVC.hpp"
 #include "App/UI/Poses/PosesList/PosesListVC.hpp"
@@ -201,6 +203,15 @@ void LaunchedApp::finishOnboarding() {
     ASSERT_TRUE(course) << "no focus of the content has a class plan";
     delegate->store->dispatch(FinishOnboarding(course->first, course->second));
     delegate->store->dispatch(LoadingLogic::LoadApp());
+}
+
+void LaunchedApp::nameAndCoach() {
+    delegate->store->dispatch(ProfileLogic::ChangeUserName("Mara"));
+    delegate->store->dispatch(OnboardingLogic::SelectCoach(Models::Coach::secondCoach, Models::CoachChangeScreen::onboarding));
+    EXPECT_TRUE(until([&] {
+        const auto& onboarding = state()->userData.onboarding;
+        return onboarding.name == std::optional<std::string>("Mara") && onboarding.chosenCoach == Models::Coach::secondCoach;
+    })) << "the name and coach were not taken";
 }
 
 void savePNG(const std::vector<std::uint8_t>& png, const std::string& road, const std::string& step) {

@@ -79,6 +79,9 @@ struct LaunchedApp {
     // Marks the onboarding passed with a started course, a level and
     // reminders, and reloads the app, as the onboarding screens leave it.
     void finishOnboarding();
+    // Gives the user the name "Mara" and the second coach, as the onboarding
+    // chat does; the coach's messages and chats need both.
+    void nameAndCoach();
     // From a launch that reached the onboarding: finishes it, waits for the
     // real tabs and for the migrations to be done.
     void onboardToTabs();

@@ -46,13 +46,6 @@ std::string parameter(const Json& info, const std::string& name) {
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
-// What the app's English strings say under `key`.
-std::string appString(const std::string& key) {
-    const auto strings =
-        Json::parse(readFile(std::filesystem::path(ZAVE_SOURCE_DIR) / "App/Resources/Strings/en/Localizable.json"));
-    return strings.at(key).get<std::string>();
-}
-
 TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     LaunchScript script(home, /*fresh=*/true);
     ASSERT_NO_FATAL_FAILURE(onboard(script));

@@ -48,7 +48,8 @@ LaunchScript::LaunchScript(const fs::path& home, bool fresh, const std::vector<s
     for (char** entry = environ; *entry; ++entry) {
         std::string_view text(*entry);
         bool dropped = false;
-        for (std::string_view name : {"ZAVE_HOME=", "ZAVE_FRESH=", "ZAVE_BACKEND_URL=", "ZAVE_SETTINGS_FILE="})
+        for (std::string_view name : {"ZAVE_HOME=", "ZAVE_FRESH=", "ZAVE_BACKEND_URL=", "ZAVE_SETTINGS_FILE=",
+                                      "ZAVE_NOTIFICATION_AUTHORIZATION="})
             dropped = dropped || text.starts_with(name);
         if (!dropped) environment.emplace_back(text);
     }
@@ -266,6 +267,21 @@ bool Page::hold(double x, double y, const std::function<bool()>& done) {
     return held;
 }
 
+std::optional<Page::Colour> Page::pixel(double x, double y) {
+    char point[96];
+    std::snprintf(point, sizeof point, "%.2f, %.2f", x, y);
+    const auto shown = chromium_.evaluate(
+        "((x, y) => { const i = document.getElementById('screen'); const c = document.createElement('canvas');"
+        " c.width = i.naturalWidth; c.height = i.naturalHeight; const g = c.getContext('2d'); g.drawImage(i, 0, 0);"
+        " const k = i.naturalWidth / W;"
+        " return Array.from(g.getImageData(Math.round(x * k), Math.round(y * k), 1, 1).data).join(' '); })(" +
+        std::string(point) + ")");
+    Colour colour;
+    if (!shown || std::sscanf(shown->c_str(), "%d %d %d", &colour.red, &colour.green, &colour.blue) != 3)
+        return std::nullopt;
+    return colour;
+}
+
 bool Page::pictureChanged(double seconds) {
     std::string now;
     const bool changed = chromium_.waitFor(
@@ -379,6 +395,20 @@ std::optional<std::string> servicesControlRequest(const fs::path& home, const st
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string appString(const std::string& key, const std::vector<std::string>& arguments) {
+    const auto strings =
+        nlohmann::json::parse(readFile(fs::path(ZAVE_SOURCE_DIR) / "App/Resources/Strings/en/Localizable.json"));
+    std::string text = strings.at(key).get<std::string>();
+    std::size_t at = 0;
+    for (const auto& argument : arguments) {
+        at = text.find("%@", at);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, argument);
+        at += argument.size();
+    }
+    return text;
 }
 
 // --- The roads' fixture ------------------------------------------------------------

@@ -89,6 +89,11 @@ public:
     void pressBackspace(int times = 1);
     // Holds the mouse on the phone's screen at a point until `done` holds.
     bool hold(double x, double y, const std::function<bool()>& done);
+    // The colour the page's picture shows at a point of the phone's screen.
+    struct Colour {
+        int red = 0, green = 0, blue = 0;
+    };
+    std::optional<Colour> pixel(double x, double y);
     // Whether the page's picture changed since the last look, waiting for it.
     bool pictureChanged(double seconds = 20);
     // Waits until the picture has not changed for `still` seconds (at most
@@ -133,6 +138,10 @@ std::optional<std::string> servicesControl(const std::filesystem::path& home, co
 
 // The JSON document a file of the app's data folder holds ("" when none).
 std::string readFile(const std::filesystem::path& path);
+
+// What the app's English strings say under `key`, each "%@" replaced by
+// the next of `arguments`.
+std::string appString(const std::string& key, const std::vector<std::string>& arguments = {});
 
 // Each road: its own data folder, its own browser, its own launch.
 class PageRoad : public ::testing::Test {

@@ -116,16 +116,10 @@ TEST_F(StaffMenuPage, ThePinnedButtonIsDrawnOverTheAppAndOpensTheMenu) {
     const auto fab = page.find("secretMenu.fab");
     ASSERT_TRUE(fab);
     EXPECT_EQ(fab->width, 50);
-    const auto shown = chromium.evaluate(
-        "(() => { const i = document.getElementById('screen'); const c = document.createElement('canvas');"
-        " c.width = i.naturalWidth; c.height = i.naturalHeight; const g = c.getContext('2d'); g.drawImage(i, 0, 0);"
-        " const k = i.naturalWidth / W;"
-        " return Array.from(g.getImageData(Math.round(" + std::to_string(fab->x + 12) + " * k), Math.round(" +
-        std::to_string(fab->y) + " * k), 1, 1).data).join(' '); })()");
+    const auto shown = page.pixel(fab->x + 12, fab->y);
     ASSERT_TRUE(shown);
-    int red = 255, green = 255, blue = 255;
-    ASSERT_EQ(std::sscanf(shown->c_str(), "%d %d %d", &red, &green, &blue), 3) << *shown;
-    EXPECT_LT(red + green + blue, 60) << "the button's black disc is drawn: " << *shown;
+    EXPECT_LT(shown->red + shown->green + shown->blue, 60)
+        << "the button's black disc is drawn: " << shown->red << " " << shown->green << " " << shown->blue;
 
     // A click beside the button reaches the app: the profile tab opens.
     ASSERT_TRUE(page.clickUntil("tab.profile", "profile.aboutYou")) << "the tab bar under the button's window";
