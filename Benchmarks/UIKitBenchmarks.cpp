@@ -20,7 +20,16 @@
 //                          and a drawing of the window at 3x, as a frame of a
 //                          drag costs; cells come from the reuse pool.
 //                          Counter: stepsPerSecond (frames drawn per second).
+//
+// The device screen page's frame path, on the same 200-view screen at the
+// page's 2 pixels per point (ratio: subject / baseline, thread CPU):
+//   QuickPNGAgainstCairoPNG     the PNG of a drawn screen through libpng at the
+//                               fastest setting, against cairo's PNG writer
+//   DigestAgainstRender         the digest that tells whether the screen
+//                               changed, against drawing it
 
+#include "Benchmarks/Support/Alternate.hpp"
+#include "Platform/UIKit/ImageCodec.hpp"
 #include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UICollectionView.hpp"
 #include "Platform/UIKit/UICollectionViewCell.hpp"
@@ -183,5 +192,39 @@ void ScrollThousandItems(benchmark::State& state) {
     state.counters["stepsPerSecond"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
 }
 BENCHMARK(ScrollThousandItems)->Unit(benchmark::kMillisecond);
+
+constexpr CGFloat kPageScale = 2;
+
+void QuickPNGAgainstCairoPNG(benchmark::State& state) {
+    Screen screen;
+    screen.window->layoutIfNeeded();
+    const auto picture = UIViewRenderer::renderScreen({screen.window.get()}, kScreen, kPageScale);
+    std::size_t quickBytes = 0, cairoBytes = 0;
+    Bench::alternate(state, [&] {
+        auto png = ImageCodec::encodePNG(*picture);
+        cairoBytes = png ? png->count() : 0;
+        return png.has_value();
+    }, [&] {
+        auto png = ImageCodec::encodePNGQuickly(*picture);
+        quickBytes = png ? png->count() : 0;
+        return png.has_value();
+    }, {Bench::Clock::threadCPU});
+    state.counters["quick_kB"] = static_cast<double>(quickBytes) / 1024;
+    state.counters["cairo_kB"] = static_cast<double>(cairoBytes) / 1024;
+}
+BENCHMARK(QuickPNGAgainstCairoPNG)->Unit(benchmark::kMillisecond);
+
+void DigestAgainstRender(benchmark::State& state) {
+    Screen screen;
+    screen.window->layoutIfNeeded();
+    std::vector<std::shared_ptr<const void>> kept;
+    Bench::alternate(state, [&] {
+        return UIViewRenderer::renderScreen({screen.window.get()}, kScreen, kPageScale) != nullptr;
+    }, [&] {
+        benchmark::DoNotOptimize(UIViewRenderer::digestScreen({screen.window.get()}, kScreen, kPageScale, kept));
+        return true;
+    }, {Bench::Clock::threadCPU});
+}
+BENCHMARK(DigestAgainstRender)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -18,21 +18,27 @@ set(ZAVE_LINKS_Tavlo Hestora Oclund Mornel Varnet Quivet Stovra)
 
 # The framework and the app's rooms, each a static library linked into the
 # executable Zave. Mivell is Mivell/Sources; App<Folder> is App/<Folder>;
-# App/UI/<Family> is AppUI<Family>, and the row AppUI holds for every family.
+# App/UI/<Family> is AppUI<Family>, whose row is its own when it has one, else
+# AppUI. In a row, AppUI<Family> names one family and AppUI every family.
 # A row lists the rooms (and libraries) whose headers the room may include; a
 # room always includes its own, and every room may use the platform layers.
 # A new folder under App/ needs a row here before it builds.
 set(ZAVE_LINKS_Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppModels Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppBackend AppModels Mivell ${ZAVE_LIBRARIES})
-set(ZAVE_LINKS_AppState AppShared AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppState AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppDependencies AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppMetrics AppLogic AppState AppDependencies AppShared AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppLogic AppState AppDependencies AppShared AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppShared AppModels Mivell ${ZAVE_LIBRARIES})
-# Screen families may show one another (never reach into another's Internals/).
-set(ZAVE_LINKS_AppUI AppUI AppShared AppLogic AppState AppDependencies AppMetrics AppModels AppBackend Mivell
+# A screen family includes its own room and the shared ones: App/UI/Shared
+# (AppUIShared) holds the styles, headers and cells that several families draw.
+set(ZAVE_LINKS_AppUI AppUIShared AppShared AppLogic AppState AppDependencies AppMetrics AppModels AppBackend Mivell
     ${ZAVE_LIBRARIES})
+# A family that shows another family's screens builds them through that
+# family's routes.
+set(ZAVE_LINKS_AppUIClassDetails ${ZAVE_LINKS_AppUI} AppUIClassSettings AppUIPlayer AppUIPoses)
+set(ZAVE_LINKS_AppUICoursePicker ${ZAVE_LINKS_AppUI} AppUIOnboarding)
 set(ZAVE_LINKS_AppApplication AppUI AppShared AppLogic AppState AppDependencies AppMetrics AppModels AppBackend
     Mivell ${ZAVE_LIBRARIES})
 # Tests of the app and of the framework see what they test, not its Internals/.

@@ -42,6 +42,8 @@ function(zave_test_binary name)
     set(timeout 900)
     set(labels "roads;${name}")
     set(lock "RESOURCE_LOCK zave-whole-app")
+  else()
+    set_property(GLOBAL APPEND PROPERTY ZAVE_UNIT_TEST_BINARIES ${name})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -12,14 +12,11 @@
 #include "Platform/AVFoundation/AVAudioSession.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Sardel/ViewController.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
-
-void fatalErrorWithLocation(const std::function<std::string()>& message, std::string_view file, int line) {
-    Runtime::fatalError(message() + ". File: " + std::string(file) + ". Line: " + std::to_string(line));
-}
 
 std::vector<Vornic::ObserverInterceptor::Observation> AppDelegate::observations() {
     using Observation = Vornic::ObserverInterceptor::Observation;
@@ -106,8 +103,7 @@ bool AppDelegate::installRoot(const std::string& identifier, const std::any& con
     const auto& roots = AppRoutes::roots();
     if (auto found = roots.find(identifier); found != roots.end()) controller = found->second(store, context);
     if (!controller)
-        fatalErrorWithLocation([] { return std::string("Cannot handle this routing navigation here"); },
-                               "App/Application/AppDelegate", 129);
+        Runtime::fatalErrorWithLocation("Cannot handle this routing navigation here", "App/Application/AppDelegate", 129);
     window()->setRootViewController(controller);
     // Screens are created unconnected; once a screen is the root it follows the store.
     if (auto screen = std::dynamic_pointer_cast<Sardel::AnyViewController>(controller)) screen->setConnected(true);

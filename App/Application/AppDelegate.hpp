@@ -10,9 +10,6 @@
 #include <string>
 #include <string_view>
 
-// Stops the program with `message() + ". File: " + file + ". Line: " + line`.
-[[noreturn]] void fatalErrorWithLocation(const std::function<std::string()>& message, std::string_view file, int line);
-
 // A screen that may turn to any orientation while it shows full screen.
 class FullScreenCapable {
 public:

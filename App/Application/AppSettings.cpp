@@ -1,6 +1,7 @@
 #include "App/Application/AppSettings.hpp"
 
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -31,13 +32,7 @@ std::optional<Foundation::URL> httpsURL(const std::string& text, AppSettings::Ke
 
 } // namespace
 
-AppSettings::Environment AppSettings::processEnvironment() {
-    return [](const char* name) -> std::optional<std::string> {
-        const char* text = std::getenv(name);
-        if (!text) return std::nullopt;
-        return std::string(text);
-    };
-}
+AppSettings::Environment AppSettings::processEnvironment() { return Runtime::Settings::processEnvironment(); }
 
 tl::expected<AppSettings, std::string> AppSettings::read(const Foundation::PropertyListDictionary& info,
                                                          const Environment& environment) {

@@ -1,6 +1,5 @@
 #include "App/Application/DependenciesContainer.hpp"
 
-#include "App/Application/AppDelegate.hpp"
 #include "App/Application/AppStaffActions.hpp"
 
 #include "App/Logic/Shell/AlertLogic.hpp"
@@ -17,6 +16,7 @@
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/SystemConfiguration/NetworkReachabilityManager.hpp"
 #include "Stovra/Sources/KVStorage/KVStorage.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorage.hpp"
@@ -69,9 +69,8 @@ Vornic::DispatchablePtr customAlert(PushNotificationLogic::Alert alert) {
 std::vector<Foundation::URL> AppRemoteContentsDelegate::highPriorityURLs(const std::any& resources) const {
     const auto* container = std::any_cast<AppResourceContainer>(&resources);
     if (!container)
-        fatalErrorWithLocation(
-            [&] { return "Resource container " + Vornic::fullTypeName(resources.type()) + " is not of type AppResourceContainer"; },
-            "App/Dependencies/MivellDependencies/AppMivellDependencies+RemoteContents", 10);
+        Runtime::fatalErrorWithLocation("Resource container " + Vornic::fullTypeName(resources.type()) +
+                                        " is not of type AppResourceContainer");
     std::vector<Foundation::URL> urls;
     const auto sounds = inIdOrder(container->ambientSounds);
     for (const auto* sound : sounds) urls.push_back(sound->appDefined.image);

@@ -1,6 +1,7 @@
 #include "App/Logic/UserLevelLogic.hpp"
 
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +67,7 @@ void modifyUserLevel(Models::UserData& userData, double modifier) {
 void InitializeUserLevel::updateState(AppState& state) const {
     const auto& onboarding = state.userData.onboarding;
     if (!onboarding.level || !onboarding.classAttended || !onboarding.passed)
-        Runtime::fatalError(onboardingNotCompletedMessage);
+        Runtime::fatalErrorWithLocation(onboardingNotCompletedMessage, "App/Logic/UserLevelLogic", 53);
     state.userData.userLevel = startingLevel(*onboarding.level, *onboarding.classAttended);
 }
 

@@ -17,7 +17,7 @@ inline constexpr double maximumUserLevel = 1e6;
 inline constexpr double maximumCumulativeMultiplier = 1e6;
 
 inline constexpr std::string_view onboardingNotCompletedMessage =
-    "This action can be invoked only when the onboarding is fully completed. File: App/Logic/UserLevelLogic. Line: 53";
+    "This action can be invoked only when the onboarding is fully completed";
 
 // Weight of a repeated feedback.
 double repeatFactor(Models::ClassFeedback feedback);

@@ -1,6 +1,6 @@
 #include "App/State/MessageStateMessage.hpp"
 
-#include "App/Shared/Components/RomanNumerals.hpp"
+#include "App/Models/RomanNumerals.hpp"
 #include "App/State/CourseData.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Runtime/FatalError.hpp"

@@ -3,7 +3,7 @@
 #include "App/Models/Focus.hpp"
 #include "App/Models/Level.hpp"
 #include "App/Models/Pose.hpp"
-#include "App/Shared/Components/TimeOfDay.hpp"
+#include "App/Models/TimeOfDay.hpp"
 #include "App/State/MessageStateText.hpp"
 #include "Oclund/Sources/DateProvider/TimeProvider.hpp"
 #include "Platform/Foundation/Values/Date.hpp"

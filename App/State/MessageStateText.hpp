@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Models/Level.hpp"
-#include "App/Shared/Components/TimeOfDay.hpp"
+#include "App/Models/TimeOfDay.hpp"
 #include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <cstdint>

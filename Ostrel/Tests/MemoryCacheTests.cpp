@@ -2,12 +2,15 @@
 #include "Ostrel/Sources/Core/Ostrel.hpp"
 #include "Ostrel/Tests/TestCaches.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
+#include "Platform/Runtime/Log.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace Ostrel;
 using OstrelTests::lookup;
@@ -149,10 +152,21 @@ TEST_F(MemoryCacheTest, MemoryWarningEmptiesEverything) {
     auto cache = std::make_shared<MemoryCache>(true, recency);
     cache->set("a", bytes(5), {});
     cache->set("https://cdn.example/song.mp3", bytes(5), {});
+    // Each warning says what each memory cache let go of (other caches of
+    // the process held nothing): 5 bytes, then nothing.
+    std::vector<std::string> lines;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) {
+        if (entry.category == "MemoryCache" && entry.message.find("held 0 bytes") == std::string::npos)
+            lines.push_back(entry.message);
+    });
     Foundation::NotificationCenter::defaultCenter().post(MemoryCache::memoryWarningNotification);
     EXPECT_EQ(cache->totalSize(), 0);
     EXPECT_EQ(cache->get<Foundation::Data>("a", 0), std::nullopt);
     EXPECT_EQ(cache->get<Foundation::Data>("https://cdn.example/song.mp3", 0), std::nullopt);
+    EXPECT_EQ(lines, std::vector<std::string>{"A memory warning emptied the memory cache, which held 5 bytes"});
+    Foundation::NotificationCenter::defaultCenter().post(MemoryCache::memoryWarningNotification);
+    Runtime::Log::resetSink();
+    EXPECT_EQ(lines.size(), 1u) << "the second warning found the cache empty";
 }
 
 TEST_F(MemoryCacheTest, SequentialBulkOverALongListAnswersOnceInListOrder) {

@@ -15,8 +15,9 @@ namespace {
 // Whether ZAVE_AUDIO_SESSION_FAILURE names `call`. Items that name no call
 // are reported, once for each value of the setting.
 bool failureSet(const std::string& call) {
-    const char* value = std::getenv("ZAVE_AUDIO_SESSION_FAILURE");
-    if (!value) return false;
+    const auto setting = Runtime::Settings::environment().audioSessionFailure;
+    if (!setting) return false;
+    const std::string& value = *setting;
     static std::mutex reportMutex;
     static std::optional<std::string> reported;
     bool report = false;

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
 #include <cstdlib>
 #include <optional>
@@ -30,9 +31,9 @@ void reportWrongSetting(const std::string& where, const std::string& value) {
 } // namespace
 
 ATTrackingManager::AuthorizationStatus ATTrackingManager::trackingAuthorizationStatus() {
-    if (const char* env = std::getenv("ZAVE_TRACKING_AUTHORIZATION"); env && *env) {
-        if (auto status = parse(env)) return *status;
-        reportWrongSetting("ZAVE_TRACKING_AUTHORIZATION", env);
+    if (const auto setting = Runtime::Settings::environment().trackingAuthorization) {
+        if (auto status = parse(*setting)) return *status;
+        reportWrongSetting("ZAVE_TRACKING_AUTHORIZATION", *setting);
     }
     auto setting = Foundation::Bundle::main()->objectForInfoDictionaryKey("ZaveTrackingAuthorization");
     if (setting) {

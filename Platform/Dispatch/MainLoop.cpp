@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace Dispatch {
 
@@ -28,13 +29,15 @@ void requireMainThread() {
     if (!Thread::isMainThread()) Runtime::fatalError("The main loop runs only on the main thread");
 }
 
-std::function<void()> takeReady(DispatchTime deadline) {
+// The next item, waiting for one until `deadline` (none: no wait, and no
+// read of the clock).
+std::function<void()> takeReady(std::optional<DispatchTime> deadline) {
     MainQueue& queue = mainQueue();
     std::unique_lock lock(queue.mutex);
-    if (queue.items.empty() && DispatchTime::now() < deadline) {
+    if (queue.items.empty() && deadline && DispatchTime::now() < *deadline) {
         constexpr std::uint64_t kCap = std::uint64_t(1) << 62;
         auto until = std::chrono::steady_clock::time_point(
-            std::chrono::nanoseconds(deadline.uptimeNanoseconds > kCap ? kCap : deadline.uptimeNanoseconds));
+            std::chrono::nanoseconds(deadline->uptimeNanoseconds > kCap ? kCap : deadline->uptimeNanoseconds));
         queue.ready.wait_until(lock, until, [&] { return !queue.items.empty(); });
     }
     if (queue.items.empty()) return nullptr;
@@ -61,7 +64,7 @@ void Internal::enqueueMain(std::function<void()> work) {
 std::size_t MainLoop::drain() {
     requireMainThread();
     std::size_t count = 0;
-    while (auto work = takeReady(DispatchTime(0))) {
+    while (auto work = takeReady(std::nullopt)) {
         run(work);
         ++count;
     }

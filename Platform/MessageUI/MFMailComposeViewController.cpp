@@ -10,8 +10,8 @@
 namespace MessageUI {
 
 bool MFMailComposeViewController::canSendMail() {
-    if (const char* setting = std::getenv("ZAVE_CAN_SEND_MAIL"); setting && *setting) {
-        const std::string_view value = setting;
+    if (const auto setting = Runtime::Settings::environment().canSendMail) {
+        const std::string_view value = *setting;
         if (value == "1" || value == "true" || value == "yes") return true;
         if (value != "0" && value != "false" && value != "no")
             Runtime::Settings::reportWrongValue("ZAVE_CAN_SEND_MAIL", "the environment", value,

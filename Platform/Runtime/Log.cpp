@@ -1,6 +1,7 @@
 #include "Platform/Runtime/Log.hpp"
 
 #include "Platform/Runtime/Sandbox.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -37,9 +38,9 @@ struct Threshold {
 };
 
 Threshold stderrThreshold() {
-    const char* value = std::getenv("ZAVE_LOG_LEVEL");
+    const auto value = Settings::environment().logLevel;
     if (!value) return {};
-    std::string_view v(value);
+    std::string_view v(*value);
     if (v == "notice") return {Level::notice, std::nullopt};
     for (Level l : {Level::debug, Level::info, Level::notice, Level::error, Level::fault})
         if (v == toString(l)) return {l, std::nullopt};

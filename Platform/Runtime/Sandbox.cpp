@@ -1,4 +1,5 @@
 #include "Platform/Runtime/Sandbox.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,11 +16,6 @@ namespace Runtime::Sandbox {
 namespace fs = std::filesystem;
 
 namespace {
-const char* nonEmptyEnv(const char* name) {
-    const char* value = std::getenv(name);
-    return (value && *value) ? value : nullptr;
-}
-
 fs::path ensured(const fs::path& path) {
     (void)createPrivateDirectories(path);
     return path;
@@ -57,9 +53,10 @@ namespace {
 // every user can write in.
 fs::path resolvedRoot(bool& temporary) {
     temporary = false;
-    if (const char* home = nonEmptyEnv("ZAVE_HOME")) return fs::path(home);
-    if (const char* data = nonEmptyEnv("XDG_DATA_HOME")) return fs::path(data) / "zave";
-    if (const char* home = nonEmptyEnv("HOME")) return fs::path(home) / ".local" / "share" / "zave";
+    const auto settings = Settings::environment();
+    if (settings.home) return fs::path(*settings.home);
+    if (settings.dataHome) return fs::path(*settings.dataHome) / "zave";
+    if (settings.userHome) return fs::path(*settings.userHome) / ".local" / "share" / "zave";
     temporary = true;
     return fs::temp_directory_path() / ("zave-" + std::to_string(::getuid()));
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,8 +10,8 @@
 namespace StoreKit {
 namespace {
 
-std::optional<std::string> setting(const char* variable, const char* infoKey) {
-    if (const char* value = std::getenv(variable); value && *value) return std::string(value);
+std::optional<std::string> setting(const std::optional<std::string>& environment, const char* infoKey) {
+    if (environment) return environment;
     auto info = Foundation::Bundle::main()->objectForInfoDictionaryKey(infoKey);
     if (info && info->string() && !info->string()->empty()) return *info->string();
     return std::nullopt;
@@ -24,14 +25,14 @@ SKPaymentQueue& SKPaymentQueue::defaultQueue() {
 }
 
 std::optional<SKStorefront> SKPaymentQueue::storefront() const {
-    auto country = setting("ZAVE_STOREFRONT_COUNTRY", "ZaveStorefrontCountryCode");
+    auto country = setting(Runtime::Settings::environment().storefrontCountry, "ZaveStorefrontCountryCode");
     if (!country) return std::nullopt;
     if (country->size() != 3 || !std::all_of(country->begin(), country->end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
         Runtime::Log::write(Runtime::Log::Level::error, "StoreKit", "storefront",
                             "Storefront country \"" + *country + "\" is not three capital letters; no storefront");
         return std::nullopt;
     }
-    auto identifier = setting("ZAVE_STOREFRONT_ID", "ZaveStorefrontIdentifier");
+    auto identifier = setting(Runtime::Settings::environment().storefrontIdentifier, "ZaveStorefrontIdentifier");
     return SKStorefront{identifier.value_or(*country), *country};
 }
 

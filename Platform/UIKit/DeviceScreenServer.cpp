@@ -6,6 +6,7 @@
 #include "Platform/UIKit/CGImage.hpp"
 #include "Platform/UIKit/Driver.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
+#include "Platform/UIKit/LaunchMarks.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 #include <httplib.h>
@@ -45,7 +46,7 @@ body { font-family: sans-serif; background: #222; color: #eee; margin: 16px; }
 button { margin: 0 8px 12px 0; }
 </style></head>
 <body>
-<div><button id="shake">Shake</button><button id="background">Background</button><button id="foreground">Foreground</button></div>
+<div><button id="shake">Shake</button><button id="memoryWarning">Memory warning</button><button id="background">Background</button><button id="foreground">Foreground</button></div>
 <img id="screen" src="/screen.png?v=0" width=")" + w + R"(" height=")" + h + R"(" draggable="false" tabindex="0" alt="Phone screen">
 <script>
 let W = )" + w + R"(, H = )" + h + R"(;
@@ -99,7 +100,7 @@ document.addEventListener('keydown', e => {
   else return;
   e.preventDefault();
 });
-for (const name of ['shake', 'background', 'foreground']) document.getElementById(name).onclick = () => post('/' + name);
+for (const name of ['shake', 'memoryWarning', 'background', 'foreground']) document.getElementById(name).onclick = () => post('/' + name);
 follow();
 </script>
 </body></html>
@@ -123,6 +124,9 @@ struct DeviceScreenServer::Impl {
     // Main thread: the last picture drawn and when.
     std::shared_ptr<const CGImage> drawn;
     std::chrono::steady_clock::time_point drawnAt;
+    // The digest of the screen last drawn, and what it refers to.
+    std::uint64_t drawnDigest = 0;
+    std::vector<std::shared_ptr<const void>> drawnDigestKept;
     // A drawn picture waiting for the encoder (the newest replaces an older
     // one), and when it was drawn.
     std::shared_ptr<const CGImage> toEncode;
@@ -168,12 +172,18 @@ struct DeviceScreenServer::Impl {
     }
 
     // On the main thread, after a step of the main loop that may have
-    // changed the screen: draws it (at most once a frame) and, when its
-    // pixels changed, hands the picture to the encoder. False when it is too
-    // soon after the last drawing.
+    // changed the screen: when what the screen shows changed (its digest),
+    // draws it (at most once a frame) and, when its pixels changed, hands the
+    // picture to the encoder. An unchanged screen costs a walk of the view
+    // tree, no drawing. False when it is too soon after the last drawing.
     bool drawFrame() {
         const auto now = std::chrono::steady_clock::now();
         if (drawn && now - drawnAt < kFrameInterval) return false;
+        std::vector<std::shared_ptr<const void>> kept;
+        const std::uint64_t digest = driver.screenDigest(kPictureScale, kept);
+        if (drawn && digest == drawnDigest) return true;
+        drawnDigest = digest;
+        drawnDigestKept = std::move(kept);
         drawnAt = now;
         auto picture = driver.screenshot(kPictureScale);
         if (!picture) return true;
@@ -181,6 +191,7 @@ struct DeviceScreenServer::Impl {
             drawn->premultipliedARGB() == picture->premultipliedARGB())
             return true;
         drawn = picture;
+        LaunchMarks::mark(LaunchMarks::Step::firstFrameDrawn);
         {
             std::lock_guard lock(pictureMutex);
             toEncode = std::move(picture);
@@ -203,8 +214,9 @@ struct DeviceScreenServer::Impl {
                 toEncode = nullptr;
                 drawnAt = toEncodeDrawnAt;
             }
-            auto encoded = ImageCodec::encodePNG(*picture);
+            auto encoded = ImageCodec::encodePNGQuickly(*picture);
             if (!encoded) continue;
+            LaunchMarks::mark(LaunchMarks::Step::firstFrameEncoded);
             {
                 std::lock_guard lock(pictureMutex);
                 png = encoded->bytes();
@@ -294,6 +306,18 @@ struct DeviceScreenServer::Impl {
             }
             response.set_content(std::to_string(current), "text/plain");
         });
+        // For measuring a launch: when its steps happened (the monotonic
+        // clock's nanoseconds, 0: not yet), as one JSON object.
+        server.Get("/launch", [](const httplib::Request&, httplib::Response& response) {
+            std::string text = "{";
+            for (int i = 0; i < static_cast<int>(LaunchMarks::Step::count); ++i) {
+                const auto step = static_cast<LaunchMarks::Step>(i);
+                text += (i ? ",\"" : "\"") + std::string(LaunchMarks::name(step)) +
+                        "\":" + std::to_string(LaunchMarks::at(step));
+            }
+            response.set_header("Cache-Control", "no-store");
+            response.set_content(text + "}", "application/json");
+        });
         server.Get("/screen.png", [this](const httplib::Request&, httplib::Response& response) {
             waitForVersion(0, std::chrono::duration<double>(kMainThreadWait).count());
             std::string picture;
@@ -372,6 +396,9 @@ struct DeviceScreenServer::Impl {
         });
         server.Post("/shake", [this](const httplib::Request&, httplib::Response& response) {
             act(response, [this] { runner.shake(); });
+        });
+        server.Post("/memoryWarning", [this](const httplib::Request&, httplib::Response& response) {
+            act(response, [this] { runner.memoryWarning(); });
         });
         server.Post("/background", [this](const httplib::Request&, httplib::Response& response) {
             act(response, [this] { runner.enterBackground(); });

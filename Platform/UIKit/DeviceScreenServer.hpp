@@ -10,7 +10,7 @@ namespace UIKit {
 // The device screen page: serves, on 127.0.0.1 only, a page that shows the
 // key window of `runner` at the phone's size, refreshed when it changes, and
 // turns clicks, drags and typing into touches and text, with buttons for
-// shake, background and foreground. For test harnesses, GET
+// shake, a memory warning, background and foreground. For test harnesses, GET
 // /element?name=X gives the centre and size of the first visible view whose
 // accessibility identifier (else text) is X, as
 // {"x":…,"y":…,"width":…,"height":…} (404 when none is on screen). Requests naming another host are refused,

@@ -225,6 +225,15 @@ std::shared_ptr<const CGImage> Driver::screenshot(CGFloat scale) const {
     return UIViewRenderer::renderScreen(lowestFirst, runner_.screenSize(), scale > 0 ? scale : runner_.phone().scale);
 }
 
+std::uint64_t Driver::screenDigest(CGFloat scale, std::vector<std::shared_ptr<const void>>& kept) const {
+    runner_.layout();
+    if (!runner_.keyWindow()) return 0;
+    auto windows = runner_.visibleWindows();
+    std::vector<UIView*> lowestFirst;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) lowestFirst.push_back(it->get());
+    return UIViewRenderer::digestScreen(lowestFirst, runner_.screenSize(), scale > 0 ? scale : runner_.phone().scale, kept);
+}
+
 Driver::Comparison Driver::compareWithReference(const std::filesystem::path& path, CGFloat scale,
                                                 double tolerance) const {
     Comparison result;

@@ -72,6 +72,10 @@ public:
     std::shared_ptr<const CGImage> screenshot(CGFloat scale = 0) const;
     // The same as PNG.
     std::vector<std::uint8_t> screenshotPNG(CGFloat scale = 0) const;
+    // A number that changes whenever screenshot(scale) would give other
+    // pixels, without drawing (see UIViewRenderer::digestScreen); 0 before
+    // there is a key window. `kept` holds what the digest refers to until the next one.
+    std::uint64_t screenDigest(CGFloat scale, std::vector<std::shared_ptr<const void>>& kept) const;
 
     // Compares the key window with the reference picture at `path` (PNG, at
     // the scale given): equal when at most `tolerance` of the pixels differ

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <jerror.h>
+#include <png.h>
 
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 
 namespace UIKit {
 
@@ -201,6 +203,72 @@ tl::expected<Foundation::Data, std::string> ImageCodec::encodePNG(const CGImage&
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
         return tl::unexpected(std::string("The PNG file could not be written: ") + cairo_status_to_string(status));
+    return data;
+}
+
+namespace {
+void appendPNGBytes(png_structp png, png_bytep bytes, png_size_t length) {
+    static_cast<Foundation::Data*>(png_get_io_ptr(png))->append(bytes, length);
+}
+void flushNothing(png_structp) {}
+void pngFailed(png_structp png, png_const_charp message) {
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message ? message : "libpng failed";
+    png_longjmp(png, 1);
+}
+void pngWarned(png_structp, png_const_charp) {}
+
+// One row of premultiplied ARGB words as RGB or straight RGBA bytes.
+void unpackRow(const std::uint32_t* words, int width, bool opaque, png_byte* out) {
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t w = words[x];
+        std::uint32_t a = w >> 24, r = (w >> 16) & 0xFF, g = (w >> 8) & 0xFF, b = w & 0xFF;
+        if (opaque) {
+            *out++ = static_cast<png_byte>(r), *out++ = static_cast<png_byte>(g), *out++ = static_cast<png_byte>(b);
+            continue;
+        }
+        if (a != 0 && a != 255) {
+            r = (r * 255 + a / 2) / a, g = (g * 255 + a / 2) / a, b = (b * 255 + a / 2) / a;
+        }
+        *out++ = static_cast<png_byte>(r), *out++ = static_cast<png_byte>(g), *out++ = static_cast<png_byte>(b);
+        *out++ = static_cast<png_byte>(a);
+    }
+}
+} // namespace
+
+tl::expected<Foundation::Data, std::string> ImageCodec::encodePNGQuickly(const CGImage& image) {
+    const int width = image.width(), height = image.height();
+    if (width <= 0 || height <= 0) return tl::unexpected(std::string("The bitmap is empty"));
+    const auto& words = image.premultipliedARGB();
+    bool opaque = true;
+    for (std::uint32_t w : words)
+        if ((w >> 24) != 0xFF) {
+            opaque = false;
+            break;
+        }
+    std::string problem;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &problem, pngFailed, pngWarned);
+    if (!png) return tl::unexpected(std::string("libpng could not start"));
+    png_infop info = png_create_info_struct(png);
+    Foundation::Data data;
+    // Everything the jump back skips over lives outside this block.
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * (opaque ? 3 : 4));
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return tl::unexpected(std::string("The PNG file could not be written: ") + problem);
+    }
+    png_set_write_fn(png, &data, appendPNGBytes, flushNothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        unpackRow(words.data() + static_cast<std::size_t>(y) * width, width, opaque, row.data());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     return data;
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
+#include "Platform/UIKit/LaunchMarks.hpp"
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
@@ -119,10 +120,12 @@ bool Runner::launch(std::shared_ptr<UIApplicationDelegate> delegate, const UIApp
     app.setDelegate(delegate);
     app.setApplicationState(UIApplication::State::inactive);
     bool launched = true;
+    LaunchMarks::mark(LaunchMarks::Step::launchBegan);
     if (delegate) {
         delegate->willFinishLaunching(app, options);
         launched = delegate->didFinishLaunching(app, options);
     }
+    LaunchMarks::mark(LaunchMarks::Step::delegateFinished);
     Foundation::NotificationCenter::defaultCenter().post(UIApplication::didFinishLaunchingNotification,
                                                          UIApplication::sharedObject(), options);
     settle();
@@ -131,6 +134,7 @@ bool Runner::launch(std::shared_ptr<UIApplicationDelegate> delegate, const UIApp
     if (delegate) delegate->applicationDidBecomeActive(app);
     postLifecycle(UIApplication::didBecomeActiveNotification);
     settle();
+    LaunchMarks::mark(LaunchMarks::Step::laidOut);
     return launched;
 }
 

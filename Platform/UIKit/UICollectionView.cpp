@@ -122,7 +122,11 @@ void UICollectionView::recycle(const Key& key) {
 
 void UICollectionView::layoutSubviews() {
     UIScrollView::layoutSubviews();
-    if (layout_->prepared_ && layout_->shouldInvalidateLayout(bounds())) layout_->setNeedsPrepare();
+    // Bounds that moved since the layout was prepared may want it prepared
+    // again, in this pass: asking for another pass from inside this one would
+    // lay the list out on every pass from then on.
+    if (layout_->prepared_ && bounds() != layout_->preparedBounds_ && layout_->shouldInvalidateLayout(bounds()))
+        layout_->prepared_ = false;
     // Self-sizing views may change the layout; a few rounds settle it.
     for (int round = 0; round < 4; ++round) {
         if (!layout_->prepared_) {

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
 #include <sys/utsname.h>
 
@@ -100,7 +101,7 @@ std::vector<long> versionNumbers(std::string_view text) {
 std::string UIDevice::systemVersion() const {
     std::lock_guard lock(identifierLock());
     if (simulation().version) return *simulation().version;
-    if (const char* value = std::getenv("ZAVE_OS_VERSION"); value && *value) return value;
+    if (auto value = Runtime::Settings::environment().osVersion) return *value;
     return "17.0";
 }
 
@@ -126,7 +127,7 @@ bool UIDevice::systemVersionAtLeast(std::string_view version) const {
 UIUserInterfaceIdiom UIDevice::userInterfaceIdiom() const {
     std::lock_guard lock(identifierLock());
     if (simulation().idiom) return *simulation().idiom;
-    if (const char* value = std::getenv("ZAVE_DEVICE_IDIOM"); value && std::string_view(value) == "pad")
+    if (Runtime::Settings::environment().deviceIdiom == "pad")
         return UIUserInterfaceIdiom::pad;
     return UIUserInterfaceIdiom::phone;
 }

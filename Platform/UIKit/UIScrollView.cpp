@@ -48,12 +48,16 @@ UIScrollView::~UIScrollView() {
     if (clockToken_) Dispatch::MainClock::removeAdvanceObserver(clockToken_);
 }
 
+// Setting what is already set lays nothing out again: a subclass that sets
+// its content size in its own layout would otherwise ask for layout forever.
 void UIScrollView::setContentSize(CGSize size) {
+    if (size == contentSize_) return;
     contentSize_ = size;
     setNeedsLayout();
 }
 
 void UIScrollView::setContentInset(UIEdgeInsets insets) {
+    if (insets == contentInset_) return;
     contentInset_ = insets;
     setNeedsLayout();
 }

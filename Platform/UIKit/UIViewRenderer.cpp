@@ -14,6 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string_view>
 
 namespace UIKit::UIViewRenderer {
 
@@ -352,6 +356,151 @@ void drawView(cairo_t* cr, const UIView& view) {
     cairo_restore(cr);
 }
 
+// What drawView and drawLayer read, folded into one number: two trees with
+// the same digest draw the same pixels. Whatever drawing starts to read must
+// be folded in here too. Bitmaps are kept alive by the caller's list, so a
+// new bitmap never reuses the address of one folded into the last digest.
+class Digest {
+public:
+    explicit Digest(std::vector<std::shared_ptr<const void>>& kept) : kept_(kept) {}
+
+    std::uint64_t value() const { return hash_; }
+
+    void add(std::uint64_t word) {
+        // A multiply-rotate mix of each word (as in the common 64-bit string hashes).
+        hash_ ^= word + 0x9E3779B97F4A7C15ull + (hash_ << 6) + (hash_ >> 2);
+        hash_ *= 0xFF51AFD7ED558CCDull;
+        hash_ ^= hash_ >> 32;
+    }
+    void add(double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        add(bits);
+    }
+    void add(bool v) { add(std::uint64_t(v ? 1 : 2)); }
+    void add(const void* p) { add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
+    void add(std::string_view text) {
+        add(std::uint64_t(text.size()));
+        add(static_cast<std::uint64_t>(std::hash<std::string_view>{}(text)));
+    }
+    void add(CGPoint p) { add(p.x), add(p.y); }
+    void add(CGSize s) { add(s.width), add(s.height); }
+    void add(CGRect r) { add(r.origin), add(r.size); }
+    void add(const UIColor& color) {
+        auto c = color.extendedSRGB();
+        add(c.red), add(c.green), add(c.blue), add(c.alpha);
+    }
+    template <class T>
+    void add(const std::optional<T>& value) {
+        add(value.has_value());
+        if (value) add(*value);
+    }
+    void add(const UIFontPtr& font) {
+        add(font != nullptr);
+        if (!font) return;
+        add(std::string_view(font->fontName())), add(std::string_view(font->familyName()));
+        add(font->pointSize()), add(font->weight()), add(font->isSystemFont());
+    }
+    void add(const UIBezierPath& path) {
+        add(std::uint64_t(path.elements().size()));
+        for (const auto& e : path.elements()) {
+            add(std::uint64_t(e.kind)), add(e.point);
+            if (e.kind == UIBezierPath::Element::Kind::curve) add(e.control1), add(e.control2);
+        }
+        add(path.lineWidth), add(std::uint64_t(path.lineCapStyle)), add(std::uint64_t(path.lineJoinStyle));
+        add(path.miterLimit), add(path.usesEvenOddFillRule);
+    }
+    void add(const NSParagraphStyle& style) {
+        add(std::uint64_t(style.alignment)), add(std::uint64_t(style.lineBreakMode)), add(style.lineSpacing);
+        add(style.lineHeightMultiple), add(style.paragraphSpacing), add(style.firstLineHeadIndent);
+    }
+    void add(const NSAttributedString& text) {
+        add(std::string_view(text.string()));
+        for (const auto& run : text.runs()) {
+            const NSAttributes& a = run.attributes;
+            add(std::uint64_t(run.location)), add(std::uint64_t(run.length));
+            add(a.font), add(a.foregroundColor), add(a.backgroundColor), add(a.kern), add(a.paragraphStyle);
+            add(std::uint64_t(a.underlineStyle)), add(a.link.has_value()), add(a.baselineOffset);
+        }
+    }
+    void add(const CGAffineTransform& t) { add(t.a), add(t.b), add(t.c), add(t.d), add(t.tx), add(t.ty); }
+
+    void keep(std::shared_ptr<const void> bitmap) { kept_.push_back(std::move(bitmap)); }
+
+private:
+    std::uint64_t hash_ = 0xCBF29CE484222325ull;
+    std::vector<std::shared_ptr<const void>>& kept_;
+};
+
+void digestLayerFields(Digest& d, const CALayer& layer);
+
+void digestLayer(Digest& d, const CALayer& layer) {
+    d.add(&layer);
+    if (layer.isHidden || layer.opacity <= 0) return d.add(false);
+    d.add(layer.frame);
+    digestLayerFields(d, layer);
+}
+
+// The fields drawBackground, the gradient and shape parts, the clip, the
+// border and the sublayers read.
+void digestLayerFields(Digest& d, const CALayer& layer) {
+    d.add(layer.opacity), d.add(layer.anchorPoint);
+    d.add(layer.shadowColor), d.add(double(layer.shadowOpacity)), d.add(layer.shadowOffset), d.add(layer.shadowRadius);
+    d.add(layer.shadowPath), d.add(layer.backgroundColor), d.add(layer.cornerRadius), d.add(layer.masksToBounds);
+    d.add(layer.borderWidth), d.add(layer.borderColor);
+    d.add(layer.mask != nullptr);
+    if (layer.mask) {
+        d.add(layer.mask->frame), d.add(layer.mask->cornerRadius);
+        if (auto* shape = dynamic_cast<const CAShapeLayer*>(layer.mask.get())) d.add(shape->path);
+    }
+    if (auto* gradient = dynamic_cast<const CAGradientLayer*>(&layer)) {
+        d.add(std::uint64_t(gradient->colors.size()));
+        for (const auto& c : gradient->colors) d.add(c);
+        d.add(gradient->locations.has_value());
+        if (gradient->locations)
+            for (CGFloat at : *gradient->locations) d.add(at);
+        d.add(gradient->startPoint), d.add(gradient->endPoint);
+    }
+    if (auto* shape = dynamic_cast<const CAShapeLayer*>(&layer)) {
+        d.add(shape->path), d.add(shape->fillColor), d.add(shape->strokeColor), d.add(shape->lineWidth);
+    }
+    d.add(std::uint64_t(layer.sublayers().size()));
+    for (auto& sub : layer.sublayers()) digestLayer(d, *sub);
+}
+
+void digestView(Digest& d, const UIView& view) {
+    d.add(static_cast<const void*>(&view));
+    if (view.isHidden() || view.alpha() <= 0) return d.add(false);
+    d.add(view.bounds()), d.add(view.center()), d.add(view.transform());
+    digestLayerFields(d, view.layer());
+    if (auto* effect = dynamic_cast<const UIVisualEffectView*>(&view)) {
+        d.add(effect->effect().has_value());
+        if (effect->effect()) d.add(std::uint64_t(effect->effect()->style));
+    }
+    if (auto* imageView = dynamic_cast<const UIImageView*>(&view)) {
+        const auto& image = imageView->image();
+        d.add(image != nullptr);
+        if (image && image->cgImage()) {
+            d.add(static_cast<const void*>(image->cgImage().get()));
+            d.keep(image->cgImage());
+            d.add(image->size()), d.add(std::uint64_t(imageView->contentMode()));
+            d.add(std::uint64_t(image->renderingMode()));
+            if (image->renderingMode() == UIImage::RenderingMode::alwaysTemplate) d.add(imageView->tintColor());
+        }
+    }
+    if (auto* label = dynamic_cast<const UILabel*>(&view)) {
+        if (label->attributedText()) d.add(*label->attributedText());
+        else d.add(std::string_view(label->text()));
+        d.add(label->font()), d.add(label->textColor()), d.add(std::uint64_t(label->textAlignment()));
+        d.add(std::uint64_t(label->lineBreakMode())), d.add(std::uint64_t(label->numberOfLines()));
+        d.add(label->adjustsFontSizeToFitWidth()), d.add(label->minimumScaleFactor());
+    } else {
+        d.add(std::string_view(view.displayedText()));
+    }
+    d.add(std::uint64_t(view.subviews().size()));
+    for (auto& sub : view.subviews()) digestView(d, *sub);
+}
+
 std::shared_ptr<const CGImage> imageOf(cairo_surface_t* surface) {
     cairo_surface_flush(surface);
     int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
@@ -419,6 +568,20 @@ std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows,
     auto image = imageOf(surface);
     cairo_surface_destroy(surface);
     return image;
+}
+
+std::uint64_t digestScreen(const std::vector<UIView*>& windows, CGSize size, CGFloat scale,
+                           std::vector<std::shared_ptr<const void>>& kept) {
+    kept.clear();
+    Digest d(kept);
+    d.add(size), d.add(scale);
+    for (auto* window : windows) {
+        d.add(static_cast<const void*>(window));
+        if (!window) continue;
+        window->layoutIfNeeded();
+        digestView(d, *window);
+    }
+    return d.value();
 }
 
 std::vector<std::uint8_t> renderPNG(UIView& view, CGFloat scale) {

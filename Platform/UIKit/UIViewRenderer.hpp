@@ -30,6 +30,13 @@ std::vector<std::uint8_t> renderPNG(UIView& view, CGFloat scale);
 // first), each at its frame, over black.
 std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows, CGSize size, CGFloat scale);
 
+// A number that changes whenever renderScreen would draw `windows`
+// differently (layout runs first). Cheap next to drawing: it walks the tree
+// and reads what drawing reads. `kept` holds the bitmaps it looked at until
+// the next digest, so that their addresses stay theirs.
+std::uint64_t digestScreen(const std::vector<UIView*>& windows, CGSize size, CGFloat scale,
+                           std::vector<std::shared_ptr<const void>>& kept);
+
 // How far two bitmaps are apart: the share of pixels (0...1) whose channels
 // differ by more than `channelTolerance` (0...255); 1 when the sizes differ.
 double difference(const CGImage& a, const CGImage& b, int channelTolerance);

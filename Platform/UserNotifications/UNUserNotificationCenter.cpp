@@ -10,6 +10,7 @@
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Platform/UserNotifications/NotificationClock.hpp"
 #include "Platform/UserNotifications/PendingRequestCoding.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -92,8 +93,8 @@ UNUserNotificationCenter::~UNUserNotificationCenter() = default;
 
 UNAuthorizationStatus UNUserNotificationCenter::authorizationSetting() {
     std::optional<std::string> text;
-    if (const char* env = std::getenv("ZAVE_NOTIFICATION_AUTHORIZATION"); env && *env) {
-        text = env;
+    if (auto setting = Runtime::Settings::environment().notificationAuthorization) {
+        text = std::move(setting);
     } else if (auto value = Foundation::Bundle::main()->objectForInfoDictionaryKey("ZaveNotificationAuthorization");
                value && value->string()) {
         text = *value->string();

@@ -1,6 +1,7 @@
 #include "App/Application/AppNavigation/ScreenBuilders.hpp"
 
 #include "App/Application/AppDelegate.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
 #include <map>
 #include <mutex>
@@ -65,7 +66,7 @@ void clear() {
 }
 
 void stop(std::string_view message, int line) {
-    fatalErrorWithLocation([text = std::string(message)] { return text; }, "App/Application/AppNavigation", line);
+    Runtime::fatalErrorWithLocation(message, "App/Application/AppNavigation", line);
 }
 
 } // namespace ScreenBuilders

@@ -5,6 +5,7 @@
 #include "Ostrel/Sources/Core/Cache.hpp"
 #include "Ostrel/Sources/Core/DiskCache.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
 #include <algorithm>
 
@@ -18,8 +19,7 @@ std::shared_ptr<Ostrel::DiskCache> diskCache(const Vornic::AnySideEffectContext&
     shared = provide ? provide() : nullptr;
     auto disks = shared ? shared->underlyingCaches<Ostrel::DiskCache>() : std::vector<std::shared_ptr<Ostrel::DiskCache>>{};
     if (disks.empty())
-        Runtime::fatalError(std::string(noDiskCacheMessage) + ". File: App/Logic/DownloadLogic. Line: " +
-                            std::to_string(__LINE__));
+        Runtime::fatalErrorWithLocation(noDiskCacheMessage, "App/Logic/DownloadLogic");
     return disks.front();
 }
 

@@ -4,6 +4,7 @@
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
 #include <limits>
 
@@ -102,8 +103,7 @@ std::shared_ptr<UIKit::UICollectionViewCell> DayPickerView::cellForItemAt(UIKit:
                                                                           const UIKit::IndexPath& path) {
     auto cell = std::dynamic_pointer_cast<WeekDayCell>(view.dequeueReusableCell(WeekDayCell::reuseIdentifier, path));
     if (!cell)
-        Runtime::fatalError("Invalid reuse identifier. File: App/Shared/Components/DayPickerView. Line: " +
-                            std::to_string(__LINE__));
+        Runtime::fatalErrorWithLocation("Invalid reuse identifier");
     if (!model()) {
         cell->setModel(std::nullopt);
         return cell;

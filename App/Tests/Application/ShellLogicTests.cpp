@@ -431,11 +431,6 @@ TEST(AppDelegate, LinksAreNotRecognisedWithoutTheLinksKit) {
     EXPECT_TRUE(delegate->continueUserActivity(application, {"browsing", Foundation::URL::string("https://zave.app/x")}));
 }
 
-TEST(AppDelegate, FatalErrorsNameTheirPlace) {
-    ZAVE_EXPECT_FATAL(fatalErrorWithLocation([] { return std::string("Unknown tabbar index"); }, "App/UI/X", 210),
-                      "Unknown tabbar index. File: App/UI/X. Line: 210");
-}
-
 // --- Settings and the state's key ------------------------------------------------
 
 TEST(AppSettings, TheEnvironmentWinsAndMissingOrWrongSettingsAreNamed) {
@@ -603,7 +598,7 @@ TEST(AppRemoteContentsDelegate, SoundImagesThenFirstFocusImagesEachOnce) {
                                                "https://cdn.test/f1-1.png"}));
     EXPECT_DEATH(AppRemoteContentsDelegate().highPriorityURLs(std::any(42)),
                  "Fatal error: Resource container int is not of type AppResourceContainer\\. File: "
-                 "App/Dependencies/MivellDependencies/AppMivellDependencies\\+RemoteContents\\. Line: 10");
+                 "App/Application/DependenciesContainer\\. Line: [0-9]+");
 }
 
 // --- The lock screen's playback observer -------------------------------------

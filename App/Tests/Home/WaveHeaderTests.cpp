@@ -1,6 +1,6 @@
 #include "App/Tests/Support/ScreenHarness.hpp"
-#include "App/UI/Home/WaveHeader/WaveCollectionViewLayout.hpp"
-#include "App/UI/Home/WaveHeader/WaveHeader.hpp"
+#include "App/UI/Shared/WaveHeader/WaveCollectionViewLayout.hpp"
+#include "App/UI/Shared/WaveHeader/WaveHeader.hpp"
 #include "Platform/UIKit/UICollectionView.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 

@@ -1,7 +1,7 @@
 #include "App/Logic/Poses/PosesLogic.hpp"
 #include "App/Tests/Poses/PoseFixtures.hpp"
 #include "App/Tests/Support/ScreenHarness.hpp"
-#include "App/UI/Home/WaveHeader/WaveCollectionViewLayout.hpp"
+#include "App/UI/Shared/WaveHeader/WaveCollectionViewLayout.hpp"
 #include "App/UI/Poses/PosesList/PoseMetrics.hpp"
 #include "App/UI/Poses/PosesList/PosesListCell.hpp"
 #include "App/UI/Poses/PosesList/PosesListSearchCell.hpp"

@@ -1,6 +1,6 @@
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Tests/ProfileScreens/ProfileFixtures.hpp"
-#include "App/UI/Home/WaveHeader/WaveHeader.hpp"
+#include "App/UI/Shared/WaveHeader/WaveHeader.hpp"
 #include "App/UI/Profile/ProfileRoutes.hpp"
 #include "App/UI/Profile/ProfileScreen/ProfileVC.hpp"
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDispatchables.hpp"

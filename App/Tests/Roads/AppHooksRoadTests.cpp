@@ -1,18 +1,22 @@
 // What a person reaches through the hooks the app fills in: the staff
-// menu's App section, and a memory warning emptying the memory level of the
+// menu's App section (each of its rows), and a memory warning emptying the memory level of the
 // media cache.
 #include "App/Logic/ClassDetails/ClassDetailsLogic.hpp"
+#include "App/Logic/ClassGeneration/ClassLogic.hpp"
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
 #include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 #include "App/Tests/Roads/RoadSupport.hpp"
+#include "App/UI/Profile/RemindersPopup/RemindersPopupVC.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
 #include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuQuillfernerViewController.hpp"
 #include "Ostrel/Sources/Core/MemoryCache.hpp"
 #include "Ostrel/Sources/Core/Ostrel.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
+#include "Platform/Sardel/Navigation.hpp"
 #include "Platform/StoreKit/SKStoreReviewController.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/UIPasteboard.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "Platform/UserNotifications/UNNotificationContent.hpp"
@@ -35,6 +39,26 @@ void launchToTabs(LaunchedApp& app) {
     app.onboardToTabs();
 }
 
+// Opens the staff menu with a two-finger long press over whatever is in front.
+void openStaffMenu(LaunchedApp& app) {
+    const auto screen = UIKit::UIScreen::main().bounds();
+    app.driver->longPress({screen.width() / 2, screen.height() / 2}, 1.2, 2);
+    ASSERT_TRUE(app.untilAdvancing([&] {
+        auto stack = app.topAs<Mivell::SecretMenuNavigationViewController>();
+        return stack && !stack->isBeingPresented();
+    })) << "the staff menu is open";
+}
+
+// The alert on screen, once presented (the staff menu's screens present
+// from inside its navigation stack).
+std::shared_ptr<UIKit::UIAlertController> frontAlert(LaunchedApp& app) {
+    auto window = app.runner->keyWindow();
+    for (const auto& controller : Sardel::controllersOnScreen(window ? window->rootViewController() : nullptr))
+        if (auto alert = std::dynamic_pointer_cast<UIKit::UIAlertController>(controller))
+            return alert->isBeingPresented() ? nullptr : alert;
+    return nullptr;
+}
+
 // Drags the staff menu's list up until `text` is on screen.
 bool scrollMenuTo(LaunchedApp& app, const std::string& text) {
     const auto screen = UIKit::UIScreen::main().bounds();
@@ -52,6 +76,9 @@ bool scrollMenuTo(LaunchedApp& app, const std::string& text) {
 TEST(AppHooksRoad, StaffMenuAppSectionSwitchesTheDebugInfoAndCompletesTheCourse) {
     EXPECT_EQ(TestSupport::runChildTest("AppHooksRoadChild.DISABLED_StaffMenuAppSection", {}), 0);
 }
+TEST(AppHooksRoad, StaffMenuAppSectionShowsTheClassInfoAndTheRemindersPopup) {
+    EXPECT_EQ(TestSupport::runChildTest("AppHooksRoadChild.DISABLED_StaffMenuClassInfoAndReminders", {}), 0);
+}
 TEST(AppHooksRoad, AMemoryWarningEmptiesTheMemoryCache) {
     EXPECT_EQ(TestSupport::runChildTest("AppHooksRoadChild.DISABLED_MemoryWarning", {}), 0);
 }
@@ -65,12 +92,8 @@ TEST(AppHooksRoadChild, DISABLED_StaffMenuAppSection) {
     app.delegate->store->dispatch(std::make_shared<const ClassDetailsLogic::SetCurrentClassType>(
         UIState::ClassDetailState::ClassType::course()));
 
-    const auto screen = UIKit::UIScreen::main().bounds();
-    app.driver->longPress({screen.width() / 2, screen.height() / 2}, 1.2, 2);
-    ASSERT_TRUE(app.untilAdvancing([&] {
-        auto stack = app.topAs<Mivell::SecretMenuNavigationViewController>();
-        return stack && !stack->isBeingPresented();
-    })) << "the staff menu is open";
+    openStaffMenu(app);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(scrollMenuTo(app, "LiveView debug info")) << "the App section is listed";
     app.driver->advance(0.5);
     app.picture("staff-app-section", "app-section");
@@ -111,4 +134,79 @@ TEST(AppHooksRoadChild, DISABLED_MemoryWarning) {
     EXPECT_EQ(memory.front()->totalSize(), 0) << "a memory warning empties the memory level";
     EXPECT_TRUE(memory.front()->orderedSizes().empty());
     app.picture("memory-warning", "after");
+}
+
+TEST(AppHooksRoadChild, DISABLED_StaffMenuClassInfoAndReminders) {
+    const std::string road = "staff-app-rows";
+    LaunchedApp app;
+    launchToTabs(app);
+    if (HasFatalFailure()) return;
+
+    // No class has been shown yet: the class row is there but does nothing.
+    openStaffMenu(app);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(scrollMenuTo(app, "Show Class Details Info"));
+    app.driver->tap("Show Class Details Info");
+    app.advance(1);
+    EXPECT_EQ(frontAlert(app), nullptr) << "an alert without a class shown";
+    app.picture(road, "class-row-without-a-class");
+
+    // The reminders popup, over the menu, and closed again.
+    ASSERT_TRUE(scrollMenuTo(app, "Show Reminders Popup"));
+    ASSERT_TRUE(app.driver->tap("Show Reminders Popup"));
+    ASSERT_TRUE(app.untilAdvancing([&] {
+        auto popup = app.topAs<RemindersPopupVC>();
+        return popup && !popup->isBeingPresented() && app.driver->findByIdentifier("remindersPopup.save");
+    })) << "front: " << Roads::frontRoute(app);
+    app.advance(0.5);
+    app.picture(road, "reminders-popup");
+    const auto before = app.state()->userData.reminderPreferences;
+    ASSERT_TRUE(app.driver->tap("remindersPopup.close"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.topAs<RemindersPopupVC>() == nullptr; })) << "the popup stays";
+    EXPECT_EQ(app.state()->userData.reminderPreferences, before) << "closing changes no reminder";
+    EXPECT_NE(app.topAs<Mivell::SecretMenuNavigationViewController>(), nullptr) << "back to the menu";
+    app.picture(road, "reminders-popup-closed");
+    app.topAs<Mivell::SecretMenuNavigationViewController>()->dismiss(false, nullptr);
+    app.runner->settle();
+
+    // With the course's class details on screen, the row shows the class.
+    // (Set-up outside the road: the course's next class, as the app makes it
+    // once the content is in.)
+    int polls = 0;
+    ASSERT_TRUE(app.until([&] {
+        const auto* course = app.state()->userData.courses->currentStartedCourse();
+        if (course && course->progress >= 0 && static_cast<std::size_t>(course->progress) < course->classes.size())
+            return true;
+        if (polls++ % 20 == 0) app.delegate->store->dispatch(ClassLogic::GenerateCourseClassIfNeeded(0, std::nullopt));
+        return false;
+    })) << "the course's next class was not generated";
+    ASSERT_TRUE(app.driver->tap("tab.home"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByIdentifier("home.courseCard") != nullptr; }));
+    ASSERT_TRUE(app.driver->tap("home.courseCard"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByIdentifier("classDetails.start") != nullptr; }))
+        << "front: " << Roads::frontRoute(app);
+    std::optional<Models::ZaveClass> played;
+    ASSERT_TRUE(app.untilAdvancing([&] {
+        const auto shown = app.state()->uiState.classDetail.currentClassType;
+        if (shown) played = shown->zaveClass(*app.state());
+        return played.has_value();
+    })) << "the class of the details on screen";
+    openStaffMenu(app);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(scrollMenuTo(app, "Show Class Details Info"));
+    ASSERT_TRUE(app.driver->tap("Show Class Details Info"));
+    std::shared_ptr<UIKit::UIAlertController> alert;
+    ASSERT_TRUE(app.untilAdvancing([&] { return (alert = frontAlert(app)) != nullptr; }))
+        << "no alert; front: " << Roads::frontRoute(app) << "\n" << app.driver->dumpTree();
+    EXPECT_EQ(alert->alertTitle(), std::optional<std::string>("Class Info"));
+    ASSERT_TRUE(alert->message());
+    const std::string message = *alert->message();
+    EXPECT_EQ(message.rfind("Skeleton ID\n" + played->skeletonID.rawValue + "\n\nSequences: \n", 0), 0u) << message;
+    for (const auto& sequence : played->sequences) EXPECT_NE(message.find(sequence.rawValue + "\n"), std::string::npos);
+    EXPECT_NE(message.find("\n\nCurrent User Level:\n2.5\n"), std::string::npos) << message;
+    app.advance(0.5);
+    app.picture(road, "class-info");
+    ASSERT_TRUE(app.driver->tap("Copy"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return frontAlert(app) == nullptr; }));
+    EXPECT_EQ(UIKit::UIPasteboard::general().string(), std::optional<std::string>(message)) << "the text is copied";
 }

@@ -176,6 +176,9 @@ void LaunchedApp::onboardToTabs() {
     ASSERT_TRUE(untilAdvancing([&] { return root() == "onboarding"; })) << root();
     finishOnboarding();
     ASSERT_TRUE(untilAdvancing([&] { return root() == "mainTabbar"; })) << root();
+    // A new user's privacy notice comes over the tab bar once the backend has
+    // sent it: the tabs are tried after it, or it would take their taps.
+    ASSERT_TRUE(untilAdvancing([&] { return frontRoute(*this) == "legalUpdate"; })) << frontRoute(*this);
     expectRealTabs();
     ASSERT_TRUE(untilAdvancing([&] { return state()->migrationState == AppState::MigrationState::done; }));
 }

@@ -1,5 +1,5 @@
 // Roman numerals of whole numbers.
-#include "App/Shared/Components/RomanNumerals.hpp"
+#include "App/Models/RomanNumerals.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The time of day of an hour or a moment, and whether two moments share it.
-#include "App/Shared/Components/TimeOfDay.hpp"
+#include "App/Models/TimeOfDay.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Foundation/Coding/JSONEncoder.hpp"
 

@@ -136,7 +136,8 @@ TEST(UserLevelLogicDeathTest, StartingLevelBeforeTheOnboardingIsCompleteStops) {
         state.userData.onboarding.classAttended = attended;
         UserLevelLogic::InitializeUserLevel().updateState(state);
     };
-    const std::string message(UserLevelLogic::onboardingNotCompletedMessage);
+    const std::string message(std::string(UserLevelLogic::onboardingNotCompletedMessage) +
+                              ". File: App/Logic/UserLevelLogic. Line: 53");
     ZAVE_EXPECT_FATAL(initialize(false, Models::UserLevel::beginner, true), message);
     ZAVE_EXPECT_FATAL(initialize(true, std::nullopt, true), message);
     ZAVE_EXPECT_FATAL(initialize(true, Models::UserLevel::advanced, std::nullopt), message);

@@ -4,6 +4,7 @@
 #include "App/UI/Player/PlayerRoutes.hpp"
 #include "App/UI/Poses/PosesRoutes.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
 #include <string>
 
@@ -12,8 +13,7 @@ namespace ClassDetailsRoutes {
 std::shared_ptr<ClassDetailsVC> makeClassDetails(std::shared_ptr<Vornic::AnyStore> store, const std::any& context) {
     const auto* type = std::any_cast<UIState::ClassDetailState::ClassType>(&context);
     if (!type)
-        Runtime::fatalError("This navigation requires a class type. File: App/UI/ClassDetails/ClassDetailsRoutes.cpp. Line: " +
-                            std::to_string(__LINE__));
+        Runtime::fatalErrorWithLocation("This navigation requires a class type");
     auto controller = std::make_shared<ClassDetailsVC>(std::move(store), ClassDetailsLS{*type}, false);
     controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overFullScreen;
     return controller;

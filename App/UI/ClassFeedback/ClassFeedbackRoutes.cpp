@@ -1,6 +1,7 @@
 #include "App/UI/ClassFeedback/ClassFeedbackRoutes.hpp"
 
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
 #include <string>
 
@@ -30,8 +31,7 @@ private:
 std::shared_ptr<ClassFeedbackVC> makeClassFeedback(std::shared_ptr<Vornic::AnyStore> store, const std::any& context) {
     const auto* feedback = std::any_cast<ClassFeedbackVC::Context>(&context);
     if (!feedback)
-        Runtime::fatalError("this navigation requires a class feedback context. File: App/UI/ClassFeedback/ClassFeedbackRoutes.cpp. Line: " +
-                            std::to_string(__LINE__));
+        Runtime::fatalErrorWithLocation("this navigation requires a class feedback context");
     auto controller = std::make_shared<ClassFeedbackVC>(std::move(store), ClassFeedbackLocalState{*feedback}, false);
     controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::fullScreen;
     Prestal::setEnabled(*controller, true);

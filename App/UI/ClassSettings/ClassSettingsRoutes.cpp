@@ -1,19 +1,16 @@
 #include "App/UI/ClassSettings/ClassSettingsRoutes.hpp"
 
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
 #include <string>
 
 namespace ClassSettingsRoutes {
 
-namespace {
-std::string where(int line) { return "App/UI/ClassSettings/ClassSettingsRoutes. Line: " + std::to_string(line); }
-} // namespace
-
 std::shared_ptr<ClassSettings::CustomizeSettingsVC> makeCustomizeSettings(const std::shared_ptr<Vornic::AnyStore>& store,
                                                                           const std::any& context) {
     const auto* local = std::any_cast<ClassSettings::CustomizeSettingsLS>(&context);
-    if (!local) Runtime::fatalError("A context is required. File: " + where(__LINE__));
+    if (!local) Runtime::fatalErrorWithLocation("A context is required");
     return std::make_shared<ClassSettings::CustomizeSettingsVC>(store, *local, false);
 }
 
@@ -24,7 +21,7 @@ std::shared_ptr<ClassSettings::FreeClassPickerVC> makeFreeClassPicker(const std:
 std::shared_ptr<ClassSettings::ClassSettingsConfirmationVC> makeClassSettingsConfirmation(
     const std::shared_ptr<Vornic::AnyStore>& store, const std::any& context) {
     const auto* local = std::any_cast<ClassSettings::ClassSettingsConfirmationLS>(&context);
-    if (!local) Runtime::fatalError("this navigation requires a ClassSettingsConfirmationLS context. File: " + where(__LINE__));
+    if (!local) Runtime::fatalErrorWithLocation("this navigation requires a ClassSettingsConfirmationLS context");
     return std::make_shared<ClassSettings::ClassSettingsConfirmationVC>(store, *local, false);
 }
 
@@ -32,7 +29,7 @@ std::shared_ptr<ClassSettings::CourseSettingsConfirmationVC> makeCourseSettingsC
     const std::shared_ptr<Vornic::AnyStore>& store, const std::any& context) {
     const auto* local = std::any_cast<ClassSettings::CourseSettingsConfirmationLS>(&context);
     if (!local)
-        Runtime::fatalError("this navigation requires a CourseSettingsConfirmationLS context. File: " + where(__LINE__));
+        Runtime::fatalErrorWithLocation("this navigation requires a CourseSettingsConfirmationLS context");
     return std::make_shared<ClassSettings::CourseSettingsConfirmationVC>(store, *local, false);
 }
 

@@ -5,10 +5,11 @@
 #include "App/UI/Home/Subviews/CourseCard.hpp"
 #include "App/UI/Home/Subviews/MessageCell.hpp"
 #include "App/UI/Home/Subviews/MoreClassesCell.hpp"
-#include "App/UI/Home/WaveHeader/WaveCollectionViewLayout.hpp"
-#include "App/UI/Home/WaveHeader/WaveHeader.hpp"
+#include "App/UI/Shared/WaveHeader/WaveCollectionViewLayout.hpp"
+#include "App/UI/Shared/WaveHeader/WaveHeader.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
 #include <algorithm>
 
@@ -105,14 +106,14 @@ long HomeView::numberOfSections(UIKit::UICollectionView&) { return static_cast<l
 
 long HomeView::numberOfItemsInSection(UIKit::UICollectionView&, long section) {
     if (section < 0 || section >= static_cast<long>(sections().size()))
-        Runtime::fatalError("Cannot have more than " + std::to_string(sections().size()) + " sections in Home collection",
+        Runtime::fatalErrorWithLocation("Cannot have more than " + std::to_string(sections().size()) + " sections in Home collection",
                             sourceFile, 176);
     return static_cast<long>(sections()[static_cast<std::size_t>(section)].size());
 }
 
 UIKit::CGSize HomeView::itemSize(const UIKit::IndexPath& path) const {
     if (path.section < 0 || path.section >= static_cast<long>(sections().size()))
-        Runtime::fatalError("Cannot have more than " + std::to_string(sections().size()) + " sections in Home collection",
+        Runtime::fatalErrorWithLocation("Cannot have more than " + std::to_string(sections().size()) + " sections in Home collection",
                             sourceFile, 176);
     const auto& current = model();
     if (!current) return {0, 0};
@@ -141,7 +142,7 @@ std::optional<UIKit::CGSize> HomeView::referenceSizeForHeaderInSection(UIKit::UI
 
 std::shared_ptr<UIKit::UICollectionReusableView> HomeView::viewForSupplementaryElementOfKind(
     UIKit::UICollectionView& collection, const std::string& kind, const UIKit::IndexPath& path) {
-    if (kind != UIKit::UICollectionElementKindSectionHeader) Runtime::fatalError("Cannot manage this kind", sourceFile, 307);
+    if (kind != UIKit::UICollectionElementKindSectionHeader) Runtime::fatalErrorWithLocation("Cannot manage this kind", sourceFile, 307);
     auto header = std::dynamic_pointer_cast<WaveHeader>(
         collection.dequeueReusableSupplementaryView(kind, WaveHeader::reuseIdentifier, path));
     header->setModel(WaveHeaderModel::home());

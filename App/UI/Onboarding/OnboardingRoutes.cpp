@@ -5,6 +5,7 @@
 #include "App/UI/Onboarding/PickCoach/OnboardingPickCoachVC.hpp"
 #include "App/UI/Onboarding/Welcome/OnboardingVC.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
 namespace Onboarding {
 
@@ -28,8 +29,9 @@ Sardel::NavigationInstruction showOnboardingPickCoachInstruction(const std::shar
 Sardel::NavigationInstruction showOnboardingChatInstruction(const std::shared_ptr<Vornic::AnyStore>& store) {
     return Sardel::NavigationInstruction::custom(
         [store](const std::string&, const std::string&, bool, const std::any& context, Sardel::Completion completion) {
-            const Step step = Sardel::contextAs<Step>(
-                context, std::string("this navigation requires a state. File: ") + __FILE__ + ". Line: " + std::to_string(__LINE__));
+            const Step* given = std::any_cast<Step>(&context);
+            if (!given) Runtime::fatalErrorWithLocation("this navigation requires a state");
+            const Step step = *given;
             auto window = UIKit::UIWindow::keyWindow();
             auto from = window ? window->rootViewController() : nullptr;
             if (auto chat = std::dynamic_pointer_cast<OnboardingChatVC>(from)) chat->setConnected(false);

@@ -7,16 +7,11 @@
 #include "App/UI/Profile/RemindersPopup/RemindersPopupVC.hpp"
 #include "App/UI/Profile/RemindersSettings/RemindersSettingsVC.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
 #include <string>
 
 namespace ProfileRoutes {
-
-namespace {
-std::string located(const char* message, int line) {
-    return std::string(message) + "File: App/UI/Profile/ProfileRoutes. Line: " + std::to_string(line);
-}
-} // namespace
 
 std::shared_ptr<UIKit::UIViewController> makeProfile(std::shared_ptr<Vornic::AnyStore> store) {
     return std::make_shared<ProfileVC>(std::move(store), true);
@@ -24,9 +19,9 @@ std::shared_ptr<UIKit::UIViewController> makeProfile(std::shared_ptr<Vornic::Any
 
 Sardel::NavigationInstruction showRemindersSettings(const std::shared_ptr<Vornic::AnyStore>& store) {
     return Sardel::NavigationInstruction::present([store](const std::any& context) {
-        const auto& local = Sardel::contextAs<RemindersSettingsLocalState>(
-            context, located("this navigation requires a reminders settings local state. ", __LINE__));
-        auto screen = std::make_shared<RemindersSettingsVC>(store, local, false);
+        const auto* local = std::any_cast<RemindersSettingsLocalState>(&context);
+        if (!local) Runtime::fatalErrorWithLocation("this navigation requires a reminders settings local state");
+        auto screen = std::make_shared<RemindersSettingsVC>(store, *local, false);
         screen->setConnected(true);
         return screen;
     });
@@ -34,9 +29,9 @@ Sardel::NavigationInstruction showRemindersSettings(const std::shared_ptr<Vornic
 
 Sardel::NavigationInstruction showPickerPopup(const std::shared_ptr<Vornic::AnyStore>& store) {
     return Sardel::NavigationInstruction::present([store](const std::any& context) {
-        const auto& local = Sardel::contextAs<PickerPopupLocalState>(
-            context, located("This navigation requires a context of type PickerPopupLocalState. ", __LINE__));
-        auto screen = std::make_shared<PickerPopupVC>(store, local, false);
+        const auto* local = std::any_cast<PickerPopupLocalState>(&context);
+        if (!local) Runtime::fatalErrorWithLocation("This navigation requires a context of type PickerPopupLocalState");
+        auto screen = std::make_shared<PickerPopupVC>(store, *local, false);
         screen->setConnected(true);
         return screen;
     });
@@ -44,9 +39,9 @@ Sardel::NavigationInstruction showPickerPopup(const std::shared_ptr<Vornic::AnyS
 
 Sardel::NavigationInstruction showRemindersPopup(const std::shared_ptr<Vornic::AnyStore>& store) {
     return Sardel::NavigationInstruction::present([store](const std::any& context) {
-        const auto& local = Sardel::contextAs<RemindersPopupLS>(
-            context, located("This navigation requires a RemindersPopupLS as context. ", __LINE__));
-        auto screen = std::make_shared<RemindersPopupVC>(store, local, false);
+        const auto* local = std::any_cast<RemindersPopupLS>(&context);
+        if (!local) Runtime::fatalErrorWithLocation("This navigation requires a RemindersPopupLS as context");
+        auto screen = std::make_shared<RemindersPopupVC>(store, *local, false);
         screen->setConnected(true);
         return screen;
     });
@@ -57,7 +52,7 @@ Sardel::NavigationInstruction hideRemindersPopup(std::weak_ptr<UIKit::UIViewCont
                                                              const std::any&, Sardel::Completion completion) {
         auto owner = presenter.lock();
         auto popup = owner ? std::dynamic_pointer_cast<RemindersPopupVC>(owner->presentedViewController()) : nullptr;
-        if (!popup) Runtime::fatalError(located("Something is wrong, this cannot be managed here. ", __LINE__));
+        if (!popup) Runtime::fatalErrorWithLocation("Something is wrong, this cannot be managed here");
         std::weak_ptr<UIKit::UIViewController> weakOwner = owner;
         popup->hideAnimated([weakOwner, completion = std::move(completion)] {
             auto owner = weakOwner.lock();

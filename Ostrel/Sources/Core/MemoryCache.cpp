@@ -3,10 +3,12 @@
 #include "Mornel/Sources/Concurrency/OSCompatibleLock.hpp"
 #include "Ostrel/Sources/Core/Ostrel.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
+#include "Platform/Runtime/Log.hpp"
 
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 
 namespace Ostrel {
 
@@ -79,8 +81,12 @@ MemoryCache::MemoryCache(bool useOstrelBlacklist, Dispatch::DispatchQueue recenc
             auto state = weakState.lock();
             if (!state) return;
             state->lock.lock();
+            const std::int64_t held = state->totalSize;
             state->empty();
             state->lock.unlock();
+            Runtime::Log::write(Runtime::Log::Level::info, "Ostrel", "MemoryCache",
+                                "A memory warning emptied the memory cache, which held " + std::to_string(held) +
+                                    " bytes");
         });
 }
 

@@ -63,7 +63,9 @@ TEST(MovieHeader, TheLengthComesFromTheMovieHeaderBoxWhereverItLies) {
          }) {
         const auto found = MovieHeader::duration(c.bytes);
         ASSERT_EQ(found.has_value(), c.seconds.has_value()) << c.name;
-        if (found) EXPECT_DOUBLE_EQ(found->seconds(), *c.seconds) << c.name;
+        if (found) {
+            EXPECT_DOUBLE_EQ(found->seconds(), *c.seconds) << c.name;
+        }
     }
 }
 

@@ -103,9 +103,9 @@ TEST_F(MediaClock, ThreeClipQueuePlaysInOrderOnTheClock) {
     EXPECT_EQ(second->asset()->statusOfValue("duration"), AVURLAsset::Status::loading);
 
     player->play();
-    for (int second = 0; second < 8; ++second) {
+    for (int elapsed = 1; elapsed <= 8; ++elapsed) {
         Dispatch::MainClock::advance(1.0);
-        log.push_back("at " + std::to_string(second + 1));
+        log.push_back("at " + std::to_string(elapsed));
     }
     // Observers hear a change in the order they registered.
     EXPECT_EQ(log, (std::vector<std::string>{

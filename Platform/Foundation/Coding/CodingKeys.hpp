@@ -34,22 +34,23 @@ public:
                               isDecodableOptional<Member>(),
                           "a member listed in CodingKeys must be encodable or decodable");
             if constexpr (Encodable<Member> || isEncodableOptional<Member>()) {
-                encode_ = [member](const KeyedEncodingContainer& container, std::string_view key, const T& value) {
+                encode_ = [member](const KeyedEncodingContainer& container, std::string_view name, const T& value) {
                     if constexpr (isOptional<Member>()) {
-                        return container.encodeIfPresent(key, value.*member);
+                        return container.encodeIfPresent(name, value.*member);
                     } else {
-                        return container.encode(key, value.*member);
+                        return container.encode(name, value.*member);
                     }
                 };
             }
             if constexpr (Decodable<Member> || isDecodableOptional<Member>()) {
-                decode_ = [member](const KeyedDecodingContainer& container, std::string_view key, T& value) -> DecodeResult {
+                decode_ = [member](const KeyedDecodingContainer& container, std::string_view name,
+                                   T& value) -> DecodeResult {
                     if constexpr (isOptional<Member>()) {
-                        auto decoded = container.decodeIfPresent<typename Member::value_type>(key);
+                        auto decoded = container.decodeIfPresent<typename Member::value_type>(name);
                         if (!decoded) return tl::unexpected(std::move(decoded.error()));
                         value.*member = std::move(*decoded);
                     } else {
-                        auto decoded = container.decode<Member>(key);
+                        auto decoded = container.decode<Member>(name);
                         if (!decoded) return tl::unexpected(std::move(decoded.error()));
                         value.*member = std::move(*decoded);
                     }

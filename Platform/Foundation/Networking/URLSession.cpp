@@ -46,10 +46,10 @@ const URLError* asURLError(const Error& error) { return error.as<URLError>(); }
 
 URLSessionConfiguration URLSessionConfiguration::defaultConfiguration() {
     URLSessionConfiguration configuration;
-    if (const char* file = std::getenv(extraCAFileVariable); file && *file)
-        configuration.additionalTrustedCAFile = std::filesystem::path(file);
-    configuration.maximumResponseBodySize =
-        Runtime::Settings::positiveByteCount(maximumResponseBodySizeVariable, configuration.maximumResponseBodySize);
+    const auto settings = Runtime::Settings::environment();
+    if (settings.extraCAFile) configuration.additionalTrustedCAFile = std::filesystem::path(*settings.extraCAFile);
+    configuration.maximumResponseBodySize = Runtime::Settings::positiveByteCount(
+        maximumResponseBodySizeVariable, settings.maximumResponseBodyBytes, configuration.maximumResponseBodySize);
     return configuration;
 }
 

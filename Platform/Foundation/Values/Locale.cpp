@@ -1,4 +1,5 @@
 #include "Platform/Foundation/Values/Locale.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
 #include <unicode/locid.h>
 
@@ -12,15 +13,7 @@ Locale::Locale(std::string_view identifier) : identifier_(identifier) {
 }
 
 Locale Locale::current() {
-    const char* value = nullptr;
-    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
-        const char* candidate = std::getenv(name);
-        if (candidate != nullptr && *candidate != '\0') {
-            value = candidate;
-            break;
-        }
-    }
-    std::string text = value != nullptr ? value : "";
+    std::string text = Runtime::Settings::environment().locale.value_or("");
     text = text.substr(0, text.find_first_of(".@"));
     if (text.empty() || text == "C" || text == "POSIX") return posix();
     return Locale(text);

@@ -1,4 +1,5 @@
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Platform/Runtime/Settings.hpp"
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -17,6 +19,30 @@ TEST(FatalError, PrintsMessageAndLocationThenAborts) {
     ZAVE_EXPECT_FATAL(Runtime::fatalError("Trying to access Int before setting it."),
                       "Trying to access Int before setting it.");
     EXPECT_DEATH(Runtime::fatalError("boom"), "Fatal error: boom: file .*RuntimeTests\\.cpp, line [0-9]+");
+}
+
+TEST(FatalError, WithLocationNamesTheCallersFileAndLineOrTheGivenOnes) {
+    const int line = __LINE__ + 1;
+    EXPECT_DEATH(Runtime::fatalErrorWithLocation("Invalid cell type"),
+                 "Invalid cell type\\. File: Platform/Runtime/Tests/RuntimeTests\\. Line: " + std::to_string(line) + "\n");
+    const int named = __LINE__ + 1;
+    EXPECT_DEATH(Runtime::fatalErrorWithLocation("No disk cache", "App/Logic/DownloadLogic"),
+                 "No disk cache\\. File: App/Logic/DownloadLogic\\. Line: " + std::to_string(named) + "\n");
+    EXPECT_DEATH(Runtime::fatalErrorWithLocation("Unknown tabbar index", "App/UI/X", 210),
+                 "Unknown tabbar index\\. File: App/UI/X\\. Line: 210");
+}
+
+TEST(FatalError, SourceFileTextIsThePathFromTheRootWithoutExtension) {
+    std::string root = __FILE__;
+    root.resize(root.size() - std::string_view("Platform/Runtime/Tests/RuntimeTests.cpp").size());
+    struct Case { std::string file; const char* text; };
+    for (const auto& [file, text] : std::initializer_list<Case>{
+             {root + "App/Logic/Downloads/DownloadLogic.cpp", "App/Logic/Downloads/DownloadLogic"},
+             {root + "App/Logic/UserLevelLogic.hpp", "App/Logic/UserLevelLogic"},
+             {"../Platform/Runtime/Log.cpp", "Platform/Runtime/Log"},
+             {"elsewhere/a.b/File", "elsewhere/a.b/File"},
+             {"Plain.cpp", "Plain"}})
+        EXPECT_EQ(Runtime::sourceFileText(file.c_str()), text) << file;
 }
 
 TEST(FatalError, PreconditionStopsOnlyWhenFalse) {
@@ -167,6 +193,40 @@ TEST(Settings, OpeningURLsOnTheDesktopTakesDesktopOrNothingAndReportsTheRest) {
                                           "\", which is none of desktop or empty; links and mail stay in the app");
         }
     }
+}
+
+TEST(Settings, TheEnvironmentIsReadIntoOneRecord) {
+    const std::map<std::string, std::string> table{
+        {"ZAVE_HOME", "/srv/zave"}, {"HOME", "/home/a"},          {"XDG_DATA_HOME", ""},
+        {"LC_TIME", "de_DE.UTF-8"}, {"LANG", "fr_FR.UTF-8"},      {"ZAVE_NOTIFICATION_AUTHORIZATION", "denied"},
+        {"ZAVE_OS_VERSION", "16.4"}, {"TAVLO_STAGING_ENDPOINT", "https://events.test/v4"},
+        {"ZAVE_MEDIA_CLOCK_RATE", "8"}};
+    const auto settings = Runtime::Settings::Environment::read([&](const char* name) -> std::optional<std::string> {
+        auto found = table.find(name);
+        if (found == table.end()) return std::nullopt;
+        return found->second;
+    });
+    EXPECT_EQ(settings.home, "/srv/zave");
+    EXPECT_EQ(settings.userHome, "/home/a");
+    EXPECT_EQ(settings.dataHome, std::nullopt) << "an empty variable is unset";
+    EXPECT_EQ(settings.locale, "de_DE.UTF-8") << "LC_TIME comes before LANG";
+    EXPECT_EQ(settings.notificationAuthorization, "denied");
+    EXPECT_EQ(settings.osVersion, "16.4");
+    EXPECT_EQ(settings.eventsStagingEndpoint, "https://events.test/v4");
+    EXPECT_EQ(settings.eventsProductionEndpoint, std::nullopt);
+    EXPECT_EQ(settings.mediaClockRate, "8");
+    EXPECT_EQ(settings.logLevel, std::nullopt);
+}
+
+TEST(Settings, AnInstalledRecordWinsOverTheProcessEnvironmentUntilRemoved) {
+    ScopedEnv version("ZAVE_OS_VERSION", "15.0");
+    EXPECT_EQ(Runtime::Settings::environment().osVersion, "15.0");
+    Runtime::Settings::Environment installed;
+    installed.osVersion = "17.2";
+    Runtime::Settings::install(installed);
+    EXPECT_EQ(Runtime::Settings::environment().osVersion, "17.2");
+    Runtime::Settings::install(std::nullopt);
+    EXPECT_EQ(Runtime::Settings::environment().osVersion, "15.0");
 }
 
 TEST(Sandbox, FoldersAndTheLogAreTheUsersAloneWhateverTheUmask) {

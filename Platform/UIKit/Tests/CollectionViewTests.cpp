@@ -187,3 +187,42 @@ TEST(CollectionView, TappingSelectsAndSelectionFollowsUpdates) {
     list.screen.driver.pan("item-5", {0, -120}, 200);
     EXPECT_TRUE(log->events.empty());
 }
+
+namespace {
+// A layout that wants to be prepared again whenever the bounds move (a
+// header that sticks while the list scrolls); it counts its preparations.
+struct StickyLayout : UICollectionViewFlowLayout {
+    int prepared = 0;
+    void prepare() override {
+        ++prepared;
+        UICollectionViewFlowLayout::prepare();
+    }
+    bool shouldInvalidateLayout(CGRect) const override { return true; }
+};
+} // namespace
+
+TEST(CollectionView, ALayoutThatFollowsTheBoundsIsPreparedOncePerMoveNotOnEveryPass) {
+    ListScreen screen;
+    auto layout = std::make_shared<StickyLayout>();
+    layout->itemSize = {390, 100};
+    auto source = std::make_shared<NumbersSource>();
+    source->items = range(50);
+    auto view = std::make_shared<UICollectionView>(CGRect(0, 0, 390, 844), layout);
+    view->registerClass<CountingCell>("number");
+    view->dataSource = source;
+    screen.root->view()->addSubview(view);
+    // The first pass sizes the content, which asks for one pass that places it.
+    screen.runner.layout();
+    screen.runner.layout();
+    const int settled = layout->prepared;
+    EXPECT_FALSE(view->needsLayout()) << "the list has settled";
+    screen.runner.layout();
+    screen.runner.layout();
+    EXPECT_EQ(layout->prepared, settled) << "passes with nothing moved prepare nothing";
+    // A scroll moves the bounds: prepared again, once.
+    view->setContentOffset({0, 300});
+    screen.runner.layout();
+    screen.runner.layout();
+    EXPECT_EQ(layout->prepared, settled + 1);
+    EXPECT_FALSE(view->needsLayout());
+}

@@ -1,6 +1,7 @@
 #include "SampleApp.hpp"
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/UIKit/DeviceScreenServer.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
 #include "Platform/UIKit/Driver.hpp"
@@ -14,9 +15,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace UIKit;
 
@@ -37,6 +40,7 @@ TEST(DeviceScreen, ServesOnlyLoopbackHostsAndActionsFromThePage) {
              {"GET", "/", {{"Host", "attacker.example:" + std::to_string(server.port())}}, 403},
              {"GET", "/", {{"Host", "127.0.0.1"}}, 403},
              {"POST", "/shake", {}, 403},
+             {"POST", "/memoryWarning", {}, 403},
              {"POST", "/shake", {{"X-Zave-Screen", "1"}, {"Origin", "http://attacker.example"}}, 403},
              {"POST", "/touch?phase=began&x=oops&y=1", {{"X-Zave-Screen", "1"}}, 400},
              {"GET", "/element", {}, 400},
@@ -121,7 +125,7 @@ TEST(DeviceScreen, APictureIsMadeOnlyWhenTheScreenChangedAndReachesAWaitingPage)
     ASSERT_TRUE(button);
 
     std::atomic<bool> finished{false}, idleWorkDone{false}, recoloured{false};
-    std::string first, afterIdleWork, waited, picture;
+    std::string first, afterIdleWork, waited, picture, launch;
     double waitedSeconds = -1;
     std::thread page([&] {
         httplib::Client client("127.0.0.1", server.port());
@@ -144,6 +148,7 @@ TEST(DeviceScreen, APictureIsMadeOnlyWhenTheScreenChangedAndReachesAWaitingPage)
         if (auto answer = client.Get(("/version?after=" + first).c_str())) waited = answer->body;
         waitedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
         if (auto answer = client.Get("/screen.png")) picture = answer->body;
+        if (auto answer = client.Get("/launch")) launch = answer->body;
         finished = true;
     });
     runner.runUntil([&] { return finished.load(); }, 60);
@@ -162,4 +167,67 @@ TEST(DeviceScreen, APictureIsMadeOnlyWhenTheScreenChangedAndReachesAWaitingPage)
     const double left = centre.x - button->bounds().width() / 2 + 4;
     const auto pixel = (*decoded)->pixel(static_cast<int>(left * 2), static_cast<int>(centre.y * 2));
     EXPECT_NEAR(pixel.green, 128, 2) << "the picture shows the change";
+
+    // The launch's steps, each marked once and in the order they happen.
+    const char* steps[] = {"librariesLoaded", "launchBegan", "delegateFinished", "laidOut", "firstFrameDrawn",
+                           "firstFrameEncoded"};
+    long long previous = 0;
+    for (const char* step : steps) {
+        const auto at = launch.find(std::string("\"") + step + "\":");
+        ASSERT_NE(at, std::string::npos) << step << " in " << launch;
+        const long long value = std::stoll(launch.substr(at + std::strlen(step) + 3));
+        EXPECT_GT(value, 0) << step << " was marked";
+        EXPECT_GE(value, previous) << step << " follows the step before it";
+        previous = value;
+    }
+}
+
+// The page's buttons reach the app as the system's events do: its delegate
+// is told, and observers of the notification hear it.
+TEST(DeviceScreen, ThePagesButtonsReachTheApp) {
+    struct Delegate : SampleApp::AppDelegate {
+        std::atomic<int> warnings{0}, backgrounds{0}, foregrounds{0};
+        void applicationDidReceiveMemoryWarning(UIApplication&) override { ++warnings; }
+        void applicationDidEnterBackground(UIApplication&) override { ++backgrounds; }
+        void applicationWillEnterForeground(UIApplication&) override { ++foregrounds; }
+    };
+    Runner runner(PhoneModel::standard(), Runner::Time::real);
+    auto app = std::make_shared<Delegate>();
+    ASSERT_TRUE(runner.launch(app));
+    std::atomic<int> heard{0};
+    auto observer = Foundation::NotificationCenter::defaultCenter().addObserver(
+        std::string(UIApplication::didReceiveMemoryWarningNotification), nullptr, nullptr,
+        [&](const Foundation::Notification&) { ++heard; });
+    DeviceScreenServer server(runner, 0);
+    ASSERT_NE(server.port(), 0);
+
+    struct Case {
+        const char* path;
+        std::atomic<int>* count;
+    };
+    const std::vector<Case> cases{{"/memoryWarning", &app->warnings},
+                                  {"/background", &app->backgrounds},
+                                  {"/foreground", &app->foregrounds},
+                                  {"/memoryWarning", &app->warnings}};
+    std::vector<int> statuses, counts;
+    std::atomic<bool> finished{false};
+    std::thread page([&] {
+        httplib::Client client("127.0.0.1", server.port());
+        for (const auto& c : cases) {
+            auto answer = client.Post(c.path, {{"X-Zave-Screen", "1"}}, "", "text/plain");
+            statuses.push_back(answer ? answer->status : 0);
+            counts.push_back(c.count->load());
+        }
+        finished = true;
+    });
+    runner.runUntil([&] { return finished.load(); }, 60);
+    page.join();
+    Foundation::NotificationCenter::defaultCenter().removeObserver(observer.get());
+    EXPECT_EQ(statuses, std::vector<int>(cases.size(), 204));
+    // Each answer comes once the app was told.
+    EXPECT_EQ(counts, (std::vector<int>{1, 1, 1, 2}));
+    EXPECT_EQ(heard.load(), 2) << "observers of the memory warning heard each";
+    auto shown = httplib::Client("127.0.0.1", server.port()).Get("/");
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown->body.find(">Memory warning</button>"), std::string::npos) << "the page has the button";
 }

@@ -67,20 +67,48 @@ TEST(ImageCodec, DecodesJPEGAsAnOpaqueBitmap) {
 }
 
 TEST(ImageCodec, PNGRoundTripKeepsEveryPremultipliedPixel) {
-    std::vector<std::uint32_t> words;
+    std::vector<std::uint32_t> translucent, opaque;
     for (std::uint32_t i = 0; i < 6 * 5; ++i) {
         const std::uint32_t alpha = (i * 37) & 0xFF;
         const std::uint32_t channel = alpha / 2;  // premultiplied: never above alpha
-        words.push_back(alpha << 24 | channel << 16 | (alpha / 3) << 8 | (alpha / 5));
+        translucent.push_back(alpha << 24 | channel << 16 | (alpha / 3) << 8 | (alpha / 5));
+        opaque.push_back(0xFF000000u | (i * 8) << 16 | (255 - i) << 8 | (i * 3));
     }
-    auto png = ImageCodec::encodePNG(*CGImage::make(6, 5, words));
-    ASSERT_TRUE(png) << png.error();
-    EXPECT_EQ(ImageCodec::formatOf(*png), ImageCodec::Format::png);
-    auto decoded = ImageCodec::decode(*png);
-    ASSERT_TRUE(decoded) << decoded.error();
-    EXPECT_EQ((*decoded)->width(), 6);
-    EXPECT_EQ((*decoded)->premultipliedARGB(), words);
-    EXPECT_FALSE(ImageCodec::encodePNG(*CGImage::make(0, 0, {})));
+    using Encoder = tl::expected<Foundation::Data, std::string> (*)(const CGImage&);
+    struct Case {
+        const char* name;
+        Encoder encode;
+        const std::vector<std::uint32_t>& words;
+        // The quick encoder writes straight colour: dividing by a small
+        // alpha and multiplying back may move a channel by one level.
+        int tolerance;
+        // PNG colour type: 2 RGB, 6 RGBA.
+        int colourType;
+    };
+    const Case cases[] = {
+        {"cairo, translucent", ImageCodec::encodePNG, translucent, 0, 6},
+        {"cairo, opaque", ImageCodec::encodePNG, opaque, 0, 2},
+        {"quick, translucent", ImageCodec::encodePNGQuickly, translucent, 1, 6},
+        {"quick, opaque", ImageCodec::encodePNGQuickly, opaque, 0, 2},
+    };
+    for (const auto& c : cases) {
+        auto png = c.encode(*CGImage::make(6, 5, c.words));
+        ASSERT_TRUE(png) << c.name << ": " << png.error();
+        EXPECT_EQ(ImageCodec::formatOf(*png), ImageCodec::Format::png) << c.name;
+        EXPECT_EQ(png->bytes()[25], c.colourType) << c.name;
+        auto decoded = ImageCodec::decode(*png);
+        ASSERT_TRUE(decoded) << c.name << ": " << decoded.error();
+        EXPECT_EQ((*decoded)->width(), 6) << c.name;
+        const auto& back = (*decoded)->premultipliedARGB();
+        ASSERT_EQ(back.size(), c.words.size()) << c.name;
+        for (std::size_t i = 0; i < back.size(); ++i)
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int want = static_cast<int>((c.words[i] >> shift) & 0xFF);
+                const int got = static_cast<int>((back[i] >> shift) & 0xFF);
+                EXPECT_LE(std::abs(want - got), c.tolerance) << c.name << ": pixel " << i << ", bits " << shift;
+            }
+        EXPECT_FALSE(c.encode(*CGImage::make(0, 0, {}))) << c.name << ": an empty bitmap";
+    }
 }
 
 TEST(ImageCodec, RefusesWhatIsNotAWholeImageOfAcceptableSize) {

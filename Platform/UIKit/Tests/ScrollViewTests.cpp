@@ -111,3 +111,37 @@ TEST(ScrollView, DraggingDismissesTheKeyboardWhenAsked) {
         EXPECT_EQ(field->isFirstResponder(), mode == UIScrollViewKeyboardDismissMode::none);
     }
 }
+
+// A list that sizes its content in its own layout, as a collection view does.
+struct SelfSizingList : UIScrollView {
+    int layouts = 0;
+    CGFloat rows = 10;
+    void layoutSubviews() override {
+        UIScrollView::layoutSubviews();
+        ++layouts;
+        setContentSize({bounds().width(), rows * 44});
+        setContentInset({0, 0, rows, 0});
+    }
+};
+
+TEST(ScrollView, LayoutThatSetsTheSameContentSizeAsksForNoFurtherLayout) {
+    auto list = std::make_shared<SelfSizingList>();
+    list->setFrame(CGRect(0, 0, 320, 200));
+    // The first pass gives the content its size, which asks for a pass that places it.
+    list->layoutIfNeeded();
+    EXPECT_TRUE(list->needsLayout());
+    list->layoutIfNeeded();
+    EXPECT_EQ(list->layouts, 2);
+    EXPECT_FALSE(list->needsLayout()) << "the same size and insets set again mark nothing";
+    list->layoutIfNeeded();
+    EXPECT_EQ(list->layouts, 2) << "a later pass has nothing to do";
+    // A different size still lays the list out again, then settles.
+    list->rows = 12;
+    list->setNeedsLayout();
+    list->layoutIfNeeded();
+    list->layoutIfNeeded();
+    list->layoutIfNeeded();
+    EXPECT_EQ(list->contentSize().height, 12 * 44);
+    EXPECT_EQ(list->layouts, 4);
+    EXPECT_FALSE(list->needsLayout());
+}

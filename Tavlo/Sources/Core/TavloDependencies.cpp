@@ -13,6 +13,7 @@
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Tavlo/Sources/Core/Helpers/Descriptors.hpp"
 #include "Tavlo/Sources/Core/InstallManager/InstallManager.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
 #include <cstdlib>
 #include <sstream>
@@ -20,9 +21,8 @@
 namespace Tavlo {
 
 namespace {
-Foundation::URL endpoint(const char* setting, const char* fallback) {
-    const char* configured = std::getenv(setting);
-    auto url = Foundation::URL::string(configured && *configured ? configured : fallback);
+Foundation::URL endpoint(const char* setting, const std::optional<std::string>& configured, const char* fallback) {
+    auto url = Foundation::URL::string(configured ? *configured : std::string(fallback));
     if (!url) Runtime::fatalError(std::string("Invalid event-tracking endpoint in ") + setting);
     return *url;
 }
@@ -37,20 +37,17 @@ std::shared_ptr<Oclund::Queue> serialQueue(const char* name) {
 
 const TavloEndpoints& TavloEndpoints::defaultEndpoints() {
     static const TavloEndpoints endpoints{
-        endpoint("TAVLO_PRODUCTION_ENDPOINT", "https://events.zave.app/v4/events"),
-        endpoint("TAVLO_STAGING_ENDPOINT", "https://events-staging.zave.app/v4/events"),
+        endpoint("TAVLO_PRODUCTION_ENDPOINT", Runtime::Settings::environment().eventsProductionEndpoint, "https://events.zave.app/v4/events"),
+        endpoint("TAVLO_STAGING_ENDPOINT", Runtime::Settings::environment().eventsStagingEndpoint, "https://events-staging.zave.app/v4/events"),
     };
     return endpoints;
 }
 
 TavloEndpoints TavloEndpoints::configured(std::optional<Foundation::URL> production, std::optional<Foundation::URL> staging) {
     TavloEndpoints endpoints = defaultEndpoints();
-    auto inEnvironment = [](const char* setting) {
-        const char* value = std::getenv(setting);
-        return value && *value;
-    };
-    if (production && !inEnvironment("TAVLO_PRODUCTION_ENDPOINT")) endpoints.production = std::move(*production);
-    if (staging && !inEnvironment("TAVLO_STAGING_ENDPOINT")) endpoints.staging = std::move(*staging);
+    const auto settings = Runtime::Settings::environment();
+    if (production && !settings.eventsProductionEndpoint) endpoints.production = std::move(*production);
+    if (staging && !settings.eventsStagingEndpoint) endpoints.staging = std::move(*staging);
     return endpoints;
 }
 
@@ -60,9 +57,8 @@ DeviceDescription DeviceDescription::current() {
     device.model = UIKit::UIDevice::current().model();
     device.platform = platformForTavlo();
     // The user's languages in order of preference, as the environment gives them.
-    const char* languages = std::getenv("LANGUAGE");
-    if (languages && *languages) {
-        std::stringstream stream(languages);
+    if (const auto languages = Runtime::Settings::environment().languages) {
+        std::stringstream stream(*languages);
         for (std::string language; std::getline(stream, language, ':');)
             if (!language.empty()) device.preferredLanguages.push_back(language);
     }

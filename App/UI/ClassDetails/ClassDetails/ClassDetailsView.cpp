@@ -4,15 +4,10 @@
 #include "App/UI/ClassDetails/ClassDetails/ClassDetailsCells.hpp"
 #include "App/UI/ClassDetails/ClassDetails/ClassDetailsHeader.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
 using UIKit::CGFloat;
 using ClassType = UIState::ClassDetailState::ClassType;
-
-namespace {
-[[noreturn]] void fatalAt(const std::string& message, int line) {
-    Runtime::fatalError(message + ". File: App/UI/ClassDetails/ClassDetails/ClassDetailsView.cpp. Line: " + std::to_string(line));
-}
-} // namespace
 
 void ClassDetailsView::setup() {
     auto layout = std::make_shared<ClassDetailsCollectionLayout>();
@@ -78,7 +73,7 @@ void ClassDetailsView::setupTransitions(const ClassType& classType) {
 long ClassDetailsView::numberOfItemsInSection(UIKit::UICollectionView&, long section) {
     if (section == 0) return 1;
     if (section == 1) return model() ? static_cast<long>(model()->poses.size()) : 0;
-    fatalAt("Can't have more than 2 sections", __LINE__);
+    Runtime::fatalErrorWithLocation("Can't have more than 2 sections");
 }
 
 std::shared_ptr<UIKit::UICollectionViewCell> ClassDetailsView::cellForItemAt(UIKit::UICollectionView& collection,
@@ -104,13 +99,13 @@ std::shared_ptr<UIKit::UICollectionViewCell> ClassDetailsView::cellForItemAt(UIK
         }
         return cell;
     }
-    fatalAt("Cannot manage cell at indexPath [" + std::to_string(path.section) + ", " + std::to_string(path.item) + "]",
-            __LINE__);
+    Runtime::fatalErrorWithLocation("Cannot manage cell at indexPath [" + std::to_string(path.section) + ", " +
+                                    std::to_string(path.item) + "]");
 }
 
 std::shared_ptr<UIKit::UICollectionReusableView> ClassDetailsView::viewForSupplementaryElementOfKind(
     UIKit::UICollectionView& collection, const std::string& kind, const UIKit::IndexPath& path) {
-    if (kind != UIKit::UICollectionElementKindSectionHeader) fatalAt("Cannot manage this kind", __LINE__);
+    if (kind != UIKit::UICollectionElementKindSectionHeader) Runtime::fatalErrorWithLocation("Cannot manage this kind");
     auto header = std::dynamic_pointer_cast<ClassDetailsHeader>(
         collection.dequeueReusableSupplementaryView(kind, ClassDetailsHeader::reuseIdentifier, path));
     std::weak_ptr<ClassDetailsView> weak = shared<ClassDetailsView>();

@@ -4,6 +4,7 @@
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
 #include <limits>
 #include <string>
@@ -120,8 +121,7 @@ std::shared_ptr<UIKit::UICollectionViewCell> DifficultyPickerView::cellForItemAt
                                                                                  const UIKit::IndexPath& path) {
     auto cell = view.dequeue<DifficultyPickerCell>(DifficultyPickerCell::reuseIdentifier, path);
     if (!cell)
-        Runtime::fatalError("Invalid reuse identifier. File: App/UI/ClassSettings/CustomizeSettings/DifficultyPickerView. "
-                            "Line: " + std::to_string(__LINE__));
+        Runtime::fatalErrorWithLocation("Invalid reuse identifier");
     if (!model()) cell->setModel(std::nullopt);
     else cell->setModel(DifficultyPickerCellVM{model()->selectedDifficultyType ==
                                                difficultyDots[static_cast<std::size_t>(path.item)]});

@@ -3,6 +3,7 @@
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
 #include <limits>
 
@@ -187,8 +188,7 @@ std::shared_ptr<UIKit::UICollectionViewCell> FreeClassSettingPicker::cellForItem
                                                                                    const UIKit::IndexPath& path) {
     auto cell = view.dequeue<FreeClassOptionCell>(FreeClassOptionCell::reuseIdentifier, path);
     if (!cell)
-        Runtime::fatalError("Invalid reuse identifier. File: App/UI/ClassSettings/OptionRow/FreeClassSettingPicker. Line: " +
-                            std::to_string(__LINE__));
+        Runtime::fatalErrorWithLocation("Invalid reuse identifier");
     if (!model()) {
         cell->setModel(std::nullopt);
         return cell;

@@ -1,7 +1,7 @@
 #include "App/UI/CoursePicker/CardDetail/CardDetailView.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "App/UI/CoursePicker/Card/CoursePickerCard.hpp"
+#include "App/UI/Shared/CoursePickerCard/CoursePickerCard.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"

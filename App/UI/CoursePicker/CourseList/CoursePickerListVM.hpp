@@ -2,7 +2,7 @@
 
 #include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
 #include "App/State/AppState.hpp"
-#include "App/UI/CoursePicker/Card/CoursePickerCard.hpp"
+#include "App/UI/Shared/CoursePickerCard/CoursePickerCard.hpp"
 
 #include <optional>
 #include <vector>

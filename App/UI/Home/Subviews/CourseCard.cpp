@@ -1,5 +1,5 @@
 #include "App/UI/Home/Subviews/CourseCard.hpp"
-#include "App/UI/Home/ScreenStyles.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"

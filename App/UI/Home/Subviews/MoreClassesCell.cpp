@@ -1,5 +1,5 @@
 #include "App/UI/Home/Subviews/MoreClassesCell.hpp"
-#include "App/UI/Home/ScreenStyles.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
@@ -7,6 +7,7 @@
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
@@ -201,7 +202,7 @@ long MoreClassesCell::numberOfItemsInSection(UIKit::UICollectionView&, long) { r
 std::shared_ptr<UIKit::UICollectionViewCell> MoreClassesCell::cellForItemAt(UIKit::UICollectionView& collection,
                                                                             const UIKit::IndexPath& path) {
     if (path.section != 0)
-        Runtime::fatalError("Cannot have more than 1 section in MoreClasses", "App/UI/Home/Subviews/MoreClassesCell", 104);
+        Runtime::fatalErrorWithLocation("Cannot have more than 1 section in MoreClasses", "App/UI/Home/Subviews/MoreClassesCell", 104);
     auto tile = collection.dequeue<ClassCell>(ClassCell::reuseIdentifier, path);
     if (path.item == 0) {
         Prestal::setId(*tile->container(), "prestal.more_classes");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/UI/CoursePicker/Card/CoursePickerCard.hpp"
+#include "App/UI/Shared/CoursePickerCard/CoursePickerCard.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UICollectionView.hpp"

@@ -1,7 +1,7 @@
 #include "App/UI/Onboarding/ChatCells/OnboardingNameSelectionCell.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "App/UI/Onboarding/ChatCells/OnboardingSelectionCell.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingSelectionCell.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Foundation/Values/Text.hpp"

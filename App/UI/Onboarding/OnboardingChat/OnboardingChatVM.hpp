@@ -1,11 +1,11 @@
 #pragma once
 
 #include "App/State/AppState.hpp"
-#include "App/UI/Onboarding/ChatCells/OnboardingBirthYearPickerCell.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingBirthYearPickerCell.hpp"
 #include "App/UI/Onboarding/ChatCells/OnboardingCourseCells.hpp"
 #include "App/UI/Onboarding/ChatCells/OnboardingNameSelectionCell.hpp"
 #include "App/UI/Onboarding/ChatCells/OnboardingSelectExperienceCell.hpp"
-#include "App/UI/Onboarding/ChatCells/OnboardingSelectionCell.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingSelectionCell.hpp"
 
 #include <cstdint>
 #include <optional>

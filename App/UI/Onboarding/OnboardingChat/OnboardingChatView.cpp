@@ -1,7 +1,7 @@
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatView.hpp"
 
 #include "App/Shared/Components/DeviceTraits.hpp"
-#include "App/UI/Onboarding/OnboardingStyles.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/SardelElements/GradientView.hpp"

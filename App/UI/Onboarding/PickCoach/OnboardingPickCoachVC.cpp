@@ -5,7 +5,7 @@
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
-#include "App/UI/Onboarding/OnboardingStyles.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Prestal/Prestal.hpp"
@@ -14,97 +14,6 @@
 #include <algorithm>
 
 namespace Onboarding {
-
-namespace {
-
-std::string coachNameText(Models::Coach coach) {
-    switch (coach) {
-    case Models::Coach::firstCoach:
-        return Lingrel::Localized("onboarding.first_coach_name", "Tessaly");
-    case Models::Coach::secondCoach:
-        return Lingrel::Localized("onboarding.second_coach_name", "Orvan");
-    case Models::Coach::thirdCoach:
-        break;
-    }
-    return Lingrel::Localized("onboarding.third_coach_name", "Quenby");
-}
-
-std::string coachDescriptionText(Models::Coach coach) {
-    switch (coach) {
-    case Models::Coach::firstCoach:
-        return Lingrel::Localized("onboarding.first_coach_description",
-                                  "Having spent more than 20 years in the cradle of zave, Northern India, she knows everything "
-                                  "about all the different styles. As her name suggests, she is fascinated by the wonder and "
-                                  "peacefulness of this discipline.");
-    case Models::Coach::secondCoach:
-        return Lingrel::Localized("onboarding.second_coach_description",
-                                  "He's the most committed zave instructor you will ever know. He secluded himself in a Nepalese "
-                                  "monastery until he could recite all Mahayana sutras in impeccable Sanskrit.");
-    case Models::Coach::thirdCoach:
-        break;
-    }
-    return Lingrel::Localized("onboarding.third_coach_description",
-                              "She began her zave journey at thirteen. For her every pose is a doorway. The students who are "
-                              "willing to knock on, open, and go through that door are for sure going to get the full zave "
-                              "immersion.");
-}
-
-} // namespace
-
-// --- Cell -----------------------------------------------------------------------
-
-void OnboardingPickCoachCell::setup() {
-    addSubview(avatar_);
-    addSubview(checkmark_);
-    addSubview(coachName_);
-    addSubview(coachDescription_);
-    std::weak_ptr<OnboardingPickCoachCell> weak = shared<OnboardingPickCoachCell>();
-    OnboardingCells::addTapAction(*this, [weak] {
-        if (auto cell = weak.lock()) cell->userDidTapOnCell();
-    });
-}
-
-void OnboardingPickCoachCell::userDidTapOnCell() {
-    if (userDidTapCoachCell) userDidTapCoachCell();
-}
-
-void OnboardingPickCoachCell::update(const std::optional<OnboardingPickCoachCellVM>&) {
-    const auto& vm = model();
-    if (!vm) return;
-    Components::applyBorderedStyle(*avatar_, imageForAsset(ImageAsset{Models::avatarPictureName(vm->coach)}));
-    checkmark_->setImage(imageForAsset(vm->isSelected ? Assets::checkmarkON : Assets::checkmarkOFF));
-    styleCoachName(*coachName_, coachNameText(vm->coach), vm->isSelected);
-    coachDescription_->setNumberOfLines(0);
-    coachDescription_->setAttributedText(
-        semibold16Description().apply(coachDescriptionText(vm->coach)));
-    coachDescription_->setAlpha(vm->isSelected ? 1 : 0);
-    setNeedsLayout();
-}
-
-void OnboardingPickCoachCell::layoutSubviews() {
-    const auto width = bounds().size.width;
-    avatar_->setFrame({leftInset, topInset, avatarSize, avatarSize});
-    avatar_->layer().cornerRadius = avatarSize / 2;
-    auto check = checkmark_->intrinsicContentSize();
-    if (check.width < 0) check = {0, 0};
-    const UIKit::CGFloat centerY = topInset + avatarSize / 2;
-    checkmark_->setFrame({width - checkmarkRight - check.width, centerY - check.height / 2, check.width, check.height});
-    const UIKit::CGFloat nameLeft = leftInset + avatarSize + nameMargin;
-    const UIKit::CGFloat nameWidth = std::max<UIKit::CGFloat>(0, checkmark_->frame().origin.x - nameMargin - nameLeft);
-    const auto name = coachName_->sizeThatFits({nameWidth, 1e6});
-    coachName_->setFrame({nameLeft, centerY - name.height / 2, nameWidth, name.height});
-    const UIKit::CGFloat descriptionWidth = std::max<UIKit::CGFloat>(0, width - 2 * leftInset);
-    const auto description = coachDescription_->sizeThatFits({descriptionWidth, 1e6});
-    coachDescription_->setFrame({leftInset, topInset + avatarSize + descriptionGap, descriptionWidth, description.height});
-}
-
-UIKit::CGSize OnboardingPickCoachCell::sizeThatFits(UIKit::CGSize size) const {
-    UIKit::CGFloat height = topInset + avatarSize + bottomInset;
-    if (model() && model()->isSelected)
-        height += coachDescription_->sizeThatFits({size.width - leftInset - checkmarkRight, 1e6}).height + descriptionGap +
-                  bottomInset;
-    return {size.width, height};
-}
 
 // --- Screen view ------------------------------------------------------------------
 

@@ -5,7 +5,7 @@
 #include "App/Shared/Components/DateHelpers.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
-#include "App/UI/Onboarding/OnboardingStyles.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"

@@ -3,6 +3,7 @@
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Poses/PoseDetail/PoseDetailHeader.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -138,7 +139,7 @@ std::shared_ptr<UIKit::UICollectionViewCell> PoseDetailView::cellForItemAt(UIKit
 std::shared_ptr<UIKit::UICollectionReusableView> PoseDetailView::viewForSupplementaryElementOfKind(
     UIKit::UICollectionView& collection, const std::string& kind, const UIKit::IndexPath& path) {
     if (kind != UIKit::UICollectionElementKindSectionHeader)
-        Runtime::fatalError("Cannot manage this kind", "App/UI/Poses/PoseDetail/PoseDetailView", 184);
+        Runtime::fatalErrorWithLocation("Cannot manage this kind", "App/UI/Poses/PoseDetail/PoseDetailView", 184);
     auto header = std::dynamic_pointer_cast<PoseDetailHeader>(
         collection.dequeueReusableSupplementaryView(kind, PoseDetailHeader::reuseIdentifier, path));
     const auto& current = model();

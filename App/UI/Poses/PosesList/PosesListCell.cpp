@@ -1,5 +1,5 @@
 #include "App/UI/Poses/PosesList/PosesListCell.hpp"
-#include "App/UI/Home/ScreenStyles.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Poses/PosesList/PoseSearch.hpp"

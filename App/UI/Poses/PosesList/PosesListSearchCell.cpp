@@ -1,5 +1,5 @@
 #include "App/UI/Poses/PosesList/PosesListSearchCell.hpp"
-#include "App/UI/Home/ScreenStyles.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Poses/PosesList/PosesListFilterCell.hpp"
@@ -8,6 +8,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 
@@ -69,7 +70,7 @@ public:
         if (&collection == cell_.levelRow_.get()) return Kind::level;
         if (&collection == cell_.typeRow_.get()) return Kind::type;
         if (&collection == cell_.positionRow_.get()) return Kind::position;
-        Runtime::fatalError("Invalid collection view. This is a programmatic error",
+        Runtime::fatalErrorWithLocation("Invalid collection view. This is a programmatic error",
                             "App/UI/Poses/PosesList/PosesListSearchCell", 360);
     }
 

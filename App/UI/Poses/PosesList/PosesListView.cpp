@@ -1,12 +1,13 @@
 #include "App/UI/Poses/PosesList/PosesListView.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "App/UI/Home/WaveHeader/WaveCollectionViewLayout.hpp"
-#include "App/UI/Home/WaveHeader/WaveHeader.hpp"
+#include "App/UI/Shared/WaveHeader/WaveCollectionViewLayout.hpp"
+#include "App/UI/Shared/WaveHeader/WaveHeader.hpp"
 #include "App/UI/Poses/PosesList/PosesListCell.hpp"
 #include "App/UI/Poses/PosesList/PosesListSearchCell.hpp"
 #include "Platform/Diffing/EditScript.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 
 #include <algorithm>
@@ -119,7 +120,7 @@ void PosesListView::updateRows(const PosesListVM& oldModel, const PosesListVM& n
 long PosesListView::numberOfItemsInSection(UIKit::UICollectionView&, long section) {
     if (section == 0) return 1;
     if (section == 1) return model() ? static_cast<long>(model()->filteredPoses.size()) : 0;
-    Runtime::fatalError("Invalid section", sourceFile, 158);
+    Runtime::fatalErrorWithLocation("Invalid section", sourceFile, 158);
 }
 
 std::shared_ptr<UIKit::UICollectionViewCell> PosesListView::cellForItemAt(UIKit::UICollectionView& collection,
@@ -144,7 +145,7 @@ std::shared_ptr<UIKit::UICollectionViewCell> PosesListView::cellForItemAt(UIKit:
 std::shared_ptr<UIKit::UICollectionReusableView> PosesListView::viewForSupplementaryElementOfKind(
     UIKit::UICollectionView& collection, const std::string& kind, const UIKit::IndexPath& path) {
     if (kind != UIKit::UICollectionElementKindSectionHeader)
-        Runtime::fatalError("Cannot manage this kind", sourceFile, 196);
+        Runtime::fatalErrorWithLocation("Cannot manage this kind", sourceFile, 196);
     auto header = std::dynamic_pointer_cast<WaveHeader>(
         collection.dequeueReusableSupplementaryView(kind, WaveHeader::reuseIdentifier, path));
     header->setModel(WaveHeaderModel::poses());

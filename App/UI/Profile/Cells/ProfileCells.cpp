@@ -3,7 +3,7 @@
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "App/UI/Home/ScreenStyles.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 #include "Mivell/Sources/Components/Legal/Localizable.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"

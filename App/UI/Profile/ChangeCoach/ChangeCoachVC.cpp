@@ -6,7 +6,7 @@
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
-#include "App/UI/Onboarding/OnboardingStyles.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 #include "App/UI/Profile/ProfileStyles.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 

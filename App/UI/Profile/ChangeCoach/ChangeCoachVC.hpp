@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/State/AppState.hpp"
-#include "App/UI/Onboarding/PickCoach/OnboardingPickCoachVC.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingPickCoachCell.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
 #include "Platform/SardelElements/Button.hpp"

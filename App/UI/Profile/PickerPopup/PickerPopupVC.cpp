@@ -2,7 +2,7 @@
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
-#include "App/UI/Home/ScreenStyles.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "App/UI/Profile/PickerPopup/ReminderTimeRules.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"

@@ -2,14 +2,11 @@
 
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "App/UI/Home/WaveHeader/WaveCollectionViewLayout.hpp"
-#include "App/UI/Home/WaveHeader/WaveHeader.hpp"
+#include "App/UI/Shared/WaveHeader/WaveCollectionViewLayout.hpp"
+#include "App/UI/Shared/WaveHeader/WaveHeader.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
-
-namespace {
-constexpr const char* sourceFile = "App/UI/Profile/ProfileView";
-} // namespace
 
 const std::shared_ptr<UIKit::UICollectionView>& ProfileView::collectionView() {
     if (!collectionView_) {
@@ -91,8 +88,7 @@ std::shared_ptr<UIKit::UICollectionViewCell> ProfileView::cellForItemAt(UIKit::U
 std::shared_ptr<UIKit::UICollectionReusableView> ProfileView::viewForSupplementaryElementOfKind(
     UIKit::UICollectionView& collection, const std::string& kind, const UIKit::IndexPath& path) {
     if (kind != UIKit::UICollectionElementKindSectionHeader)
-        Runtime::fatalError("Cannot manage this kind. File: " + std::string(sourceFile) + ". Line: 118", sourceFile,
-                            118);
+        Runtime::fatalErrorWithLocation("Cannot manage this kind");
     auto header = std::dynamic_pointer_cast<WaveHeader>(
         collection.dequeueReusableSupplementaryView(kind, WaveHeader::reuseIdentifier, path));
     if (header)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/UI/Profile/ProfileScreen/ProfileVM.hpp"
-#include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
+#include "App/UI/Shared/TopScrollable.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/UIKit/UICollectionView.hpp"
 #include "Platform/UIKit/UICollectionViewFlowLayout.hpp"

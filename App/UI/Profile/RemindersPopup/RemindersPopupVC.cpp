@@ -3,7 +3,7 @@
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
-#include "App/UI/Home/ScreenStyles.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 #include "App/UI/Profile/ProfileStyles.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "App/UI/Profile/PickerPopup/ReminderTimeRules.hpp"
@@ -156,6 +156,30 @@ void RemindersPopupVC::hideAnimated(std::function<void()> completion) {
     Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() + 0.3, [completion = std::move(completion)] {
         if (completion) completion();
     });
+}
+
+Sardel::RouteTable RemindersPopupVC::routeTable() {
+    std::weak_ptr<RemindersPopupVC> weak = std::static_pointer_cast<RemindersPopupVC>(shared_from_this());
+    Sardel::RouteTable table;
+    table.add(Sardel::NavigationRequest::hide(routeID),
+              Sardel::NavigationInstruction::custom([weak](const std::string&, const std::string&, bool, const std::any&,
+                                                           Sardel::Completion completion) {
+                  auto self = weak.lock();
+                  if (!self) {
+                      if (completion) completion();
+                      return;
+                  }
+                  self->hideAnimated([weak, completion] {
+                      auto popup = weak.lock();
+                      auto presenter = popup ? popup->presentingViewController() : nullptr;
+                      if (!presenter) {
+                          if (completion) completion();
+                          return;
+                      }
+                      presenter->dismiss(false, completion);
+                  });
+              }));
+    return table;
 }
 
 void RemindersPopupVC::setupInteraction() {

@@ -5,6 +5,7 @@
 #include "App/Shared/Components/PanDismisserDelegate.hpp"
 #include "App/Shared/Components/TimePickerView.hpp"
 #include "App/State/AppState.hpp"
+#include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
 #include "Platform/SardelElements/Button.hpp"
 #include "Platform/UIKit/UIActivityIndicatorView.hpp"
@@ -69,11 +70,17 @@ private:
     std::shared_ptr<Components::PanDismisserDelegate> panDelegate_;
 };
 
-class RemindersPopupVC : public Sardel::ViewControllerWithLocalState<AppState, RemindersPopupView, RemindersPopupLS> {
+class RemindersPopupVC : public Sardel::ViewControllerWithLocalState<AppState, RemindersPopupView, RemindersPopupLS>,
+                         public Sardel::RoutableWithConfiguration {
 public:
     static constexpr const char* routeID = "remindersPopup";
 
     RemindersPopupVC(std::shared_ptr<Vornic::AnyStore> store, RemindersPopupLS localState, bool connected = true);
+
+    std::string routeId() const override { return routeID; }
+    // Hiding the popup slides it out, then dismisses it without animation
+    // from whichever screen presented it (the tab bar, or the staff menu).
+    Sardel::RouteTable routeTable() override;
 
     void viewDidAppear(bool animated) override;
     // Slides the sheet out; `completion` runs on the main queue 0.3 s later.

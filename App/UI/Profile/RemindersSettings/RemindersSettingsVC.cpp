@@ -4,12 +4,13 @@
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
-#include "App/UI/Home/ScreenStyles.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 #include "App/UI/Profile/ProfileStyles.hpp"
 #include "App/UI/Profile/PickerPopup/ReminderTimeRules.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
 #include <cstdio>
@@ -156,7 +157,7 @@ std::shared_ptr<UIKit::UICollectionViewCell> RemindersSettingsView::cellForItemA
     auto cell = std::dynamic_pointer_cast<ProfileCellWithData>(
         collection.dequeueReusableCell(ProfileCellWithData::reuseIdentifier, path));
     if (!cell)
-        Runtime::fatalError("Invalid cell type. File: App/UI/Profile/RemindersSettings/RemindersSettingsView. Line: 95");
+        Runtime::fatalErrorWithLocation("Invalid cell type");
     cell->setModel(model() ? model()->rowModel(path.item) : std::nullopt);
     cell->setAccessibilityIdentifier(path.item == 0 ? "remindersSettings.time" : "remindersSettings.days");
     return cell;

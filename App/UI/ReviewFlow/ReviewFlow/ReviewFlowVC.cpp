@@ -1,6 +1,6 @@
 #include "App/UI/ReviewFlow/ReviewFlow/ReviewFlowVC.hpp"
 
-#include "App/UI/Onboarding/OnboardingStyles.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 #include "App/UI/Shared/ChatCells/ChatStyles.hpp"
 #include "App/UI/ReviewFlow/ReviewFlowRoutes.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"

@@ -2,7 +2,7 @@
 
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
 #include "App/State/AppState.hpp"
-#include "App/UI/Onboarding/ChatCells/OnboardingSelectionCell.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingSelectionCell.hpp"
 #include "App/UI/ReviewFlow/ReviewFlowCells/ReviewSurveyCell.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "Mivell/Sources/Components/Review/ReviewPolicy.hpp"

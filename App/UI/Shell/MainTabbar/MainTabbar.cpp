@@ -2,6 +2,7 @@
 
 #include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIImage.hpp"
@@ -110,8 +111,8 @@ std::optional<MainTabbar::Tab> MainTabbar::tabOf(const std::shared_ptr<UIKit::UI
 void MainTabbar::refreshTabItems() {
     const std::size_t index = selectedIndex();
     if (index > 2)
-        Runtime::fatalError("Unknown tabbar index, have you added more vcs?. File: "
-                            "App/UI/MainTabbar/MainTabbarViewController. Line: 210");
+        Runtime::fatalErrorWithLocation("Unknown tabbar index, have you added more vcs?",
+                                        "App/UI/MainTabbar/MainTabbarViewController", 210);
     const auto names = imageNames(tabs[index]);
     const auto list = viewControllers();
     for (std::size_t i = 0; i < list.size() && i < 3; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Metrics/MetricsActions.hpp"
+#include "App/UI/Shared/TopScrollable.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
@@ -13,13 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-// A tab's root view that can scroll its content back to the top.
-class TopScrollable {
-public:
-    virtual ~TopScrollable() = default;
-    virtual void scrollToTop(bool animated) = 0;
-};
 
 // The root of a user who finished the onboarding: profile, home and poses,
 // home selected at start. The tab items have images only, which change with

@@ -62,7 +62,9 @@ void Downloader::Manager::download(const Foundation::URL& url, const std::shared
 namespace RemoteContents {
 
 std::int64_t maximumContentFileSizeSetting() {
-    return Runtime::Settings::positiveByteCount(maximumContentFileSizeVariable, defaultMaximumContentFileSize);
+    return Runtime::Settings::positiveByteCount(maximumContentFileSizeVariable,
+                                                Runtime::Settings::environment().maximumContentFileBytes,
+                                                defaultMaximumContentFileSize);
 }
 
 Foundation::Error contentFileTooLargeError(std::int64_t maximumSize) {

@@ -1,8 +1,8 @@
-#include "App/UI/CoursePicker/Card/CoursePickerCard.hpp"
+#include "App/UI/Shared/CoursePickerCard/CoursePickerCard.hpp"
 
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
-#include "App/Shared/Components/RomanNumerals.hpp"
+#include "App/Models/RomanNumerals.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"

@@ -1,4 +1,4 @@
-#include "App/UI/Home/WaveHeader/WaveCollectionViewLayout.hpp"
+#include "App/UI/Shared/WaveHeader/WaveCollectionViewLayout.hpp"
 
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/UIKit/UICollectionView.hpp"

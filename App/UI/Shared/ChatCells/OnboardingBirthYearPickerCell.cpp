@@ -1,4 +1,4 @@
-#include "App/UI/Onboarding/ChatCells/OnboardingBirthYearPickerCell.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingBirthYearPickerCell.hpp"
 
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"

@@ -1,4 +1,4 @@
-#include "App/UI/Home/ScreenStyles.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "App/Shared/Components/TimeOfDay.hpp"
+#include "App/Models/TimeOfDay.hpp"
 
 namespace Components {
 

@@ -1,7 +1,7 @@
-#include "App/UI/Home/WaveHeader/WaveHeader.hpp"
-#include "App/UI/Home/ScreenStyles.hpp"
+#include "App/UI/Shared/WaveHeader/WaveHeader.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 
-#include "App/UI/Home/WaveHeader/WaveCollectionViewLayout.hpp"
+#include "App/UI/Shared/WaveHeader/WaveCollectionViewLayout.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"

@@ -1,4 +1,4 @@
-#include "App/UI/Onboarding/OnboardingStyles.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"

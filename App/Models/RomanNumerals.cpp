@@ -1,4 +1,4 @@
-#include "App/Shared/Components/RomanNumerals.hpp"
+#include "App/Models/RomanNumerals.hpp"
 
 #include <array>
 #include <string_view>

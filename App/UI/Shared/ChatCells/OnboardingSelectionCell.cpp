@@ -1,4 +1,4 @@
-#include "App/UI/Onboarding/ChatCells/OnboardingSelectionCell.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingSelectionCell.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/UIKit/UIScreen.hpp"

@@ -1,0 +1,68 @@
+#include "App/Application/Launch.hpp"
+
+#include "App/Application/AppDelegate.hpp"
+#include "App/Application/LaunchArguments.hpp"
+#include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
+#include "Platform/Runtime/Sandbox.hpp"
+#include "Platform/UIKit/DeviceScreenServer.hpp"
+#include "Varnet/Sources/Varnet.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace Launch {
+
+tl::expected<Settings, std::string> readSettings(const Runtime::Settings::Lookup& lookup) {
+    auto environment = Runtime::Settings::Environment::read(lookup);
+    double mediaClockRate = 1;
+    if (environment.mediaClockRate) {
+        auto rate = AVFoundation::AVEngineDriver::clockRate(*environment.mediaClockRate);
+        if (!rate)
+            return tl::unexpected("Zave: ZAVE_MEDIA_CLOCK_RATE must be a positive number (1 plays media in real time), not \"" +
+                                  *environment.mediaClockRate + "\".");
+        mediaClockRate = *rate;
+    }
+    Runtime::Settings::install(environment);
+    // The sandbox must be usable before anything reads or writes settings.
+    if (auto problem = Runtime::Sandbox::check()) return tl::unexpected(problem->message());
+    auto bundle = AppSettings::bundleWithSettingsFile(Foundation::Bundle::main(), lookup);
+    if (!bundle) return tl::unexpected("Zave: " + bundle.error());
+    Foundation::Bundle::setMain(*bundle);
+    auto app = AppSettings::read((*bundle)->infoDictionary().value_or(Foundation::PropertyListDictionary{}), lookup);
+    if (!app)
+        return tl::unexpected("Zave: " + app.error() +
+                              "\nscripts/run starts the local services and points the app at them.");
+    return Settings{std::move(environment), mediaClockRate, std::move(*app)};
+}
+
+int run(int argc, char** argv) {
+    LaunchArguments arguments;
+    {
+        const Varnet::Varnet varnet(Foundation::Bundle::main());
+        if (auto status = LaunchArguments::answer(argc, argv, varnet, std::cout, std::cerr, &arguments)) return *status;
+    }
+    auto settings = readSettings(Runtime::Settings::processEnvironment());
+    if (!settings) {
+        std::cerr << settings.error() << '\n';
+        return 1;
+    }
+    // Nothing else moves the media engine's clock here.
+    AVFoundation::AVEngineDriver::followRealTime(true, 0.1, settings->mediaClockRate);
+    auto delegate = std::make_shared<AppDelegate>();
+    const int status = arguments.action == LaunchArguments::Action::screen
+                           ? UIKit::runWithDeviceScreen([delegate] { return delegate; }, arguments.port)
+                           : UIKit::runUntilStopped([delegate] { return delegate; });
+    // The app has saved what it holds; it is written out here and the
+    // program ends as the system ends an app, without the exit-time teardown
+    // of the libraries: requests still under way on the network and work
+    // threads would otherwise run into objects already destroyed.
+    delegate->flushPersistentStore();
+    Foundation::UserDefaults::resetShared();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace Launch

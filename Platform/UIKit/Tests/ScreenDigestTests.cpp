@@ -1,0 +1,116 @@
+#include "Platform/UIKit/CAGradientLayer.hpp"
+#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/UIViewRenderer.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace UIKit;
+
+namespace {
+
+// A small screen: a window with a label, an image, a shape layer and a
+// plain view, each something the digest has to follow.
+struct Screen {
+    std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>(CGRect(0, 0, 120, 80));
+    std::shared_ptr<UILabel> label = std::make_shared<UILabel>(CGRect(4, 4, 100, 20));
+    std::shared_ptr<UIImageView> image = std::make_shared<UIImageView>();
+    std::shared_ptr<UIView> box = std::make_shared<UIView>(CGRect(40, 30, 30, 30));
+    std::shared_ptr<CAShapeLayer> shape = std::make_shared<CAShapeLayer>();
+    std::vector<std::shared_ptr<const void>> kept;
+
+    Screen() {
+        window->setHidden(false);
+        window->setBackgroundColor(UIColor::white());
+        label->setText("Hello");
+        image->setFrame(CGRect(4, 30, 20, 20));
+        image->setImage(bitmap(0xFFFF0000u));
+        box->setBackgroundColor(UIColor(0, 0, 1, 1));
+        shape->frame = CGRect(80, 30, 20, 20);
+        shape->path = UIBezierPath(CGRect(0, 0, 20, 20));
+        shape->fillColor = UIColor(0, 1, 0, 1);
+        window->addSubview(label);
+        window->addSubview(image);
+        window->addSubview(box);
+        window->layer().addSublayer(shape);
+    }
+
+    static std::shared_ptr<UIImage> bitmap(std::uint32_t argb) {
+        return std::make_shared<UIImage>(CGImage::make(4, 4, std::vector<std::uint32_t>(16, argb)), 1,
+                                         UIImage::Orientation::up);
+    }
+    std::uint64_t digest() { return UIViewRenderer::digestScreen({window.get()}, CGSize(120, 80), 1, kept); }
+    std::vector<std::uint32_t> pixels() {
+        return UIViewRenderer::renderScreen({window.get()}, CGSize(120, 80), 1)->premultipliedARGB();
+    }
+};
+
+} // namespace
+
+TEST(ScreenDigest, FollowsEveryChangeThatRedrawsTheScreenAndNothingElse) {
+    struct Case {
+        const char* name;
+        std::function<void(Screen&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"label text", [](Screen& s) { s.label->setText("Hullo"); }},
+        {"label colour", [](Screen& s) { s.label->setTextColor(UIColor(1, 0, 0, 1)); }},
+        {"label font", [](Screen& s) { s.label->setFont(UIFont::boldSystemFont(17)); }},
+        {"attributed text", [](Screen& s) {
+             NSAttributes red;
+             red.foregroundColor = UIColor(1, 0, 0, 1);
+             s.label->setAttributedText(NSAttributedString("Hello", red));
+         }},
+        {"another image", [](Screen& s) { s.image->setImage(Screen::bitmap(0xFF00FF00u)); }},
+        {"view colour", [](Screen& s) { s.box->setBackgroundColor(UIColor(1, 1, 0, 1)); }},
+        {"view hidden", [](Screen& s) { s.box->setHidden(true); }},
+        {"view moved", [](Screen& s) { s.box->setCenter(CGPoint(60, 50)); }},
+        {"view faded", [](Screen& s) { s.box->setAlpha(0.5); }},
+        {"layer field written directly", [](Screen& s) { s.box->layer().borderWidth = 3; }},
+        {"corner radius", [](Screen& s) { s.box->layer().cornerRadius = 10; }},
+        {"shape fill", [](Screen& s) { s.shape->fillColor = UIColor(0, 0, 0, 1); }},
+        {"shape path", [](Screen& s) { s.shape->path = UIBezierPath::ovalIn(CGRect(0, 0, 20, 20)); }},
+        {"view removed", [](Screen& s) { s.box->removeFromSuperview(); }},
+        {"view added", [](Screen& s) {
+             auto extra = std::make_shared<UIView>(CGRect(90, 5, 10, 10));
+             extra->setBackgroundColor(UIColor(0, 0, 0, 1));
+             s.window->addSubview(extra);
+         }},
+    };
+    for (const auto& c : cases) {
+        Screen screen;
+        const auto before = screen.digest();
+        const auto pixelsBefore = screen.pixels();
+        EXPECT_EQ(screen.digest(), before) << c.name << ": the same screen, the same digest";
+        c.change(screen);
+        ASSERT_NE(screen.pixels(), pixelsBefore) << c.name << ": the change is drawn";
+        EXPECT_NE(screen.digest(), before) << c.name << ": the digest follows it";
+    }
+}
+
+TEST(ScreenDigest, IgnoresWhatIsNotDrawnAndKeepsTheBitmapsItSaw) {
+    Screen screen;
+    const auto before = screen.digest();
+    // What drawing does not read: a hidden view's colour, an identifier, the same text set again.
+    screen.box->setHidden(true);
+    const auto hidden = screen.digest();
+    screen.box->setBackgroundColor(UIColor(1, 0, 1, 1));
+    screen.box->setAccessibilityIdentifier("box");
+    screen.label->setText("Hello");
+    EXPECT_EQ(screen.digest(), hidden);
+    EXPECT_NE(hidden, before);
+
+    // A bitmap the last digest saw stays alive, so a new one cannot take its address.
+    std::weak_ptr<const CGImage> first = screen.image->image()->cgImage();
+    screen.image->setImage(Screen::bitmap(0xFF0000FFu));
+    EXPECT_FALSE(first.expired()) << "kept by the last digest";
+    screen.digest();
+    EXPECT_TRUE(first.expired()) << "let go once a later digest no longer shows it";
+}
