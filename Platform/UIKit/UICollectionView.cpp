@@ -127,16 +127,28 @@ void UICollectionView::layoutSubviews() {
     // lay the list out on every pass from then on.
     if (layout_->prepared_ && bounds() != layout_->preparedBounds_ && layout_->shouldInvalidateLayout(bounds()))
         layout_->prepared_ = false;
-    // Self-sizing views may change the layout; a few rounds settle it.
+    // Self-sizing views may change the layout; a few rounds settle it. A
+    // delegate may size an element from its view once that view is on screen,
+    // so the preparation that first puts views on screen is done once more,
+    // in this pass.
+    bool preparedAgain = false;
     for (int round = 0; round < 4; ++round) {
+        bool firstViews = false;
         if (!layout_->prepared_) {
             ensureCounts();
             layout_->preparedBounds_ = bounds();
             layout_->prepare();
             layout_->prepared_ = true;
             setContentSize(layout_->collectionViewContentSize());
+            firstViews = displayed_.empty();
         }
-        if (!showVisibleElements()) break;
+        const bool changed = showVisibleElements();
+        if (firstViews && !preparedAgain && !displayed_.empty()) {
+            preparedAgain = true;
+            layout_->prepared_ = false;
+            continue;
+        }
+        if (!changed) break;
     }
 }
 

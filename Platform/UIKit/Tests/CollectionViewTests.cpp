@@ -226,3 +226,33 @@ TEST(CollectionView, ALayoutThatFollowsTheBoundsIsPreparedOncePerMoveNotOnEveryP
     EXPECT_EQ(layout->prepared, settled + 1);
     EXPECT_FALSE(view->needsLayout());
 }
+
+namespace {
+// Sizes its first item from the cell on screen, as a screen does for a cell
+// that measures its own text; until the cell exists it answers a guess.
+struct SizeFromTheCell : UICollectionViewDelegate, UICollectionViewDelegateFlowLayout {
+    std::optional<CGSize> sizeForItemAt(UICollectionView& view, UICollectionViewLayout&, const IndexPath& path) override {
+        if (path.item != 0) return std::nullopt;
+        return CGSize{390, view.cellForItem(path) ? 139.0 : 155.0};
+    }
+};
+} // namespace
+
+TEST(CollectionView, AnItemSizedFromItsCellOnScreenHasThatSizeAfterTheFirstPass) {
+    ListScreen screen;
+    auto layout = std::make_shared<UICollectionViewFlowLayout>();
+    layout->itemSize = {390, 100};
+    layout->minimumLineSpacing = 0;
+    auto source = std::make_shared<NumbersSource>();
+    source->items = range(5);
+    auto sizing = std::make_shared<SizeFromTheCell>();
+    auto view = std::make_shared<UICollectionView>(CGRect(0, 0, 390, 844), layout);
+    view->registerClass<CountingCell>("number");
+    view->dataSource = source;
+    view->setDelegate(sizing);
+    screen.root->view()->addSubview(view);
+    screen.runner.layout();
+    ASSERT_TRUE(view->cellForItem({0, 1}));
+    EXPECT_EQ(view->cellForItem({0, 0})->frame().height(), 139);
+    EXPECT_EQ(view->cellForItem({0, 1})->frame().minY(), 139) << "the next item follows the measured one";
+}
