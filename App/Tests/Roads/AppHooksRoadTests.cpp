@@ -39,15 +39,6 @@ void launchToTabs(LaunchedApp& app) {
     app.onboardToTabs();
 }
 
-// Opens the staff menu with a two-finger long press over whatever is in front.
-void openStaffMenu(LaunchedApp& app) {
-    const auto screen = UIKit::UIScreen::main().bounds();
-    app.driver->longPress({screen.width() / 2, screen.height() / 2}, 1.2, 2);
-    ASSERT_TRUE(app.untilAdvancing([&] {
-        auto stack = app.topAs<Mivell::SecretMenuNavigationViewController>();
-        return stack && !stack->isBeingPresented();
-    })) << "the staff menu is open";
-}
 
 // The alert on screen, once presented (the staff menu's screens present
 // from inside its navigation stack).
@@ -59,15 +50,6 @@ std::shared_ptr<UIKit::UIAlertController> frontAlert(LaunchedApp& app) {
     return nullptr;
 }
 
-// Drags the staff menu's list up until `text` is on screen.
-bool scrollMenuTo(LaunchedApp& app, const std::string& text) {
-    const auto screen = UIKit::UIScreen::main().bounds();
-    for (int step = 0; step < 30 && !app.driver->findByText(text); ++step) {
-        app.driver->pan({screen.width() / 2, screen.height() * 0.75}, {0, -300}, 600);
-        app.driver->advance(0.5);
-    }
-    return app.driver->findByText(text) != nullptr;
-}
 
 } // namespace
 
@@ -92,9 +74,9 @@ TEST(AppHooksRoadChild, DISABLED_StaffMenuAppSection) {
     app.delegate->store->dispatch(std::make_shared<const ClassDetailsLogic::SetCurrentClassType>(
         UIState::ClassDetailState::ClassType::course()));
 
-    openStaffMenu(app);
+    app.openStaffMenu();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(scrollMenuTo(app, "LiveView debug info")) << "the App section is listed";
+    ASSERT_TRUE(app.scrollStaffMenuTo("LiveView debug info")) << "the App section is listed";
     app.driver->advance(0.5);
     app.picture("staff-app-section", "app-section");
 
@@ -106,7 +88,7 @@ TEST(AppHooksRoadChild, DISABLED_StaffMenuAppSection) {
     // Complete Course: the current course is finished at once.
     const auto focus = app.state()->userData.courses->currentCourseFocusId;
     ASSERT_TRUE(focus);
-    ASSERT_TRUE(scrollMenuTo(app, "Complete Course"));
+    ASSERT_TRUE(app.scrollStaffMenuTo("Complete Course"));
     ASSERT_TRUE(app.driver->tap("Complete Course"));
     ASSERT_TRUE(app.untilAdvancing([&] {
         const auto& completed = app.state()->userData.courses->completedCourses.wrappedValue;
@@ -143,16 +125,16 @@ TEST(AppHooksRoadChild, DISABLED_StaffMenuClassInfoAndReminders) {
     if (HasFatalFailure()) return;
 
     // No class has been shown yet: the class row is there but does nothing.
-    openStaffMenu(app);
+    app.openStaffMenu();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(scrollMenuTo(app, "Show Class Details Info"));
+    ASSERT_TRUE(app.scrollStaffMenuTo("Show Class Details Info"));
     app.driver->tap("Show Class Details Info");
     app.advance(1);
     EXPECT_EQ(frontAlert(app), nullptr) << "an alert without a class shown";
     app.picture(road, "class-row-without-a-class");
 
     // The reminders popup, over the menu, and closed again.
-    ASSERT_TRUE(scrollMenuTo(app, "Show Reminders Popup"));
+    ASSERT_TRUE(app.scrollStaffMenuTo("Show Reminders Popup"));
     ASSERT_TRUE(app.driver->tap("Show Reminders Popup"));
     ASSERT_TRUE(app.untilAdvancing([&] {
         auto popup = app.topAs<RemindersPopupVC>();
@@ -191,9 +173,9 @@ TEST(AppHooksRoadChild, DISABLED_StaffMenuClassInfoAndReminders) {
         if (shown) played = shown->zaveClass(*app.state());
         return played.has_value();
     })) << "the class of the details on screen";
-    openStaffMenu(app);
+    app.openStaffMenu();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(scrollMenuTo(app, "Show Class Details Info"));
+    ASSERT_TRUE(app.scrollStaffMenuTo("Show Class Details Info"));
     ASSERT_TRUE(app.driver->tap("Show Class Details Info"));
     std::shared_ptr<UIKit::UIAlertController> alert;
     ASSERT_TRUE(app.untilAdvancing([&] { return (alert = frontAlert(app)) != nullptr; }))

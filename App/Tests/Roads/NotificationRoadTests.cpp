@@ -4,11 +4,9 @@
 // arriving while the app is in front.
 #include "App/Tests/Roads/RoadSupport.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
-#include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuQuillfernerViewController.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UISwitch.hpp"
 #include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
@@ -66,15 +64,6 @@ bool sentEvent(LaunchedApp& app, const std::string& name) {
     return false;
 }
 
-// Drags the staff menu's list up until `text` is on screen.
-bool scrollMenuTo(LaunchedApp& app, const std::string& text) {
-    const auto screen = UIKit::UIScreen::main().bounds();
-    for (int step = 0; step < 30 && !app.driver->findByText(text); ++step) {
-        app.driver->pan({screen.width() / 2, screen.height() * 0.75}, {0, -300}, 600);
-        app.driver->advance(0.5);
-    }
-    return app.driver->findByText(text) != nullptr;
-}
 
 } // namespace
 
@@ -139,13 +128,8 @@ TEST(NotificationRoadChild, DISABLED_PermissionAndInFront) {
     ASSERT_TRUE(app.untilAdvancing([&] { return Roads::frontRoute(app) == "mainTabbar"; })) << Roads::frontRoute(app);
 
     // The staff's notification logger on, from the staff menu's analytics.
-    const auto screen = UIKit::UIScreen::main().bounds();
-    app.driver->longPress({screen.width() / 2, screen.height() / 2}, 1.2, 2);
-    ASSERT_TRUE(app.untilAdvancing([&] {
-        auto stack = app.topAs<Mivell::SecretMenuNavigationViewController>();
-        return stack && !stack->isBeingPresented();
-    })) << "the staff menu is open";
-    ASSERT_TRUE(scrollMenuTo(app, "Analytics"));
+    app.openStaffMenu();
+    ASSERT_TRUE(app.scrollStaffMenuTo("Analytics"));
     ASSERT_TRUE(app.driver->tap("Analytics"));
     ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByText("Notification/Console Logger") != nullptr; }));
     ASSERT_TRUE(app.driver->tap("Notification/Console Logger"));

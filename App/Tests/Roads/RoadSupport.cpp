@@ -7,6 +7,7 @@
 #include "App/UI/Poses/PosesList/PosesListVC.hpp"
 #include "App/UI/Profile/ProfileScreen/ProfileVC.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
+#include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuQuillfernerViewController.hpp"
 #include "Ostrel/Sources/Components/ImageLoader.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Dispatch/ThreadPool.hpp"
@@ -14,6 +15,7 @@
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Sardel/Navigation.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -180,6 +182,24 @@ void LaunchedApp::onboardToTabs() {
     ASSERT_TRUE(untilAdvancing([&] { return frontRoute(*this) == "legalUpdate"; })) << frontRoute(*this);
     expectRealTabs();
     ASSERT_TRUE(untilAdvancing([&] { return state()->migrationState == AppState::MigrationState::done; }));
+}
+
+void LaunchedApp::openStaffMenu() {
+    const auto screen = UIKit::UIScreen::main().bounds();
+    driver->longPress({screen.width() / 2, screen.height() / 2}, 1.2, 2);
+    ASSERT_TRUE(untilAdvancing([&] {
+        auto stack = topAs<Mivell::SecretMenuNavigationViewController>();
+        return stack && !stack->isBeingPresented();
+    })) << "the staff menu is open";
+}
+
+bool LaunchedApp::scrollStaffMenuTo(const std::string& text) {
+    const auto screen = UIKit::UIScreen::main().bounds();
+    for (int step = 0; step < 30 && !driver->findByText(text); ++step) {
+        driver->pan({screen.width() / 2, screen.height() * 0.75}, {0, -300}, 600);
+        driver->advance(0.5);
+    }
+    return driver->findByText(text) != nullptr;
 }
 
 void LaunchedApp::finishOnboarding() {

@@ -85,6 +85,11 @@ struct LaunchedApp {
     // From a launch that reached the onboarding: finishes it, waits for the
     // real tabs and for the migrations to be done.
     void onboardToTabs();
+    // Opens the staff menu with a two-finger long press over whatever is in
+    // front, and waits until it is presented.
+    void openStaffMenu();
+    // Drags the staff menu's list up until `text` is on screen.
+    bool scrollStaffMenuTo(const std::string& text);
     // Saves the screen as a picture of `road` (see savePicture).
     void picture(const std::string& road, const std::string& step) { savePicture(*driver, road, step); }
     // Settles the phone with its manual clock moved on by `step` seconds each
