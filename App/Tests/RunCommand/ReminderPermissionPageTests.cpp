@@ -127,6 +127,6 @@ TEST_P(ReminderPermissionPage, TheSystemAsksWhenTheRemindersAreSwitchedOn) {
 
 INSTANTIATE_TEST_SUITE_P(EachAnswer, ReminderPermissionPage,
                          ::testing::Values(Choice{"allowed", "Allow", true}, Choice{"refused", "Don't Allow", false}),
-                         [](const ::testing::TestParamInfo<Choice>& info) { return info.param.road; });
+                         [](const ::testing::TestParamInfo<Choice>& choice) { return choice.param.road; });
 
 } // namespace

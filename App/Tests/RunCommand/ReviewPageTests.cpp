@@ -105,6 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
     EachAnswer, ReviewPage,
     ::testing::Values(Answer{"liked", "review_flow.positive_answer", "review_flow.positive_answer_followup", true},
                       Answer{"disliked", "review_flow.negative_answer", "review_flow.negative_answer_followup", false}),
-    [](const ::testing::TestParamInfo<Answer>& info) { return info.param.road; });
+    [](const ::testing::TestParamInfo<Answer>& answer) { return answer.param.road; });
 
 } // namespace
