@@ -45,7 +45,7 @@ struct ManualForeground {
             std::lock_guard lock(mutex);
             listeners.push_back(held);
             return [this, held] {
-                std::lock_guard lock(mutex);
+                std::lock_guard guard(mutex);
                 std::erase(listeners, held);
             };
         };
