@@ -205,14 +205,14 @@ struct DeviceScreenServer::Impl {
     void encodeFrames() {
         for (;;) {
             std::shared_ptr<const CGImage> picture;
-            std::chrono::steady_clock::time_point drawnAt;
+            std::chrono::steady_clock::time_point pictureDrawnAt;
             {
                 std::unique_lock lock(pictureMutex);
                 pictureChanged.wait(lock, [this] { return stopping.load() || toEncode != nullptr; });
                 if (stopping) return;
                 picture = std::move(toEncode);
                 toEncode = nullptr;
-                drawnAt = toEncodeDrawnAt;
+                pictureDrawnAt = toEncodeDrawnAt;
             }
             auto encoded = ImageCodec::encodePNGQuickly(*picture);
             if (!encoded) continue;
@@ -221,7 +221,7 @@ struct DeviceScreenServer::Impl {
                 std::lock_guard lock(pictureMutex);
                 png = encoded->bytes();
                 ++version;
-                versionDrawnAt = drawnAt;
+                versionDrawnAt = pictureDrawnAt;
                 versionEncodedAt = std::chrono::steady_clock::now();
             }
             pictureChanged.notify_all();
