@@ -128,6 +128,8 @@ protected:
     std::shared_ptr<TestManager> manager = std::make_shared<TestManager>();
     std::shared_ptr<FixedDelegate> delegate = std::make_shared<FixedDelegate>();
     ManualRetries retries;
+    // The end of publishing's wait for the high-priority media.
+    ManualRetries mediaWaits;
     ManualForeground foreground;
     AugurelTests::RecordingMonitoring monitoring;
 };
