@@ -12,7 +12,7 @@
 #include "App/Logic/Shell/Migrations.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/Player/BackgroundAudio/ZaveBackgroundAudioManager.hpp"
-#include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellDependencies.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsEnvironment.hpp"
 #include "Platform/Sardel/Navigation.hpp"

@@ -2,7 +2,7 @@
 
 #include "App/Models/AppResourceContainer.hpp"
 #include "Mivell/Sources/Common/State/StateWithMivell.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsDispatchables.hpp"
 #include "Mivell/Tests/Augurel/AugurelTestSupport.hpp"
 #include "Mivell/Tests/Framework/ManualRetries.hpp"
