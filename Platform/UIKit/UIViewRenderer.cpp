@@ -239,7 +239,10 @@ void boxBlur(std::uint32_t* pixels, int count, int step, int radius, std::vector
 
 // Blurs what has been drawn under `rect` (in the present user space) on the
 // surface being drawn: three box passes each way, an approximate Gaussian.
-void blurBackdrop(cairo_t* cr, CGRect rect, CGFloat radiusPoints) {
+// The blurred pixels go back only inside the clips in force and inside
+// `rect` with corners of `cornerRadius`: a rounded blur in a rounded card
+// leaves what lies outside the rounding as it was.
+void blurBackdrop(cairo_t* cr, CGRect rect, CGFloat radiusPoints, CGFloat cornerRadius) {
     cairo_surface_t* target = cairo_get_group_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
     double xs[4] = {rect.minX(), rect.maxX(), rect.minX(), rect.maxX()};
@@ -261,15 +264,39 @@ void blurBackdrop(cairo_t* cr, CGRect rect, CGFloat radiusPoints) {
     int radius = std::max(1, static_cast<int>(std::lround(std::abs(unit) / 3)));
     if (x1 - x0 < 2 || y1 - y0 < 2) return;
     cairo_surface_flush(target);
-    unsigned char* data = cairo_image_surface_get_data(target);
-    int stride = cairo_image_surface_get_stride(target) / 4;
-    auto* pixels = reinterpret_cast<std::uint32_t*>(data);
+    const unsigned char* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    // A copy of the pixels under the rectangle, blurred.
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(copy);
+        return;
+    }
+    const int copyStride = cairo_image_surface_get_stride(copy);
+    unsigned char* copyData = cairo_image_surface_get_data(copy);
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(copyData + static_cast<std::size_t>(y - y0) * copyStride,
+                    data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x0) * 4,
+                    static_cast<std::size_t>(x1 - x0) * 4);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(copyData);
+    const int words = copyStride / 4, w = x1 - x0, h = y1 - y0;
     std::vector<std::uint32_t> line;
     for (int pass = 0; pass < 3; ++pass) {
-        for (int y = y0; y < y1; ++y) boxBlur(pixels + y * stride + x0, x1 - x0, 1, radius, line);
-        for (int x = x0; x < x1; ++x) boxBlur(pixels + y0 * stride + x, y1 - y0, stride, radius, line);
+        for (int y = 0; y < h; ++y) boxBlur(pixels + y * words, w, 1, radius, line);
+        for (int x = 0; x < w; ++x) boxBlur(pixels + x, h, words, radius, line);
     }
-    cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
+    cairo_surface_mark_dirty(copy);
+    // Back through the clips, in the shape of the view.
+    cairo_save(cr);
+    roundedRect(cr, rect, cornerRadius);
+    cairo_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, copy, x0 - dx, y0 - dy);
+    cairo_rectangle(cr, x0 - dx, y0 - dy, w, h);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(copy);
 }
 
 void drawView(cairo_t* cr, const UIView& view) {
@@ -291,7 +318,7 @@ void drawView(cairo_t* cr, const UIView& view) {
     if (auto* effect = dynamic_cast<const UIVisualEffectView*>(&view); effect && effect->effect()) {
         // The backdrop is what the surface holds now; a faded view blurs it
         // before its own group starts, and the tint fades with the view.
-        blurBackdrop(cr, bounds, UIVisualEffectView::blurRadius);
+        blurBackdrop(cr, bounds, UIVisualEffectView::blurRadius, layer.cornerRadius);
     }
     if (faded) cairo_push_group(cr);
     drawBackground(cr, layer, bounds);
