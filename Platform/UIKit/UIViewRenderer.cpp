@@ -220,20 +220,34 @@ void drawLayer(cairo_t* cr, const CALayer& layer) {
 }
 
 // One pass of a box blur of `radius` pixels over the premultiplied pixels
-// from `from` along one axis (step: the distance between neighbours).
+// from `from` along one axis (step: the distance between neighbours), the
+// edge pixels repeated beyond the ends. The four channels move together, and
+// each sum is divided by a multiply and a shift, exact for sums this small.
 void boxBlur(std::uint32_t* pixels, int count, int step, int radius, std::vector<std::uint32_t>& line) {
-    line.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) line[static_cast<std::size_t>(i)] = pixels[i * step];
-    for (int shift = 0; shift < 32; shift += 8) {
-        long sum = 0;
-        auto channel = [&](int i) { return static_cast<long>((line[static_cast<std::size_t>(std::clamp(i, 0, count - 1))] >> shift) & 0xFF); };
-        for (int i = -radius; i <= radius; ++i) sum += channel(i);
-        for (int i = 0; i < count; ++i) {
-            std::uint32_t value = static_cast<std::uint32_t>(sum / (2 * radius + 1));
-            std::uint32_t& out = pixels[i * step];
-            out = (out & ~(0xFFu << shift)) | (value << shift);
-            sum += channel(i + radius + 1) - channel(i - radius);
-        }
+    const int span = 2 * radius + 1;
+    // line[t] holds pixel t - radius - 1, the ends repeated.
+    line.resize(static_cast<std::size_t>(count + span + 1));
+    for (int t = 0; t <= radius; ++t) line[static_cast<std::size_t>(t)] = pixels[0];
+    for (int i = 0; i < count; ++i) line[static_cast<std::size_t>(i + radius + 1)] = pixels[i * step];
+    for (int t = count + radius + 1; t < count + span + 1; ++t)
+        line[static_cast<std::size_t>(t)] = pixels[(count - 1) * step];
+    std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int t = 1; t <= span; ++t) {
+        const std::uint32_t w = line[static_cast<std::size_t>(t)];
+        s0 += w & 0xFF, s1 += (w >> 8) & 0xFF, s2 += (w >> 16) & 0xFF, s3 += w >> 24;
+    }
+    // floor(n / span) as (n * m) >> 32 for every n up to 255 * span.
+    const std::uint64_t m = ((std::uint64_t(1) << 32) + static_cast<std::uint64_t>(span) - 1) / static_cast<std::uint64_t>(span);
+    auto q = [m](std::uint32_t n) { return static_cast<std::uint32_t>((n * m) >> 32); };
+    const std::uint32_t* in = line.data() + span + 1;
+    const std::uint32_t* out = line.data() + 1;
+    for (int i = 0; i < count; ++i) {
+        pixels[i * step] = q(s3) << 24 | q(s2) << 16 | q(s1) << 8 | q(s0);
+        const std::uint32_t a = in[i], b = out[i];
+        s0 += (a & 0xFF) - (b & 0xFF);
+        s1 += ((a >> 8) & 0xFF) - ((b >> 8) & 0xFF);
+        s2 += ((a >> 16) & 0xFF) - ((b >> 16) & 0xFF);
+        s3 += (a >> 24) - (b >> 24);
     }
 }
 
