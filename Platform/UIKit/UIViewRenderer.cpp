@@ -568,7 +568,17 @@ std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale) {
 std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows, CGSize size, CGFloat scale) {
     int width = std::max(1, static_cast<int>(std::ceil(size.width * scale - 1e-9)));
     int height = std::max(1, static_cast<int>(std::ceil(size.height * scale - 1e-9)));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    // Drawn straight into the bitmap's own words (rows of 4-byte pixels are
+    // a stride cairo takes), so the picture is not copied out afterwards.
+    std::vector<std::uint32_t> words;
+    cairo_surface_t* surface = nullptr;
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) == width * 4) {
+        words.resize(static_cast<std::size_t>(width) * height);
+        surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words.data()),
+                                                      CAIRO_FORMAT_ARGB32, width, height, width * 4);
+    } else {
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -579,9 +589,14 @@ std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows,
         drawView(cr, *window);
     }
     cairo_destroy(cr);
-    auto image = imageOf(surface);
+    if (words.empty()) {
+        auto image = imageOf(surface);
+        cairo_surface_destroy(surface);
+        return image;
+    }
+    cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
-    return image;
+    return CGImage::make(width, height, std::move(words));
 }
 
 std::uint64_t digestScreen(const std::vector<UIView*>& windows, CGSize size, CGFloat scale,
