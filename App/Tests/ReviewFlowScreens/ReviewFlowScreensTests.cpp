@@ -102,7 +102,8 @@ TEST(ReviewFlowVM, MessagesPerStepAndTheNameTakenLiterally) {
     EXPECT_FALSE(ReviewFlowVM::make(nullptr, local));
     AppState noCoach = userState();
     noCoach.userData.onboarding.chosenCoach.reset();
-    EXPECT_FALSE(ReviewFlowVM::make(&noCoach, local));
+    ASSERT_TRUE(ReviewFlowVM::make(&noCoach, local)) << "no coach chosen: the chat is still shown";
+    EXPECT_EQ(ReviewFlowVM::make(&noCoach, local)->message(0).coach, Models::Coach::firstCoach);
     const AppState state = userState("%@ 100%% %1@", Preference::like);
     EXPECT_FALSE(ReviewFlowVM::make(&state, ReviewFlowLocalState{}));
 
@@ -200,6 +201,21 @@ TEST_F(ReviewFlowScreen, AnEarlierAnswerIsShownAndLikedEndsWithTheButton) {
     EXPECT_EQ(view->messageCells[2]->model()->message, "Thanks, I'm really glad to hear that!");
     EXPECT_DOUBLE_EQ(view->dismissButton->frame().minY(), view->messageCells[2]->frame().maxY() + 30);
     EXPECT_EQ(view->dismissButton->frame().height(), 50);
+}
+
+TEST_F(ReviewFlowScreen, AUserWithoutACoachCanAnswerAndLeave) {
+    AppState coachless = userState();
+    coachless.userData.onboarding.chosenCoach.reset();
+    launch(coachless);
+    (void)app->store->dispatch(std::make_shared<const Sardel::Show>(
+        "reviewFlow", false, std::any(ReviewFlowLogic::Context{Step::questionShown, {}})));
+    ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::questionShown); }));
+    EXPECT_EQ(alphas(*front()->modellableView()), (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0}));
+    ASSERT_TRUE(driver.tap("Totally!")) << "the answers are on screen";
+    ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::liked); }));
+    ASSERT_TRUE(driver.tap("Got It!")) << "the way out is on screen";
+    ASSERT_TRUE(waitFor([&] { return app->window->rootViewController()->presentedViewController() == nullptr; }));
+    EXPECT_EQ(app->recorded->all<ReviewFlowLogic::HideView>().size(), 1u);
 }
 
 TEST(ReviewSurveyCell, RowsFollowTheModelAndSendCollectsTheTicks) {

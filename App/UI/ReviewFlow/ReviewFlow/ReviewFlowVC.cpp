@@ -36,9 +36,10 @@ const CGFloat surveyHeight = 367;
 std::optional<ReviewFlowVM> ReviewFlowVM::make(const AppState* state, const ReviewFlowLocalState& local) {
     if (!state || !local.context) return std::nullopt;
     const auto& onboarding = state->userData.onboarding;
-    if (!onboarding.chosenCoach) return std::nullopt;
+    // A user who has no coach chosen still gets the chat, and with it the way
+    // out: the first coach speaks, as on the other coach-led screens.
     return ReviewFlowVM{local.context->step,
-                        *onboarding.chosenCoach,
+                        onboarding.chosenCoach.value_or(Models::Coach::firstCoach),
                         onboarding.name,
                         state->mivell.review().userPreference,
                         local.feedbackSelectedReasons,

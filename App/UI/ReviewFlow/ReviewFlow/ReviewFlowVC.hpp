@@ -38,7 +38,7 @@ struct ReviewFlowVM {
     std::map<int, bool> feedbackSelectedReasons;
     std::vector<NegativeFeedbackReason> negativeFeedbackReasons;
 
-    // None without a state, a chosen coach or a context.
+    // None without a state or a context; without a chosen coach the first coach speaks.
     static std::optional<ReviewFlowVM> make(const AppState* state, const ReviewFlowLocalState& local);
     friend bool operator==(const ReviewFlowVM&, const ReviewFlowVM&) = default;
 
