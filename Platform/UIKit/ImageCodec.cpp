@@ -207,9 +207,6 @@ tl::expected<Foundation::Data, std::string> ImageCodec::encodePNG(const CGImage&
 }
 
 namespace {
-void appendPNGBytes(png_structp png, png_bytep bytes, png_size_t length) {
-    static_cast<Foundation::Data*>(png_get_io_ptr(png))->append(bytes, length);
-}
 void appendPNGBytesToVector(png_structp png, png_bytep bytes, png_size_t length) {
     auto& out = *static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
     out.insert(out.end(), bytes, bytes + length);
