@@ -2,7 +2,7 @@
 
 #include "App/Logic/Shell/Screen.hpp"
 #include "App/Models/Pose.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Resource.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/Resource.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 
 #include <optional>

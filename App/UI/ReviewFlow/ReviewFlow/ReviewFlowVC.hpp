@@ -98,4 +98,8 @@ protected:
     void setupInteraction() override;
 };
 
+// The transition delegate to give a step: it passes every call on to the step
+// while the step lives and does not own it (a controller owns its delegate).
+std::shared_ptr<Prestal::TransitionDelegate> makeReviewFlowTransitionDelegate(const std::shared_ptr<ReviewFlowVC>& controller);
+
 } // namespace ReviewFlow
