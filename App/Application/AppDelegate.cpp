@@ -1,4 +1,5 @@
 #include "App/Application/AppDelegate.hpp"
+#include "App/Logic/Shell/Screen.hpp"
 #include "Mivell/Sources/Components/Migration/LogMigrationError.hpp"
 
 #include "App/Application/AppNavigation/AppRoutes.hpp"
@@ -77,7 +78,7 @@ bool AppDelegate::didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&
     };
     vornic.persistenceConfiguration = PersistenceConfiguration{key, std::move(migrations), std::nullopt,
                                                                [] { return AppState(); }};
-    SardelConfigurations sardel{"appSetup",
+    SardelConfigurations sardel{routeId(Screen::appSetup),
                                 std::dynamic_pointer_cast<Sardel::RootInstaller>(shared_from_this())};
     setUp(std::move(vornic), std::move(sardel));
     trace("setUp");
@@ -117,8 +118,8 @@ UIKit::UIInterfaceOrientationMask AppDelegate::orientationsFor(const UIKit::UIVi
     if (!top) return Mask::portrait();
     if (const auto* routable = dynamic_cast<const Sardel::Routable*>(top)) {
         const std::string id = routable->routeId();
-        if (id == "live" || id == "classFeedback") return Mask::landscape();
-        if (id == "poseDetail") {
+        if (id == toString(Screen::live) || id == toString(Screen::classFeedback)) return Mask::landscape();
+        if (id == toString(Screen::poseDetail)) {
             const auto* capable = dynamic_cast<const FullScreenCapable*>(top);
             return capable && capable->isFullScreen() ? Mask::all() : Mask::portrait();
         }

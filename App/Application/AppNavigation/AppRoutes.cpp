@@ -129,6 +129,12 @@ void registerScreenBuilders() {
     ScreenBuilders::set(Screen::courseSettingsConfirmation, [](const Request& request) -> Controller {
         return ClassSettingsRoutes::makeCourseSettingsConfirmation(request.store, request.context);
     });
+    RouteTables::setSheetHider(Screen::customizeSettings,
+                               RouteTables::localStateSheetHider<ClassSettings::CustomizeSettingsVC>());
+    RouteTables::setSheetHider(Screen::classSettingsConfirmation,
+                               RouteTables::localStateSheetHider<ClassSettings::ClassSettingsConfirmationVC>());
+    RouteTables::setSheetHider(Screen::courseSettingsConfirmation,
+                               RouteTables::localStateSheetHider<ClassSettings::CourseSettingsConfirmationVC>());
     ScreenBuilders::set(Screen::freeClassPicker,
                         [](const Request& request) -> Controller { return ClassSettingsRoutes::makeFreeClassPicker(request.store); });
 
@@ -142,6 +148,10 @@ void registerScreenBuilders() {
                         [](const Request& request) -> Controller { return ClassFeedbackRoutes::makeFeedback(request.store); });
 
     setPresenting(Screen::aboutYou, ProfileRoutes::showAboutYou);
+    for (Screen sheet : {Screen::changeName, Screen::changeGender, Screen::changeBirthYear})
+        ScreenBuilders::set(sheet, [sheet](const Request& request) {
+            return ProfileRoutes::makeEditSheet(sheet, request.store, request.presenter);
+        });
     setPresenting(Screen::changeCoach, ProfileRoutes::showChangeCoach);
     setPresenting(Screen::remindersSettings, ProfileRoutes::showRemindersSettings);
     setPresenting(Screen::pickerPopup, ProfileRoutes::showPickerPopup);
@@ -157,10 +167,6 @@ void registerScreenBuilders() {
     });
 }
 
-Sardel::RouteTable tabbarRouteTable(MainTabbar& bar) {
-    return RouteTables::table(Screen::mainTabbar, bar, bar.store);
-}
-
 void registerTabRoutes() {
     MainTabbar::registeredTabs() = {
         [](std::shared_ptr<Vornic::AnyStore> store) -> std::shared_ptr<UIKit::UIViewController> {
@@ -173,7 +179,6 @@ void registerTabRoutes() {
             return PosesRoutes::makePosesList(std::move(store));
         },
     };
-    MainTabbar::registeredRouteTable() = tabbarRouteTable;
 }
 
 void registerAllRoutes() {
@@ -184,7 +189,7 @@ void registerAllRoutes() {
         registerOnboardingRoutes();
         registerTabRoutes();
     });
-    // Every routable screen reads its table from here.
+    // Every routable screen reads its table through the hook, from RouteTables.
     RouteTableHook::maker() = RouteTables::table;
 }
 

@@ -10,11 +10,10 @@
 #include <memory>
 #include <string>
 
-class MainTabbar;
-
-// Where each screen family adds its routes: the roots the root installer
-// builds, the tab bar's tabs and route table. Each family has one function
-// that registers its own; registerAllRoutes calls them in order.
+// What the app registers at launch for its navigation: the roots the root
+// installer builds, the tab bar's tabs, the builders of the screens that the
+// route tables present (ScreenBuilders) and the maker through which every
+// routable screen reads its table from RouteTables.
 namespace AppRoutes {
 
 // Builds the root controller of a route from the store and the navigation
@@ -30,18 +29,13 @@ void registerShellRoutes();
 // The onboarding's roots: "onboarding" (the welcome screen) and
 // "onboardingChat" (the chat at the step its context holds).
 void registerOnboardingRoutes();
-// The tab screens (home, poses; the profile tab keeps its placeholder) and
-// the tab bar's routes (the class screen, the coach's biography).
+// The tab screens: profile, home and poses.
 void registerTabRoutes();
 
-// The builders of the screens that exist so far ("live", "poseDetail",
-// "meetOndessa"); registering again replaces them. The other screens'
-// families add theirs here, one line per route.
+// The builder of every screen a route table presents, with the sheet hiders
+// of the screens that slide out before they go; registering again replaces
+// them.
 void registerScreenBuilders();
-
-// The tab bar's table (the class screen, the coach's biography, and every
-// other route once its builder is registered).
-Sardel::RouteTable tabbarRouteTable(MainTabbar& bar);
 
 // Every family's, once per process.
 void registerAllRoutes();

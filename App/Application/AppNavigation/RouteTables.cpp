@@ -2,6 +2,8 @@
 
 #include "App/UI/CoursePicker/CoursePickerRoutes.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
+#include "App/UI/Profile/ProfileRoutes.hpp"
+#include "App/UI/ReviewFlow/ReviewFlowRoutes.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
@@ -259,11 +261,13 @@ Sardel::RouteTable table(Screen handler, UIKit::UIViewController& screen, const 
         t.consent();
         break;
     case Screen::coursePicker:
-        t.present(Screen::coursePickerDetail);
-        t.present(Screen::cardDetail);
+        // The list's cards move into the detail's.
+        t.presentWithTransition(Screen::coursePickerDetail);
+        t.presentWithTransition(Screen::cardDetail);
         break;
     case Screen::coursePickerDetail:
-        t.dismiss(Screen::coursePickerDetail, 0);
+        // Dismissal option 0 of the detail screens: back through the transition.
+        t.add(NavigationRequest::hide(routeId(handler)), CoursePickerRoutes::dismissWithTransition(shared(screen)));
         t.dismiss(Screen::reviewFlow, 1);
         break;
     case Screen::customizeSettings:
@@ -275,7 +279,9 @@ Sardel::RouteTable table(Screen handler, UIKit::UIViewController& screen, const 
     case Screen::courseSettingsConfirmation:
         t.add(NavigationRequest::hide(routeId(handler)), hideWithAnimation(handler, screen));
         break;
-    case Screen::cardDetail: t.dismiss(Screen::cardDetail, 0); break;
+    case Screen::cardDetail:
+        t.add(NavigationRequest::hide(routeId(handler)), CoursePickerRoutes::dismissWithTransition(shared(screen)));
+        break;
     case Screen::classDetails:
         t.present(Screen::customizeSettings);
         t.present(Screen::poseDetail);
@@ -294,7 +300,9 @@ Sardel::RouteTable table(Screen handler, UIKit::UIViewController& screen, const 
         t.dismiss(Screen::reviewFlow, 1);
         break;
     case Screen::onboarding:
-        t.present(Screen::onboardingPickCoach);
+        // The coach picker takes the welcome screen's place as the root.
+        t.add(NavigationRequest::show(routeId(Screen::onboardingPickCoach)),
+              Onboarding::showOnboardingPickCoachInstruction(store));
         t.consent(true);
         break;
     case Screen::onboardingPickCoach:
@@ -308,7 +316,11 @@ Sardel::RouteTable table(Screen handler, UIKit::UIViewController& screen, const 
         t.presentWithTransition(Screen::cardDetail);
         t.present(Screen::coachPopup, Form::onboarding);
         break;
-    case Screen::reviewFlow: t.present(Screen::reviewFlow); break;
+    case Screen::reviewFlow:
+        t.present(Screen::reviewFlow);
+        // The step in front is asked first: it takes every step down at once.
+        t.add(NavigationRequest::hide(routeId(handler)), ReviewFlow::hideReviewFlowInstruction());
+        break;
     case Screen::aboutYou:
         t.present(Screen::changeName);
         t.present(Screen::changeGender);
@@ -325,10 +337,13 @@ Sardel::RouteTable table(Screen handler, UIKit::UIViewController& screen, const 
     case Screen::pickerPopup:
     case Screen::feedback:
     case Screen::legalUpdate: t.dismiss(handler, 1); break;
+    case Screen::remindersPopup:
+        // Asked before the tab bar, wherever it stands: it slides out and goes.
+        t.add(NavigationRequest::hide(routeId(handler)), ProfileRoutes::popupHidesItself(shared(screen)));
+        break;
     case Screen::appSetup:
     case Screen::loading:
-    case Screen::freeClassPicker:
-    case Screen::remindersPopup: break;
+    case Screen::freeClassPicker: break;
     }
     return t.take();
 }

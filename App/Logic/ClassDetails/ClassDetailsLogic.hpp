@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Dependencies/ClassGenerator/ClassGenerator.hpp"
 #include "App/State/AppState.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
@@ -9,8 +10,8 @@
 // Opens and closes the class-details screen for a course, daily or free class.
 namespace ClassDetailsLogic {
 
-inline constexpr std::string_view routeID = "classDetails";
-inline constexpr std::string_view freeClassPickerRouteID = "freeClassPicker";
+inline constexpr std::string_view routeID = toString(Screen::classDetails);
+inline constexpr std::string_view freeClassPickerRouteID = toString(Screen::freeClassPicker);
 
 using ClassType = UIState::ClassDetailState::ClassType;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Logic/LiveClass/LiveLogic.hpp"
 #include "App/State/AppState.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
@@ -10,7 +11,7 @@
 // The chat-style feedback after a class, and where a class is counted.
 namespace ClassFeedbackLogic {
 
-inline constexpr std::string_view routeID = "classFeedback";
+inline constexpr std::string_view routeID = toString(Screen::classFeedback);
 
 // The feedback screen's steps and what the class player reported.
 struct Context {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "Platform/Foundation/Values/Error.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
@@ -12,7 +13,7 @@
 namespace CoachPopupLogic {
 
 // The route of the popup.
-inline constexpr std::string_view routeID = "coachPopup";
+inline constexpr std::string_view routeID = toString(Screen::coachPopup);
 
 // One question of the coach. Copies share the closures.
 struct Context {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 
@@ -11,9 +12,9 @@
 // and the coach's confirmation before leaving an unfinished course.
 namespace CoursePickerLogic {
 
-inline constexpr std::string_view routeID = "coursePicker";
-inline constexpr std::string_view detailRouteID = "coursePickerDetail";
-inline constexpr std::string_view cardDetailRouteID = "cardDetail";
+inline constexpr std::string_view routeID = toString(Screen::coursePicker);
+inline constexpr std::string_view detailRouteID = toString(Screen::coursePickerDetail);
+inline constexpr std::string_view cardDetailRouteID = toString(Screen::cardDetail);
 
 using FocusResource = Mivell::Resource<Models::Focus>;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 
@@ -10,9 +11,9 @@
 // current course.
 namespace CourseSettingsLogic {
 
-inline constexpr std::string_view customizeRouteID = "customizeSettings";
-inline constexpr std::string_view courseConfirmationRouteID = "courseSettingsConfirmation";
-inline constexpr std::string_view classConfirmationRouteID = "classSettingsConfirmation";
+inline constexpr std::string_view customizeRouteID = toString(Screen::customizeSettings);
+inline constexpr std::string_view courseConfirmationRouteID = toString(Screen::courseSettingsConfirmation);
+inline constexpr std::string_view classConfirmationRouteID = toString(Screen::classSettingsConfirmation);
 
 enum class SettingsType { classSettings, courseSettings };
 enum class ConfirmationAnswer { updateCourse, updateClass };

@@ -1,5 +1,6 @@
 #include "App/Logic/Legal/LegalLogic.hpp"
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Logic/Support/Awaiting.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 #include "App/Logic/TrackingAuthorization/UserTrackingLogic.hpp"
@@ -90,7 +91,7 @@ tl::expected<void, Foundation::Error> ShowLegalUpdate::sideEffect(const Vornic::
     LegalUpdateLS local{facts->privacyNotice->remoteVersion, facts->termsOfService->remoteVersion,
                         facts->privacyNotice->remoteURL,     facts->termsOfService->remoteURL,
                         isForcedPnUpdate || facts->privacyNoticeUpdateDue, facts->termsOfServiceUpdateDue};
-    context.dispatch(Sardel::Show("legalUpdate", true, std::move(local)));
+    context.dispatch(Sardel::Show(routeId(Screen::legalUpdate), true, std::move(local)));
     return {};
 }
 
@@ -130,7 +131,7 @@ tl::expected<void, Foundation::Error> SendLegalUpdate::sideEffect(const Vornic::
 tl::expected<void, Foundation::Error> SendLegalUpdateAndShowNextLegalScreenIfNeeded::sideEffect(
     const Vornic::AnySideEffectContext& context) const {
     if (auto r = waitFor(context.dispatch(SendLegalUpdate())); !r) return r;
-    if (auto r = waitFor(context.dispatch(Sardel::Hide("legalUpdate", true))); !r) return r;
+    if (auto r = waitFor(context.dispatch(Sardel::Hide(routeId(Screen::legalUpdate), true))); !r) return r;
     return waitFor(context.dispatch(ShowPrivacyBannerIfNeeded()));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 
@@ -11,7 +12,7 @@
 // position saved for resuming, and quitting into the feedback.
 namespace LiveLogic {
 
-inline constexpr std::string_view routeID = "live";
+inline constexpr std::string_view routeID = toString(Screen::live);
 
 // How a class ended: played to its end, quit, or quit and counted as done.
 enum class ClassQuitType { completed, unfinished, markedAsComplete };

@@ -1,5 +1,6 @@
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Logic/Support/Awaiting.hpp"
 #include "App/Logic/Legal/LegalLogic.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
@@ -63,7 +64,7 @@ const Dependencies& dependencies(const Vornic::AnySideEffectContext& context) {
 }
 
 tl::expected<void, Foundation::Error> GoToOnboarding::sideEffect(const Vornic::AnySideEffectContext& context) const {
-    return waitFor(context.dispatch(Sardel::Navigate({"onboarding"}, false)));
+    return waitFor(context.dispatch(Sardel::Navigate({routeId(Screen::onboarding)}, false)));
 }
 
 tl::expected<void, Foundation::Error> AcceptTosAndGoToOnboardingPickCoach::sideEffect(
@@ -95,12 +96,13 @@ tl::expected<void, Foundation::Error> ShowPrivacyBannerIfNeeded::sideEffect(
 tl::expected<void, Foundation::Error> GoToOnboardingPickCoach::sideEffect(const Vornic::AnySideEffectContext& context) const {
     const auto& deps = dependencies(context);
     if (!deps.safeShow) return tl::unexpected(failure(notSetUp, "The navigation is not set up"));
-    return waitFor(context.dispatch(deps.safeShow({"onboardingPickCoach"}, animated)));
+    return waitFor(context.dispatch(deps.safeShow({routeId(Screen::onboardingPickCoach)}, animated)));
 }
 
 tl::expected<void, Foundation::Error> GoToOnboardingChat::sideEffect(const Vornic::AnySideEffectContext& context) const {
     auto state = Vornic::stateAs<AppState>(context.getAnyState());
-    return waitFor(context.dispatch(Sardel::Show("onboardingChat", animated, state->userData.onboarding.onboardingState())));
+    return waitFor(context.dispatch(
+        Sardel::Show(routeId(Screen::onboardingChat), animated, state->userData.onboarding.onboardingState())));
 }
 
 tl::expected<void, Foundation::Error> ConfirmName::sideEffect(const Vornic::AnySideEffectContext& context) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Models/Pose.hpp"
 #include "Mivell/Sources/Common/Models/RemoteContents/Resource.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
@@ -10,7 +11,7 @@
 // Opens and closes a pose's details.
 namespace PosesLogic {
 
-inline constexpr std::string_view routeID = "poseDetail";
+inline constexpr std::string_view routeID = toString(Screen::poseDetail);
 
 // Where a pose's details were opened from.
 enum class PoseTriggerScreen { zaveClass, poseList };

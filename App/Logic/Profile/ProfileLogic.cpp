@@ -1,5 +1,6 @@
 #include "App/Logic/Profile/ProfileLogic.hpp"
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Logic/Support/Awaiting.hpp"
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
@@ -17,13 +18,13 @@ using Status = PushNotificationLogic::AuthorizationStatus;
 
 using LogicSupport::waitFor;
 
-tl::expected<void, Foundation::Error> show(const Vornic::AnySideEffectContext& context, const char* route) {
-    return waitFor(context.dispatch(Sardel::Show(route, true)));
+tl::expected<void, Foundation::Error> show(const Vornic::AnySideEffectContext& context, Screen route) {
+    return waitFor(context.dispatch(Sardel::Show(routeId(route), true)));
 }
 
-tl::expected<void, Foundation::Error> hide(const Vornic::AnySideEffectContext& context, const char* route,
+tl::expected<void, Foundation::Error> hide(const Vornic::AnySideEffectContext& context, Screen route,
                                            bool animated = true) {
-    return waitFor(context.dispatch(Sardel::Hide(route, animated)));
+    return waitFor(context.dispatch(Sardel::Hide(routeId(route), animated)));
 }
 
 std::vector<std::int64_t> weekOrder(const Vornic::AnySideEffectContext& context) {
@@ -47,21 +48,37 @@ const Dependencies& dependencies(const Vornic::AnySideEffectContext& context) {
     return live;
 }
 
-tl::expected<void, Foundation::Error> GoToAboutYou::sideEffect(const Vornic::AnySideEffectContext& c) const { return show(c, "aboutYou"); }
-tl::expected<void, Foundation::Error> CloseAboutYou::sideEffect(const Vornic::AnySideEffectContext& c) const { return hide(c, "aboutYou"); }
-tl::expected<void, Foundation::Error> OpenChangeCoach::sideEffect(const Vornic::AnySideEffectContext& c) const { return show(c, "changeCoach"); }
-tl::expected<void, Foundation::Error> CloseChangeCoach::sideEffect(const Vornic::AnySideEffectContext& c) const { return hide(c, "changeCoach"); }
-tl::expected<void, Foundation::Error> OpenMeetOndessa::sideEffect(const Vornic::AnySideEffectContext& c) const { return show(c, "meetOndessa"); }
-tl::expected<void, Foundation::Error> CloseMeetOndessa::sideEffect(const Vornic::AnySideEffectContext& c) const { return hide(c, "meetOndessa"); }
-tl::expected<void, Foundation::Error> HideRemindersSettings::sideEffect(const Vornic::AnySideEffectContext& c) const { return hide(c, "remindersSettings"); }
-tl::expected<void, Foundation::Error> ClosePickerPopup::sideEffect(const Vornic::AnySideEffectContext& c) const { return hide(c, "pickerPopup", false); }
+tl::expected<void, Foundation::Error> GoToAboutYou::sideEffect(const Vornic::AnySideEffectContext& c) const {
+    return show(c, Screen::aboutYou);
+}
+tl::expected<void, Foundation::Error> CloseAboutYou::sideEffect(const Vornic::AnySideEffectContext& c) const {
+    return hide(c, Screen::aboutYou);
+}
+tl::expected<void, Foundation::Error> OpenChangeCoach::sideEffect(const Vornic::AnySideEffectContext& c) const {
+    return show(c, Screen::changeCoach);
+}
+tl::expected<void, Foundation::Error> CloseChangeCoach::sideEffect(const Vornic::AnySideEffectContext& c) const {
+    return hide(c, Screen::changeCoach);
+}
+tl::expected<void, Foundation::Error> OpenMeetOndessa::sideEffect(const Vornic::AnySideEffectContext& c) const {
+    return show(c, Screen::meetOndessa);
+}
+tl::expected<void, Foundation::Error> CloseMeetOndessa::sideEffect(const Vornic::AnySideEffectContext& c) const {
+    return hide(c, Screen::meetOndessa);
+}
+tl::expected<void, Foundation::Error> HideRemindersSettings::sideEffect(const Vornic::AnySideEffectContext& c) const {
+    return hide(c, Screen::remindersSettings);
+}
+tl::expected<void, Foundation::Error> ClosePickerPopup::sideEffect(const Vornic::AnySideEffectContext& c) const {
+    return hide(c, Screen::pickerPopup, false);
+}
 
 tl::expected<void, Foundation::Error> GoToRemindersSettings::sideEffect(const Vornic::AnySideEffectContext& context) const {
     auto state = Vornic::stateAs<AppState>(context.getAnyState());
     RemindersSettingsLocalState local{state->userData.reminderPreferences.remindersEnabled &&
                                           state->mivell.userNotification().authorizationStatus == Status::authorized,
                                       weekOrder(context)};
-    return waitFor(context.dispatch(Sardel::Show("remindersSettings", true, std::move(local))));
+    return waitFor(context.dispatch(Sardel::Show(routeId(Screen::remindersSettings), true, std::move(local))));
 }
 
 tl::expected<void, Foundation::Error> GoToPickerPopup::sideEffect(const Vornic::AnySideEffectContext& context) const {
@@ -73,7 +90,7 @@ tl::expected<void, Foundation::Error> GoToPickerPopup::sideEffect(const Vornic::
                                 preferences.reminderMinutes,
                                 preferences.reminderWeekDays,
                                 weekOrder(context)};
-    return waitFor(context.dispatch(Sardel::Show("pickerPopup", false, std::move(local))));
+    return waitFor(context.dispatch(Sardel::Show(routeId(Screen::pickerPopup), false, std::move(local))));
 }
 
 tl::expected<void, Foundation::Error> SaveAndClosePickerPopup::sideEffect(const Vornic::AnySideEffectContext& context) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "Platform/Foundation/Values/Calendar.hpp"
 #include "Platform/Foundation/Values/Error.hpp"
@@ -13,7 +14,7 @@
 // The reminder preferences and the popup in which the user sets them.
 namespace RemindersLogic {
 
-inline constexpr std::string_view popupRouteID = "remindersPopup";
+inline constexpr std::string_view popupRouteID = toString(Screen::remindersPopup);
 
 // The context the reminders popup opens with.
 struct RemindersPopupLS {

@@ -1,5 +1,6 @@
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Logic/Support/Awaiting.hpp"
 #include "App/Logic/CoachMessages/CoachPopupLogic.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
@@ -40,8 +41,9 @@ std::vector<std::string> screensOnDisplay(const Vornic::AnySideEffectContext& co
 template <class Action>
 tl::expected<bool, Foundation::Error> postponed(const Vornic::AnySideEffectContext& context) {
     const auto screens = screensOnDisplay(context);
-    const bool busy = std::any_of(screens.begin(), screens.end(),
-                                  [](const std::string& id) { return id == "live" || id == "classDetails"; });
+    const bool busy = std::any_of(screens.begin(), screens.end(), [](const std::string& id) {
+        return id == toString(Screen::live) || id == toString(Screen::classDetails);
+    });
     if (!busy) return false;
     const auto& deps = dependencies(context);
     if (!deps.runOnMainAfter) return tl::unexpected(notSetUpError("The main-queue scheduler"));
@@ -191,11 +193,11 @@ tl::expected<void, Foundation::Error> SendFeedback::sideEffect(const Vornic::Any
 }
 
 tl::expected<void, Foundation::Error> HideView::sideEffect(const Vornic::AnySideEffectContext& context) const {
-    return waitFor(context.dispatch(Sardel::Hide("reviewFlow", true)));
+    return waitFor(context.dispatch(Sardel::Hide(routeId(Screen::reviewFlow), true)));
 }
 
 tl::expected<void, Foundation::Error> GoToReviewStep::sideEffect(const Vornic::AnySideEffectContext& context) const {
-    return waitFor(context.dispatch(Sardel::Show("reviewFlow", true, navigationContext)));
+    return waitFor(context.dispatch(Sardel::Show(routeId(Screen::reviewFlow), true, navigationContext)));
 }
 
 } // namespace ReviewFlowLogic

@@ -228,8 +228,10 @@ TEST_F(ClassDetailsScreen, Pictures) {
 }
 
 TEST(ClassDetailsRoute, NeedsAClassTypeAndHandlesWhatItOpens) {
+    ScreenHarness::useAppBundle();
     auto store = ScreenHarness::makeStore(AppState{}, std::make_shared<ScreenHarness::Recorded>());
-    const auto table = ClassDetailsRoutes::classDetailsRoutes(store);
+    const auto table =
+        ClassDetailsRoutes::makeClassDetails(store, std::any(ClassType::daily(zaveClass("A", {"s1"}))))->routeTable();
     for (const char* shown : {"customizeSettings", "poseDetail", "live"})
         EXPECT_TRUE(table.find(Sardel::NavigationRequest::show(shown))) << shown;
     for (const char* hidden : {"live", "reviewFlow"}) EXPECT_TRUE(table.find(Sardel::NavigationRequest::hide(hidden))) << hidden;

@@ -45,11 +45,7 @@ struct App : ScreenTestTools::NavigatedApp {
         root = "live";
         makeRoot = [store = store](const std::string& identifier) -> std::shared_ptr<UIKit::UIViewController> {
             if (identifier != "live") return nullptr;
-            return std::make_shared<ScreenTestTools::RouteHost>("live", [store] {
-                Sardel::RouteTable table;
-                ClassFeedbackRoutes::addClassFeedbackRoutes(table, store);
-                return table;
-            });
+            return std::make_shared<ScreenHarness::AppRouteHost>("live", Screen::live, store);
         };
     }
     std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();

@@ -70,8 +70,7 @@ App::App(AppState initial) {
     navigator = [store = store] { return store->dependencies()->navigator(); };
     root = "host";
     makeRoot = [store = store](const std::string& identifier) {
-        auto host = std::make_shared<ScreenTestTools::RouteHost>(
-            identifier, [store] { return ScreenTestTools::routeTable(ClassSettingsRoutes::presenterRoutes(store)); });
+        auto host = std::make_shared<ScreenHarness::AppRouteHost>(identifier, Screen::mainTabbar, store);
         // A light page under the sheets, for the pictures.
         host->view()->setBackgroundColor(UIKit::UIColor::displayP3(0.93, 0.94, 0.97, 1));
         return host;

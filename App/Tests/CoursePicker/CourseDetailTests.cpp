@@ -110,7 +110,7 @@ struct CourseDetail : ::testing::Test {
         phone->present(picker);
         // As the app shows it: through the picker's route, with its transition.
         Sardel::RoutableWithConfiguration& routes = *picker;
-        ASSERT_TRUE(routes.show(std::string(CoursePickerRoutes::coursePickerDetail), "", true, std::any(shown), {}));
+        ASSERT_TRUE(routes.show(routeId(Screen::coursePickerDetail), "", true, std::any(shown), {}));
         detail = std::dynamic_pointer_cast<CoursePickerDetailVC>(picker->presentedViewController());
         ASSERT_TRUE(detail);
         phone->driver->advance(0.4);
@@ -233,7 +233,7 @@ TEST_F(CourseDetail, TheListBeneathHidesWhatTheDetailCoversUntilItGoesBack) {
     EXPECT_EQ(Prestal::id(*list->closeButton()), "prestal.close_button") << "paired with the detail's";
 
     // Back, as the navigation does it on the back button's request.
-    ASSERT_TRUE(detail->hide(std::string(CoursePickerRoutes::coursePickerDetail), "", true, {}, false, {}));
+    ASSERT_TRUE(detail->hide(routeId(Screen::coursePickerDetail), "", true, {}, false, {}));
     ASSERT_TRUE(TestSupport::eventually([&] {
         phone->runner->settle();
         phone->driver->advance(0.1);

@@ -93,8 +93,7 @@ struct App : ScreenTestTools::NavigatedApp {
         navigator = [store = store] { return store->dependencies()->navigator(); };
         root = "host";
         makeRoot = [store = store](const std::string&) {
-            return std::make_shared<ScreenTestTools::RouteHost>(
-                "host", [store] { return ScreenTestTools::routeTable(LegalUpdate::legalUpdateRoutes(store)); });
+            return std::make_shared<ScreenHarness::AppRouteHost>("host", Screen::mainTabbar, store);
         };
     }
     std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();

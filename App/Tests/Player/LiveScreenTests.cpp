@@ -416,9 +416,10 @@ TEST_F(LiveScreen, TheRouteBuildsTheScreenFromItsContextOnly) {
                                               Models::ClassDuration::m15));
     zaveClass = *road.state().uiState.classDetail.currentClassType->zaveClass(road.state());
     store = std::shared_ptr<Vornic::AnyStore>(road.store.get(), [](Vornic::AnyStore*) {});
-    Sardel::RouteTable table;
-    PlayerRoutes::addLiveRoutes(table, store);
-    const auto* entry = table.find(Sardel::NavigationRequest::show("live"));
+    ScreenHarness::useAppBundle();
+    auto host = std::make_shared<ScreenHarness::AppRouteHost>("host", Screen::mainTabbar, store);
+    const auto table = host->routeTable();
+    const auto* entry = table.find(Sardel::NavigationRequest::show(routeId(Screen::live)));
     ASSERT_TRUE(entry);
     auto built = std::get<Sardel::NavigationInstruction::Present>(entry->kind).builder(
         LiveLogic::LiveViewContext{zaveClass, 2, 12.5});

@@ -310,11 +310,15 @@ TEST_F(ReminderScreens, RemindersPopupSavesOnceWithTheEditedValues) {
     EXPECT_EQ(phone->sent<RemindersLogic::SaveAndHideRemindersPopup>().size(), 1u);
     EXPECT_TRUE(phone->sent<RemindersLogic::DismissRemindersPopup>().empty()) << "re-entrant taps act once";
 
-    // The tab bar's hide: the sheet slides out, then the popup is dismissed.
-    auto hide = ProfileRoutes::hideRemindersPopup(phone->app->root);
+    // The popup's hide, as its route table holds it: the sheet slides out,
+    // then the popup is dismissed.
+    const auto table = popup->routeTable();
+    const auto* hide = table.find(Sardel::NavigationRequest::hide(routeId(Screen::remindersPopup)));
+    ASSERT_NE(hide, nullptr);
     bool done = false;
-    std::get<Sardel::NavigationInstruction::Custom>(hide.kind).perform("remindersPopup", "", true, {},
-                                                                       [&] { done = true; });
+    std::get<Sardel::NavigationInstruction::Custom>(hide->kind).perform("remindersPopup", "", true, {}, [&] {
+        done = true;
+    });
     EXPECT_FALSE(popup->localState().shouldUIBeVisible);
     EXPECT_FALSE(view->blurBackground()->effect());
     phone->driver->advance(0.29);

@@ -1,13 +1,27 @@
 #include "App/Application/AppNavigation/AppRoutes.hpp"
 #include "App/Application/AppNavigation/RouteTables.hpp"
 #include "App/Application/AppNavigation/ScreenBuilders.hpp"
+#include "App/Logic/ClassFeedback/ClassFeedbackLogic.hpp"
+#include "App/Logic/CoachMessages/CoachPopupLogic.hpp"
+#include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
+#include "App/Logic/Legal/LegalLogic.hpp"
+#include "App/Logic/LiveClass/LiveLogic.hpp"
+#include "App/Logic/Profile/ProfileLogic.hpp"
+#include "App/Logic/Reminders/RemindersLogic.hpp"
+#include "App/Logic/Review/ReviewFlowLogic.hpp"
 #include "App/Logic/Shell/RouteTableHook.hpp"
+#include "App/UI/ClassSettings/ClassSettingsRoutes.hpp"
+#include "App/UI/Onboarding/PickCoach/OnboardingPickCoachVC.hpp"
+#include "App/UI/Poses/PoseDetail/PoseDetailVC.hpp"
+#include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
 #include "App/Tests/Shell/ShellTestSupport.hpp"
 #include "Platform/Runtime/Log.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <set>
 
 using namespace ShellTests;
@@ -109,35 +123,43 @@ TEST(RouteTablesContent, EveryScreenHandlesItsRequestsAndPresentsOnlyScreensThat
     const std::set<std::string> none;
     const std::vector<Case> cases{
         {Screen::mainTabbar,
-         {"show(coursePicker)", "show(remindersPopup)", "show(freeClassPicker)", "hide(freeClassPicker)",
-          "show(classDetails)", "hide(classDetails)", "show(customizeSettings)", "show(coachPopup)", "show(reviewFlow)",
-          "hide(reviewFlow)", "show(changeCoach)", "show(meetOndessa)", "show(aboutYou)", "show(remindersSettings)",
-          "show(pickerPopup)", "show(live)", "hide(live)", "hide(classFeedback)", "show(feedback)", "show(legalUpdate)"},
+         {"show(coursePicker)", "show(remindersPopup)",    "show(freeClassPicker)",   "hide(freeClassPicker)",
+          "show(classDetails)", "hide(classDetails)",      "show(customizeSettings)", "show(coachPopup)",
+          "show(reviewFlow)",   "hide(reviewFlow)",        "show(changeCoach)",       "show(meetOndessa)",
+          "show(aboutYou)",     "show(remindersSettings)", "show(pickerPopup)",       "show(live)",
+          "hide(live)",         "hide(classFeedback)",     "show(feedback)",          "show(legalUpdate)"},
          {"hide(freeClassPicker)", "hide(classDetails)", "hide(reviewFlow)", "hide(live)", "hide(classFeedback)"}},
         {Screen::coursePicker, {"show(coursePickerDetail)", "show(cardDetail)"}, none},
-        {Screen::coursePickerDetail, {"hide(coursePickerDetail)", "hide(reviewFlow)"},
+        {Screen::coursePickerDetail,
+         {"hide(coursePickerDetail)", "hide(reviewFlow)"},
          {"hide(coursePickerDetail)", "hide(reviewFlow)"}},
         {Screen::customizeSettings,
          {"show(classSettingsConfirmation)", "show(courseSettingsConfirmation)", "hide(customizeSettings)"},
          {"hide(customizeSettings)"}},
         {Screen::classSettingsConfirmation, {"hide(classSettingsConfirmation)"}, {"hide(classSettingsConfirmation)"}},
         {Screen::cardDetail, {"hide(cardDetail)"}, {"hide(cardDetail)"}},
-        {Screen::classDetails, {"show(customizeSettings)", "show(poseDetail)", "show(live)", "hide(live)", "hide(reviewFlow)"},
+        {Screen::classDetails,
+         {"show(customizeSettings)", "show(poseDetail)", "show(live)", "hide(live)", "hide(reviewFlow)"},
          {"hide(live)", "hide(reviewFlow)"}},
         {Screen::live, {"show(classFeedback)"}, none},
         {Screen::classFeedback, {"show(classFeedback)"}, none},
         {Screen::posesList, {"show(poseDetail)", "hide(reviewFlow)"}, {"hide(reviewFlow)"}},
-        {Screen::onboardingChat, {"show(onboardingChat)", "show(cardDetail)", "show(coachPopup)"}, {"show(onboardingChat)"}},
-        {Screen::onboardingPickCoach, {"hide(onboardingPickCoach)", "show(onboardingChat)"},
+        {Screen::onboardingChat,
+         {"show(onboardingChat)", "show(cardDetail)", "show(coachPopup)"},
+         {"show(onboardingChat)"}},
+        {Screen::onboardingPickCoach,
+         {"hide(onboardingPickCoach)", "show(onboardingChat)"},
          {"hide(onboardingPickCoach)", "show(onboardingChat)"}},
-        {Screen::reviewFlow, {"show(reviewFlow)"}, none},
-        {Screen::aboutYou, {"show(changeName)", "show(changeGender)", "show(changeBirthYear)", "hide(aboutYou)"},
+        {Screen::reviewFlow, {"show(reviewFlow)", "hide(reviewFlow)"}, {"hide(reviewFlow)"}},
+        {Screen::aboutYou,
+         {"show(changeName)", "show(changeGender)", "show(changeBirthYear)", "hide(aboutYou)"},
          {"hide(aboutYou)"}},
         {Screen::pickerPopup, {"hide(pickerPopup)"}, {"hide(pickerPopup)"}},
         {Screen::legalUpdate, {"hide(legalUpdate)"}, {"hide(legalUpdate)"}},
         {Screen::appSetup, none, none},
         {Screen::freeClassPicker, none, none},
-        {Screen::remindersPopup, none, none},
+        {Screen::remindersPopup, {"hide(remindersPopup)"}, {"hide(remindersPopup)"}},
+        {Screen::onboarding, {"show(onboardingPickCoach)"}, {"show(onboardingPickCoach)"}},
         {Screen::loading, none, none},
     };
     for (bool builders : {true, false}) {
@@ -161,7 +183,7 @@ TEST(RouteTablesContent, AScreenFindsItsTableThroughTheHookOnceTheAppHasInstalle
     AppRoutes::registerAllRoutes();
     MainTabbar::registeredTabs() = savedTabs;
     EXPECT_EQ(requests(RouteTableHook::tableFor(Screen::aboutYou, *screen, hosted.store)),
-              (std::set<std::string>{"hide(aboutYou)"}));
+              (std::set<std::string>{"hide(aboutYou)", "show(changeBirthYear)", "show(changeGender)", "show(changeName)"}));
 }
 
 TEST(RouteTablesContent, TheCoachPopupHasItsOnboardingFormOverTheChat) {
@@ -332,4 +354,131 @@ TEST(RouteTablesWithoutWindow, ReplacingTheRootWithoutAKeyWindowCompletesAndLogs
     EXPECT_EQ(completions, 1);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].message.find("no key window"), std::string::npos);
+}
+
+namespace {
+
+// A table as text: each request with the kind of its instruction, and the
+// option of a dismissal.
+std::set<std::string> entries(const Sardel::RouteTable& table) {
+    std::set<std::string> out;
+    for (Screen screen : allScreens())
+        for (auto request : {NavigationRequest::show(routeId(screen)), NavigationRequest::hide(routeId(screen))}) {
+            const auto* instruction = table.find(request);
+            if (!instruction) continue;
+            std::string kind = "custom";
+            if (std::holds_alternative<Sardel::NavigationInstruction::Present>(instruction->kind)) kind = "present";
+            if (const auto* dismiss = std::get_if<Sardel::NavigationInstruction::Dismiss>(&instruction->kind))
+                kind = "dismiss " + std::to_string(dismiss->option);
+            out.insert(request.description() + " " + kind);
+        }
+    return out;
+}
+
+// A context each screen's builder takes.
+std::any contextFor(Screen screen) {
+    switch (screen) {
+    case Screen::coursePickerDetail: return CoursePickerLogic::CardType{};
+    case Screen::cardDetail: return CoursePickerLogic::CardDetailContext{};
+    case Screen::customizeSettings: return ClassSettings::CustomizeSettingsLS{};
+    case Screen::classSettingsConfirmation: return ClassSettings::ClassSettingsConfirmationLS{};
+    case Screen::courseSettingsConfirmation: return ClassSettings::CourseSettingsConfirmationLS{};
+    case Screen::remindersPopup: return RemindersLogic::RemindersPopupLS{};
+    case Screen::coachPopup: return CoachPopupLogic::Context{};
+    case Screen::classDetails: return UIState::ClassDetailState::ClassType::daily(Models::ZaveClass{});
+    case Screen::live: return LiveLogic::LiveViewContext{};
+    case Screen::classFeedback: return ClassFeedbackLogic::Context{};
+    case Screen::poseDetail: return PoseDetailLS{};
+    case Screen::reviewFlow: return ReviewFlowLogic::Context{ReviewFlowLogic::Step::questionShown, {}};
+    case Screen::remindersSettings: return ProfileLogic::RemindersSettingsLocalState{};
+    case Screen::pickerPopup: return ProfileLogic::PickerPopupLocalState{};
+    case Screen::legalUpdate: {
+        const auto url = *Foundation::URL::string("https://example.com/legal");
+        return LegalLogic::LegalUpdateLS{"1", "1", url, url};
+    }
+    case Screen::onboardingChat: return Models::OnboardingData::OnboardingState{};
+    default: return {};
+    }
+}
+
+} // namespace
+
+// The app's navigation walked as the app walks it: from its roots, through
+// the table each real screen answers, into the screens the tables build. Every
+// screen but "loading" is reached; each answers the one table RouteTables
+// gives for its route id; and each presented screen can be hidden by its own
+// table or by one of the screens under it.
+TEST(AppNavigation, EveryScreenIsReachedThroughTheOneTableAndCanBeLeft) {
+    HostedStore hosted;
+    const auto savedTabs = MainTabbar::registeredTabs();
+    AppRoutes::registerAllRoutes();
+    // Again: an earlier test may have cleared what the first call registered.
+    AppRoutes::registerScreenBuilders();
+    AppRoutes::registerShellRoutes();
+    AppRoutes::registerOnboardingRoutes();
+    AppRoutes::registerTabRoutes();
+    const std::shared_ptr<Vornic::AnyStore> store = hosted.store;
+
+    std::set<Screen> reached;
+    std::map<Screen, bool> leavable;                            // presented screens only
+    std::vector<std::shared_ptr<UIKit::UIViewController>> keep; // the built screens live to the end
+    // `under`: the screens this one stands on, whose tables are read as they
+    // are while it is shown (the tab bar hides only the sheet it presents).
+    using Controllers = std::vector<std::shared_ptr<UIKit::UIViewController>>;
+    auto tableOf = [](const std::shared_ptr<UIKit::UIViewController>& controller) {
+        auto* routable = dynamic_cast<Sardel::RoutableWithConfiguration*>(controller.get());
+        return routable ? routable->routeTable() : Sardel::RouteTable();
+    };
+    std::function<void(const std::shared_ptr<UIKit::UIViewController>&, Controllers)> visit =
+        [&](const std::shared_ptr<UIKit::UIViewController>& controller, Controllers under) {
+            keep.push_back(controller);
+            auto* routable = dynamic_cast<Sardel::RoutableWithConfiguration*>(controller.get());
+            const auto id = routable ? screenFromString(routable->routeId()) : std::nullopt;
+            if (id) {
+                reached.insert(*id);
+                const auto table = routable->routeTable();
+                EXPECT_EQ(entries(table), entries(RouteTables::table(*id, *controller, store)))
+                    << routeId(*id) << " answers a table of its own";
+                if (leavable.count(*id)) {
+                    const auto hide = NavigationRequest::hide(routeId(*id));
+                    leavable[*id] = table.find(hide) || std::any_of(under.begin(), under.end(), [&](const auto& below) {
+                                        return tableOf(below).find(hide) != nullptr;
+                                    });
+                }
+                under.push_back(controller);
+                for (Screen target : allScreens()) {
+                    if (reached.count(target)) continue;
+                    const auto* show = table.find(NavigationRequest::show(routeId(target)));
+                    if (!show) continue;
+                    if (const auto* present = std::get_if<Sardel::NavigationInstruction::Present>(&show->kind)) {
+                        leavable[target] = false;
+                        auto next = present->builder(contextFor(target));
+                        controller->present(next, false);
+                        visit(next, under);
+                        controller->dismiss(false);
+                    } else if (target == Screen::onboardingPickCoach) {
+                        // It takes the root's place.
+                        visit(std::make_shared<Onboarding::OnboardingPickCoachVC>(store, false), {});
+                    } else {
+                        reached.insert(target);
+                    }
+                }
+            }
+            for (const auto& child : controller->children()) visit(child, under);
+        };
+    for (Screen root : {Screen::appSetup, Screen::onboarding, Screen::onboardingChat, Screen::mainTabbar}) {
+        auto& builder = AppRoutes::roots()[routeId(root)];
+        ASSERT_TRUE(builder) << routeId(root);
+        auto built = builder(store, contextFor(root));
+        ASSERT_NE(built, nullptr) << routeId(root);
+        visit(built, {});
+    }
+
+    std::set<Screen> expected(allScreens().begin(), allScreens().end());
+    expected.erase(Screen::loading);
+    EXPECT_EQ(reached, expected);
+    for (const auto& [screen, canLeave] : leavable) EXPECT_TRUE(canLeave) << routeId(screen) << " has no way out";
+    ScreenBuilders::clear();
+    RouteTables::clearHooks();
+    MainTabbar::registeredTabs() = savedTabs;
 }

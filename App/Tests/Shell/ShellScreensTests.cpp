@@ -1,4 +1,6 @@
 #include "App/Application/AppNavigation/AppRoutes.hpp"
+#include "App/Application/AppNavigation/RouteTables.hpp"
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Tests/Shell/ShellTestSupport.hpp"
 #include "App/UI/Home/HomeVC.hpp"
 #include "App/Metrics/MetricsActions.hpp"
@@ -241,7 +243,8 @@ TEST(LoadingSimpleView, ComingBackToTheAppRestartsTheSpinner) {
 
 TEST_F(TabbarScreen, ItsRoutesShowTheClassAndHideWhatItPresents) {
     AppRoutes::registerScreenBuilders();
-    const auto table = AppRoutes::tabbarRouteTable(*bar);
+    RouteTableHook::maker() = RouteTables::table;
+    const auto table = bar->routeTable();
     for (const auto& request : {Sardel::NavigationRequest::show("live"), Sardel::NavigationRequest::hide("live"),
                                 Sardel::NavigationRequest::show("meetOndessa")})
         EXPECT_NE(table.find(request), nullptr) << request.description();

@@ -1,5 +1,8 @@
 #include "App/Tests/Support/ScreenHarness.hpp"
 
+#include "App/Application/AppNavigation/AppRoutes.hpp"
+#include "App/Application/AppNavigation/RouteTables.hpp"
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
@@ -49,7 +52,13 @@ bool HostApp::didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&) {
     return true;
 }
 
-void useAppBundle() { Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR)); }
+Sardel::RouteTable AppRouteHost::routeTable() { return RouteTables::table(handler_, *this, store_); }
+
+void useAppBundle() {
+    Foundation::Bundle::setMain(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR));
+    AppRoutes::registerScreenBuilders();
+    RouteTableHook::maker() = RouteTables::table;
+}
 
 UIKit::PhoneModel phone(UIKit::CGFloat topInset) {
     UIKit::PhoneModel model;

@@ -3,7 +3,9 @@
 // A phone showing one screen over a real store of the app state. Every
 // dispatched action but the state updaters is recorded and none runs (they
 // belong to the logic), so a test reads what the screen asked for.
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
+#include "Platform/Sardel/Navigation.hpp"
 #include "Platform/UIKit/Driver.hpp"
 #include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
@@ -39,8 +41,24 @@ struct HostApp : UIKit::UIApplicationDelegate {
     bool didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&) override;
 };
 
-// The app's bundle (images, fonts, texts) for the whole test.
+// The app's bundle (images, fonts, texts) and its navigation (the screens'
+// builders and the route tables every routable screen reads) for the whole test.
 void useAppBundle();
+
+// A stand-in screen under the route id `id` that answers the app's route
+// table of `handler` (the tab bar's, the class screen's) over `store`.
+class AppRouteHost : public UIKit::UIViewController, public Sardel::RoutableWithConfiguration {
+public:
+    AppRouteHost(std::string id, Screen handler, std::shared_ptr<Vornic::AnyStore> store)
+        : id_(std::move(id)), handler_(handler), store_(std::move(store)) {}
+    std::string routeId() const override { return id_; }
+    Sardel::RouteTable routeTable() override;
+
+private:
+    std::string id_;
+    Screen handler_;
+    std::shared_ptr<Vornic::AnyStore> store_;
+};
 
 // Uses the app's bundle for every test of the program:
 // ::testing::AddGlobalTestEnvironment(new ScreenHarness::AppBundle).

@@ -19,19 +19,4 @@ std::shared_ptr<ClassDetailsVC> makeClassDetails(std::shared_ptr<Vornic::AnyStor
     return controller;
 }
 
-Sardel::RouteTable classDetailsRoutes(std::shared_ptr<Vornic::AnyStore> store) {
-    Sardel::RouteTable table;
-    table.add(Sardel::NavigationRequest::show(ClassSettings::CustomizeSettingsVC::routeIdentifier),
-              Sardel::NavigationInstruction::present([store](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
-                  return ClassSettingsRoutes::makeCustomizeSettings(store, context);
-              }));
-    table.add(Sardel::NavigationRequest::show(std::string(PosesRoutes::poseDetail)),
-              Sardel::NavigationInstruction::present(
-                  [store](const std::any& context) { return PosesRoutes::makePoseDetail(store, context); }));
-    PlayerRoutes::addLiveRoutes(table, store);
-    table.add(Sardel::NavigationRequest::hide("live"), Sardel::NavigationInstruction::dismiss());
-    table.add(Sardel::NavigationRequest::hide(std::string(PosesRoutes::reviewFlow)), Sardel::NavigationInstruction::dismiss());
-    return table;
-}
-
 } // namespace ClassDetailsRoutes

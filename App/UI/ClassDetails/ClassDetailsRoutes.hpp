@@ -10,16 +10,9 @@
 // The class details for the app's route tables.
 namespace ClassDetailsRoutes {
 
-inline constexpr std::string_view classDetails = "classDetails";
-
 // The class details for a "classDetails" context (a class type), over the full
 // screen, not connected until it appears. Any other context stops the program
 // with "This navigation requires a class type.".
 std::shared_ptr<ClassDetailsVC> makeClassDetails(std::shared_ptr<Vornic::AnyStore> store, const std::any& context);
-
-// What the details handle: show "customizeSettings", "poseDetail" and "live"
-// present those screens over it; hide "live" and hide "reviewFlow" dismiss
-// what it presented.
-Sardel::RouteTable classDetailsRoutes(std::shared_ptr<Vornic::AnyStore> store);
 
 } // namespace ClassDetailsRoutes

@@ -39,23 +39,10 @@ std::shared_ptr<ClassFeedbackVC> makeClassFeedback(std::shared_ptr<Vornic::AnySt
     return controller;
 }
 
-void addClassFeedbackRoutes(Sardel::RouteTable& table, std::shared_ptr<Vornic::AnyStore> store) {
-    table.add(Sardel::NavigationRequest::show(std::string(classFeedback)),
-              Sardel::NavigationInstruction::present([store](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
-                  return makeClassFeedback(store, context);
-              }));
-}
-
 std::shared_ptr<FeedbackVC> makeFeedback(std::shared_ptr<Vornic::AnyStore> store) {
     auto controller = std::make_shared<FeedbackVC>(std::move(store), FeedbackLS{false, "", FeedbackLS::Step::beforeContent}, false);
     controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overCurrentContext;
     return controller;
-}
-
-void addFeedbackRoutes(Sardel::RouteTable& table, std::shared_ptr<Vornic::AnyStore> store) {
-    table.add(Sardel::NavigationRequest::show(std::string(feedback)),
-              Sardel::NavigationInstruction::present(
-                  [store](const std::any&) -> std::shared_ptr<UIKit::UIViewController> { return makeFeedback(store); }));
 }
 
 } // namespace ClassFeedbackRoutes

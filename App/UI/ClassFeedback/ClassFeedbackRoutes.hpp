@@ -11,26 +11,15 @@
 // The class feedback chat for the app's route tables.
 namespace ClassFeedbackRoutes {
 
-inline constexpr std::string_view classFeedback = "classFeedback";
-
 // A step of the chat for a "classFeedback" context (a ClassFeedbackVC::Context),
 // with the transition library on and the controller as its delegate. Any
 // other context stops the program with "this navigation requires a class
 // feedback context.".
 std::shared_ptr<ClassFeedbackVC> makeClassFeedback(std::shared_ptr<Vornic::AnyStore> store, const std::any& context);
 
-// Adds show "classFeedback" (a new step presented over the presenter) to a
-// table: the class screen's and each step's.
-void addClassFeedbackRoutes(Sardel::RouteTable& table, std::shared_ptr<Vornic::AnyStore> store);
-
-inline constexpr std::string_view feedback = "feedback";
-
 // The feedback sheet (no context needed): hidden, empty, before its content,
 // over the current context, not connected until it appears. It answers its
 // own hide.
 std::shared_ptr<FeedbackVC> makeFeedback(std::shared_ptr<Vornic::AnyStore> store);
-
-// Adds show "feedback" (the sheet over the presenter) to a table: the main tab bar's.
-void addFeedbackRoutes(Sardel::RouteTable& table, std::shared_ptr<Vornic::AnyStore> store);
 
 } // namespace ClassFeedbackRoutes

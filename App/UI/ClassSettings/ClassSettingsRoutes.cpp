@@ -33,35 +33,4 @@ std::shared_ptr<ClassSettings::CourseSettingsConfirmationVC> makeCourseSettingsC
     return std::make_shared<ClassSettings::CourseSettingsConfirmationVC>(store, *local, false);
 }
 
-std::vector<RouteEntry> confirmationRoutes(const std::shared_ptr<Vornic::AnyStore>& store) {
-    using Sardel::NavigationInstruction;
-    using Sardel::NavigationRequest;
-    return {
-        {NavigationRequest::show(ClassSettings::ClassSettingsConfirmationVC::routeIdentifier),
-         NavigationInstruction::present([store](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
-             return makeClassSettingsConfirmation(store, context);
-         })},
-        {NavigationRequest::show(ClassSettings::CourseSettingsConfirmationVC::routeIdentifier),
-         NavigationInstruction::present([store](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
-             return makeCourseSettingsConfirmation(store, context);
-         })},
-    };
-}
-
-std::vector<RouteEntry> presenterRoutes(const std::shared_ptr<Vornic::AnyStore>& store) {
-    using Sardel::NavigationInstruction;
-    using Sardel::NavigationRequest;
-    return {
-        {NavigationRequest::show(ClassSettings::CustomizeSettingsVC::routeIdentifier),
-         NavigationInstruction::present([store](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
-             return makeCustomizeSettings(store, context);
-         })},
-        {NavigationRequest::show(ClassSettings::FreeClassPickerVC::routeIdentifier),
-         NavigationInstruction::present([store](const std::any&) -> std::shared_ptr<UIKit::UIViewController> {
-             return makeFreeClassPicker(store);
-         })},
-        {NavigationRequest::hide(ClassSettings::FreeClassPickerVC::routeIdentifier), NavigationInstruction::dismiss()},
-    };
-}
-
 } // namespace ClassSettingsRoutes

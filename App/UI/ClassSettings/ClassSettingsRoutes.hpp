@@ -14,8 +14,6 @@
 // The class settings family's screens for the app's route tables.
 namespace ClassSettingsRoutes {
 
-using RouteEntry = std::pair<Sardel::NavigationRequest, Sardel::NavigationInstruction>;
-
 // Show "customizeSettings": a CustomizeSettingsLS context is required ("A
 // context is required."); presented over the current context, not connected.
 std::shared_ptr<ClassSettings::CustomizeSettingsVC> makeCustomizeSettings(const std::shared_ptr<Vornic::AnyStore>& store,
@@ -31,13 +29,5 @@ std::shared_ptr<ClassSettings::ClassSettingsConfirmationVC> makeClassSettingsCon
 // is required; presented over the current context.
 std::shared_ptr<ClassSettings::CourseSettingsConfirmationVC> makeCourseSettingsConfirmation(
     const std::shared_ptr<Vornic::AnyStore>& store, const std::any& context);
-
-// The show entries of both confirmations, for the customisation screen's table.
-std::vector<RouteEntry> confirmationRoutes(const std::shared_ptr<Vornic::AnyStore>& store);
-
-// What a screen that opens the family's sheets handles (the main tab bar;
-// the class details take the show "customizeSettings" entry only): show
-// "customizeSettings", show and hide "freeClassPicker".
-std::vector<RouteEntry> presenterRoutes(const std::shared_ptr<Vornic::AnyStore>& store);
 
 } // namespace ClassSettingsRoutes

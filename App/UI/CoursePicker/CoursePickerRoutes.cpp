@@ -147,21 +147,4 @@ void hideCoursePicker(UIKit::UIViewController& presenter, std::function<void()> 
         list->hideAnimated(std::move(dismiss));
 }
 
-Sardel::RouteTable presenterRoutes(std::shared_ptr<Vornic::AnyStore> store, std::weak_ptr<UIKit::UIViewController> presenter) {
-    return Sardel::RouteTable{
-        {Sardel::NavigationRequest::show(std::string(coursePicker)),
-         Sardel::NavigationInstruction::present([store](const std::any&) { return makeCoursePicker(store); })},
-        {Sardel::NavigationRequest::show(std::string(coachPopup)),
-         Sardel::NavigationInstruction::present([store](const std::any& context) { return makeCoachPopup(store, context); })},
-        {Sardel::NavigationRequest::hide(std::string(coursePicker)),
-         Sardel::NavigationInstruction::custom([presenter](const std::string&, const std::string&, bool, const std::any&,
-                                                           Sardel::Completion completion) {
-             if (auto controller = presenter.lock())
-                 hideCoursePicker(*controller, std::move(completion));
-             else if (completion)
-                 completion();
-         })},
-    };
-}
-
 } // namespace CoursePickerRoutes

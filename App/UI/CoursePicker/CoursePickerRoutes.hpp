@@ -13,11 +13,6 @@
 // The course picker family's screens for the app's route tables.
 namespace CoursePickerRoutes {
 
-inline constexpr std::string_view coursePicker = "coursePicker";
-inline constexpr std::string_view coursePickerDetail = "coursePickerDetail";
-inline constexpr std::string_view cardDetail = "cardDetail";
-inline constexpr std::string_view coachPopup = "coachPopup";
-
 // "coursePicker" (no context): the navigation controller holding the list,
 // without a navigation bar, over the current context.
 std::shared_ptr<CoursePicker::CoursePickerNavigationVC> makeCoursePicker(std::shared_ptr<Vornic::AnyStore> store);
@@ -46,11 +41,5 @@ Sardel::NavigationInstruction presentWithTransition(
     std::function<std::shared_ptr<UIKit::UIViewController>(const std::any&)> builder,
     std::weak_ptr<UIKit::UIViewController> presenter);
 Sardel::NavigationInstruction dismissWithTransition(std::weak_ptr<UIKit::UIViewController> screen);
-
-// What a presenter of the picker and the popup handles: showing
-// "coursePicker" and "coachPopup" presents them, hiding "coursePicker" runs
-// hideCoursePicker.
-Sardel::RouteTable presenterRoutes(std::shared_ptr<Vornic::AnyStore> store,
-                                   std::weak_ptr<UIKit::UIViewController> presenter);
 
 } // namespace CoursePickerRoutes

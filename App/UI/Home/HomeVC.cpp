@@ -1,5 +1,6 @@
 #include "App/UI/Home/HomeVC.hpp"
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Logic/ClassDetails/ClassDetailsLogic.hpp"
 #include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
 #include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
@@ -43,7 +44,7 @@ void HomeVC::setupInteraction() {
     view->didTapChangeCourse = send([] { return CoursePickerLogic::GoToView(); });
     view->didTapCourseSettings = send(
         [] { return CourseSettingsLogic::GoToCustomizeSettings(CourseSettingsLogic::SettingsType::courseSettings); });
-    view->didTapFeedback = send([] { return Sardel::Show("feedback", false); });
+    view->didTapFeedback = send([] { return Sardel::Show(::routeId(Screen::feedback), false); });
     view->didTapMessageAction = [weak](Models::MessageAction action) {
         auto self = weak.lock();
         if (!self) return;

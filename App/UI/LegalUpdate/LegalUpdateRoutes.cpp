@@ -17,9 +17,4 @@ Sardel::NavigationInstruction showLegalUpdateInstruction(const std::shared_ptr<V
     });
 }
 
-std::vector<std::pair<Sardel::NavigationRequest, Sardel::NavigationInstruction>> legalUpdateRoutes(
-    const std::shared_ptr<Vornic::AnyStore>& store) {
-    return {{Sardel::NavigationRequest::show("legalUpdate"), showLegalUpdateInstruction(store)}};
-}
-
 } // namespace LegalUpdate

@@ -14,7 +14,4 @@ namespace LegalUpdate {
 
 Sardel::NavigationInstruction showLegalUpdateInstruction(const std::shared_ptr<Vornic::AnyStore>& store);
 
-std::vector<std::pair<Sardel::NavigationRequest, Sardel::NavigationInstruction>> legalUpdateRoutes(
-    const std::shared_ptr<Vornic::AnyStore>& store);
-
 } // namespace LegalUpdate

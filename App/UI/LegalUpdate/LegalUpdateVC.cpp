@@ -1,5 +1,6 @@
 #include "App/UI/LegalUpdate/LegalUpdateVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
@@ -155,9 +156,7 @@ void LegalUpdateView::layoutSubviews() {
 }
 
 Sardel::RouteTable LegalUpdateVC::routeTable() {
-    Sardel::RouteTable table;
-    table.add(Sardel::NavigationRequest::hide(routeId()), Sardel::NavigationInstruction::dismiss(1));
-    return table;
+    return RouteTableHook::tableFor(Screen::legalUpdate, *this, anyStore());
 }
 
 void LegalUpdateVC::setupInteraction() {

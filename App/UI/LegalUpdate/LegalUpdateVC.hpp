@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Logic/Legal/LegalLogic.hpp"
 #include "App/State/AppState.hpp"
 #include "Platform/AnimationPlayer/AnimationView.hpp"
@@ -57,7 +58,7 @@ class LegalUpdateVC : public Sardel::ViewControllerWithLocalState<AppState, Lega
 public:
     using ViewControllerWithLocalState::ViewControllerWithLocalState;
 
-    std::string routeId() const override { return "legalUpdate"; }
+    std::string routeId() const override { return ::routeId(Screen::legalUpdate); }
     // Hides itself.
     Sardel::RouteTable routeTable() override;
 

@@ -62,13 +62,4 @@ Sardel::NavigationInstruction showMeetOndessaInstruction(const std::shared_ptr<V
     });
 }
 
-std::vector<RouteEntry> onboardingRoutes(const std::shared_ptr<Vornic::AnyStore>& store) {
-    return {
-        {Sardel::NavigationRequest::show("onboardingPickCoach"), showOnboardingPickCoachInstruction(store)},
-        {Sardel::NavigationRequest::show("onboardingChat"), showOnboardingChatInstruction(store)},
-        {Sardel::NavigationRequest::show("meetOndessa"), showMeetOndessaInstruction(store)},
-        {Sardel::NavigationRequest::hide("meetOndessa"), Sardel::NavigationInstruction::dismiss(0)},
-    };
-}
-
 } // namespace Onboarding

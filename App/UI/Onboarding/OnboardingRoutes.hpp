@@ -14,8 +14,6 @@
 // "meetOndessa".
 namespace Onboarding {
 
-using RouteEntry = std::pair<Sardel::NavigationRequest, Sardel::NavigationInstruction>;
-
 // The welcome screen, not yet connected, for the root installer.
 std::shared_ptr<UIKit::UIViewController> makeOnboardingRoot(const std::shared_ptr<Vornic::AnyStore>& store);
 
@@ -30,8 +28,5 @@ Sardel::NavigationInstruction showOnboardingChatInstruction(const std::shared_pt
 // Show "meetOndessa" presents the biography over the full screen; hide
 // dismisses it.
 Sardel::NavigationInstruction showMeetOndessaInstruction(const std::shared_ptr<Vornic::AnyStore>& store);
-
-// Every entry above, for the app's table.
-std::vector<RouteEntry> onboardingRoutes(const std::shared_ptr<Vornic::AnyStore>& store);
 
 } // namespace Onboarding

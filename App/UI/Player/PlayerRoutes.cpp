@@ -17,12 +17,4 @@ std::shared_ptr<Player::LiveVC> makeLiveVC(const std::shared_ptr<Vornic::AnyStor
     return controller;
 }
 
-void addLiveRoutes(Sardel::RouteTable& table, std::shared_ptr<Vornic::AnyStore> store) {
-    table.add(Sardel::NavigationRequest::show(Player::LiveVC::routeIdentifier),
-              Sardel::NavigationInstruction::present(
-                  [store](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
-                      return makeLiveVC(store, context);
-                  }));
-}
-
 } // namespace PlayerRoutes

@@ -16,7 +16,4 @@ namespace PlayerRoutes {
 // another type, stops the program with "A LiveViewContext is required.".
 std::shared_ptr<Player::LiveVC> makeLiveVC(const std::shared_ptr<Vornic::AnyStore>& store, const std::any& context);
 
-// Adds showing "live" to a route table.
-void addLiveRoutes(Sardel::RouteTable& table, std::shared_ptr<Vornic::AnyStore> store);
-
 } // namespace PlayerRoutes

@@ -13,16 +13,4 @@ std::shared_ptr<UIKit::UIViewController> makePoseDetail(std::shared_ptr<Vornic::
     return controller;
 }
 
-Sardel::RouteTable posesListRoutes(std::shared_ptr<Vornic::AnyStore> store) {
-    return Sardel::RouteTable{
-        {Sardel::NavigationRequest::show(std::string(poseDetail)),
-         Sardel::NavigationInstruction::present([store](const std::any& context) { return makePoseDetail(store, context); })},
-        {Sardel::NavigationRequest::hide(std::string(reviewFlow)), Sardel::NavigationInstruction::dismiss()},
-    };
-}
-
-Sardel::RouteTable poseDetailRoutes() {
-    return Sardel::RouteTable{{Sardel::NavigationRequest::hide(std::string(poseDetail)), Sardel::NavigationInstruction::dismiss()}};
-}
-
 } // namespace PosesRoutes

@@ -11,10 +11,6 @@
 // The poses family's screens for the app's route tables.
 namespace PosesRoutes {
 
-inline constexpr std::string_view posesList = "posesList";
-inline constexpr std::string_view poseDetail = "poseDetail";
-inline constexpr std::string_view reviewFlow = "reviewFlow";
-
 // The poses tab, made once by the tab bar and connected to the store: its
 // search and filters live as long as it does.
 std::shared_ptr<PosesListVC> makePosesList(std::shared_ptr<Vornic::AnyStore> store);
@@ -22,12 +18,5 @@ std::shared_ptr<PosesListVC> makePosesList(std::shared_ptr<Vornic::AnyStore> sto
 // The pose detail for a navigation context, over the full screen. A context
 // that is not a pose detail's stops the program.
 std::shared_ptr<UIKit::UIViewController> makePoseDetail(std::shared_ptr<Vornic::AnyStore> store, const std::any& context);
-
-// What the poses tab handles: showing "poseDetail" presents the detail over
-// it; hiding "reviewFlow" dismisses the review flow.
-Sardel::RouteTable posesListRoutes(std::shared_ptr<Vornic::AnyStore> store);
-
-// What the detail handles: hiding "poseDetail" dismisses it.
-Sardel::RouteTable poseDetailRoutes();
 
 } // namespace PosesRoutes

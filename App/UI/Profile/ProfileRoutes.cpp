@@ -2,6 +2,7 @@
 
 #include "App/UI/Profile/AboutYou/AboutYouVC.hpp"
 #include "App/UI/Profile/ChangeCoach/ChangeCoachVC.hpp"
+#include "App/UI/Profile/EditSheets/EditSheets.hpp"
 #include "App/UI/Profile/PickerPopup/PickerPopupVC.hpp"
 #include "App/UI/Profile/ProfileScreen/ProfileVC.hpp"
 #include "App/UI/Profile/RemindersPopup/RemindersPopupVC.hpp"
@@ -47,22 +48,25 @@ Sardel::NavigationInstruction showRemindersPopup(const std::shared_ptr<Vornic::A
     });
 }
 
-Sardel::NavigationInstruction hideRemindersPopup(std::weak_ptr<UIKit::UIViewController> presenter) {
-    return Sardel::NavigationInstruction::custom([presenter](const std::string&, const std::string&, bool,
-                                                             const std::any&, Sardel::Completion completion) {
-        auto owner = presenter.lock();
-        auto popup = owner ? std::dynamic_pointer_cast<RemindersPopupVC>(owner->presentedViewController()) : nullptr;
-        if (!popup) Runtime::fatalErrorWithLocation("Something is wrong, this cannot be managed here");
-        std::weak_ptr<UIKit::UIViewController> weakOwner = owner;
-        popup->hideAnimated([weakOwner, completion = std::move(completion)] {
-            auto liveOwner = weakOwner.lock();
-            if (!liveOwner) {
+Sardel::NavigationInstruction popupHidesItself(std::weak_ptr<UIKit::UIViewController> popup) {
+    return Sardel::NavigationInstruction::custom(
+        [popup](const std::string&, const std::string&, bool, const std::any&, Sardel::Completion completion) {
+            auto self = std::dynamic_pointer_cast<RemindersPopupVC>(popup.lock());
+            if (!self) {
                 if (completion) completion();
                 return;
             }
-            liveOwner->dismiss(false, completion);
+            std::weak_ptr<RemindersPopupVC> weak = self;
+            self->hideAnimated([weak, completion] {
+                auto shown = weak.lock();
+                auto presenter = shown ? shown->presentingViewController() : nullptr;
+                if (!presenter) {
+                    if (completion) completion();
+                    return;
+                }
+                presenter->dismiss(false, completion);
+            });
         });
-    });
 }
 
 Sardel::NavigationInstruction showAboutYou(const std::shared_ptr<Vornic::AnyStore>& store) {
@@ -82,16 +86,28 @@ Sardel::NavigationInstruction showChangeCoach(const std::shared_ptr<Vornic::AnyS
     });
 }
 
-std::vector<RouteEntry> tabbarRoutes(const std::shared_ptr<Vornic::AnyStore>& store,
-                                     std::weak_ptr<UIKit::UIViewController> presenter) {
-    return {
-        {Sardel::NavigationRequest::show(AboutYouVC::routeID), showAboutYou(store)},
-        {Sardel::NavigationRequest::show(ChangeCoachVC::routeID), showChangeCoach(store)},
-        {Sardel::NavigationRequest::show(RemindersSettingsVC::routeID), showRemindersSettings(store)},
-        {Sardel::NavigationRequest::show(PickerPopupVC::routeID), showPickerPopup(store)},
-        {Sardel::NavigationRequest::show(RemindersPopupVC::routeID), showRemindersPopup(store)},
-        {Sardel::NavigationRequest::hide(RemindersPopupVC::routeID), hideRemindersPopup(std::move(presenter))},
-    };
+std::shared_ptr<UIKit::UIViewController> makeEditSheet(Screen sheet, const std::shared_ptr<Vornic::AnyStore>& store,
+                                                       UIKit::UIViewController* presenter) {
+    // The sheets open with the value the about-you page shows.
+    auto* page = dynamic_cast<AboutYouVC*>(presenter);
+    std::optional<AboutYouVM> vm;
+    if (page && page->isViewLoaded()) vm = page->viewModel();
+    std::shared_ptr<Sardel::AnyViewController> screen;
+    switch (sheet) {
+    case Screen::changeName:
+        screen = std::make_shared<ChangeNameVC>(store, ChangeNameLS{vm ? vm->name : std::nullopt}, false);
+        break;
+    case Screen::changeGender:
+        screen = std::make_shared<ChangeGenderVC>(store, ChangeGenderLS{vm ? vm->gender : std::nullopt}, false);
+        break;
+    case Screen::changeBirthYear:
+        screen =
+            std::make_shared<ChangeBirthYearVC>(store, ChangeBirthYearLS{vm ? vm->birthYear : std::nullopt}, false);
+        break;
+    default: Runtime::fatalErrorWithLocation("Not an edit sheet: " + routeId(sheet));
+    }
+    screen->setConnected(true);
+    return std::dynamic_pointer_cast<UIKit::UIViewController>(screen);
 }
 
 } // namespace ProfileRoutes

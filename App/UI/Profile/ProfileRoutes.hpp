@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/Vornic/Store.hpp"
@@ -10,8 +11,6 @@
 
 // The profile family's screens for the app's tab bar and route tables.
 namespace ProfileRoutes {
-
-using RouteEntry = std::pair<Sardel::NavigationRequest, Sardel::NavigationInstruction>;
 
 // The profile tab, made once by the tab bar, connected to the store.
 std::shared_ptr<UIKit::UIViewController> makeProfile(std::shared_ptr<Vornic::AnyStore> store);
@@ -25,18 +24,18 @@ Sardel::NavigationInstruction showPickerPopup(const std::shared_ptr<Vornic::AnyS
 // Show "remindersPopup": presents the reminders sheet over the current
 // context; the context must be a RemindersLogic::RemindersPopupLS.
 Sardel::NavigationInstruction showRemindersPopup(const std::shared_ptr<Vornic::AnyStore>& store);
-// Hide "remindersPopup", for the controller that presented it: slides the
-// sheet out, then dismisses it without animation.
-Sardel::NavigationInstruction hideRemindersPopup(std::weak_ptr<UIKit::UIViewController> presenter);
-
+// Hide "remindersPopup" by the popup itself, wherever it stands: its sheet
+// slides out, then it is dismissed without animation.
+Sardel::NavigationInstruction popupHidesItself(std::weak_ptr<UIKit::UIViewController> popup);
 // Show "aboutYou": presents a new about-you page over the full screen.
 Sardel::NavigationInstruction showAboutYou(const std::shared_ptr<Vornic::AnyStore>& store);
 
 // Show "changeCoach": presents a new coach change screen modally.
 Sardel::NavigationInstruction showChangeCoach(const std::shared_ptr<Vornic::AnyStore>& store);
 
-// The entries above for the tab bar's table ("remindersPopup" hidden by `presenter`).
-std::vector<RouteEntry> tabbarRoutes(const std::shared_ptr<Vornic::AnyStore>& store,
-                                     std::weak_ptr<UIKit::UIViewController> presenter);
+// Show "changeName", "changeGender" or "changeBirthYear": the sheet, opened
+// with the value the about-you page (`presenter`) shows.
+std::shared_ptr<UIKit::UIViewController> makeEditSheet(Screen sheet, const std::shared_ptr<Vornic::AnyStore>& store,
+                                                       UIKit::UIViewController* presenter);
 
 } // namespace ProfileRoutes

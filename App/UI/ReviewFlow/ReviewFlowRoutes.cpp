@@ -38,10 +38,4 @@ Sardel::NavigationInstruction hideReviewFlowInstruction() {
     });
 }
 
-std::vector<std::pair<Sardel::NavigationRequest, Sardel::NavigationInstruction>> reviewFlowRoutes(
-    const std::shared_ptr<Vornic::AnyStore>& store) {
-    return {{Sardel::NavigationRequest::show("reviewFlow"), showReviewFlowInstruction(store)},
-            {Sardel::NavigationRequest::hide("reviewFlow"), hideReviewFlowInstruction()}};
-}
-
 } // namespace ReviewFlow

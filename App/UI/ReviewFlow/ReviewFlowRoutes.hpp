@@ -16,7 +16,4 @@ namespace ReviewFlow {
 Sardel::NavigationInstruction showReviewFlowInstruction(const std::shared_ptr<Vornic::AnyStore>& store);
 Sardel::NavigationInstruction hideReviewFlowInstruction();
 
-std::vector<std::pair<Sardel::NavigationRequest, Sardel::NavigationInstruction>> reviewFlowRoutes(
-    const std::shared_ptr<Vornic::AnyStore>& store);
-
 } // namespace ReviewFlow

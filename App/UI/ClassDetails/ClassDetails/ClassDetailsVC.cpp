@@ -1,5 +1,6 @@
 #include "App/UI/ClassDetails/ClassDetails/ClassDetailsVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/ClassDetails/ClassDetailsLogic.hpp"
 #include "App/Logic/CourseSettings/CourseSettingsLogic.hpp"
 #include "App/Logic/LiveClass/LiveLogic.hpp"
@@ -11,7 +12,7 @@ ClassDetailsVC::ClassDetailsVC(std::shared_ptr<Vornic::AnyStore> store, ClassDet
                                                                                        connected) {}
 
 Sardel::RouteTable ClassDetailsVC::routeTable() {
-    return ClassDetailsRoutes::classDetailsRoutes(anyStore());
+    return RouteTableHook::tableFor(Screen::classDetails, *this, anyStore());
 }
 
 void ClassDetailsVC::startClass() {

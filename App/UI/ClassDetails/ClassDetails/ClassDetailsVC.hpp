@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/ClassDetails/ClassDetails/ClassDetailsView.hpp"
 #include "Platform/Prestal/Prestal.hpp"
@@ -12,7 +13,7 @@
 class ClassDetailsVC : public Sardel::ViewControllerWithLocalState<AppState, ClassDetailsView, ClassDetailsLS>,
                        public Sardel::RoutableWithConfiguration {
 public:
-    static constexpr const char* routeIdentifier = "classDetails";
+    static constexpr const char* routeIdentifier = screenName(Screen::classDetails);
 
     ClassDetailsVC(std::shared_ptr<Vornic::AnyStore> store, ClassDetailsLS localState, bool connected = false);
 

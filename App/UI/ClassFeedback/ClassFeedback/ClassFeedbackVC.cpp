@@ -1,5 +1,6 @@
 #include "App/UI/ClassFeedback/ClassFeedback/ClassFeedbackVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/UI/ClassFeedback/ClassFeedbackRoutes.hpp"
 
 using Step = ClassFeedbackVM::Step;
@@ -9,9 +10,7 @@ ClassFeedbackVC::ClassFeedbackVC(std::shared_ptr<Vornic::AnyStore> store, ClassF
                                                                                                  std::move(localState), connected) {}
 
 Sardel::RouteTable ClassFeedbackVC::routeTable() {
-    Sardel::RouteTable table;
-    ClassFeedbackRoutes::addClassFeedbackRoutes(table, anyStore());
-    return table;
+    return RouteTableHook::tableFor(Screen::classFeedback, *this, anyStore());
 }
 
 void ClassFeedbackVC::viewWillAppear(bool animated) {

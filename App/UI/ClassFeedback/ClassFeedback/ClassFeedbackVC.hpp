@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/ClassFeedback/ClassFeedback/ClassFeedbackView.hpp"
 #include "Platform/Prestal/Prestal.hpp"
@@ -14,7 +15,7 @@ class ClassFeedbackVC : public Sardel::ViewControllerWithLocalState<AppState, Cl
                         public Sardel::RoutableWithConfiguration {
 public:
     using Context = ClassFeedbackLocalState::Context;
-    static constexpr const char* routeIdentifier = "classFeedback";
+    static constexpr const char* routeIdentifier = screenName(Screen::classFeedback);
 
     ClassFeedbackVC(std::shared_ptr<Vornic::AnyStore> store, ClassFeedbackLocalState localState, bool connected = false);
 

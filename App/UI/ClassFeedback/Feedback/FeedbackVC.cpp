@@ -1,5 +1,6 @@
 #include "App/UI/ClassFeedback/Feedback/FeedbackVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
@@ -8,11 +9,7 @@ using Step = FeedbackLS::Step;
 FeedbackVC::FeedbackVC(std::shared_ptr<Vornic::AnyStore> store, FeedbackLS localState, bool connected)
     : Sardel::ViewControllerWithLocalState<AppState, FeedbackView, FeedbackLS>(std::move(store), std::move(localState), connected) {}
 
-Sardel::RouteTable FeedbackVC::routeTable() {
-    return Sardel::RouteTable{
-        {Sardel::NavigationRequest::hide(routeIdentifier), Sardel::NavigationInstruction::dismiss()},
-    };
-}
+Sardel::RouteTable FeedbackVC::routeTable() { return RouteTableHook::tableFor(Screen::feedback, *this, anyStore()); }
 
 void FeedbackVC::setupInteraction() {
     auto view = modellableView();

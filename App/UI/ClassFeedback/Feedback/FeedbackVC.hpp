@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/ClassFeedback/Feedback/FeedbackView.hpp"
 #include "Platform/Sardel/Navigation.hpp"
@@ -12,7 +13,7 @@
 class FeedbackVC : public Sardel::ViewControllerWithLocalState<AppState, FeedbackView, FeedbackLS>,
                    public Sardel::RoutableWithConfiguration {
 public:
-    static constexpr const char* routeIdentifier = "feedback";
+    static constexpr const char* routeIdentifier = screenName(Screen::feedback);
     static constexpr double thanksDuration = 3.0, hideDelay = 0.3;
 
     FeedbackVC(std::shared_ptr<Vornic::AnyStore> store, FeedbackLS localState = {}, bool connected = false);

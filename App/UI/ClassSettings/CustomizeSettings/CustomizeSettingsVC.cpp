@@ -1,5 +1,6 @@
 #include "App/UI/ClassSettings/CustomizeSettings/CustomizeSettingsVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/UI/ClassSettings/ClassSettingsRoutes.hpp"
 #include "App/UI/ClassSettings/SheetHiding.hpp"
 
@@ -19,11 +20,7 @@ void CustomizeSettingsVC::viewDidLoad() {
 }
 
 Sardel::RouteTable CustomizeSettingsVC::routeTable() {
-    std::weak_ptr<CustomizeSettingsVC> weak = std::dynamic_pointer_cast<CustomizeSettingsVC>(shared_from_this());
-    Sardel::RouteTable table;
-    for (auto& [request, instruction] : ClassSettingsRoutes::confirmationRoutes(anyStore())) table.add(request, instruction);
-    table.add(Sardel::NavigationRequest::hide(routeIdentifier), hideAfterShortDelayInstruction(weak));
-    return table;
+    return RouteTableHook::tableFor(Screen::customizeSettings, *this, anyStore());
 }
 
 void CustomizeSettingsVC::setupInteraction() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Shared/Components/ViewControllerWithHideableLocalState.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/ClassSettings/CustomizeSettings/CustomizeSettingsView.hpp"
@@ -19,7 +20,7 @@ class CustomizeSettingsVC
     : public Components::ViewControllerWithHideableLocalState<AppState, CustomizeSettingsView, CustomizeSettingsLS>,
       public Sardel::RoutableWithConfiguration {
 public:
-    static constexpr const char* routeIdentifier = "customizeSettings";
+    static constexpr const char* routeIdentifier = screenName(Screen::customizeSettings);
     CustomizeSettingsVC(std::shared_ptr<Vornic::AnyStore> store, CustomizeSettingsLS localState, bool connected = false);
 
     std::string routeId() const override { return routeIdentifier; }

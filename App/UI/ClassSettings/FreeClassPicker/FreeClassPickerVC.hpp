@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Shared/Components/ViewControllerWithHideableLocalState.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/ClassSettings/FreeClassPicker/FreeClassPickerView.hpp"
@@ -18,11 +20,13 @@ class FreeClassPickerVC
     : public Components::ViewControllerWithHideableLocalState<AppState, FreeClassPickerView, FreeClassPickerLocalState>,
       public Sardel::RoutableWithConfiguration {
 public:
-    static constexpr const char* routeIdentifier = "freeClassPicker";
+    static constexpr const char* routeIdentifier = screenName(Screen::freeClassPicker);
     FreeClassPickerVC(std::shared_ptr<Vornic::AnyStore> store, FreeClassPickerLocalState localState, bool connected = false);
 
     std::string routeId() const override { return routeIdentifier; }
-    Sardel::RouteTable routeTable() override { return {}; }
+    Sardel::RouteTable routeTable() override {
+        return RouteTableHook::tableFor(::Screen::freeClassPicker, *this, this->anyStore());
+    }
     UIKit::UIStatusBarStyle preferredStatusBarStyle() const override { return UIKit::UIStatusBarStyle::lightContent; }
 
     // Asks for the class when all three choices are there and still valid.

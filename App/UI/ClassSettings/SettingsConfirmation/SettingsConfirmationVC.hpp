@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Shared/Components/ViewControllerWithHideableLocalState.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/ClassSettings/SettingsConfirmation/ClassSettingsConfirmationView.hpp"
@@ -31,9 +33,7 @@ public:
 
     std::string routeId() const override { return Screen::routeIdentifier; }
     Sardel::RouteTable routeTable() override {
-        Sardel::RouteTable table;
-        table.add(Sardel::NavigationRequest::hide(Screen::routeIdentifier), hideAfterShortDelayInstruction(weakScreen()));
-        return table;
+        return RouteTableHook::tableFor(*screenFromString(Screen::routeIdentifier), *this, this->anyStore());
     }
     UIKit::UIStatusBarStyle preferredStatusBarStyle() const override { return UIKit::UIStatusBarStyle::lightContent; }
 
@@ -84,7 +84,7 @@ class ClassSettingsConfirmationVC final
     : public SettingsConfirmationController<ClassSettingsConfirmationVC, ClassSettingsConfirmationView,
                                             ClassSettingsConfirmationLS> {
 public:
-    static constexpr const char* routeIdentifier = "classSettingsConfirmation";
+    static constexpr const char* routeIdentifier = screenName(Screen::classSettingsConfirmation);
     static constexpr auto settingsType = CourseSettingsLogic::SettingsType::classSettings;
     ClassSettingsConfirmationVC(std::shared_ptr<Vornic::AnyStore> store, ClassSettingsConfirmationLS localState,
                                 bool connected = false)
@@ -99,7 +99,7 @@ class CourseSettingsConfirmationVC final
     : public SettingsConfirmationController<CourseSettingsConfirmationVC, CourseSettingsConfirmationView,
                                             CourseSettingsConfirmationLS> {
 public:
-    static constexpr const char* routeIdentifier = "courseSettingsConfirmation";
+    static constexpr const char* routeIdentifier = screenName(Screen::courseSettingsConfirmation);
     static constexpr auto settingsType = CourseSettingsLogic::SettingsType::courseSettings;
     CourseSettingsConfirmationVC(std::shared_ptr<Vornic::AnyStore> store, CourseSettingsConfirmationLS localState,
                                  bool connected = false)

@@ -1,14 +1,13 @@
 #include "App/UI/CoursePicker/CardDetail/CardDetailVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
 #include "App/UI/CoursePicker/CoursePickerRoutes.hpp"
 
 namespace CoursePicker {
 
 Sardel::RouteTable CardDetailVC::routeTable() {
-    std::weak_ptr<UIKit::UIViewController> self = std::static_pointer_cast<UIKit::UIViewController>(shared_from_this());
-    return Sardel::RouteTable{
-        {Sardel::NavigationRequest::hide(routeIdentifier), CoursePickerRoutes::dismissWithTransition(self)}};
+    return RouteTableHook::tableFor(Screen::cardDetail, *this, anyStore());
 }
 
 void CardDetailVC::setupInteraction() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/CoursePicker/CardDetail/CardDetailView.hpp"
 #include "Platform/Sardel/Navigation.hpp"
@@ -11,7 +12,7 @@ namespace CoursePicker {
 class CardDetailVC : public Sardel::ViewControllerWithLocalState<AppState, CardDetailView, CardDetailLocalState>,
                      public Sardel::RoutableWithConfiguration {
 public:
-    static constexpr const char* routeIdentifier = "cardDetail";
+    static constexpr const char* routeIdentifier = screenName(Screen::cardDetail);
     using ViewControllerWithLocalState::ViewControllerWithLocalState;
 
     std::string routeId() const override { return routeIdentifier; }

@@ -1,5 +1,6 @@
 #include "App/UI/CoursePicker/CoachPopup/CoachPopupVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
 namespace CoachPopup {
@@ -9,7 +10,7 @@ std::weak_ptr<CoachPopupVC> CoachPopupVC::weakSelf() {
 }
 
 Sardel::RouteTable CoachPopupVC::routeTable() {
-    return Sardel::RouteTable{{Sardel::NavigationRequest::hide(routeIdentifier), Sardel::NavigationInstruction::dismiss()}};
+    return RouteTableHook::tableFor(Screen::coachPopup, *this, anyStore());
 }
 
 void CoachPopupVC::setupInteraction() {

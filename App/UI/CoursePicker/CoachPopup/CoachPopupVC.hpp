@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Shared/Components/ViewControllerWithHideableLocalState.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/CoursePicker/CoachPopup/CoachPopupView.hpp"
@@ -16,7 +17,7 @@ namespace CoachPopup {
 class CoachPopupVC : public Components::ViewControllerWithHideableLocalState<AppState, CoachPopupView, CoachPopupLocalState>,
                      public Sardel::RoutableWithConfiguration {
 public:
-    static constexpr const char* routeIdentifier = "coachPopup";
+    static constexpr const char* routeIdentifier = screenName(Screen::coachPopup);
     using ViewControllerWithHideableLocalState::ViewControllerWithHideableLocalState;
 
     std::string routeId() const override { return routeIdentifier; }

@@ -1,5 +1,6 @@
 #include "App/UI/CoursePicker/CourseDetail/CoursePickerDetailVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
 #include "App/UI/CoursePicker/CoursePickerRoutes.hpp"
 #include "App/UI/CoursePicker/CourseList/CoursePickerNavigationVC.hpp"
@@ -17,9 +18,7 @@ std::shared_ptr<CoursePickerListVC> CoursePickerDetailVC::listBeneath() const {
 }
 
 Sardel::RouteTable CoursePickerDetailVC::routeTable() {
-    std::weak_ptr<UIKit::UIViewController> self = std::static_pointer_cast<UIKit::UIViewController>(shared_from_this());
-    return Sardel::RouteTable{
-        {Sardel::NavigationRequest::hide(routeIdentifier), CoursePickerRoutes::dismissWithTransition(self)}};
+    return RouteTableHook::tableFor(Screen::coursePickerDetail, *this, anyStore());
 }
 
 void CoursePickerDetailVC::setupInteraction() {

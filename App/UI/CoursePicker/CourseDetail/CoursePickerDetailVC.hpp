@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/CoursePicker/CourseDetail/CoursePickerDetailView.hpp"
 #include "App/UI/CoursePicker/CourseList/CoursePickerListVC.hpp"
@@ -17,7 +18,7 @@ class CoursePickerDetailVC
     : public Sardel::ViewControllerWithLocalState<AppState, CoursePickerDetailView, CoursePickerDetailLS>,
       public Sardel::RoutableWithConfiguration {
 public:
-    static constexpr const char* routeIdentifier = "coursePickerDetail";
+    static constexpr const char* routeIdentifier = screenName(Screen::coursePickerDetail);
     using ViewControllerWithLocalState::ViewControllerWithLocalState;
 
     std::string routeId() const override { return routeIdentifier; }

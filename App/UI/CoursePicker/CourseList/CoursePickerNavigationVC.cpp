@@ -1,5 +1,6 @@
 #include "App/UI/CoursePicker/CourseList/CoursePickerNavigationVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/UI/CoursePicker/CoursePickerRoutes.hpp"
 
 namespace CoursePicker {
@@ -10,16 +11,7 @@ const std::shared_ptr<CoursePickerListVC>& CoursePickerNavigationVC::listViewCon
 }
 
 Sardel::RouteTable CoursePickerNavigationVC::routeTable() {
-    auto store = this->store;
-    std::weak_ptr<UIKit::UIViewController> self = std::static_pointer_cast<UIKit::UIViewController>(shared_from_this());
-    return Sardel::RouteTable{
-        {Sardel::NavigationRequest::show(std::string(CoursePickerRoutes::coursePickerDetail)),
-         CoursePickerRoutes::presentWithTransition(
-             [store](const std::any& context) { return CoursePickerRoutes::makeCoursePickerDetail(store, context); }, self)},
-        {Sardel::NavigationRequest::show(std::string(CoursePickerRoutes::cardDetail)),
-         CoursePickerRoutes::presentWithTransition(
-             [store](const std::any& context) { return CoursePickerRoutes::makeCardDetail(store, context); }, self)},
-    };
+    return RouteTableHook::tableFor(Screen::coursePicker, *this, store);
 }
 
 } // namespace CoursePicker

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/UI/CoursePicker/CourseList/CoursePickerListVC.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
@@ -12,7 +13,7 @@ namespace CoursePicker {
 // detail screens are presented over it.
 class CoursePickerNavigationVC : public UIKit::UINavigationController, public Sardel::RoutableWithConfiguration {
 public:
-    static constexpr const char* routeIdentifier = "coursePicker";
+    static constexpr const char* routeIdentifier = screenName(Screen::coursePicker);
 
     CoursePickerNavigationVC() = default;
     // Set right after creation.

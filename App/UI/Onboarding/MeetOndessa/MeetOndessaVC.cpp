@@ -1,5 +1,6 @@
 #include "App/UI/Onboarding/MeetOndessa/MeetOndessaVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
@@ -257,9 +258,7 @@ UIKit::UIStatusBarStyle MeetOndessaVC::preferredStatusBarStyle() const {
 }
 
 Sardel::RouteTable MeetOndessaVC::routeTable() {
-    Sardel::RouteTable table;
-    table.add(Sardel::NavigationRequest::hide("meetOndessa"), Sardel::NavigationInstruction::dismiss(0));
-    return table;
+    return RouteTableHook::tableFor(Screen::meetOndessa, *this, anyStore());
 }
 
 void MeetOndessaVC::setupInteraction() {

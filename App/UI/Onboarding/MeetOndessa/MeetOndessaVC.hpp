@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
@@ -118,7 +119,7 @@ public:
         : ViewControllerWithLocalState(std::move(store), localState, connected) {}
 
     UIKit::UIStatusBarStyle preferredStatusBarStyle() const override;
-    std::string routeId() const override { return "meetOndessa"; }
+    std::string routeId() const override { return ::routeId(Screen::meetOndessa); }
     Sardel::RouteTable routeTable() override;
 
 protected:

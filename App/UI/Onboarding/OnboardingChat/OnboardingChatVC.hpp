@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatView.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 #include "Platform/Sardel/Navigation.hpp"
@@ -22,7 +23,7 @@ public:
     bool prefersStatusBarHidden() const override { return false; }
     UIKit::UIStatusBarStyle preferredStatusBarStyle() const override;
 
-    std::string routeId() const override { return "onboardingChat"; }
+    std::string routeId() const override { return ::routeId(Screen::onboardingChat); }
     // The app's table: the next step, and the course card detail and the
     // coach's popup over the chat.
     Sardel::RouteTable routeTable() override;

@@ -1,5 +1,6 @@
 #include "App/UI/Onboarding/PickCoach/OnboardingPickCoachVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
@@ -129,9 +130,7 @@ std::function<Vornic::DispatchablePtr()>& OnboardingPickCoachVC::trackCoachSelec
 }
 
 Sardel::RouteTable OnboardingPickCoachVC::routeTable() {
-    Sardel::RouteTable table;
-    table.add(Sardel::NavigationRequest::show("onboardingChat"), showOnboardingChatInstruction(anyStore()));
-    return table;
+    return RouteTableHook::tableFor(Screen::onboardingPickCoach, *this, anyStore());
 }
 
 void OnboardingPickCoachVC::setupInteraction() {

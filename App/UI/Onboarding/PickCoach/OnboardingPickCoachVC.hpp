@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingPickCoachCell.hpp"
 #include "Platform/Sardel/Navigation.hpp"
@@ -60,7 +61,7 @@ public:
 
     bool prefersStatusBarHidden() const override { return false; }
     UIKit::UIStatusBarStyle preferredStatusBarStyle() const override { return UIKit::UIStatusBarStyle::darkContent; }
-    std::string routeId() const override { return "onboardingPickCoach"; }
+    std::string routeId() const override { return ::routeId(Screen::onboardingPickCoach); }
     Sardel::RouteTable routeTable() override;
 
     // The analytics action of a confirmed coach choice, set by the app's

@@ -221,12 +221,7 @@ std::optional<OnboardingVM> OnboardingVC::makeViewModel(const AppState* state) {
 }
 
 Sardel::RouteTable OnboardingVC::routeTable() {
-    // The app's table (the privacy banner over this screen); the coach picker
-    // replaces this screen as the root.
-    auto table = RouteTableHook::tableFor(Screen::onboarding, *this, anyStore());
-    const auto pickCoach = Sardel::NavigationRequest::show("onboardingPickCoach");
-    if (!table.find(pickCoach)) table.add(pickCoach, showOnboardingPickCoachInstruction(anyStore()));
-    return table;
+    return RouteTableHook::tableFor(Screen::onboarding, *this, anyStore());
 }
 
 void OnboardingVC::viewDidLoad() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/AnimationPlayer/AnimationView.hpp"
@@ -77,7 +78,7 @@ public:
     ~OnboardingVC() override;
 
     bool prefersStatusBarHidden() const override { return true; }
-    std::string routeId() const override { return "onboarding"; }
+    std::string routeId() const override { return ::routeId(Screen::onboarding); }
     Sardel::RouteTable routeTable() override;
 
     void handleForeground();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Logic/LiveClass/LiveLogic.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/Player/Live/LiveLS.hpp"
@@ -22,7 +23,7 @@ class LiveVC : public Sardel::ViewControllerWithLocalState<AppState, LiveView, L
                public Sardel::RoutableWithConfiguration {
 public:
     using LiveViewContext = LiveLogic::LiveViewContext;
-    static constexpr const char* routeIdentifier = "live";
+    static constexpr const char* routeIdentifier = screenName(Screen::live);
     static constexpr double controlsHideDelay = 5.0;
 
     std::string routeId() const override { return routeIdentifier; }

@@ -1,5 +1,6 @@
 #include "App/UI/Poses/PoseDetail/PoseDetailVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/UI/Poses/PosesRoutes.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 
@@ -7,7 +8,9 @@ PoseDetailVC::PoseDetailVC(std::shared_ptr<Vornic::AnyStore> store, PoseDetailLS
     : Sardel::ViewControllerWithLocalState<AppState, PoseDetailView, PoseDetailLS>(std::move(store), std::move(localState),
                                                                                    connected) {}
 
-Sardel::RouteTable PoseDetailVC::routeTable() { return PosesRoutes::poseDetailRoutes(); }
+Sardel::RouteTable PoseDetailVC::routeTable() {
+    return RouteTableHook::tableFor(Screen::poseDetail, *this, anyStore());
+}
 
 void PoseDetailVC::setupInteraction() {
     auto view = modellableView();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/Poses/PoseDetail/PoseDetailView.hpp"
 #include "Platform/Sardel/Navigation.hpp"
@@ -12,7 +13,7 @@
 class PoseDetailVC : public Sardel::ViewControllerWithLocalState<AppState, PoseDetailView, PoseDetailLS>,
                      public Sardel::RoutableWithConfiguration {
 public:
-    static constexpr const char* routeIdentifier = "poseDetail";
+    static constexpr const char* routeIdentifier = screenName(Screen::poseDetail);
 
     PoseDetailVC(std::shared_ptr<Vornic::AnyStore> store, PoseDetailLS localState, bool connected = true);
 

@@ -1,5 +1,6 @@
 #include "App/UI/Poses/PosesList/PosesListVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/Poses/PosesLogic.hpp"
 #include "App/UI/Poses/PosesRoutes.hpp"
 #include "App/UI/Poses/PosesList/PoseMetrics.hpp"
@@ -10,7 +11,7 @@ PosesListVC::PosesListVC(std::shared_ptr<Vornic::AnyStore> store, PosesListLS lo
     : Sardel::ViewControllerWithLocalState<AppState, PosesListView, PosesListLS>(std::move(store), std::move(localState),
                                                                                  connected) {}
 
-Sardel::RouteTable PosesListVC::routeTable() { return PosesRoutes::posesListRoutes(anyStore()); }
+Sardel::RouteTable PosesListVC::routeTable() { return RouteTableHook::tableFor(Screen::posesList, *this, anyStore()); }
 
 void PosesListVC::viewWillAppear(bool animated) {
     ViewControllerWithLocalState::viewWillAppear(animated);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/Poses/PosesList/PosesListLS.hpp"
 #include "App/UI/Poses/PosesList/PosesListView.hpp"
@@ -14,7 +15,7 @@
 class PosesListVC : public Sardel::ViewControllerWithLocalState<AppState, PosesListView, PosesListLS>,
                     public Sardel::RoutableWithConfiguration {
 public:
-    static constexpr const char* routeIdentifier = "posesList";
+    static constexpr const char* routeIdentifier = screenName(Screen::posesList);
     static constexpr double textFilterDebounce = 0.1;
 
     PosesListVC(std::shared_ptr<Vornic::AnyStore> store, PosesListLS localState = {}, bool connected = false);

@@ -1,5 +1,6 @@
 #include "App/UI/Profile/AboutYou/AboutYouVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
@@ -139,39 +140,7 @@ AboutYouVC::AboutYouVC(std::shared_ptr<Vornic::AnyStore> store, bool connected)
     modalPresentationStyle = UIKit::UIModalPresentationStyle::fullScreen;
 }
 
-Sardel::RouteTable AboutYouVC::routeTable() {
-    std::weak_ptr<AboutYouVC> weak = std::static_pointer_cast<AboutYouVC>(shared_from_this());
-    auto store = anyStore();
-    // The sheets open with the value the page shows.
-    auto current = [weak]() -> std::optional<AboutYouVM> {
-        auto self = weak.lock();
-        return self && self->isViewLoaded() ? self->viewModel() : std::nullopt;
-    };
-    auto sheet = [](auto screen) {
-        screen->setConnected(true);
-        return std::static_pointer_cast<UIKit::UIViewController>(screen);
-    };
-    Sardel::RouteTable table;
-    table.add(Sardel::NavigationRequest::show(ChangeNameVC::routeID),
-              Sardel::NavigationInstruction::present([store, current, sheet](const std::any&) {
-                  const auto vm = current();
-                  return sheet(std::make_shared<ChangeNameVC>(store, ChangeNameLS{vm ? vm->name : std::nullopt}, false));
-              }));
-    table.add(Sardel::NavigationRequest::show(ChangeGenderVC::routeID),
-              Sardel::NavigationInstruction::present([store, current, sheet](const std::any&) {
-                  const auto vm = current();
-                  return sheet(
-                      std::make_shared<ChangeGenderVC>(store, ChangeGenderLS{vm ? vm->gender : std::nullopt}, false));
-              }));
-    table.add(Sardel::NavigationRequest::show(ChangeBirthYearVC::routeID),
-              Sardel::NavigationInstruction::present([store, current, sheet](const std::any&) {
-                  const auto vm = current();
-                  return sheet(std::make_shared<ChangeBirthYearVC>(
-                      store, ChangeBirthYearLS{vm ? vm->birthYear : std::nullopt}, false));
-              }));
-    table.add(Sardel::NavigationRequest::hide(routeID), Sardel::NavigationInstruction::dismiss(0));
-    return table;
-}
+Sardel::RouteTable AboutYouVC::routeTable() { return RouteTableHook::tableFor(Screen::aboutYou, *this, anyStore()); }
 
 void AboutYouVC::setupInteraction() {
     auto view = modellableView();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
@@ -81,7 +82,7 @@ private:
 
 class AboutYouVC : public Sardel::ViewController<AppState, AboutYouView>, public Sardel::RoutableWithConfiguration {
 public:
-    static constexpr const char* routeID = "aboutYou";
+    static constexpr const char* routeID = screenName(Screen::aboutYou);
 
     explicit AboutYouVC(std::shared_ptr<Vornic::AnyStore> store, bool connected = true);
 

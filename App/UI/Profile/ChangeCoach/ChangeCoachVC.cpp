@@ -1,5 +1,6 @@
 #include "App/UI/Profile/ChangeCoach/ChangeCoachVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Metrics/MetricsActions.hpp"
@@ -145,9 +146,7 @@ ChangeCoachVC::ChangeCoachVC(std::shared_ptr<Vornic::AnyStore> store, ChangeCoac
     : ViewControllerWithLocalState(std::move(store), std::move(localState), connected) {}
 
 Sardel::RouteTable ChangeCoachVC::routeTable() {
-    Sardel::RouteTable table;
-    table.add(Sardel::NavigationRequest::hide(routeID), Sardel::NavigationInstruction::dismiss(0));
-    return table;
+    return RouteTableHook::tableFor(Screen::changeCoach, *this, anyStore());
 }
 
 void ChangeCoachVC::setupInteraction() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingPickCoachCell.hpp"
 #include "Platform/Sardel/Navigation.hpp"
@@ -66,7 +67,7 @@ private:
 class ChangeCoachVC : public Sardel::ViewControllerWithLocalState<AppState, ChangeCoachView, ChangeCoachLS>,
                       public Sardel::RoutableWithConfiguration {
 public:
-    static constexpr const char* routeID = "changeCoach";
+    static constexpr const char* routeID = screenName(Screen::changeCoach);
 
     ChangeCoachVC(std::shared_ptr<Vornic::AnyStore> store, ChangeCoachLS localState = {}, bool connected = true);
 

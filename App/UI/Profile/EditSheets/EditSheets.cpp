@@ -1,5 +1,6 @@
 #include "App/UI/Profile/EditSheets/EditSheets.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
@@ -324,9 +325,8 @@ EditSheetVC<V, LS>::EditSheetVC(std::shared_ptr<Vornic::AnyStore> store, LS loca
 
 template <class V, class LS>
 Sardel::RouteTable EditSheetVC<V, LS>::routeTable() {
-    Sardel::RouteTable table;
-    table.add(Sardel::NavigationRequest::hide(routeId_), Sardel::NavigationInstruction::dismiss(0));
-    return table;
+    const auto screen = screenFromString(routeId_);
+    return screen ? RouteTableHook::tableFor(*screen, *this, this->anyStore()) : Sardel::RouteTable();
 }
 
 template <class V, class LS>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
@@ -185,7 +186,7 @@ private:
 
 class ChangeNameVC : public EditSheetVC<ChangeNameView, ChangeNameLS> {
 public:
-    static constexpr const char* routeID = "changeName";
+    static constexpr const char* routeID = screenName(Screen::changeName);
     ChangeNameVC(std::shared_ptr<Vornic::AnyStore> store, ChangeNameLS localState, bool connected = true);
     void viewDidAppear(bool animated) override;
 
@@ -195,7 +196,7 @@ protected:
 
 class ChangeGenderVC : public EditSheetVC<ChangeGenderView, ChangeGenderLS> {
 public:
-    static constexpr const char* routeID = "changeGender";
+    static constexpr const char* routeID = screenName(Screen::changeGender);
     ChangeGenderVC(std::shared_ptr<Vornic::AnyStore> store, ChangeGenderLS localState, bool connected = true);
 
 protected:
@@ -204,7 +205,7 @@ protected:
 
 class ChangeBirthYearVC : public EditSheetVC<ChangeBirthYearView, ChangeBirthYearLS> {
 public:
-    static constexpr const char* routeID = "changeBirthYear";
+    static constexpr const char* routeID = screenName(Screen::changeBirthYear);
     ChangeBirthYearVC(std::shared_ptr<Vornic::AnyStore> store, ChangeBirthYearLS localState, bool connected = true);
 
 protected:

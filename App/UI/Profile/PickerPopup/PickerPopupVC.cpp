@@ -1,5 +1,6 @@
 #include "App/UI/Profile/PickerPopup/PickerPopupVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
 #include "App/UI/Shared/Styles/ScreenStyles.hpp"
@@ -131,9 +132,7 @@ PickerPopupVC::PickerPopupVC(std::shared_ptr<Vornic::AnyStore> store, PickerPopu
 }
 
 Sardel::RouteTable PickerPopupVC::routeTable() {
-    Sardel::RouteTable table;
-    table.add(Sardel::NavigationRequest::hide(routeID), Sardel::NavigationInstruction::dismiss(0));
-    return table;
+    return RouteTableHook::tableFor(Screen::pickerPopup, *this, anyStore());
 }
 
 void PickerPopupVC::hideThen(std::function<Vornic::DispatchablePtr()> action) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Shared/Components/DayPickerView.hpp"
 #include "App/Shared/Components/TimePickerView.hpp"
@@ -72,7 +73,7 @@ class PickerPopupVC
     : public Components::ViewControllerWithHideableLocalState<AppState, PickerPopupView, PickerPopupLocalState>,
       public Sardel::RoutableWithConfiguration {
 public:
-    static constexpr const char* routeID = "pickerPopup";
+    static constexpr const char* routeID = screenName(Screen::pickerPopup);
 
     PickerPopupVC(std::shared_ptr<Vornic::AnyStore> store, PickerPopupLocalState localState, bool connected = true);
 

@@ -1,5 +1,6 @@
 #include "App/UI/Profile/RemindersPopup/RemindersPopupVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
@@ -159,27 +160,7 @@ void RemindersPopupVC::hideAnimated(std::function<void()> completion) {
 }
 
 Sardel::RouteTable RemindersPopupVC::routeTable() {
-    std::weak_ptr<RemindersPopupVC> weak = std::static_pointer_cast<RemindersPopupVC>(shared_from_this());
-    Sardel::RouteTable table;
-    table.add(Sardel::NavigationRequest::hide(routeID),
-              Sardel::NavigationInstruction::custom([weak](const std::string&, const std::string&, bool, const std::any&,
-                                                           Sardel::Completion completion) {
-                  auto self = weak.lock();
-                  if (!self) {
-                      if (completion) completion();
-                      return;
-                  }
-                  self->hideAnimated([weak, completion] {
-                      auto popup = weak.lock();
-                      auto presenter = popup ? popup->presentingViewController() : nullptr;
-                      if (!presenter) {
-                          if (completion) completion();
-                          return;
-                      }
-                      presenter->dismiss(false, completion);
-                  });
-              }));
-    return table;
+    return RouteTableHook::tableFor(Screen::remindersPopup, *this, anyStore());
 }
 
 void RemindersPopupVC::setupInteraction() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Logic/Reminders/RemindersLogic.hpp"
 #include "App/Shared/Components/DayPickerView.hpp"
 #include "App/Shared/Components/PanDismisserDelegate.hpp"
@@ -73,7 +74,7 @@ private:
 class RemindersPopupVC : public Sardel::ViewControllerWithLocalState<AppState, RemindersPopupView, RemindersPopupLS>,
                          public Sardel::RoutableWithConfiguration {
 public:
-    static constexpr const char* routeID = "remindersPopup";
+    static constexpr const char* routeID = screenName(Screen::remindersPopup);
 
     RemindersPopupVC(std::shared_ptr<Vornic::AnyStore> store, RemindersPopupLS localState, bool connected = true);
 

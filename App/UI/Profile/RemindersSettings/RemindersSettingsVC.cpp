@@ -1,5 +1,6 @@
 #include "App/UI/Profile/RemindersSettings/RemindersSettingsVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
@@ -179,9 +180,7 @@ RemindersSettingsVC::RemindersSettingsVC(std::shared_ptr<Vornic::AnyStore> store
     : ViewControllerWithLocalState(std::move(store), std::move(localState), connected) {}
 
 Sardel::RouteTable RemindersSettingsVC::routeTable() {
-    Sardel::RouteTable table;
-    table.add(Sardel::NavigationRequest::hide(routeID), Sardel::NavigationInstruction::dismiss(0));
-    return table;
+    return RouteTableHook::tableFor(Screen::remindersSettings, *this, anyStore());
 }
 
 void RemindersSettingsVC::setupInteraction() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Shared/Components/DateHelpers.hpp"
 #include "App/State/AppState.hpp"
@@ -76,7 +77,7 @@ class RemindersSettingsVC
     : public Sardel::ViewControllerWithLocalState<AppState, RemindersSettingsView, RemindersSettingsLocalState>,
       public Sardel::RoutableWithConfiguration {
 public:
-    static constexpr const char* routeID = "remindersSettings";
+    static constexpr const char* routeID = screenName(Screen::remindersSettings);
 
     RemindersSettingsVC(std::shared_ptr<Vornic::AnyStore> store, RemindersSettingsLocalState localState,
                         bool connected = true);

@@ -1,5 +1,6 @@
 #include "App/UI/ReviewFlow/ReviewFlow/ReviewFlowVC.hpp"
 
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 #include "App/UI/Shared/ChatCells/ChatStyles.hpp"
 #include "App/UI/ReviewFlow/ReviewFlowRoutes.hpp"
@@ -253,9 +254,7 @@ void ReviewFlowView::clearTransitions() {
 // --- Controller -------------------------------------------------------------
 
 Sardel::RouteTable ReviewFlowVC::routeTable() {
-    Sardel::RouteTable table;
-    for (auto& [request, instruction] : reviewFlowRoutes(anyStore())) table.add(request, instruction);
-    return table;
+    return RouteTableHook::tableFor(Screen::reviewFlow, *this, anyStore());
 }
 
 void ReviewFlowVC::setupInteraction() {

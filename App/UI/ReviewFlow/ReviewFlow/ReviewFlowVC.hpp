@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingSelectionCell.hpp"
@@ -85,7 +86,7 @@ class ReviewFlowVC : public Sardel::ViewControllerWithLocalState<AppState, Revie
 public:
     using ViewControllerWithLocalState::ViewControllerWithLocalState;
 
-    std::string routeId() const override { return "reviewFlow"; }
+    std::string routeId() const override { return ::routeId(Screen::reviewFlow); }
     // Shows the next step over this one; hiding removes every step.
     Sardel::RouteTable routeTable() override;
 

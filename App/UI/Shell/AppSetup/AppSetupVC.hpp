@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/Shell/AppSetup/AppSetupVM.hpp"
 #include "App/UI/Shell/AppSetup/AppSetupView.hpp"
@@ -16,7 +17,7 @@ public:
 
     bool appStarted() const { return appStarted_; }
 
-    std::string routeId() const override { return "appSetup"; }
+    std::string routeId() const override { return ::routeId(Screen::appSetup); }
     Sardel::RouteTable routeTable() override { return {}; }
     bool prefersStatusBarHidden() const override { return true; }
     UIKit::UIStatusBarStyle preferredStatusBarStyle() const override { return UIKit::UIStatusBarStyle::lightContent; }

@@ -1,6 +1,7 @@
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
 
 #include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/Runtime/Log.hpp"
@@ -36,11 +37,6 @@ std::string_view toString(MainTabbar::Tab tab) {
 MainTabbar::TabBuilders& MainTabbar::registeredTabs() {
     static TabBuilders builders;
     return builders;
-}
-
-std::function<Sardel::RouteTable(MainTabbar&)>& MainTabbar::registeredRouteTable() {
-    static std::function<Sardel::RouteTable(MainTabbar&)> table;
-    return table;
 }
 
 std::array<std::string, 3> MainTabbar::imageNames(Tab selected) {
@@ -154,10 +150,7 @@ std::shared_ptr<Foundation::NSObject> MainTabbar::animationControllerForTransiti
     return nullptr;
 }
 
-Sardel::RouteTable MainTabbar::routeTable() {
-    if (auto& table = registeredRouteTable()) return table(*this);
-    return {};
-}
+Sardel::RouteTable MainTabbar::routeTable() { return RouteTableHook::tableFor(Screen::mainTabbar, *this, store); }
 
 void MainTabbar::viewWillAppear(bool animated) {
     UITabBarController::viewWillAppear(animated);

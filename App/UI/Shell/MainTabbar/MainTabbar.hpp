@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Logic/Shell/Screen.hpp"
 #include "App/Metrics/MetricsActions.hpp"
 #include "App/UI/Shared/TopScrollable.hpp"
 #include "Platform/Sardel/Navigation.hpp"
@@ -34,8 +35,6 @@ public:
     // The builders the app registers for its tab screens; a tab without one
     // shows a placeholder screen, named and logged as such.
     static TabBuilders& registeredTabs();
-    // The routes the tab bar handles, as the app registers them.
-    static std::function<Sardel::RouteTable(MainTabbar&)>& registeredRouteTable();
 
     static std::shared_ptr<MainTabbar> make(std::shared_ptr<Vornic::AnyStore> store);
 
@@ -58,7 +57,7 @@ public:
         UIKit::UITabBarController&, const std::shared_ptr<UIKit::UIViewController>& from,
         const std::shared_ptr<UIKit::UIViewController>& to) override;
 
-    std::string routeId() const override { return "mainTabbar"; }
+    std::string routeId() const override { return ::routeId(Screen::mainTabbar); }
     Sardel::RouteTable routeTable() override;
     UIKit::UIStatusBarStyle preferredStatusBarStyle() const override { return UIKit::UIStatusBarStyle::lightContent; }
 
