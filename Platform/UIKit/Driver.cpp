@@ -1,4 +1,5 @@
 #include "Platform/UIKit/Driver.hpp"
+#include "Platform/UIKit/PictureSettling.hpp"
 
 #include "Platform/Foundation/Values/TypeName.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
@@ -214,6 +215,7 @@ std::vector<std::uint8_t> Driver::screenshotPNG(CGFloat scale) const {
 
 std::shared_ptr<const CGImage> Driver::screenshot(CGFloat scale) const {
     runner_.layout();
+    PictureSettling::wait();
     if (!runner_.keyWindow()) return nullptr;
     // Every visible window as the screen shows them: the app's, and those
     // above it (alerts, a floating button) or below it.
@@ -236,6 +238,8 @@ Driver::Comparison Driver::compareWithReference(const std::filesystem::path& pat
                                                 double tolerance) const {
     Comparison result;
     runner_.layout();
+    // A player's picture due now is decoded before the screen is compared.
+    PictureSettling::wait();
     auto key = runner_.keyWindow();
     if (!key) return result;
     auto picture = UIViewRenderer::render(*key, scale);

@@ -72,7 +72,14 @@ TEST(FirstRunChild, DISABLED_Walk) {
     // The welcome screen.
     ASSERT_TRUE(app.untilAdvancing([&] { return app.root() == "onboarding" && app.driver->findByText("Get Started"); }))
         << app.root() << "\n" << app.driver->dumpTree();
+    // The welcome's movie plays behind it.
+    ASSERT_TRUE(Roads::playerPicturesSettled(app));
+    const auto welcomeMovie = Roads::shownVideo(app);
+    ASSERT_FALSE(welcomeMovie.empty()) << "the welcome shows its movie";
     app.picture(road, "welcome");
+    app.runner->advance(1);
+    ASSERT_TRUE(Roads::playerPicturesSettled(app));
+    EXPECT_NE(Roads::shownVideo(app), welcomeMovie) << "the movie moves on";
     ASSERT_TRUE(tapWhenShown(app, "onboarding.getStarted"));
 
     // A new user has not chosen about tracking yet: the privacy banner comes first.

@@ -71,6 +71,19 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     EXPECT_LT(intro, 15) << "a short intro";
     page.pictureChanged(3);
     page.save(kRoad, "live-playing");
+    // The class plays on the page: with nothing else moving on the screen,
+    // its picture keeps changing, screenshot after screenshot.
+    {
+        const auto began = std::chrono::steady_clock::now();
+        int changes = 0;
+        for (int look = 0; look < 5; ++look) {
+            EXPECT_TRUE(page.pictureChanged(5)) << "the class's picture moves on the page (look " << look << ")";
+            ++changes;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        std::printf("the page received %d new pictures of the playing class in %.2f s (%.1f per second)\n", changes,
+                    seconds, changes / seconds);
+    }
     // A tap on the video shows its controls, which leave by themselves.
     ASSERT_TRUE(page.clickUntil("live.video", "live.playPause"));
     for (const char* control : {"live.skimBack", "live.skimForward", "live.seekBar", "live.remainingTime"})
