@@ -448,6 +448,16 @@ void digestLayerFields(Digest& d, const CALayer& layer) {
     d.add(layer.shadowColor), d.add(double(layer.shadowOpacity)), d.add(layer.shadowOffset), d.add(layer.shadowRadius);
     d.add(layer.shadowPath), d.add(layer.backgroundColor), d.add(layer.cornerRadius), d.add(layer.masksToBounds);
     d.add(layer.borderWidth), d.add(layer.borderColor);
+    // A player's frame: each decoded frame is a bitmap of its own, kept
+    // alive with the digest, so a new frame always changes it and a paused
+    // one never does.
+    const auto picture = layer.picture();
+    d.add(picture.has_value());
+    if (picture) {
+        d.add(static_cast<const void*>(picture->pixels.get()));
+        d.keep(picture->pixels);
+        d.add(std::uint64_t(picture->width)), d.add(std::uint64_t(picture->height)), d.add(picture->rect);
+    }
     d.add(layer.mask != nullptr);
     if (layer.mask) {
         d.add(layer.mask->frame), d.add(layer.mask->cornerRadius);

@@ -6,6 +6,7 @@
 #include "App/Tests/Roads/RoadSupport.hpp"
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentState.hpp"
+#include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/UIKit/UIPickerView.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -64,6 +65,8 @@ TEST(FirstRun, ANewUserAnswersTheChatAndFindsTheDayAndCourseClassesMadeFromTheDo
 // --- Child --------------------------------------------------------------------
 
 TEST(FirstRunChild, DISABLED_Walk) {
+    // The welcome's movie plays on the phone's clock.
+    AVFoundation::AVEngineDriver::followMainClock(true);
     LaunchedApp app;
     app.launch();
     ASSERT_EQ(app.root(), "appSetup");

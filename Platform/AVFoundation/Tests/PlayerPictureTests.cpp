@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +145,20 @@ TEST_F(PlayerPicture, TheLayerShowsThePictureDueAtThePlayersTimeAsItPlaysSeeksAn
     player->seek(CMTime::zero(), CMTime::zero(), CMTime::zero(), nullptr);
     EXPECT_EQ(settledPicture(*layer), start);
     EXPECT_EQ(player->currentItem()->status(), AVPlayerItemStatus::readyToPlay);
+    // A seek while paused moves the picture to the frame there (in either
+    // segment), and it stays while the clock runs.
+    for (const double to : {3.0, 7.0, 1.0}) {
+        player->seek(CMTime::seconds(to, 1'000'000), CMTime::zero(), CMTime::zero(), nullptr);
+        const auto sought = settledPicture(*layer);
+        const int due = static_cast<int>(std::lround(to * MovieMaker::framesPerSecond));
+        EXPECT_EQ(likestFrame(sought, due - 3, due + 3), due) << to;
+        Dispatch::MainClock::advance(0.5);
+        EXPECT_EQ(settledPicture(*layer), sought) << to;
+    }
+    // Played again, the picture moves on from there.
+    player->play();
+    Dispatch::MainClock::advance(1.0);
+    EXPECT_EQ(likestFrame(settledPicture(*layer), 27, 33), 30);
 }
 
 TEST_F(PlayerPicture, ALoopingClipStartsItsPicturesOver) {
@@ -168,30 +183,58 @@ TEST_F(PlayerPicture, ALoopingClipStartsItsPicturesOver) {
 }
 
 TEST_F(PlayerPicture, TheVideoGravityPlacesThePictureInTheLayer) {
-    // A square layer: the 16:9 picture is letterboxed when fitted, cropped when filled.
-    struct Case {
+    // A square layer of 200 points on a red view: the 480 x 270 picture is
+    // letterboxed when fitted, cropped at its sides when filled, squashed
+    // when resized. Where the drawn pixels come from is checked against each
+    // placement: the drawing matches its own closely and the others worse.
+    struct Placement {
         AVLayerVideoGravity gravity;
-        bool pictureAtTheTop; // whether the picture reaches the top edge
-        bool pictureSquashed; // whether the whole picture is drawn into the square
+        const char* name;
+        UIKit::CGRect rect; // where the whole picture lies, in the layer
     };
-    for (const Case c : {Case{AVLayerVideoGravity::resizeAspect, false, false},
-                         Case{AVLayerVideoGravity::resizeAspectFill, true, false},
-                         Case{AVLayerVideoGravity::resize, true, true}}) {
+    const std::vector<Placement> placements = {
+        {AVLayerVideoGravity::resizeAspect, "fit", {0, 43.75, 200, 112.5}},
+        {AVLayerVideoGravity::resizeAspectFill, "fill", {-(480 * 200.0 / 270 - 200) / 2, 0, 480 * 200.0 / 270, 200}},
+        {AVLayerVideoGravity::resize, "resize", {0, 0, 200, 200}},
+    };
+    // The mean difference per channel between the drawing and the picture
+    // placed at `rect` (red outside it), over a grid of points.
+    const auto mismatch = [](const UIKit::CGImage& drawn, const std::vector<std::uint32_t>& frame, UIKit::CGRect rect) {
+        double sum = 0;
+        int points = 0;
+        for (int y = 3; y < 200; y += 7)
+            for (int x = 3; x < 200; x += 7) {
+                const double cx = x + 0.5, cy = y + 0.5;
+                int r = 255, g = 0, b = 0;
+                if (cx >= rect.minX() && cx < rect.maxX() && cy >= rect.minY() && cy < rect.maxY()) {
+                    const int sx = std::clamp(static_cast<int>((cx - rect.minX()) * 480 / rect.width()), 0, 479);
+                    const int sy = std::clamp(static_cast<int>((cy - rect.minY()) * 270 / rect.height()), 0, 269);
+                    const std::uint32_t word = frame[static_cast<std::size_t>(sy) * 480 + static_cast<std::size_t>(sx)];
+                    r = (word >> 16) & 0xFF, g = (word >> 8) & 0xFF, b = word & 0xFF;
+                }
+                const auto p = drawn.pixel(x, y);
+                sum += std::abs(p.red - r) + std::abs(p.green - g) + std::abs(p.blue - b);
+                ++points;
+            }
+        return sum / (3.0 * points);
+    };
+    for (const auto& placement : placements) {
         auto layer = showing("/clip/master.m3u8");
-        settledPicture(*layer);
+        const auto frame = settledPicture(*layer);
+        ASSERT_EQ(frame.size(), 480u * 270u);
         auto host = std::make_shared<UIKit::UIView>(UIKit::CGRect{0, 0, 200, 200});
         host->setBackgroundColor(UIKit::UIColor(1, 0, 0, 1));
         layer->setFrame({0, 0, 200, 200});
-        layer->setVideoGravity(c.gravity);
+        layer->setVideoGravity(placement.gravity);
         host->layer().addSublayer(layer);
         auto image = UIKit::UIViewRenderer::render(*host, 1);
         ASSERT_TRUE(image);
-        const auto top = image->pixel(100, 2), middle = image->pixel(100, 100);
-        const bool red = top.red == 255 && top.green == 0 && top.blue == 0;
-        EXPECT_EQ(!red, c.pictureAtTheTop) << static_cast<int>(c.gravity);
-        EXPECT_FALSE(middle.red == 255 && middle.green == 0 && middle.blue == 0) << static_cast<int>(c.gravity);
-        const auto rect = layer->picture()->rect;
-        EXPECT_EQ(rect.width() == 200 && rect.height() == 200, c.pictureSquashed) << static_cast<int>(c.gravity);
+        const double own = mismatch(*image, frame, placement.rect);
+        EXPECT_LT(own, 12) << placement.name << ": the picture lies where its gravity puts it";
+        for (const auto& other : placements) {
+            if (other.name == placement.name) continue;
+            EXPECT_GT(mismatch(*image, frame, other.rect), own + 10) << placement.name << " is not drawn as " << other.name;
+        }
     }
 }
 
