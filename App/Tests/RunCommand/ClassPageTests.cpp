@@ -110,13 +110,13 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
         const std::string before = chromium.imageChecksum("screen");
         ASSERT_FALSE(before.empty());
         ASSERT_TRUE(chromium.evaluate("window.classPictures = 0; document.getElementById('screen')"
-                                      ".addEventListener('load', () => ++window.classPictures); 0"));
+                                      ".addEventListener('load', () => ++window.classPictures); 'counting'"));
         const double cpuBefore = groupCpuSeconds(script.group());
         const double appBefore = groupCpuSeconds(script.group(), "Zave");
         const auto from = std::chrono::steady_clock::now();
         const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count(); };
         chromium.waitFor([&] { return elapsed() >= 3; }, 10);
-        const auto received = chromium.evaluate("window.classPictures");
+        const auto received = chromium.evaluate("String(window.classPictures)");
         const double seconds = elapsed();
         const double cpu = groupCpuSeconds(script.group()) - cpuBefore;
         const double app = groupCpuSeconds(script.group(), "Zave") - appBefore;
