@@ -5,7 +5,7 @@
 // the analytics jobs of the 1,000 dispatches waited for inside the step.
 #include "Benchmarks/Support/Alternate.hpp"
 #include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"

@@ -24,6 +24,30 @@ set(ZAVE_LINKS_Tavlo Hestora Oclund Mornel Varnet Quivet Stovra)
 # room always includes its own, and every room may use the platform layers.
 # A new folder under App/ needs a row here before it builds.
 set(ZAVE_LINKS_Mivell ${ZAVE_LIBRARIES})
+# Inside the framework each folder of Mivell/Sources/Components is a room
+# Mivell<Folder>, and the rest of Mivell/Sources is MivellCommon, below them
+# all. A component uses Common and the components below it; the manager
+# (MivellManager) is the one room that wires the components together. In
+# another room's row, Mivell names the whole framework.
+set(ZAVE_LINKS_MivellCommon ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellAugurel MivellCommon ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellCustomerSupport MivellCommon ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellMigration MivellCommon ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellRemoteContents MivellCommon ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellMarketing MivellAugurel MivellCommon ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellAnalytics MivellMarketing MivellCommon ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellUserNotification MivellAnalytics MivellCommon ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellSecretMenu MivellAnalytics MivellAugurel MivellRemoteContents MivellCommon ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellLegal MivellAugurel MivellSecretMenu MivellCommon ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellAppSetup MivellAnalytics MivellRemoteContents MivellCommon ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellRemoteConfiguration MivellAppSetup MivellAugurel MivellCommon ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellForceUpdater MivellAnalytics MivellAppSetup MivellCommon ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellReview MivellForceUpdater MivellCommon ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellLaunch MivellAnalytics MivellAugurel MivellRemoteContents MivellSecretMenu MivellCommon
+    ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellManager MivellAnalytics MivellAppSetup MivellAugurel MivellCustomerSupport MivellForceUpdater
+    MivellLegal MivellMarketing MivellMigration MivellRemoteConfiguration MivellRemoteContents MivellReview
+    MivellSecretMenu MivellUserNotification MivellLaunch MivellCommon ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppModels Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppBackend AppModels Mivell ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_AppState AppModels AppBackend Mivell ${ZAVE_LIBRARIES})

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/State/AppState.hpp"
-#include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellDependencies.hpp"
 #include "Platform/Foundation/Values/Date.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 #include "Platform/Vornic/SideEffectContext.hpp"

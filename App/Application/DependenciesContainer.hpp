@@ -12,7 +12,7 @@
 #include "App/Logic/Shell/Migrations.hpp"
 #include "App/State/AppState.hpp"
 #include "App/UI/Player/BackgroundAudio/ZaveBackgroundAudioManager.hpp"
-#include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellDependencies.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsEnvironment.hpp"
 #include "Platform/Sardel/Navigation.hpp"
@@ -61,6 +61,9 @@ public:
     std::shared_ptr<Stovra::KVStorage> kvStorage() const override { return kvStorage_; }
     std::shared_ptr<Stovra::SecretsStorage> secretsStorage() const override { return secretsStorage_; }
     Foundation::Locale locale() const override { return Foundation::Locale::current(); }
+    std::shared_ptr<const Mivell::RemoteContentsDelegate> remoteContentsDelegate() const override {
+        return remoteContentsDelegate_;
+    }
     // The app's rows of the staff menu.
     Mivell::SecretMenuDelegate secretMenuDelegate() const override;
 };

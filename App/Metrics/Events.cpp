@@ -13,7 +13,7 @@
 #include "App/Logic/Reminders/RemindersLogic.hpp"
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDispatchables.hpp"
-#include "Mivell/Sources/Components/Legal/LegalState.hpp"
+#include "Mivell/Sources/Common/Models/Legal/LegalState.hpp"
 #include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 
 namespace Metrics {

@@ -1,8 +1,8 @@
 #include "App/Metrics/LoadingErrorEvent.hpp"
 
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
-#include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Utilities/DebugEventsManager.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 
 Foundation::Error makeError(DebugEventError error) {
     return Foundation::Error::typed(error, "DebugEventError", 0, "The class could not be loaded");

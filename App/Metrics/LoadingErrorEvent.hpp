@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
-#include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
+#include "Mivell/Sources/Common/Utilities/DebugEventsManager.hpp"
 #include "Platform/Foundation/Values/Error.hpp"
 
 // The class player's failure to load a clip's asset.

@@ -3,8 +3,8 @@
 #include "App/Models/Focus.hpp"
 #include "App/Models/Pose.hpp"
 #include "App/Models/Sequence.hpp"
-#include "Mivell/Sources/Components/RemoteContents/RawResourcesContainer.hpp"
-#include "Mivell/Sources/Components/RemoteContents/RemoteContentReading.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/RawResourcesContainer.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/RemoteContentReading.hpp"
 
 #include <tl/expected.hpp>
 

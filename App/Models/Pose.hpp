@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Models/Level.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Resource.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/Resource.hpp"
 #include "Platform/Foundation/Values/URL.hpp"
 
 #include <optional>

@@ -68,6 +68,7 @@ AVAudioPlayer::~AVAudioPlayer() = default;
 
 bool AVAudioPlayer::play() {
     playing_ = true;
+    AVEngineDriver::clockNeeded();
     return true;
 }
 
@@ -87,6 +88,7 @@ void AVAudioPlayer::setVolume(float volume, double fadeDuration) {
     fadeTo_ = volume;
     fadeElapsed_ = 0;
     fadeDuration_ = fadeDuration;
+    AVEngineDriver::clockNeeded();
 }
 
 void AVAudioPlayer::step(double seconds) {
@@ -117,6 +119,17 @@ void AVAudioPlayer::advanceClock(double seconds) {
             if (auto player = weak.lock()) live.push_back(player);
     }
     for (const auto& player : live) player->step(seconds);
+}
+
+bool AVAudioPlayer::anyMoving() {
+    std::vector<std::shared_ptr<AVAudioPlayer>> live;
+    {
+        std::lock_guard guard(playersMutex);
+        for (const auto& weak : audioPlayers())
+            if (auto player = weak.lock()) live.push_back(player);
+    }
+    return std::any_of(live.begin(), live.end(),
+                       [](const auto& player) { return player->playing_ || player->fadeDuration_ > 0; });
 }
 
 } // namespace AVFoundation

@@ -36,6 +36,8 @@ public:
 
     // Moves every live player by `seconds` (the engine clock calls this).
     static void advanceClock(double seconds);
+    // Whether a live player plays or fades its volume.
+    static bool anyMoving();
 
     AVAudioPlayer() = default;
 

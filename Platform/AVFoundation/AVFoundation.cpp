@@ -147,18 +147,59 @@ void followMainClock(bool follow) {
 }
 
 namespace {
-// The run of real-time ticks that is current; a new run or a stop ends the others.
-std::atomic<std::uint64_t> realTimeRun{0};
+// The real-time clock: its current run (a new run or a stop ends the others),
+// and whether it rests because nothing was moving at its last tick.
+struct RealTimeClock {
+    std::mutex mutex;
+    std::uint64_t run = 0;
+    bool following = false;
+    bool resting = false;
+    double tick = 0.1;
+    double rate = 1;
+};
+RealTimeClock& realTimeClock() {
+    static RealTimeClock clock;
+    return clock;
+}
+
+// Whether a player plays (its rate is not 0) or an audio player plays or fades.
+bool anythingMoves() {
+    std::vector<std::shared_ptr<AVPlayer>> live;
+    {
+        std::lock_guard guard(registryMutex);
+        for (const auto& weak : players())
+            if (auto player = weak.lock()) live.push_back(player);
+    }
+    for (const auto& player : live)
+        if (player->rate() != 0) return true;
+    return AVAudioPlayer::anyMoving();
+}
 
 void realTimeTick(std::uint64_t run, double tick, double rate, std::chrono::steady_clock::time_point last) {
     auto main = Dispatch::DispatchQueue::main();
     main.asyncAfter(Dispatch::DispatchTime::now() + tick, [run, tick, rate, last] {
-        if (realTimeRun.load() != run) return;
+        {
+            std::lock_guard guard(realTimeClock().mutex);
+            if (realTimeClock().run != run) return;
+        }
         const auto now = std::chrono::steady_clock::now();
         if (!Dispatch::MainClock::isManual()) {
             const double seconds = std::chrono::duration<double>(now - last).count() * rate;
             AVPlayer::advanceClock(seconds);
             AVAudioPlayer::advanceClock(seconds);
+        }
+        {
+            // With nothing to move the clock rests, so that an idle app is not
+            // woken ten times a second; a player that starts moving wakes it.
+            // Checked under the clock's lock: a start either is seen here or
+            // finds the clock resting.
+            auto& clock = realTimeClock();
+            std::lock_guard guard(clock.mutex);
+            if (clock.run != run) return;
+            if (!anythingMoves()) {
+                clock.resting = true;
+                return;
+            }
         }
         realTimeTick(run, tick, rate, now);
     });
@@ -166,9 +207,30 @@ void realTimeTick(std::uint64_t run, double tick, double rate, std::chrono::stea
 } // namespace
 
 void followRealTime(bool follow, double tick, double rate) {
-    const std::uint64_t run = ++realTimeRun;
     if (!std::isfinite(rate) || rate <= 0) rate = 1;
-    if (follow && tick > 0) realTimeTick(run, tick, rate, std::chrono::steady_clock::now());
+    auto& clock = realTimeClock();
+    std::lock_guard guard(clock.mutex);
+    const std::uint64_t run = ++clock.run;
+    clock.following = follow && tick > 0;
+    clock.resting = false;
+    clock.tick = tick;
+    clock.rate = rate;
+    if (clock.following) realTimeTick(run, tick, rate, std::chrono::steady_clock::now());
+}
+
+void clockNeeded() {
+    auto& clock = realTimeClock();
+    std::lock_guard guard(clock.mutex);
+    if (!clock.following || !clock.resting) return;
+    clock.resting = false;
+    // The time it rested moved nothing: it counts from now.
+    realTimeTick(clock.run, clock.tick, clock.rate, std::chrono::steady_clock::now());
+}
+
+bool realTimeClockResting() {
+    auto& clock = realTimeClock();
+    std::lock_guard guard(clock.mutex);
+    return clock.resting;
 }
 
 std::optional<double> clockRate(std::string_view text) {
@@ -517,8 +579,11 @@ float AVPlayer::rate() const {
 }
 
 void AVPlayer::setRate(float rate) {
-    std::lock_guard guard(mutex_);
-    rate_ = rate;
+    {
+        std::lock_guard guard(mutex_);
+        rate_ = rate;
+    }
+    if (rate != 0) AVEngineDriver::clockNeeded();
 }
 
 std::shared_ptr<AVQueuePlayer> AVQueuePlayer::make(std::vector<std::shared_ptr<AVPlayerItem>> items) {

@@ -250,7 +250,13 @@ void followMainClock(bool follow = true);
 // seconds per real second; a rate that is not a finite number above zero is
 // taken as 1). The running app uses it; under manual time it leaves the
 // clock to followMainClock.
+// While nothing plays or fades the timer rests (no main-queue wake); a
+// player that starts moving wakes it through clockNeeded.
 void followRealTime(bool follow = true, double tick = 0.1, double rate = 1);
+// Players call it when they start moving: wakes a resting real-time clock.
+void clockNeeded();
+// Whether the real-time clock rests (for tests and tools).
+bool realTimeClockResting();
 // The rate a setting's text names: a finite decimal number above zero, with
 // nothing around it; none for any other text.
 std::optional<double> clockRate(std::string_view text);

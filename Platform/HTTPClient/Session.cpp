@@ -95,12 +95,12 @@ void DataRequest::State::send(const std::shared_ptr<State>& self) {
         self->finish(RawResponse{std::nullopt, std::nullopt, std::nullopt, std::move(error)}, false);
         return;
     }
-    std::shared_ptr<Foundation::URLSessionTask> task;
+    std::shared_ptr<Foundation::URLSessionTask> toResume;
     {
         std::lock_guard lock(self->mutex);
         self->request = *built;
         if (self->cancelled) {
-            task = nullptr;
+            toResume = nullptr;
         } else {
             // The transfer completes on the queue of the first handler
             // waiting for it, which then runs there without another hop.
@@ -116,10 +116,10 @@ void DataRequest::State::send(const std::shared_ptr<State>& self) {
                     self->finish(std::move(raw));
                 },
                 std::move(completionQueue));
-            task = self->task;
+            toResume = self->task;
         }
     }
-    if (task) task->resume();
+    if (toResume) toResume->resume();
     else
         self->finish(RawResponse{*built, std::nullopt, std::nullopt,
                                  makeClientError(ClientError::Kind::explicitlyCancelled, "cancelled before it was sent")},

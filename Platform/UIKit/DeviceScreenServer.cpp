@@ -120,7 +120,9 @@ struct DeviceScreenServer::Impl {
     std::mutex pictureMutex;
     std::condition_variable pictureChanged;
     std::uint64_t version = 0;
-    std::vector<std::uint8_t> png;
+    // Shared with the responses that are sending it, so that a request for
+    // the picture copies nothing and holds the lock only to take it.
+    std::shared_ptr<const std::vector<std::uint8_t>> png;
     // Main thread: the last picture drawn and when.
     std::shared_ptr<const CGImage> drawn;
     std::chrono::steady_clock::time_point drawnAt;
@@ -205,23 +207,24 @@ struct DeviceScreenServer::Impl {
     void encodeFrames() {
         for (;;) {
             std::shared_ptr<const CGImage> picture;
-            std::chrono::steady_clock::time_point drawnAt;
+            std::chrono::steady_clock::time_point pictureDrawnAt;
             {
                 std::unique_lock lock(pictureMutex);
                 pictureChanged.wait(lock, [this] { return stopping.load() || toEncode != nullptr; });
                 if (stopping) return;
                 picture = std::move(toEncode);
                 toEncode = nullptr;
-                drawnAt = toEncodeDrawnAt;
+                pictureDrawnAt = toEncodeDrawnAt;
             }
             auto encoded = ImageCodec::encodePNGQuickly(*picture);
             if (!encoded) continue;
+            auto bytes = std::make_shared<const std::vector<std::uint8_t>>(encoded->bytes());
             LaunchMarks::mark(LaunchMarks::Step::firstFrameEncoded);
             {
                 std::lock_guard lock(pictureMutex);
-                png = encoded->bytes();
+                png = std::move(bytes);
                 ++version;
-                versionDrawnAt = drawnAt;
+                versionDrawnAt = pictureDrawnAt;
                 versionEncodedAt = std::chrono::steady_clock::now();
             }
             pictureChanged.notify_all();
@@ -320,17 +323,21 @@ struct DeviceScreenServer::Impl {
         });
         server.Get("/screen.png", [this](const httplib::Request&, httplib::Response& response) {
             waitForVersion(0, std::chrono::duration<double>(kMainThreadWait).count());
-            std::string picture;
+            std::shared_ptr<const std::vector<std::uint8_t>> picture;
             {
                 std::lock_guard lock(pictureMutex);
-                picture.assign(png.begin(), png.end());
+                picture = png;
             }
-            if (picture.empty()) {
+            if (!picture || picture->empty()) {
                 response.status = 503;
                 return;
             }
             response.set_header("Cache-Control", "no-store");
-            response.set_content(std::move(picture), "image/png");
+            response.set_content_provider(picture->size(), "image/png",
+                                          [picture](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                              return sink.write(reinterpret_cast<const char*>(picture->data()) + offset,
+                                                                length);
+                                          });
         });
         // For test harnesses: the centre of the first visible view with this
         // accessibility identifier (else this text), in the page's points.

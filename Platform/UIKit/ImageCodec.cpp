@@ -210,6 +210,10 @@ namespace {
 void appendPNGBytes(png_structp png, png_bytep bytes, png_size_t length) {
     static_cast<Foundation::Data*>(png_get_io_ptr(png))->append(bytes, length);
 }
+void appendPNGBytesToVector(png_structp png, png_bytep bytes, png_size_t length) {
+    auto& out = *static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out.insert(out.end(), bytes, bytes + length);
+}
 void flushNothing(png_structp) {}
 void pngFailed(png_structp png, png_const_charp message) {
     *static_cast<std::string*>(png_get_error_ptr(png)) = message ? message : "libpng failed";
@@ -249,18 +253,23 @@ tl::expected<Foundation::Data, std::string> ImageCodec::encodePNGQuickly(const C
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &problem, pngFailed, pngWarned);
     if (!png) return tl::unexpected(std::string("libpng could not start"));
     png_infop info = png_create_info_struct(png);
-    Foundation::Data data;
     // Everything the jump back skips over lives outside this block.
     std::vector<png_byte> row(static_cast<std::size_t>(width) * (opaque ? 3 : 4));
+    // Room for the stored rows, their filter bytes and the blocks' and chunks' headers.
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(height) * (row.size() + 1) * 1001 / 1000 + 4096);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
         return tl::unexpected(std::string("The PNG file could not be written: ") + problem);
     }
-    png_set_write_fn(png, &data, appendPNGBytes, flushNothing);
+    png_set_write_fn(png, &bytes, appendPNGBytesToVector, flushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 1);
+    // Stored, not compressed: the page is served on the loopback only, where
+    // a few megabytes cost less than compressing them (tens of milliseconds
+    // a frame even at the fastest level).
+    png_set_compression_level(png, 0);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
@@ -269,7 +278,7 @@ tl::expected<Foundation::Data, std::string> ImageCodec::encodePNGQuickly(const C
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return data;
+    return Foundation::Data(std::move(bytes));
 }
 
 } // namespace UIKit

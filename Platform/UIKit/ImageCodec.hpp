@@ -33,8 +33,8 @@ public:
     // The bitmap as a PNG file (8-bit RGBA). Fails on an empty bitmap.
     static tl::expected<Foundation::Data, std::string> encodePNG(const CGImage& image);
     // The same for a picture wanted at once rather than small (the device
-    // screen page's frames): libpng with the fastest compression and no
-    // row filters, 8-bit RGB when every pixel is opaque, else RGBA.
+    // screen page's frames, served on the loopback): libpng storing the rows
+    // uncompressed and unfiltered, 8-bit RGB when every pixel is opaque, else RGBA.
     static tl::expected<Foundation::Data, std::string> encodePNGQuickly(const CGImage& image);
 };
 

@@ -76,6 +76,10 @@ void UICollectionViewFlowLayout::prepare() {
         auto finishLine = [&] {
             for (auto& a : line) {
                 auto r = axis(a->frame);
+                // An item alone on its line stands in the middle of the room
+                // between the insets (at the start when it is wider).
+                if (line.size() == 1)
+                    r.origin.x = lineStart + std::max<CGFloat>(0, (lineEnd - lineStart - r.width()) / 2);
                 r.origin.y = y + (lineHeight - r.height()) / 2;
                 a->frame = axis(r);
             }

@@ -40,7 +40,8 @@ public:
 
 // Items in lines across the scroll direction: each line is filled from the
 // leading edge with the minimum inter-item spacing and wraps when the next
-// item does not fit; items are centred across their line. Sections stack with
+// item does not fit; items are centred across their line, and an item alone
+// on its line is centred along it too. Sections stack with
 // their header, insets and footer. With an estimated item size the layout
 // sizes each item by the size its cell prefers once it has been shown
 // (estimates stand for items not shown yet).

@@ -246,26 +246,43 @@ void drawLayer(cairo_t* cr, const CALayer& layer) {
 }
 
 // One pass of a box blur of `radius` pixels over the premultiplied pixels
-// from `from` along one axis (step: the distance between neighbours).
+// from `from` along one axis (step: the distance between neighbours), the
+// edge pixels repeated beyond the ends. The four channels move together, and
+// each sum is divided by a multiply and a shift, exact for sums this small.
 void boxBlur(std::uint32_t* pixels, int count, int step, int radius, std::vector<std::uint32_t>& line) {
-    line.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) line[static_cast<std::size_t>(i)] = pixels[i * step];
-    for (int shift = 0; shift < 32; shift += 8) {
-        long sum = 0;
-        auto channel = [&](int i) { return static_cast<long>((line[static_cast<std::size_t>(std::clamp(i, 0, count - 1))] >> shift) & 0xFF); };
-        for (int i = -radius; i <= radius; ++i) sum += channel(i);
-        for (int i = 0; i < count; ++i) {
-            std::uint32_t value = static_cast<std::uint32_t>(sum / (2 * radius + 1));
-            std::uint32_t& out = pixels[i * step];
-            out = (out & ~(0xFFu << shift)) | (value << shift);
-            sum += channel(i + radius + 1) - channel(i - radius);
-        }
+    const int span = 2 * radius + 1;
+    // line[t] holds pixel t - radius - 1, the ends repeated.
+    line.resize(static_cast<std::size_t>(count + span + 1));
+    for (int t = 0; t <= radius; ++t) line[static_cast<std::size_t>(t)] = pixels[0];
+    for (int i = 0; i < count; ++i) line[static_cast<std::size_t>(i + radius + 1)] = pixels[i * step];
+    for (int t = count + radius + 1; t < count + span + 1; ++t)
+        line[static_cast<std::size_t>(t)] = pixels[(count - 1) * step];
+    std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int t = 1; t <= span; ++t) {
+        const std::uint32_t w = line[static_cast<std::size_t>(t)];
+        s0 += w & 0xFF, s1 += (w >> 8) & 0xFF, s2 += (w >> 16) & 0xFF, s3 += w >> 24;
+    }
+    // floor(n / span) as (n * m) >> 32 for every n up to 255 * span.
+    const std::uint64_t m = ((std::uint64_t(1) << 32) + static_cast<std::uint64_t>(span) - 1) / static_cast<std::uint64_t>(span);
+    auto q = [m](std::uint32_t n) { return static_cast<std::uint32_t>((n * m) >> 32); };
+    const std::uint32_t* in = line.data() + span + 1;
+    const std::uint32_t* out = line.data() + 1;
+    for (int i = 0; i < count; ++i) {
+        pixels[i * step] = q(s3) << 24 | q(s2) << 16 | q(s1) << 8 | q(s0);
+        const std::uint32_t a = in[i], b = out[i];
+        s0 += (a & 0xFF) - (b & 0xFF);
+        s1 += ((a >> 8) & 0xFF) - ((b >> 8) & 0xFF);
+        s2 += ((a >> 16) & 0xFF) - ((b >> 16) & 0xFF);
+        s3 += (a >> 24) - (b >> 24);
     }
 }
 
 // Blurs what has been drawn under `rect` (in the present user space) on the
 // surface being drawn: three box passes each way, an approximate Gaussian.
-void blurBackdrop(cairo_t* cr, CGRect rect, CGFloat radiusPoints) {
+// The blurred pixels go back only inside the clips in force and inside
+// `rect` with corners of `cornerRadius`: a rounded blur in a rounded card
+// leaves what lies outside the rounding as it was.
+void blurBackdrop(cairo_t* cr, CGRect rect, CGFloat radiusPoints, CGFloat cornerRadius) {
     cairo_surface_t* target = cairo_get_group_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
     double xs[4] = {rect.minX(), rect.maxX(), rect.minX(), rect.maxX()};
@@ -287,15 +304,39 @@ void blurBackdrop(cairo_t* cr, CGRect rect, CGFloat radiusPoints) {
     int radius = std::max(1, static_cast<int>(std::lround(std::abs(unit) / 3)));
     if (x1 - x0 < 2 || y1 - y0 < 2) return;
     cairo_surface_flush(target);
-    unsigned char* data = cairo_image_surface_get_data(target);
-    int stride = cairo_image_surface_get_stride(target) / 4;
-    auto* pixels = reinterpret_cast<std::uint32_t*>(data);
+    const unsigned char* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    // A copy of the pixels under the rectangle, blurred.
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(copy);
+        return;
+    }
+    const int copyStride = cairo_image_surface_get_stride(copy);
+    unsigned char* copyData = cairo_image_surface_get_data(copy);
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(copyData + static_cast<std::size_t>(y - y0) * copyStride,
+                    data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x0) * 4,
+                    static_cast<std::size_t>(x1 - x0) * 4);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(copyData);
+    const int words = copyStride / 4, w = x1 - x0, h = y1 - y0;
     std::vector<std::uint32_t> line;
     for (int pass = 0; pass < 3; ++pass) {
-        for (int y = y0; y < y1; ++y) boxBlur(pixels + y * stride + x0, x1 - x0, 1, radius, line);
-        for (int x = x0; x < x1; ++x) boxBlur(pixels + y0 * stride + x, y1 - y0, stride, radius, line);
+        for (int y = 0; y < h; ++y) boxBlur(pixels + y * words, w, 1, radius, line);
+        for (int x = 0; x < w; ++x) boxBlur(pixels + x, h, words, radius, line);
     }
-    cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
+    cairo_surface_mark_dirty(copy);
+    // Back through the clips, in the shape of the view.
+    cairo_save(cr);
+    roundedRect(cr, rect, cornerRadius);
+    cairo_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, copy, x0 - dx, y0 - dy);
+    cairo_rectangle(cr, x0 - dx, y0 - dy, w, h);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(copy);
 }
 
 void drawView(cairo_t* cr, const UIView& view) {
@@ -317,7 +358,7 @@ void drawView(cairo_t* cr, const UIView& view) {
     if (auto* effect = dynamic_cast<const UIVisualEffectView*>(&view); effect && effect->effect()) {
         // The backdrop is what the surface holds now; a faded view blurs it
         // before its own group starts, and the tint fades with the view.
-        blurBackdrop(cr, bounds, UIVisualEffectView::blurRadius);
+        blurBackdrop(cr, bounds, UIVisualEffectView::blurRadius, layer.cornerRadius);
     }
     if (faded) cairo_push_group(cr);
     drawBackground(cr, layer, bounds);
@@ -564,7 +605,17 @@ std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale) {
 std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows, CGSize size, CGFloat scale) {
     int width = std::max(1, static_cast<int>(std::ceil(size.width * scale - 1e-9)));
     int height = std::max(1, static_cast<int>(std::ceil(size.height * scale - 1e-9)));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    // Drawn straight into the bitmap's own words (rows of 4-byte pixels are
+    // a stride cairo takes), so the picture is not copied out afterwards.
+    std::vector<std::uint32_t> words;
+    cairo_surface_t* surface = nullptr;
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) == width * 4) {
+        words.resize(static_cast<std::size_t>(width) * height);
+        surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words.data()),
+                                                      CAIRO_FORMAT_ARGB32, width, height, width * 4);
+    } else {
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -575,9 +626,14 @@ std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows,
         drawView(cr, *window);
     }
     cairo_destroy(cr);
-    auto image = imageOf(surface);
+    if (words.empty()) {
+        auto image = imageOf(surface);
+        cairo_surface_destroy(surface);
+        return image;
+    }
+    cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
-    return image;
+    return CGImage::make(width, height, std::move(words));
 }
 
 std::uint64_t digestScreen(const std::vector<UIView*>& windows, CGSize size, CGFloat scale,

@@ -6,6 +6,8 @@
 #include "Stovra/Sources/KVStorage/KVStorageJSON.hpp"
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 
 using Mornel::JSONValue;
 using namespace Tavlo::Tavlo;
@@ -19,6 +21,8 @@ struct Fixture {
     std::shared_ptr<double> clock = std::make_shared<double>(1000);
     SessionListener::ManualSessionListener manual = SessionListener::manual();
     std::shared_ptr<SessionManagerImpl> manager = std::make_shared<SessionManagerImpl>();
+    // Where ticks go; none: the user defaults.
+    std::shared_ptr<SessionCounter> sessionCounter;
 
     Fixture() {
         // Cases within one test share the sandbox's user defaults.
@@ -35,7 +39,7 @@ struct Fixture {
         manager->start({Tavlo::BackgroundChecker{[flag] { return flag->load(); }}, events, false, kv, scheduler,
                         Oclund::TimeProvider::make([now] { return Foundation::Date::timeIntervalSinceReferenceDate(*now); },
                                                    [] { return Foundation::Calendar::current(); }),
-                        [] { return Foundation::UUID(); }, listener});
+                        [] { return Foundation::UUID(); }, listener, sessionCounter});
     }
     void tick(int seconds) {
         *clock += seconds;
@@ -186,6 +190,84 @@ TEST(SessionManager, OneTimerRunsAfterAStartSignalInTheBackground) {
     f.tick(2);
     EXPECT_EQ(f.counter(), 2.0);
     EXPECT_EQ(f.stored(SessionManagerImpl::lastSessionKVKey)->id, session.id);
+}
+
+// A run that dies leaves the seconds of its last tick in the counter file,
+// and the next start reads them from there; the ticks themselves change no
+// user default, so they write no settings file.
+TEST(SessionManager, TicksGoToTheCounterFileAndTheNextStartReportsTheLastOne) {
+    const auto path = SessionCounter::defaultPath();
+    std::filesystem::remove(path);
+    Fixture f;
+    f.sessionCounter = SessionCounter::mapped(path);
+    ASSERT_TRUE(f.sessionCounter);
+    f.start();
+    const auto crashedId = f.startEvent(0).id;
+    f.tick(1);
+    f.tick(1);
+    f.tick(5);
+    EXPECT_EQ(f.counter(), 0.0) << "the user default keeps the start's 0";
+    EXPECT_EQ(f.sessionCounter->seconds(crashedId), 7.0);
+
+    // The run stops here without reporting an end; the next one maps the file again.
+    f.manager = std::make_shared<SessionManagerImpl>();
+    f.sessionCounter = SessionCounter::mapped(path);
+    f.events->sessions.clear();
+    f.start();
+    ASSERT_EQ(f.events->sessions.size(), 2u);
+    EXPECT_EQ(f.end(0).sessionStartId, crashedId);
+    EXPECT_TRUE(f.end(0).crashed);
+    EXPECT_EQ(f.end(0).duration, 7.0);
+    const auto opened = f.startEvent(1).id;
+    EXPECT_EQ(f.sessionCounter->seconds(opened), 0.0);
+    EXPECT_FALSE(f.sessionCounter->seconds(crashedId));
+
+    // A normal end leaves nothing to read, and a session the counter does not
+    // hold takes the user default's number, as before the counter.
+    f.manual.triggerSessionEnd();
+    EXPECT_FALSE(f.sessionCounter->seconds(opened));
+    Fixture third;
+    third.sessionCounter = SessionCounter::mapped(path);
+    auto session = openSession(std::nullopt);
+    third.kv->set(session, SessionManagerImpl::lastSessionKVKey, Foundation::JSONEncoder());
+    third.kv->set(4.0, SessionManagerImpl::lastCounterKVKey);
+    third.start();
+    ASSERT_EQ(third.events->sessions.size(), 2u);
+    EXPECT_EQ(third.end(0).duration, 4.0);
+}
+
+TEST(SessionCounter, HoldsOneSessionsSecondsAndReadsBackOnlyWhatItWrote) {
+    const auto folder = std::filesystem::path(std::getenv("ZAVE_HOME")) / "counter-cases";
+    const Foundation::UUID one, two;
+    struct Case {
+        const char* name;
+        std::string fileBefore;  // written before mapping; "-": no file
+        std::optional<double> oneReads;
+    };
+    for (const auto& c : std::initializer_list<Case>{{"no file", "-", std::nullopt},
+                                                     {"empty file", "", std::nullopt},
+                                                     {"a file of something else", std::string(200, 'x'), std::nullopt},
+                                                     {"a file cut short", "ZTSCNT01" + one.uuidString().substr(0, 10), std::nullopt}}) {
+        const auto path = folder / c.name;
+        std::filesystem::create_directories(folder);
+        if (c.fileBefore != "-") std::ofstream(path, std::ios::binary) << c.fileBefore;
+        auto counter = SessionCounter::mapped(path);
+        ASSERT_TRUE(counter) << c.name;
+        EXPECT_EQ(counter->seconds(one), c.oneReads) << c.name;
+        counter->set(one, 12.5);
+        EXPECT_EQ(counter->seconds(one), 12.5) << c.name;
+        EXPECT_FALSE(counter->seconds(two)) << c.name;
+        // Another mapping of the file (as the next process makes) reads it.
+        EXPECT_EQ(SessionCounter::mapped(path)->seconds(one), 12.5) << c.name;
+        counter->set(two, 3);
+        EXPECT_FALSE(counter->seconds(one)) << c.name;
+        EXPECT_EQ(SessionCounter::mapped(path)->seconds(two), 3.0) << c.name;
+        counter->clear();
+        EXPECT_FALSE(SessionCounter::mapped(path)->seconds(two)) << c.name;
+    }
+    // A folder where the file should be: no counter (ticks then go to the user defaults).
+    std::filesystem::create_directories(folder / "a folder");
+    EXPECT_FALSE(SessionCounter::mapped(folder / "a folder"));
 }
 
 TEST(SessionManagerDeathTest, UseBeforeStartStops) {

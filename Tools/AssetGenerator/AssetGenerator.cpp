@@ -131,10 +131,15 @@ void glyphPath(cairo_t* cr, const std::string& shape, bool highlighted) {
     else if (shape == "box") { cairo_rectangle(cr, 0.2, 0.2, 0.6, 0.6); if (highlighted) { line(0.3, 0.5, 0.45, 0.65); cairo_line_to(cr, 0.7, 0.35); } }
     else if (shape.rfind("bars", 0) == 0) {
         const int level = shape.back() - '0';
+        // The level's own bars in the ink, the higher ones faint: a stroke
+        // round a bar this narrow would fill it and light every bar.
         for (int i = 0; i < 4; ++i) {
             const double h = 0.15 + 0.13 * i;
+            cairo_save(cr);
             cairo_rectangle(cr, 0.2 + 0.16 * i, 0.8 - h, 0.1, h);
-            if (i < level) fillNow();
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, i < level ? 1.0 : 0.25);
+            cairo_restore(cr);
         }
     }
     else if (shape == "funnel" || shape == "funnelDot") { line(0.2, 0.25, 0.8, 0.25); cairo_line_to(cr, 0.56, 0.52); cairo_line_to(cr, 0.56, 0.78); cairo_line_to(cr, 0.44, 0.7); cairo_line_to(cr, 0.44, 0.52); cairo_close_path(cr); if (shape == "funnelDot") { circle(0.78, 0.72, 0.08); fillNow(); } }

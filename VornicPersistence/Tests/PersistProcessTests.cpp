@@ -92,9 +92,10 @@ TEST(PersistChild, DISABLED_Launch) {
     ASSERT_NE(home, nullptr);
     setenv("ZAVE_HOME", home, 1);
     Foundation::UserDefaults::resetShared();
-    // Kept to the end of the process, as the app keeps its store.
-    auto* persist = standardPersist(true).release();
-    auto* store = makeStore(*persist).release();
+    // Kept to the end of the process, as the app keeps its store: held from
+    // static storage, never destroyed, and so not a leak.
+    static auto* const persist = standardPersist(true).release();
+    static auto* const store = makeStore(*persist).release();
     std::ofstream(fs::path(home) / "child-restored.txt") << store->getState()->name;
     auto promise = store->dispatch(SetLevel(99));
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !promise.isPending(); }));

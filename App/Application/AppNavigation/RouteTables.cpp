@@ -168,12 +168,12 @@ std::optional<NavigationInstruction> tabbarSheetHide(Screen presented, UIKit::UI
             hider = sheetHider(presented);
         }
         auto dismissAll = [weakBar, completion] {
-            auto bar = weakBar.lock();
-            if (!bar || !bar->presentedViewController()) {
+            auto liveBar = weakBar.lock();
+            if (!liveBar || !liveBar->presentedViewController()) {
                 if (completion) completion();
                 return;
             }
-            bar->dismiss(false, completion);
+            liveBar->dismiss(false, completion);
         };
         if (hider) hider(*sheet, dismissAll);
         else dismissAll();
@@ -203,14 +203,14 @@ NavigationInstruction hideWithAnimation(Screen id, UIKit::UIViewController& scre
             return;
         }
         auto afterSheet = [weak, id, completion] {
-            auto screen = weak.lock();
-            if (!screen) {
+            auto liveScreen = weak.lock();
+            if (!liveScreen) {
                 // Released meanwhile: nothing is left to dismiss, the hide is over.
                 log("Hiding \"" + routeId(id) + "\": the screen was released before it was dismissed");
                 if (completion) completion();
                 return;
             }
-            dismissWithoutAnimation(screen, completion);
+            dismissWithoutAnimation(liveScreen, completion);
         };
         if (auto hider = sheetHider(id)) hider(*self, std::move(afterSheet));
         else afterSheetDelay(std::move(afterSheet));

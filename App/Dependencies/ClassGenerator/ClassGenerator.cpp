@@ -135,9 +135,9 @@ std::shared_ptr<const ClassGenerator::Content> ClassGenerator::Content::make(con
         std::vector<std::uint32_t> tagNumbers;
         bool tableTag = false;
         for (const auto& tag : sequence.appDefined.tags) {
-            auto [entry, added] = c.tagIndex.try_emplace(tag, static_cast<std::uint32_t>(c.tagIndex.size()));
-            tagNumbers.push_back(entry->second);
-            tableTag = tableTag || entry->second < tableTags;
+            auto [tagEntry, added] = c.tagIndex.try_emplace(tag, static_cast<std::uint32_t>(c.tagIndex.size()));
+            tagNumbers.push_back(tagEntry->second);
+            tableTag = tableTag || tagEntry->second < tableTags;
         }
         c.tagsOf.push_back(std::move(tagNumbers));
         c.carriesTableTag.push_back(tableTag);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
-#include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
+#include "Mivell/Sources/Common/Utilities/DebugEventsManager.hpp"
 #include "Mivell/Sources/Components/Analytics/CustomTrackingService.hpp"
 #include "Oclund/Sources/DateProvider/TimeProvider.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Models/Pose.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Resource.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/Resource.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 
 #include <optional>

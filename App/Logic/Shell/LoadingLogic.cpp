@@ -12,7 +12,7 @@
 #include "App/State/AppState.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentDispatchables.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/State/AppState.hpp"
-#include "Mivell/Sources/Components/AppSetup/AppSetupModels.hpp"
+#include "Mivell/Sources/Common/Models/AppSetup/AppSetupModels.hpp"
 #include "Platform/Foundation/Values/Date.hpp"
 #include "Platform/Foundation/Values/Error.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"

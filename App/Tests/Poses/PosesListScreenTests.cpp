@@ -7,7 +7,9 @@
 #include "App/UI/Poses/PosesList/PosesListSearchCell.hpp"
 #include "App/UI/Poses/PosesList/PosesListVC.hpp"
 #include "Platform/UIKit/TextLayout.hpp"
+#include "Platform/UIKit/CGImage.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/UIImage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -243,4 +245,37 @@ TEST(PosesListSearch, TheCancelButtonShowsItsWholeTitleWhileTyping) {
         EXPECT_LT(field->frame().maxX(), cancel->frame().minX()) << "the field ends before the button";
         EXPECT_LE(cancel->convert(cancel->bounds(), nullptr).maxX(), width) << "on the screen";
     }
+}
+
+// A row's level icon lights the bars up to its level and leaves the higher
+// ones faint, in the grey and in the selected purple alike.
+TEST(PosesListCellLevelIcon, LightsOnlyTheBarsOfItsLevel) {
+    for (Level level : {Level::beginner, Level::novice, Level::intermediate, Level::advanced})
+        for (bool selected : {false, true}) {
+            const std::string name = PosesListCell::levelImageName(level, selected);
+            const auto image = UIKit::UIImage::named(name);
+            ASSERT_TRUE(image && image->cgImage()) << name;
+            const auto& bitmap = *image->cgImage();
+            // The four bars stand side by side; each is measured by its mean
+            // opacity low down, where even the shortest one is drawn.
+            auto meanAlpha = [&](int bar) {
+                const double left = 0.2 + 0.16 * bar;
+                double sum = 0;
+                int count = 0;
+                for (int x = int(left * bitmap.width()); x < int((left + 0.1) * bitmap.width()); ++x)
+                    for (int y = int(0.66 * bitmap.height()); y < int(0.78 * bitmap.height()); ++y, ++count)
+                        sum += bitmap.pixel(x, y).alpha;
+                return count ? sum / count : 0.0;
+            };
+            int lit = 0;
+            for (int bar = 0; bar < 4; ++bar) {
+                const double alpha = meanAlpha(bar);
+                EXPECT_TRUE(alpha > 200 || alpha < 100) << name << " bar " << bar << " mean alpha " << alpha;
+                if (alpha > 200)
+                    ++lit;
+                else
+                    EXPECT_GT(alpha, 20) << name << " bar " << bar << ": an unlit bar is still shown, faint";
+            }
+            EXPECT_EQ(lit, Models::levelNumber(level)) << name;
+        }
 }

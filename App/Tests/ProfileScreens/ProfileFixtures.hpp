@@ -4,7 +4,7 @@
 #include "App/State/AppState.hpp"
 #include "App/Tests/Support/AppFixtures.hpp"
 #include "App/Tests/Support/ScreenHarness.hpp"
-#include "Mivell/Sources/Components/Legal/TrackingConsentState.hpp"
+#include "Mivell/Sources/Common/Models/Legal/TrackingConsentState.hpp"
 
 #include <memory>
 #include <string>

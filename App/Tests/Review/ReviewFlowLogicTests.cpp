@@ -131,8 +131,9 @@ TEST(ReviewFlowLogic, AnAnswerLeadsOnEvenWhenItCannotBeRecorded) {
         EXPECT_EQ(steps[0], (Context{Step::liked, {}}));
         EXPECT_EQ(steps[1].step, Step::disliked);
         auto reasons = steps[1].negativeFeedbackReasons;
-        if (!withRandomSource)
+        if (!withRandomSource) {
             EXPECT_EQ(reasons, std::vector<R>(allNegativeFeedbackReasons.begin(), allNegativeFeedbackReasons.end()));
+        }
         std::sort(reasons.begin(), reasons.end());
         EXPECT_EQ(reasons, std::vector<R>(allNegativeFeedbackReasons.begin(), allNegativeFeedbackReasons.end()));
         EXPECT_TRUE(store.surveyAnswers.empty());

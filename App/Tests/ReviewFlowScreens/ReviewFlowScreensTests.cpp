@@ -102,7 +102,8 @@ TEST(ReviewFlowVM, MessagesPerStepAndTheNameTakenLiterally) {
     EXPECT_FALSE(ReviewFlowVM::make(nullptr, local));
     AppState noCoach = userState();
     noCoach.userData.onboarding.chosenCoach.reset();
-    EXPECT_FALSE(ReviewFlowVM::make(&noCoach, local));
+    ASSERT_TRUE(ReviewFlowVM::make(&noCoach, local)) << "no coach chosen: the chat is still shown";
+    EXPECT_EQ(ReviewFlowVM::make(&noCoach, local)->message(0).coach, Models::Coach::firstCoach);
     const AppState state = userState("%@ 100%% %1@", Preference::like);
     EXPECT_FALSE(ReviewFlowVM::make(&state, ReviewFlowLocalState{}));
 
@@ -132,6 +133,7 @@ TEST_F(ReviewFlowScreen, DislikeTickSendAndDismiss) {
     (void)app->store->dispatch(std::make_shared<const Sardel::Show>("reviewFlow", false,
                                                                      std::any(ReviewFlowLogic::Context{Step::questionShown, {}})));
     ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::questionShown); }));
+    std::vector<std::weak_ptr<ReviewFlowVC>> steps{front()};
     auto question = front()->modellableView();
     EXPECT_EQ(alphas(*question), (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0}));
     expectPicture("review-question");
@@ -141,6 +143,7 @@ TEST_F(ReviewFlowScreen, DislikeTickSendAndDismiss) {
     ASSERT_EQ(app->recorded->all<ReviewFlowLogic::ExpressPreference>().size(), 1u);
     EXPECT_EQ(app->recorded->all<ReviewFlowLogic::ExpressPreference>()[0]->preference, Preference::dislike);
     auto disliked = front();
+    steps.push_back(disliked);
     auto view = disliked->modellableView();
     EXPECT_EQ(alphas(*view), (std::vector<float>{1, 1, 1, 0, 0, 0, 1, 0}));
     EXPECT_EQ(view->messageCells[1]->model()->message, "Not really...");
@@ -168,6 +171,7 @@ TEST_F(ReviewFlowScreen, DislikeTickSendAndDismiss) {
     auto sent = app->recorded->all<ReviewFlowLogic::SendFeedback>()[0]->reasons;
     std::sort(sent.begin(), sent.end());
     EXPECT_EQ(sent, (std::vector<Reason>{Reason::expensive, Reason::features})) << "the ticked reasons, by row";
+    steps.push_back(front());
     auto thanks = front()->modellableView();
     EXPECT_EQ(alphas(*thanks), (std::vector<float>{1, 1, 1, 1, 1, 0, 0, 1}));
     EXPECT_EQ(thanks->messageCells[3]->model()->message, "Feedback Sent");
@@ -179,6 +183,9 @@ TEST_F(ReviewFlowScreen, DislikeTickSendAndDismiss) {
     ASSERT_TRUE(waitFor([&] { return app->window->rootViewController()->presentedViewController() == nullptr; }))
         << "every step is gone";
     EXPECT_EQ(app->recorded->all<ReviewFlowLogic::HideView>().size(), 1u);
+    disliked.reset();
+    runner.settle();
+    for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_TRUE(steps[i].expired()) << "step " << i << " is still held";
 }
 
 TEST_F(ReviewFlowScreen, AnEarlierAnswerIsShownAndLikedEndsWithTheButton) {
@@ -194,6 +201,21 @@ TEST_F(ReviewFlowScreen, AnEarlierAnswerIsShownAndLikedEndsWithTheButton) {
     EXPECT_EQ(view->messageCells[2]->model()->message, "Thanks, I'm really glad to hear that!");
     EXPECT_DOUBLE_EQ(view->dismissButton->frame().minY(), view->messageCells[2]->frame().maxY() + 30);
     EXPECT_EQ(view->dismissButton->frame().height(), 50);
+}
+
+TEST_F(ReviewFlowScreen, AUserWithoutACoachCanAnswerAndLeave) {
+    AppState coachless = userState();
+    coachless.userData.onboarding.chosenCoach.reset();
+    launch(coachless);
+    (void)app->store->dispatch(std::make_shared<const Sardel::Show>(
+        "reviewFlow", false, std::any(ReviewFlowLogic::Context{Step::questionShown, {}})));
+    ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::questionShown); }));
+    EXPECT_EQ(alphas(*front()->modellableView()), (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0}));
+    ASSERT_TRUE(driver.tap("Totally!")) << "the answers are on screen";
+    ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::liked); }));
+    ASSERT_TRUE(driver.tap("Got It!")) << "the way out is on screen";
+    ASSERT_TRUE(waitFor([&] { return app->window->rootViewController()->presentedViewController() == nullptr; }));
+    EXPECT_EQ(app->recorded->all<ReviewFlowLogic::HideView>().size(), 1u);
 }
 
 TEST(ReviewSurveyCell, RowsFollowTheModelAndSendCollectsTheTicks) {

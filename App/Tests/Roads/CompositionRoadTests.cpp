@@ -147,6 +147,11 @@ TEST(CompositionRoadChild, DISABLED_EveryHookFilled) {
     walk.record(container->mivell->userNotification()->environment(), "userNotificationEnvironment");
     EXPECT_TRUE(walk.unset.empty()) << "left unfilled: " << joined(walk.unset);
 
+    // The framework's remote contents ask the app which media to warm.
+    const auto contents = container->mivell->remoteContentsEnvironment();
+    ASSERT_NE(contents, nullptr);
+    EXPECT_NE(contents->delegate, nullptr) << "the content's media warm-up has no delegate";
+
     // The staff menu's own section, as the framework reads it.
     const auto dependencies = container->mivellDependencies();
     const auto menu = dependencies->secretMenuDelegate();

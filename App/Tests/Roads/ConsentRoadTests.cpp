@@ -10,7 +10,7 @@
 #include "Mivell/Sources/Components/Legal/Consent/Settings/TrackingConsentSettingsVC.hpp"
 #include "Mivell/Sources/Components/Legal/Consent/Settings/TrackingConsentSettingsView.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentDispatchables.hpp"
-#include "Mivell/Sources/Components/Legal/TrackingConsentState.hpp"
+#include "Mivell/Sources/Common/Models/Legal/TrackingConsentState.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Platform/AnalyticsKit/Analytics.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"

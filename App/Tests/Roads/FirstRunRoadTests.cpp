@@ -5,7 +5,7 @@
 // content service served.
 #include "App/Tests/Roads/RoadSupport.hpp"
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
-#include "Mivell/Sources/Components/Legal/TrackingConsentState.hpp"
+#include "Mivell/Sources/Common/Models/Legal/TrackingConsentState.hpp"
 #include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/UIKit/UIPickerView.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"

@@ -3,7 +3,7 @@
 #include "App/Tests/Roads/RoadSupport.hpp"
 #include "App/UI/Onboarding/Welcome/OnboardingVC.hpp"
 #include "App/UI/Shell/AppSetup/AppSetupVC.hpp"
-#include "Mivell/Sources/Components/Legal/TrackingConsentState.hpp"
+#include "Mivell/Sources/Common/Models/Legal/TrackingConsentState.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"

@@ -99,6 +99,9 @@ TEST(ReviewRoad, ADislikeAnswersTheSurveyAndEndsTheQuestions) {
 TEST(ReviewRoad, LeaveAReviewInTheProfileOpensTheStorePage) {
     EXPECT_EQ(TestSupport::runChildTest("ReviewRoadChild.DISABLED_LeaveAReview", {}), 0);
 }
+TEST(ReviewRoad, AUserWithoutACoachCanAnswerAndLeave) {
+    EXPECT_EQ(TestSupport::runChildTest("ReviewRoadChild.DISABLED_Coachless", {}), 0);
+}
 
 // --- Children ------------------------------------------------------------------
 
@@ -213,4 +216,24 @@ TEST(ReviewRoadChild, DISABLED_LeaveAReview) {
     EXPECT_NE(url.find("action=write-review"), std::string::npos) << url;
     app.advance(0.5);
     app.picture(road, "store-page-opened");
+}
+
+// Onboarded without picking a coach: the question still comes with its
+// answers, and the last step still has its way out.
+TEST(ReviewRoadChild, DISABLED_Coachless) {
+    const std::string road = "review-coachless";
+    LaunchedApp app;
+    reviewPolicy(app, 0);
+    if (HasFatalFailure()) return;
+    app.launch();
+    app.onboardToTabs();
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(app.state()->userData.onboarding.chosenCoach.has_value()) << "this road needs a user without a coach";
+
+    openAndClosePose(app, road, false);
+    if (HasFatalFailure()) return;
+    expectStep(app, Step::questionShown, "Totally!", road, "question");
+    ASSERT_TRUE(app.driver->tap("Totally!"));
+    expectStep(app, Step::liked, "Thanks, I'm really glad to hear that!", road, "liked");
+    dismissReview(app);
 }

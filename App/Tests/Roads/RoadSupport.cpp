@@ -103,6 +103,10 @@ LaunchedApp::LaunchedApp(LocalServices::Options options) {
         Foundation::UserDefaults::resetShared();
     }
     if (options.kestrinKey.empty()) options.kestrinKey = "road-tests-signing-key";
+    if (!options.serveMedia && refusingMedia->valid())
+        for (auto& deployment : options.deployments)
+            if (deployment.content.mediaBaseURL == SampleContent::Options{}.mediaBaseURL)
+                deployment.content.mediaBaseURL = refusingMedia->origin();
     services = LocalServices::Services::start(std::move(options));
     services->trustInThisProcess();
     auto info = Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR)->infoDictionary().value_or(Foundation::PropertyListDictionary{});

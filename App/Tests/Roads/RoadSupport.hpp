@@ -10,6 +10,7 @@
 #include "Platform/UIKit/Runner.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
+#include "Tools/TestSupport/SilentHost.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -44,6 +45,10 @@ void savePNG(const std::vector<std::uint8_t>& png, const std::string& road, cons
 std::filesystem::path picturesFolder();
 
 struct LaunchedApp {
+    // Where the content's media point when the road does not serve them: a
+    // loopback port that refuses at once, so that no road waits on a name
+    // lookup of the sample media host.
+    std::unique_ptr<TestSupport::SilentHost> refusingMedia = std::make_unique<TestSupport::SilentHost>();
     std::unique_ptr<LocalServices::Services> services;
     std::unique_ptr<UIKit::Runner> runner;
     std::unique_ptr<UIKit::Driver> driver;
@@ -52,7 +57,8 @@ struct LaunchedApp {
 
     // Starts the local services (with `options`, a signing key added) and
     // points the app's settings at them; the phone's data lies in the folder
-    // homeVariable names, if set. Notifications are allowed.
+    // homeVariable names, if set. Notifications are allowed. Deployments that
+    // keep the sample media host have their media at refusingMedia instead.
     explicit LaunchedApp(LocalServices::Options options = {});
     ~LaunchedApp();
     LaunchedApp(const LaunchedApp&) = delete;

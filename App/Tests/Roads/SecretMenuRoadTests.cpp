@@ -3,7 +3,7 @@
 // backend request going there.
 #include "App/Tests/Roads/RoadSupport.hpp"
 #include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuQuillfernerViewController.hpp"
-#include "Mivell/Sources/Components/SecretMenu/SecretMenuState.hpp"
+#include "Mivell/Sources/Common/Models/SecretMenu/SecretMenuState.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"

@@ -55,12 +55,12 @@ Sardel::NavigationInstruction hideRemindersPopup(std::weak_ptr<UIKit::UIViewCont
         if (!popup) Runtime::fatalErrorWithLocation("Something is wrong, this cannot be managed here");
         std::weak_ptr<UIKit::UIViewController> weakOwner = owner;
         popup->hideAnimated([weakOwner, completion = std::move(completion)] {
-            auto owner = weakOwner.lock();
-            if (!owner) {
+            auto liveOwner = weakOwner.lock();
+            if (!liveOwner) {
                 if (completion) completion();
                 return;
             }
-            owner->dismiss(false, completion);
+            liveOwner->dismiss(false, completion);
         });
     });
 }

@@ -13,7 +13,7 @@ Sardel::NavigationInstruction showReviewFlowInstruction(const std::shared_ptr<Vo
         auto controller = std::make_shared<ReviewFlowVC>(strong, ReviewFlowLocalState{step, {}}, false);
         controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overFullScreen;
         Prestal::setEnabled(*controller, true);
-        Prestal::setDelegate(*controller, std::static_pointer_cast<Prestal::TransitionDelegate>(controller));
+        Prestal::setDelegate(*controller, makeReviewFlowTransitionDelegate(controller));
         controller->setConnected(true);
         return controller;
     });

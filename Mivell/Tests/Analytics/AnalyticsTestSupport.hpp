@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Common/State/StateWithMivell.hpp"
 #include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Platform/Foundation/Coding/JSONCoding.hpp"
 #include "Platform/Vornic/Store.hpp"
 

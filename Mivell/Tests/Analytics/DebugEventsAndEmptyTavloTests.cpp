@@ -1,4 +1,4 @@
-#include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
+#include "Mivell/Sources/Common/Utilities/DebugEventsManager.hpp"
 #include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/EmptyTavlo.hpp"
 #include "Mivell/Tests/Analytics/AnalyticsTestSupport.hpp"
 

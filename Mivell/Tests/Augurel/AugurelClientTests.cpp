@@ -3,7 +3,7 @@
 #include "Mivell/Sources/Common/State/StateWithMivell.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelDispatchables.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelNetroveImpl.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Mivell/Sources/Components/Marketing/MarketingDispatchables.hpp"
 #include "Platform/StoreKit/SKAdNetwork.hpp"
 #include "Mivell/Sources/Components/RemoteConfiguration/RemoteConfigurationDispatchables.hpp"

@@ -1,5 +1,5 @@
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDispatchables.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Mivell/Tests/Support/ActionRecorder.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"

@@ -1,4 +1,4 @@
-#include "Mivell/Sources/Components/AppSetup/AppSetupState.hpp"
+#include "Mivell/Sources/Common/Models/AppSetup/AppSetupState.hpp"
 #include "Mivell/Tests/Framework/FrameworkTestState.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Configurations/MivellConfigurations.hpp"
-#include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
+#include "Mivell/Sources/Common/Utilities/DebugEventsManager.hpp"
 #include "Mivell/Sources/Components/Analytics/EmptyTracking.hpp"
 #include "Mivell/Sources/Components/AppSetup/AppSetupDispatchables.hpp"
-#include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellDependencies.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Mivell/Tests/Framework/FrameworkTestState.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"

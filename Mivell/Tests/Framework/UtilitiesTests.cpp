@@ -4,7 +4,7 @@
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Mivell/Sources/Common/Utilities/ServiceSecurity.hpp"
 #include "Mivell/Sources/Common/Utilities/SingleUseObserver.hpp"
-#include "Mivell/Sources/Components/AppSetup/AppSetupModels.hpp"
+#include "Mivell/Sources/Common/Models/AppSetup/AppSetupModels.hpp"
 #include "Platform/Foundation/Networking/URLSession.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"

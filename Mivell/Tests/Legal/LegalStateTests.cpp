@@ -1,5 +1,5 @@
 #include "Mivell/Sources/Common/Networking/Augurel/AugurelError.hpp"
-#include "Mivell/Sources/Components/Legal/LegalState.hpp"
+#include "Mivell/Sources/Common/Models/Legal/LegalState.hpp"
 #include "Mivell/Tests/Legal/LegalTestSupport.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Foundation/Coding/JSONEncoder.hpp"

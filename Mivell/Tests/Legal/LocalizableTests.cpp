@@ -1,5 +1,5 @@
-#include "Mivell/Sources/Components/Legal/Localizable.hpp"
-#include "Mivell/Sources/Components/Legal/TrackingConsentState.hpp"
+#include "Mivell/Sources/Common/Utilities/Localizable.hpp"
+#include "Mivell/Sources/Common/Models/Legal/TrackingConsentState.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Mivell/Sources/Components/Legal/LegalState.hpp"
+#include "Mivell/Sources/Common/Models/Legal/LegalState.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentDispatchables.hpp"
 #include "Mivell/Tests/Legal/LegalTestSupport.hpp"
 #include "Platform/AnalyticsKit/Analytics.hpp"

@@ -1,5 +1,5 @@
 #include "Mivell/Sources/Components/RemoteContents/Downloader.hpp"
-#include "Mivell/Sources/Components/RemoteContents/RemoteContentsModels.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/RemoteContentsModels.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -68,6 +68,7 @@ void RemoteContentsFlow::SetUp() {
     environment->cacheManager->cache = Ostrel::initCache({}, -1);
     environment->delegate = delegate;
     environment->retryDelays = retries.provider();
+    environment->highPriorityDeadline = mediaWaits.provider();
     environment->onForeground = foreground.signal();
     environment->monitoring = monitoring.client();
     manager->environment = environment;

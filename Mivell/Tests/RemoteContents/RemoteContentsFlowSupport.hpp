@@ -2,7 +2,7 @@
 
 #include "App/Models/AppResourceContainer.hpp"
 #include "Mivell/Sources/Common/State/StateWithMivell.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsDispatchables.hpp"
 #include "Mivell/Tests/Augurel/AugurelTestSupport.hpp"
 #include "Mivell/Tests/Framework/ManualRetries.hpp"
@@ -45,7 +45,7 @@ struct ManualForeground {
             std::lock_guard lock(mutex);
             listeners.push_back(held);
             return [this, held] {
-                std::lock_guard lock(mutex);
+                std::lock_guard guard(mutex);
                 std::erase(listeners, held);
             };
         };
@@ -128,6 +128,8 @@ protected:
     std::shared_ptr<TestManager> manager = std::make_shared<TestManager>();
     std::shared_ptr<FixedDelegate> delegate = std::make_shared<FixedDelegate>();
     ManualRetries retries;
+    // The end of publishing's wait for the high-priority media.
+    ManualRetries mediaWaits;
     ManualForeground foreground;
     AugurelTests::RecordingMonitoring monitoring;
 };

@@ -1,6 +1,7 @@
 #include "Mivell/Tests/RemoteContents/RemoteContentsFlowSupport.hpp"
 
 #include "Platform/Foundation/System/FileManager.hpp"
+#include "Tools/TestSupport/SilentHost.hpp"
 
 #include <filesystem>
 
@@ -239,6 +240,51 @@ TEST_F(RemoteContentsFlow, ThePrefetchObserverFiresOnceAndAgainOnlyOnChange) {
     ASSERT_TRUE(settled(store->dispatch(RC::UpdateHighPriorityURLResult(Mivell::MultipleCacheResult{})).promise()));
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return fired->load() == 2; }));
     stop();
+}
+
+TEST_F(RemoteContentsFlow, RefusedMediaEndTheSetUpsWaitAtOnceAndTheFailureIsStored) {
+    TestSupport::SilentHost refusing;
+    ASSERT_TRUE(refusing.valid());
+    const auto refused = *Foundation::URL::string(refusing.origin() + "/refused.jpg");
+    delegate->urls = {refused, metadataOf(1).jsonURL};
+    auto store = makeStore();
+    // Ready without the wait for the media ever running out.
+    auto done = settled(store->dispatch(RC::Bootstrap::of<AppResourceContainer>()).promise());
+    ASSERT_TRUE(done) << done.error().localizedDescription();
+    EXPECT_TRUE(contentStatus(*store).isReady());
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return slice(*store).highPriorityURLResult.has_value(); }));
+    const auto& result = *slice(*store).highPriorityURLResult;
+    EXPECT_TRUE(result.cacheError.has_value());
+    EXPECT_EQ(result.result.count(refused.absoluteString()), 0u);
+    EXPECT_EQ(result.result.count(metadataOf(1).jsonURL.absoluteString()), 1u);
+}
+
+TEST_F(RemoteContentsFlow, HangingMediaHoldTheSetUpOnlyUntilTheWaitRunsOut) {
+    TestSupport::SilentHost hanging;
+    ASSERT_TRUE(hanging.hang());
+    delegate->urls = {*Foundation::URL::string(hanging.origin() + "/hanging.jpg")};
+    auto store = makeStore();
+    auto bootstrap = store->dispatch(RC::Bootstrap::of<AppResourceContainer>()).promise();
+    ASSERT_TRUE(mediaWaits.scheduled(1));
+    EXPECT_EQ(mediaWaits.seen(), std::vector<double>{5});
+    // The content is in the state, but the set-up waits for the media.
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return slice(*store).resources != AppResourceContainer(); }));
+    TestSupport::drainMainQueue();
+    EXPECT_TRUE(bootstrap.isPending());
+    EXPECT_FALSE(contentStatus(*store).isReady());
+
+    mediaWaits.elapse();
+    auto done = settled(bootstrap);
+    ASSERT_TRUE(done) << done.error().localizedDescription();
+    EXPECT_TRUE(contentStatus(*store).isReady());
+    TestSupport::drainMainQueue();
+    EXPECT_FALSE(slice(*store).highPriorityURLResult.has_value()) << "no outcome before the fetch has one";
+
+    // The host goes away: the fetch ends in failure and its outcome is stored.
+    hanging.close();
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return slice(*store).highPriorityURLResult.has_value(); }, 60));
+    EXPECT_TRUE(slice(*store).highPriorityURLResult->cacheError.has_value());
+    EXPECT_TRUE(slice(*store).highPriorityURLResult->result.empty());
 }
 
 TEST_F(RemoteContentsFlow, NoRegisteredTypesIsReadyAtOnce) {

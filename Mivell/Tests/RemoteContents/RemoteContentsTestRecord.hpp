@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mivell/Sources/Components/RemoteContents/Resource.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/Resource.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
 #include "Mivell/Sources/Common/Utilities/DayDate.hpp"
-#include "Mivell/Sources/Components/RemoteContents/RemoteContentReading.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/RemoteContentReading.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Mivell/Tests/RemoteContents/RemoteContentsTestRecord.hpp"

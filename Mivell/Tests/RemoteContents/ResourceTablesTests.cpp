@@ -1,5 +1,5 @@
-#include "Mivell/Sources/Components/RemoteContents/RemoteContentsState.hpp"
-#include "Mivell/Sources/Components/RemoteContents/ResourceContainer.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/RemoteContentsState.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/ResourceContainer.hpp"
 #include "Mivell/Tests/RemoteContents/RemoteContentsTestRecord.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Foundation/Coding/JSONEncoder.hpp"

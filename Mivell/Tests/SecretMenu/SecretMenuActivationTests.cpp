@@ -1,5 +1,5 @@
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
-#include "Mivell/Sources/Components/SecretMenu/ShakeRecognizingWindow.hpp"
+#include "Mivell/Sources/Common/SystemSingletons/ShakeRecognizingWindow.hpp"
 #include "Mivell/Tests/SecretMenu/SecretMenuTestSupport.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/UIKit/Driver.hpp"

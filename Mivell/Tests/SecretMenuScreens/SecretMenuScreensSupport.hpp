@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuPresentation.hpp"
-#include "Mivell/Sources/Components/SecretMenu/ShakeRecognizingWindow.hpp"
+#include "Mivell/Sources/Common/SystemSingletons/ShakeRecognizingWindow.hpp"
 #include "Mivell/Tests/Support/SecretMenuTestState.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/UIKit/Driver.hpp"

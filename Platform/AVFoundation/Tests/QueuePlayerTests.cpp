@@ -1,4 +1,5 @@
 #include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Platform/AVFoundation/AVAudioPlayer.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -177,6 +180,52 @@ TEST_F(MediaClock, InsertingKeepsOneCopyOfAnItemAndObservationsStopWhenInvalidat
     Dispatch::MainLoop::drain();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(player->currentItem(), b);
+}
+
+// The real-time clock's timer runs only while something plays or fades: an
+// idle app has no delayed main-queue work from it, and a start wakes it.
+TEST_F(MediaClock, TheRealTimeClockRestsWhileNothingMovesAndWakesForAPlayerOrASound) {
+    AVEngineDriver::followRealTime(true, 0.1, 1);
+    ASSERT_EQ(Dispatch::MainClock::pendingCount(), 1u);
+    Dispatch::MainClock::advance(0.1);
+    EXPECT_TRUE(AVEngineDriver::realTimeClockResting());
+    EXPECT_EQ(Dispatch::MainClock::pendingCount(), 0u) << "nothing plays: no tick is waiting";
+
+    auto player = AVQueuePlayer::make(std::make_shared<AVPlayerItem>(clip("resting", 10)));
+    Dispatch::MainClock::advance(0.1);
+    EXPECT_TRUE(AVEngineDriver::realTimeClockResting()) << "a player that does not play wakes nothing";
+    player->play();
+    EXPECT_FALSE(AVEngineDriver::realTimeClockResting());
+    for (int k = 0; k < 5; ++k) Dispatch::MainClock::advance(0.1);
+    EXPECT_FALSE(AVEngineDriver::realTimeClockResting()) << "a playing player keeps it ticking";
+    EXPECT_EQ(Dispatch::MainClock::pendingCount(), 1u) << "one tick waits, not one per wake";
+    player->play();
+    EXPECT_EQ(Dispatch::MainClock::pendingCount(), 1u) << "playing again while awake adds no second timer";
+    player->pause();
+    Dispatch::MainClock::advance(0.1);
+    EXPECT_TRUE(AVEngineDriver::realTimeClockResting());
+
+    const auto path = std::string(std::getenv("ZAVE_HOME")) + "/resting.mp3";
+    std::ofstream(path, std::ios::binary) << "ID3\x03" "sound";
+    auto sound = AVAudioPlayer::make(Foundation::URL::fileURLWithPath(path)).value();
+    sound->setVolume(0.5f, 1.0);
+    EXPECT_FALSE(AVEngineDriver::realTimeClockResting()) << "a fade wakes it";
+    Dispatch::MainClock::advance(0.1);
+    EXPECT_FALSE(AVEngineDriver::realTimeClockResting());
+    sound->setVolume(1.0f);
+    Dispatch::MainClock::advance(0.1);
+    EXPECT_TRUE(AVEngineDriver::realTimeClockResting()) << "a fade that ended keeps nothing awake";
+    sound->play();
+    Dispatch::MainClock::advance(0.1);
+    EXPECT_FALSE(AVEngineDriver::realTimeClockResting());
+    sound->stop();
+    Dispatch::MainClock::advance(0.1);
+    EXPECT_TRUE(AVEngineDriver::realTimeClockResting());
+
+    AVEngineDriver::followRealTime(false);
+    sound->play();
+    EXPECT_EQ(Dispatch::MainClock::pendingCount(), 0u) << "a stopped clock is not woken";
+    sound->stop();
 }
 
 namespace {

@@ -13,14 +13,17 @@ namespace {
 
 using namespace UIKit;
 
-// Writes down every call, in order.
+// Writes down every call, in order, and the views of the transition it was
+// asked a handler for. A controller owns its delegate, so the recorder keeps
+// no controller (the transition's `from` and `to`): the two would keep each
+// other alive.
 struct Recorder : Prestal::TransitionDelegate {
     std::vector<std::string> calls;
-    std::optional<Prestal::TransitionInfo> seen;
+    std::optional<std::vector<Prestal::ViewTransition>> seenViews;
     std::optional<Prestal::HandlerWithTimings> answer;
     std::optional<Prestal::HandlerWithTimings> handler(const Prestal::TransitionInfo& info) override {
         calls.push_back("handler " + std::string(Prestal::toString(info.kind)));
-        seen = info;
+        seenViews = info.views;
         return answer;
     }
     void transitionWillStart(const Prestal::TransitionInfo&) override { calls.push_back("willStart"); }
@@ -82,7 +85,7 @@ TEST_F(PrestalTransitions, PushPairsIdsAndRunsTheCallbacksOnTheClock) {
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"handler forward", "willStart", "prepare forward"}));
     EXPECT_EQ(app->navigation->topViewController(), detail) << "the controllers change at once";
 
-    ASSERT_TRUE(recorder->seen);
+    ASSERT_TRUE(recorder->seenViews);
     struct Expected {
         const char* id;
         Prestal::ViewTransition::Side side;
@@ -97,9 +100,9 @@ TEST_F(PrestalTransitions, PushPairsIdsAndRunsTheCallbacksOnTheClock) {
         {"prestal.card", Side::to, true, {}, {}},
         {"prestal.read_more_button", Side::to, false, {"fade", "position(y, 6)", "translate(0, 40)"}, {0.25, 0.05}},
     };
-    ASSERT_EQ(recorder->seen->views.size(), expected.size());
+    ASSERT_EQ(recorder->seenViews->size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const auto& view = recorder->seen->views[i];
+        const auto& view = (*recorder->seenViews)[i];
         EXPECT_EQ(view.id, expected[i].id) << i;
         EXPECT_EQ(view.side, expected[i].side) << i;
         EXPECT_EQ(view.matched, expected[i].matched) << i;
@@ -142,9 +145,9 @@ TEST_F(PrestalTransitions, RootReplacementWithTheDefaultTimings) {
     runner.advance(0.01);
     EXPECT_EQ(recorder->calls,
               (std::vector<std::string>{"handler other", "willStart", "prepare other", "complete", "didEnd", "completion"}));
-    ASSERT_EQ(recorder->seen->views.size(), 1u);
-    EXPECT_EQ(recorder->seen->views[0].id, "prestal.logo");
-    EXPECT_FALSE(recorder->seen->views[0].matched);
+    ASSERT_EQ(recorder->seenViews->size(), 1u);
+    EXPECT_EQ((*recorder->seenViews)[0].id, "prestal.logo");
+    EXPECT_FALSE((*recorder->seenViews)[0].matched);
 }
 
 // A modal presentation and its dismissal: the delegates of both sides hear

@@ -22,11 +22,15 @@ TEST(FatalError, PrintsMessageAndLocationThenAborts) {
 }
 
 TEST(FatalError, WithLocationNamesTheCallersFileAndLineOrTheGivenOnes) {
+    // The calls stand outside the test macros: inside a macro's arguments the
+    // compilers disagree on the line of a call (g++ its own, clang the macro's last).
     const int line = __LINE__ + 1;
-    EXPECT_DEATH(Runtime::fatalErrorWithLocation("Invalid cell type"),
+    const auto invalidCell = [] { Runtime::fatalErrorWithLocation("Invalid cell type"); };
+    EXPECT_DEATH(invalidCell(),
                  "Invalid cell type\\. File: Platform/Runtime/Tests/RuntimeTests\\. Line: " + std::to_string(line) + "\n");
     const int named = __LINE__ + 1;
-    EXPECT_DEATH(Runtime::fatalErrorWithLocation("No disk cache", "App/Logic/DownloadLogic"),
+    const auto noDiskCache = [] { Runtime::fatalErrorWithLocation("No disk cache", "App/Logic/DownloadLogic"); };
+    EXPECT_DEATH(noDiskCache(),
                  "No disk cache\\. File: App/Logic/DownloadLogic\\. Line: " + std::to_string(named) + "\n");
     EXPECT_DEATH(Runtime::fatalErrorWithLocation("Unknown tabbar index", "App/UI/X", 210),
                  "Unknown tabbar index\\. File: App/UI/X\\. Line: 210");

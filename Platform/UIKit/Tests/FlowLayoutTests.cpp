@@ -51,6 +51,7 @@ TEST(FlowLayout, PlacesItemsByTheirSizesSpacingsInsetsAndHeaders) {
         CGSize contentSize;
     };
     using D = UICollectionViewScrollDirection;
+    // clang-format off
     for (const auto& c : std::initializer_list<Case>{
              {"one column", D::vertical, {300, 50}, 10, 10, {}, {}, {3}, {0, 2}, {0, 120, 300, 50}, {300, 170}},
              {"wraps three per line", D::vertical, {90, 40}, 5, 15, {}, {}, {7}, {0, 4}, {105, 45, 90, 40}, {300, 130}},
@@ -62,7 +63,16 @@ TEST(FlowLayout, PlacesItemsByTheirSizesSpacingsInsetsAndHeaders) {
               {130, 300}},
              {"item wider than the line", D::vertical, {400, 20}, 0, 0, {}, {}, {2}, {0, 1}, {0, 20, 400, 20},
               {300, 40}},
+             {"a lone item stands in the middle of its line", D::vertical, {200, 50}, 0, 0, {}, {}, {1}, {0, 0},
+              {50, 0, 200, 50}, {300, 50}},
+             {"in the middle of the room between the insets", D::vertical, {200, 50}, 0, 0, {0, 20, 0, 40}, {}, {1},
+              {0, 0}, {40, 0, 200, 50}, {300, 50}},
+             {"the last line's lone item", D::vertical, {90, 40}, 5, 15, {}, {}, {7}, {0, 6}, {105, 90, 90, 40},
+              {300, 130}},
+             {"a lone item down a column", D::horizontal, {40, 90}, 5, 15, {}, {}, {7}, {0, 6}, {90, 105, 40, 90},
+              {130, 300}},
          }) {
+        // clang-format on
         auto layout = std::make_shared<UICollectionViewFlowLayout>();
         layout->scrollDirection = c.direction;
         layout->itemSize = c.item;
@@ -119,12 +129,12 @@ TEST(FlowLayout, SelfSizingChipsTakeTheSizeTheirCellsPrefer) {
         long item;
         CGRect frame;
     };
-    // Widths 56, 88, 88, 72, 56 in 218 points of line.
+    // Widths 56, 88, 88, 72, 56 in 218 points of line; the last stands alone.
     for (auto [item, frame] : std::initializer_list<Expect>{{0, {16, 0, 56, 43}},
                                                             {1, {80, 0, 88, 43}},
                                                             {2, {16, 55, 88, 43}},
                                                             {3, {112, 55, 72, 43}},
-                                                            {4, {16, 110, 56, 43}}}) {
+                                                            {4, {97, 110, 56, 43}}}) { // alone: centred
         EXPECT_EQ(layout->layoutAttributesForItem(IndexPath::forItem(item, 0))->frame, frame) << item;
         EXPECT_EQ(view->cellForItem(IndexPath::forItem(item, 0))->frame(), frame) << item;
     }

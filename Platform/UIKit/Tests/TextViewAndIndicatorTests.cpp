@@ -220,3 +220,28 @@ TEST(ActivityIndicatorAndBlur, StartStopAndPictures) {
     holder->addSubview(plain);
     expectMatchesReference(*holder, "blur-and-spinner");
 }
+
+// A blur filling a card with rounded, clipped corners blurs only inside the
+// rounding: the corners outside it keep what lies behind the card, as the
+// card's own picture leaves them.
+TEST(ActivityIndicatorAndBlur, ABlurInARoundedCardStaysInsideItsCorners) {
+    auto holder = std::make_shared<UIView>(CGRect(0, 0, 200, 200));
+    holder->setBackgroundColor(UIColor::white());
+    auto card = std::make_shared<UIView>(CGRect(20, 20, 160, 160));
+    card->setBackgroundColor(UIColor(1, 0.2, 0.4, 1));
+    card->layer().cornerRadius = 30;
+    card->setClipsToBounds(true);
+    holder->addSubview(card);
+    auto blur = std::make_shared<UIVisualEffectView>(UIBlurEffect{UIBlurEffect::Style::dark});
+    blur->setFrame(CGRect(0, 0, 160, 160));
+    card->addSubview(blur);
+    const auto picture = UIViewRenderer::render(*holder, 2);
+    const auto white = CGImage::Pixel{255, 255, 255, 255};
+    // Just inside the card's square corners, outside their rounding.
+    for (auto [x, y] : std::initializer_list<std::pair<int, int>>{{42, 42}, {356, 42}, {42, 356}, {356, 356}})
+        EXPECT_EQ(picture->pixel(x, y), white) << "corner pixel " << x << "," << y;
+    // Inside, the card is under the dark blur: neither the card's colour nor white.
+    const auto centre = picture->pixel(200, 200);
+    EXPECT_NE(centre, white);
+    EXPECT_LT(centre.red, 200);
+}

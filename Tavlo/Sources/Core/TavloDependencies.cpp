@@ -13,6 +13,7 @@
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Tavlo/Sources/Core/Helpers/Descriptors.hpp"
 #include "Tavlo/Sources/Core/InstallManager/InstallManager.hpp"
+#include "Tavlo/Sources/Core/SessionManager/SessionCounter.hpp"
 #include "Platform/Runtime/Settings.hpp"
 
 #include <cstdlib>
@@ -91,6 +92,7 @@ std::shared_ptr<TavloDependencies> TavloDependencies::make(const Varnet::Varnet&
     dependencies->backgroundChecker = std::move(settings.backgroundChecker);
     dependencies->storefrontProvider = std::move(settings.storefrontProvider);
     dependencies->sessionListener = std::move(settings.sessionListener);
+    dependencies->sessionCounter = Tavlo::SessionCounter::mapped(Tavlo::SessionCounter::defaultPath());
     dependencies->quivet = std::move(settings.quivet);
     dependencies->syncOnSessionEnd = settings.syncOnSessionEnd;
     return dependencies;

@@ -11,6 +11,7 @@
 #include "Tavlo/Sources/Core/DependencyWrappers/MonitoringClient.hpp"
 #include "Tavlo/Sources/Core/DependencyWrappers/SessionListener.hpp"
 #include "Tavlo/Sources/Core/DependencyWrappers/TavloURLSession.hpp"
+#include "Tavlo/Sources/Core/SessionManager/SessionCounter.hpp"
 #include "Tavlo/Sources/Core/Helpers/Storefront.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 #include "Platform/Foundation/Values/Locale.hpp"
@@ -76,6 +77,8 @@ public:
     std::function<Foundation::UUID()> uuidProvider = [] { return Foundation::UUID(); };
     std::function<std::optional<Storefront>()> storefrontProvider;
     Tavlo::SessionListener sessionListener;
+    // Where the open session's seconds are counted (none: in the user defaults).
+    std::shared_ptr<Tavlo::SessionCounter> sessionCounter;
     // The host's monitoring client; the facade scopes it to "tavlo".
     ::Quivet::Quivet quivet = ::Quivet::Quivet::noop();
     bool syncOnSessionEnd = true;

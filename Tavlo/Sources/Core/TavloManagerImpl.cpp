@@ -102,7 +102,7 @@ void TavloManagerImpl::start(std::shared_ptr<TavloDependencies> dependencies) {
     installManager_->start(std::move(installDependencies));
     sessionManager_->start(SessionManagerDependencies{deps.backgroundChecker, eventManager_, !deps.isTestEnvironment,
                                                       deps.kvStorage, deps.scheduler, deps.timeProvider,
-                                                      deps.uuidProvider, deps.sessionListener});
+                                                      deps.uuidProvider, deps.sessionListener, deps.sessionCounter});
     synchronizationManager_->start(SynchronizationManagerDependencies{eventStorage_, deps.sessionListener,
                                                                       deps.backgroundTaskScheduler, netrove_,
                                                                       deps.scheduler, deps.syncQueue,

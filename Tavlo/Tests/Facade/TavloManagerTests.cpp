@@ -159,7 +159,10 @@ TEST(TavloFacade, SecondsFromSessionStartUseTheSessionClock) {
                                                       [] { return Foundation::Calendar::current(); });
     f.tavlo->start(f.deps);
     f.tavlo->trackUserAction("tap", {});
-    auto seconds = f.pendingOf(EventType::userAction()).at(0).data.at("seconds_from_session_start").doubleValue();
+    // doubleValue() points into the event, so the events are kept while it is read.
+    const auto actions = f.pendingOf(EventType::userAction());
+    ASSERT_EQ(actions.size(), 1u);
+    const double* seconds = actions[0].data.at("seconds_from_session_start").doubleValue();
     ASSERT_TRUE(seconds);
     EXPECT_NEAR(*seconds, 12.5, 1.0);
 }

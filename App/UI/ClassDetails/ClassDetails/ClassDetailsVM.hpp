@@ -4,7 +4,7 @@
 #include "App/Models/Pose.hpp"
 #include "App/Models/ZaveClass.hpp"
 #include "App/State/UIState.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Resource.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/Resource.hpp"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 #include "App/Models/Focus.hpp"
 #include "App/Models/Pose.hpp"
 #include "App/UI/Player/Live/GestureAction.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Resource.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/Resource.hpp"
 #include "Ostrel/Sources/Components/ImageLoader.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/UIKit/UIActivityIndicatorView.hpp"

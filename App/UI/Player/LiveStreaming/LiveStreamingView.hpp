@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Models/Sequence.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Resource.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/Resource.hpp"
 #include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/Foundation/System/NSObject.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"

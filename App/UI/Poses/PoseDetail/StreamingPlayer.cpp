@@ -66,8 +66,8 @@ private:
                     if (auto view = delegate_.lock()) view->providerIsReadyToPlay();
                 } else if (*change.newValue == AVFoundation::AVPlayerItemStatus::failed) {
                     auto player = player_.lock();
-                    auto item = player ? player->currentItem() : nullptr;
-                    auto error = item ? item->error() : std::nullopt;
+                    auto current = player ? player->currentItem() : nullptr;
+                    auto error = current ? current->error() : std::nullopt;
                     if (error)
                         if (auto view = delegate_.lock()) view->providerDidFail(*error);
                 }

@@ -4,7 +4,7 @@
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Shared/Styles/ScreenStyles.hpp"
-#include "Mivell/Sources/Components/Legal/Localizable.hpp"
+#include "Mivell/Sources/Common/Utilities/Localizable.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UIScreen.hpp"

@@ -36,9 +36,10 @@ const CGFloat surveyHeight = 367;
 std::optional<ReviewFlowVM> ReviewFlowVM::make(const AppState* state, const ReviewFlowLocalState& local) {
     if (!state || !local.context) return std::nullopt;
     const auto& onboarding = state->userData.onboarding;
-    if (!onboarding.chosenCoach) return std::nullopt;
+    // A user who has no coach chosen still gets the chat, and with it the way
+    // out: the first coach speaks, as on the other coach-led screens.
     return ReviewFlowVM{local.context->step,
-                        *onboarding.chosenCoach,
+                        onboarding.chosenCoach.value_or(Models::Coach::firstCoach),
                         onboarding.name,
                         state->mivell.review().userPreference,
                         local.feedbackSelectedReasons,
@@ -290,6 +291,37 @@ void ReviewFlowVC::prepare(const std::shared_ptr<UIKit::UIViewController>& from,
 
 void ReviewFlowVC::transitionDidEnd(const Prestal::TransitionInfo&) {
     if (isViewLoaded()) modellableView()->clearTransitions();
+}
+
+namespace {
+class StepTransitionDelegate final : public Prestal::TransitionDelegate {
+public:
+    explicit StepTransitionDelegate(std::weak_ptr<ReviewFlowVC> step) : step_(std::move(step)) {}
+    std::optional<Prestal::HandlerWithTimings> handler(const Prestal::TransitionInfo& info) override {
+        auto step = step_.lock();
+        return step ? step->handler(info) : std::nullopt;
+    }
+    void transitionWillStart(const Prestal::TransitionInfo& info) override {
+        if (auto step = step_.lock()) step->transitionWillStart(info);
+    }
+    void prepare(const std::shared_ptr<UIKit::UIViewController>& from, const std::shared_ptr<UIKit::UIViewController>& to,
+                 Prestal::TransitionKind kind) override {
+        if (auto step = step_.lock()) step->prepare(from, to, kind);
+    }
+    void complete(const Prestal::TransitionInfo& info) override {
+        if (auto step = step_.lock()) step->complete(info);
+    }
+    void transitionDidEnd(const Prestal::TransitionInfo& info) override {
+        if (auto step = step_.lock()) step->transitionDidEnd(info);
+    }
+
+private:
+    std::weak_ptr<ReviewFlowVC> step_;
+};
+} // namespace
+
+std::shared_ptr<Prestal::TransitionDelegate> makeReviewFlowTransitionDelegate(const std::shared_ptr<ReviewFlowVC>& controller) {
+    return std::make_shared<StepTransitionDelegate>(controller);
 }
 
 } // namespace ReviewFlow

@@ -38,7 +38,7 @@ struct ReviewFlowVM {
     std::map<int, bool> feedbackSelectedReasons;
     std::vector<NegativeFeedbackReason> negativeFeedbackReasons;
 
-    // None without a state, a chosen coach or a context.
+    // None without a state or a context; without a chosen coach the first coach speaks.
     static std::optional<ReviewFlowVM> make(const AppState* state, const ReviewFlowLocalState& local);
     friend bool operator==(const ReviewFlowVM&, const ReviewFlowVM&) = default;
 
@@ -96,5 +96,9 @@ public:
 protected:
     void setupInteraction() override;
 };
+
+// The transition delegate to give a step: it passes every call on to the step
+// while the step lives and does not own it (a controller owns its delegate).
+std::shared_ptr<Prestal::TransitionDelegate> makeReviewFlowTransitionDelegate(const std::shared_ptr<ReviewFlowVC>& controller);
 
 } // namespace ReviewFlow

@@ -3,7 +3,7 @@
 #include "App/Backend/Settings.hpp"
 #include "App/Models/Focus.hpp"
 #include "App/Shared/Components/ProgressIndicatorView.hpp"
-#include "Mivell/Sources/Components/RemoteContents/Resource.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/Resource.hpp"
 #include "Ostrel/Sources/Components/ImageLoader.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/SardelElements/Cells.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/State/AppState.hpp"
-#include "Mivell/Sources/Components/AppSetup/AppSetupModels.hpp"
+#include "Mivell/Sources/Common/Models/AppSetup/AppSetupModels.hpp"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Common/State/AnyMivellState.hpp"
 #include "Mivell/Sources/Common/State/StateSnapshot.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Platform/Vornic/SideEffectContext.hpp"
 
 #include <functional>

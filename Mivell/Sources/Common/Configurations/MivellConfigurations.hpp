@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Mivell/Sources/Components/AppSetup/AppSetupModels.hpp"
-#include "Mivell/Sources/Components/RemoteContents/RemoteContentReading.hpp"
+#include "Mivell/Sources/Common/Models/AppSetup/AppSetupModels.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/RemoteContentReading.hpp"
 #include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/Vornic/DispatchableType.hpp"
 

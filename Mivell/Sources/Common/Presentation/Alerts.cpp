@@ -1,9 +1,9 @@
 #include "Mivell/Sources/Common/Presentation/Alerts.hpp"
 
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
-#include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
-#include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Utilities/DebugEventsManager.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellDependencies.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Sardel/Navigation.hpp"

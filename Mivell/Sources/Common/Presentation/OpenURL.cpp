@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Common/Presentation/OpenURL.hpp"
 
-#include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellDependencies.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Promises/Promise.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mivell/Sources/Components/SecretMenu/ShakeRecognizingWindow.hpp"
+#include "Mivell/Sources/Common/SystemSingletons/ShakeRecognizingWindow.hpp"
 #include "Ostrel/Sources/Core/Cache.hpp"
 #include "Platform/AdSupport/ASIdentifierManager.hpp"
 #include "Platform/Foundation/Values/Date.hpp"

@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Common/Utilities/ServiceSecurity.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 
 namespace Mivell {
 namespace {

@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Components/Augurel/AugurelRefreshStateDispatchables.hpp"
 
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 
 #include <algorithm>

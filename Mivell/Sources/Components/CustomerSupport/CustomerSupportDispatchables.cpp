@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDispatchables.hpp"
 
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 
 namespace Mivell {
 namespace CustomerSupport {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mivell/Sources/Components/Augurel/AuthenticationState.hpp"
+#include "Mivell/Sources/Common/Models/Augurel/AuthenticationState.hpp"
 #include "Platform/Foundation/Coding/JSONCoding.hpp"
 #include "Platform/Foundation/Coding/JSONSerialization.hpp"
 

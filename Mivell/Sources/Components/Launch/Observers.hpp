@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
-#include "Mivell/Sources/Components/AppSetup/AppSetupState.hpp"
+#include "Mivell/Sources/Common/Models/AppSetup/AppSetupState.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Vornic/DispatchableType.hpp"
 #include "Platform/Vornic/StoreCore.hpp"

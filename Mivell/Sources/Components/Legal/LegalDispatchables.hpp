@@ -2,8 +2,8 @@
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
 #include "Mivell/Sources/Common/Networking/Augurel/AugurelError.hpp"
-#include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
-#include "Mivell/Sources/Components/Legal/LegalState.hpp"
+#include "Mivell/Sources/Common/Utilities/DebugEventsManager.hpp"
+#include "Mivell/Sources/Common/Models/Legal/LegalState.hpp"
 #include "Platform/Promises/Promise.hpp"
 #include "Platform/Vornic/SideEffectContext.hpp"
 #include "Quivet/Sources/Manager/Quivet.hpp"

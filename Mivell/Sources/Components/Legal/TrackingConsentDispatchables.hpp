@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
-#include "Mivell/Sources/Components/Legal/TrackingConsentState.hpp"
+#include "Mivell/Sources/Common/Models/Legal/TrackingConsentState.hpp"
 #include "Tavlo/Sources/Core/Helpers/TavloValue.hpp"
 
 #include <functional>

@@ -7,7 +7,7 @@
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/BuiltInTrackingTasks.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
 #include "Mivell/Sources/Components/Manager/MivellTrackingTasks.hpp"
-#include "Mivell/Sources/Components/Marketing/MarketingManager.hpp"
+#include "Mivell/Sources/Common/Models/Marketing/MarketingManager.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationDispatchables.hpp"

@@ -2,16 +2,17 @@
 
 #include "Mivell/Sources/Common/Configurations/MivellConfigurations.hpp"
 #include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
-#include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
+#include "Mivell/Sources/Common/Utilities/DebugEventsManager.hpp"
 #include "Mivell/Sources/Components/Analytics/ThirdParties/ThirdPartiesManager.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingPermission.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/AppSetupMetricsActions.hpp"
-#include "Mivell/Sources/Components/AppSetup/AppSetupLiveSteps.hpp"
+#include "Mivell/Sources/Components/Manager/AppSetupLiveSteps.hpp"
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDispatchables.hpp"
-#include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellDependencies.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsEnvironment.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuServices.hpp"
+#include "Mivell/Sources/Components/UserNotification/UserNotificationDispatchables.hpp"
 #include "Mornel/Sources/Core/LateInit.hpp"
 
 #include <functional>
@@ -43,6 +44,7 @@ class MivellManagerImpl final : public InternalMivellManager,
                                 public AppSetupFailureReporting,
                                 public SecretMenuServicesProvider,
                                 public CustomerSupportServicesProvider,
+                                public UserNotificationManagerProvider,
                                 public std::enable_shared_from_this<MivellManagerImpl> {
 public:
     enum class DisabledServices { tavlo, userNotification };
@@ -108,6 +110,7 @@ public:
 
     // Readers of the other services.
     std::shared_ptr<UserNotificationCenterManager> userNotification() const;
+    std::shared_ptr<UserNotificationCenterManager> userNotificationManager() const override { return userNotification(); }
     std::shared_ptr<::Netrove::Netrove> netrove() const { return netrove_; }
     std::shared_ptr<MivellMarketingManager> marketing() const { return marketing_; }
     std::shared_ptr<SecretMenuManager> secretMenu() const { return secretMenu_; }

@@ -138,8 +138,8 @@ std::shared_ptr<SecretMenuServices> MivellManagerImpl::makeSecretMenuServices(co
     installSecretMenuPresentation(
         *services,
         [application] {
-            auto delegate = application._delegate ? application._delegate() : nullptr;
-            return delegate ? delegate->anyStore() : nullptr;
+            auto liveDelegate = application._delegate ? application._delegate() : nullptr;
+            return liveDelegate ? liveDelegate->anyStore() : nullptr;
         },
         deps.window(), application);
 
@@ -185,13 +185,13 @@ std::shared_ptr<SecretMenuServices> MivellManagerImpl::makeSecretMenuServices(co
         return Mornel::mainThread([&] { return application._delegate ? application._delegate() : nullptr; });
     };
     services->flushPersistentStore = [applicationDelegate] {
-        if (auto delegate = applicationDelegate()) delegate->flushPersistentStore();
+        if (auto liveDelegate = applicationDelegate()) liveDelegate->flushPersistentStore();
     };
     services->pausePersistentStore = [applicationDelegate] {
-        if (auto delegate = applicationDelegate()) delegate->pausePersistentStore();
+        if (auto liveDelegate = applicationDelegate()) liveDelegate->pausePersistentStore();
     };
     services->resumePersistentStore = [applicationDelegate] {
-        if (auto delegate = applicationDelegate()) delegate->resumePersistentStore();
+        if (auto liveDelegate = applicationDelegate()) liveDelegate->resumePersistentStore();
     };
     services->stopProgram = [](const std::string& message) { Logger::fatal(message, Logger::MivellCategory::secretMenu); };
     return services;

@@ -3,7 +3,7 @@
 #include "Hestora/Sources/HestoraWitness.hpp"
 #include "Mivell/Sources/Common/State/WaitForState.hpp"
 #include "Mivell/Sources/Common/Witnesses/TavloReaderWitness.hpp"
-#include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
+#include "Mivell/Sources/Common/Utilities/DebugEventsManager.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingPermission.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelDispatchables.hpp"
 #include "Mivell/Sources/Components/Legal/LegalDispatchables.hpp"

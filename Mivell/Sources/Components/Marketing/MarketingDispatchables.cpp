@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Components/Marketing/MarketingDispatchables.hpp"
 
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Platform/Foundation/Values/UUID.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mivell/Sources/Components/Review/ReviewState.hpp"
+#include "Mivell/Sources/Common/Models/Review/ReviewState.hpp"
 #include "Platform/Foundation/Values/Date.hpp"
 #include "Platform/Foundation/Coding/JSONCoding.hpp"
 #include "VornicPersistence/Sources/PersistStore/RawBackup.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Utilities/UIImageRecipe.hpp"
-#include "Mivell/Sources/Components/RemoteContents/MultipleCacheResult.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/MultipleCacheResult.hpp"
 #include "Mornel/Sources/Core/LateInit.hpp"
 #include "Ostrel/Sources/Core/Cache.hpp"
 #include "Platform/Foundation/Values/URL.hpp"

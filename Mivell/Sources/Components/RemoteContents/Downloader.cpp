@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Components/RemoteContents/Downloader.hpp"
 
-#include "Mivell/Sources/Components/RemoteContents/RemoteContentReading.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/RemoteContentReading.hpp"
 #include "Platform/Runtime/Settings.hpp"
 
 namespace Mivell {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 namespace Mivell::RemoteContents {
 
@@ -94,7 +95,35 @@ tl::expected<void, Foundation::Error> publish(const MivellSideEffectContext& con
     if (auto published = context.dispatch(trcType.publish(*typed)).wait(); !published)
         return tl::unexpected(published.error());
     if (!prefetch) return {};
-    auto result = context.dispatch(DownloadHighPriorityURLs(std::move(*typed))).wait();
+    // The media are waited for, but only so long: a host that fails or is
+    // slow never holds the set-up. A fetch that ends after the wait stores
+    // its outcome itself; until then the slice has none.
+    const auto environment = remoteContentsEnvironment(context);
+    const auto fetch = context.dispatch(DownloadHighPriorityURLs(std::move(*typed))).promise();
+    Promises::Promise<bool> fetchedInTime;
+    fetch.forwardResult([fetchedInTime](Promises::Promise<MultipleCacheResult>::Result) { fetchedInTime.fulfill(true); });
+    if (fetch.isPending())
+        environment->highPriorityDeadline(environment->highPriorityWaitLimit,
+                                          [fetchedInTime] { fetchedInTime.fulfill(false); });
+    if (auto inTime = fetchedInTime.wait(); !inTime || !*inTime) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g s", environment->highPriorityWaitLimit);
+        Logger::log(std::string("The high-priority media did not arrive within ") + limit +
+                        ": the content is published without waiting for them",
+                    category);
+        fetch.forwardResult([context](Promises::Promise<MultipleCacheResult>::Result late) {
+            if (!context.storeExists()) return;
+            if (!late) {
+                Logger::log("The high-priority media failed after the content was published: " +
+                                late.error().localizedDescription(),
+                            category);
+                return;
+            }
+            context.dispatch(UpdateHighPriorityURLResult(std::move(*late)));
+        });
+        return {};
+    }
+    auto result = fetch.wait();
     if (!result) return tl::unexpected(result.error());
     context.dispatch(UpdateHighPriorityURLResult(std::move(*result)));
     return {};

@@ -2,9 +2,9 @@
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
-#include "Mivell/Sources/Components/RemoteContents/RemoteContentReading.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/RemoteContentReading.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsEnvironment.hpp"
-#include "Mivell/Sources/Components/RemoteContents/RemoteContentsState.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/RemoteContentsState.hpp"
 #include "Mivell/Sources/Components/RemoteContents/SetRemoteContentStatus.hpp"
 #include "Platform/Foundation/Values/TypeName.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffectContext.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 
@@ -25,6 +26,17 @@ std::function<std::function<void()>(std::function<void()>)> RemoteContentsEnviro
         auto token = center.addObserver(std::string(UIKit::UIApplication::willEnterForegroundNotification), nullptr,
                                         nullptr, [work = std::move(work)](const Foundation::Notification&) { work(); });
         return [token] { Foundation::NotificationCenter::defaultCenter().removeObserver(token.get()); };
+    };
+}
+
+BackoffDelayManager::AsyncProvider RemoteContentsEnvironment::mainClockDeadline() {
+    return [](double seconds, std::function<void()> work) {
+        // The deadline is taken on the main thread: there the clock is the
+        // main clock, which may be manual; elsewhere it is always real time.
+        auto main = Dispatch::DispatchQueue::main();
+        main.async([main, seconds, work = std::move(work)]() mutable {
+            main.asyncAfter(Dispatch::DispatchTime::now() + seconds, std::move(work));
+        });
     };
 }
 

@@ -53,6 +53,11 @@ struct RemoteContentsEnvironment {
     std::shared_ptr<Downloader::Manager> downloader;
     std::shared_ptr<CacheManager> cacheManager;
     std::shared_ptr<const RemoteContentsDelegate> delegate;
+    // How long publishing waits for the delegate's media before the set-up
+    // goes on without them, in seconds; the fetch carries on and its outcome
+    // is stored when it ends. Where that wait is timed.
+    double highPriorityWaitLimit = 5;
+    BackoffDelayManager::AsyncProvider highPriorityDeadline = mainClockDeadline();
     std::vector<RemoteContentsLinkable> linkable;
     // Where the waits between attempts are scheduled.
     BackoffDelayManager::AsyncProvider retryDelays = BackoffDelayManager::live();
@@ -63,6 +68,10 @@ struct RemoteContentsEnvironment {
 
     // The application's will-enter-foreground notification.
     static std::function<std::function<void()>(std::function<void()>)> liveForegroundSignal();
+    // Runs the work on the main queue once the main clock has moved on by the
+    // seconds from when the main queue takes the request (so a manual main
+    // clock times it as well).
+    static BackoffDelayManager::AsyncProvider mainClockDeadline();
 };
 
 // Back-off waits (0.5 s doubling, capped) that end early when the app comes

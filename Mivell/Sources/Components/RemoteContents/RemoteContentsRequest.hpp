@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Mivell/Sources/Components/RemoteContents/RemoteContentsModels.hpp"
-#include "Mivell/Sources/Components/SecretMenu/SecretMenuState.hpp"
+#include "Mivell/Sources/Common/Models/RemoteContents/RemoteContentsModels.hpp"
+#include "Mivell/Sources/Common/Models/SecretMenu/SecretMenuState.hpp"
 #include "Netrove/Sources/Core/JSONRequest.hpp"
 #include "Platform/Foundation/Values/Locale.hpp"
 

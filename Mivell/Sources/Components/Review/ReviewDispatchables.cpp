@@ -3,7 +3,7 @@
 #include "Mivell/Sources/Common/Presentation/OpenURL.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Mivell/Sources/Components/ForceUpdater/ForceUpdater.hpp"
-#include "Mivell/Sources/Components/Manager/MivellDependencies.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellDependencies.hpp"
 #include "Oclund/Sources/Scheduler/DispatchQueueScheduler.hpp"
 #include "Platform/StoreKit/SKStoreReviewController.hpp"
 #include "Varnet/Sources/Varnet.hpp"

@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActions.hpp"
-#include "Mivell/Sources/Components/SecretMenu/ShakeRecognizingWindow.hpp"
+#include "Mivell/Sources/Common/SystemSingletons/ShakeRecognizingWindow.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIScreen.hpp"

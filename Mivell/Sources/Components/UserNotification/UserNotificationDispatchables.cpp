@@ -2,7 +2,6 @@
 
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/BuiltInTrackingTasks.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mornel/Sources/Concurrency/MainThread.hpp"
 
 #include <algorithm>
@@ -12,11 +11,8 @@ namespace Mivell {
 std::shared_ptr<UserNotificationCenterManager> userNotificationManager(const MivellSideEffectContext& context) {
     auto manager = context.managerProvider().mivellManager();
     std::shared_ptr<UserNotificationCenterManager> found;
-    if (auto provider = std::dynamic_pointer_cast<const UserNotificationManagerProvider>(manager)) {
+    if (auto provider = std::dynamic_pointer_cast<const UserNotificationManagerProvider>(manager))
         found = provider->userNotificationManager();
-    } else if (auto framework = std::dynamic_pointer_cast<const MivellManagerImpl>(manager)) {
-        found = framework->userNotification();
-    }
     if (!found) Logger::fatal("The framework manager has no notification manager", Logger::MivellCategory::notification);
     return found;
 }

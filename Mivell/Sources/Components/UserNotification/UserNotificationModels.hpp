@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Configurations/MivellConfigurations.hpp"
-#include "Mivell/Sources/Components/UserNotification/UserNotificationState.hpp"
+#include "Mivell/Sources/Common/Models/UserNotification/UserNotificationState.hpp"
 #include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
 
 #include <cstdint>

@@ -51,6 +51,7 @@ bool SessionManagerImpl::automaticStartAllowed() const {
 
 void SessionManagerImpl::reportStart(const Session& session) {
     dependencies().kvStorage->set(0.0, lastCounterKVKey);
+    if (dependencies().counter) dependencies().counter->set(session.id, 0);
     dependencies().eventManager->trackSession(SessionSubtype::start({session.id, secondsSince1970(session.startDate)}));
 }
 
@@ -58,6 +59,7 @@ void SessionManagerImpl::reportEnd(const SessionEndPayload& payload) {
     dependencies().eventManager->trackSession(SessionSubtype::end(payload));
     dependencies().kvStorage->remove(lastSessionKVKey);
     dependencies().kvStorage->remove(lastCounterKVKey);
+    if (dependencies().counter) dependencies().counter->clear();
 }
 
 std::optional<SessionEndPayload> SessionManagerImpl::computeLastSessionEndData() const {
@@ -68,7 +70,10 @@ std::optional<SessionEndPayload> SessionManagerImpl::computeLastSessionEndData()
     payload.sessionData = stored->sessionData;
     if (!stored->endDate) {
         payload.crashed = true;
-        payload.duration = dependencies().kvStorage->get(lastCounterKVKey).value_or(-1);
+        const auto& counter = dependencies().counter;
+        std::optional<double> seconds = counter ? counter->seconds(stored->id) : std::nullopt;
+        if (!seconds) seconds = dependencies().kvStorage->get(lastCounterKVKey);
+        payload.duration = seconds.value_or(-1);
     } else {
         payload.crashed = false;
         payload.duration = stored->endDate->timeIntervalSince(stored->startDate);
@@ -125,7 +130,9 @@ void SessionManagerImpl::startTimer() {
 void SessionManagerImpl::timerTicked() {
     std::lock_guard lock(mutex_);
     auto session = currentSession();
-    dependencies().kvStorage->set(dependencies().timeProvider.time().timeIntervalSince(session.startDate), lastCounterKVKey);
+    const double seconds = dependencies().timeProvider.time().timeIntervalSince(session.startDate);
+    if (const auto& counter = dependencies().counter) counter->set(session.id, seconds);
+    else dependencies().kvStorage->set(seconds, lastCounterKVKey);
 }
 
 void SessionManagerImpl::trackEndSession() {

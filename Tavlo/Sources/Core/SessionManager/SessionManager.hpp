@@ -7,6 +7,7 @@
 #include "Tavlo/Sources/Core/DependencyWrappers/SessionListener.hpp"
 #include "Tavlo/Sources/Core/EventManager/EventManager.hpp"
 #include "Tavlo/Sources/Core/SessionManager/Session.hpp"
+#include "Tavlo/Sources/Core/SessionManager/SessionCounter.hpp"
 
 #include <functional>
 #include <memory>
@@ -37,10 +38,15 @@ struct SessionManagerDependencies {
     Oclund::TimeProvider timeProvider = Oclund::TimeProvider::live();
     std::function<Foundation::UUID()> uuidProvider;
     SessionListener sessionListener;
+    // Where each tick's seconds go; without one they go to the user defaults
+    // (which then write their file every second).
+    std::shared_ptr<SessionCounter> counter;
 };
 
 // Starts and ends sessions, keeps the open one in the user defaults and
-// reports an end left open by a crash at the next start. Create it with
+// reports an end left open by a crash at the next start. The counter key holds
+// 0 from a start; the seconds of each tick go to the session counter, which a
+// crashed run leaves for the next start to read. Create it with
 // std::make_shared.
 class SessionManagerImpl final : public SessionManager, public std::enable_shared_from_this<SessionManagerImpl> {
 public:

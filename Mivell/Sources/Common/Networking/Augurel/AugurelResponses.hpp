@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mivell/Sources/Components/Marketing/MarketingState.hpp"
+#include "Mivell/Sources/Common/Models/Marketing/MarketingState.hpp"
 #include "Platform/Foundation/Coding/JSONCoding.hpp"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Utilities/SemanticVersion.hpp"
-#include "Mivell/Sources/Components/Marketing/MarketingState.hpp"
+#include "Mivell/Sources/Common/Models/Marketing/MarketingState.hpp"
 #include "Platform/Foundation/Coding/JSONCoding.hpp"
 #include "Platform/Foundation/Values/URL.hpp"
 

@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Components/Analytics/ThirdParties/ThirdPartiesManager.hpp"
 
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
-#include "Mivell/Sources/Components/Manager/MivellManagerProvider.hpp"
+#include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Platform/AnalyticsKit/Analytics.hpp"
 
 namespace Mivell {

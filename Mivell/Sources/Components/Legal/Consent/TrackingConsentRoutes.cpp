@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Components/Legal/Consent/Banner/TrackingConsentBannerVC.hpp"
 #include "Mivell/Sources/Components/Legal/Consent/Settings/TrackingConsentSettingsVC.hpp"
-#include "Mivell/Sources/Components/Legal/LegalState.hpp"
+#include "Mivell/Sources/Common/Models/Legal/LegalState.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 
 namespace Mivell::TrackingConsentScreenRoutes {

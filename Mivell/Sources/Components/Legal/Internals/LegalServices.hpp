@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffectContext.hpp"
-#include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
+#include "Mivell/Sources/Common/Utilities/DebugEventsManager.hpp"
 #include "Quivet/Sources/Manager/Quivet.hpp"
 
 #include <memory>

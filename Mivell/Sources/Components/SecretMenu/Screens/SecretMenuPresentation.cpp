@@ -111,9 +111,9 @@ void installSecretMenuPresentation(SecretMenuServices& services, std::function<s
     };
     services.hideMenu = [weakWindow] {
         Dispatch::DispatchQueue::main().async([weakWindow] {
-            auto window = weakWindow.lock();
-            if (!window || !window->rootViewController()) return;
-            for (const auto& controller : Sardel::controllersOnScreen(window->rootViewController()))
+            auto liveWindow = weakWindow.lock();
+            if (!liveWindow || !liveWindow->rootViewController()) return;
+            for (const auto& controller : Sardel::controllersOnScreen(liveWindow->rootViewController()))
                 if (auto stack = std::dynamic_pointer_cast<SecretMenuNavigationViewController>(controller)) {
                     if (!stack->isBeingDismissed()) stack->dismiss(true);
                     return;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
-#include "Mivell/Sources/Components/Analytics/DebugEventsManager.hpp"
-#include "Mivell/Sources/Components/AppSetup/AppSetupState.hpp"
+#include "Mivell/Sources/Common/Utilities/DebugEventsManager.hpp"
+#include "Mivell/Sources/Common/Models/AppSetup/AppSetupState.hpp"
 #include "Quivet/Sources/Manager/Quivet.hpp"
 #include "Quivet/Sources/Models/DebugEvent.hpp"
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Utilities/SemanticVersion.hpp"
-#include "Mivell/Sources/Components/Analytics/AnalyticsState.hpp"
+#include "Mivell/Sources/Common/Models/Analytics/AnalyticsState.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/TrackingTask.hpp"
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
 #include "Mivell/Sources/Common/State/AnyMivellState.hpp"
 #include "Mivell/Sources/Components/Marketing/MarketingDispatchables.hpp"
-#include "Mivell/Sources/Components/Review/ReviewState.hpp"
-#include "Mivell/Sources/Components/UserNotification/UserNotificationState.hpp"
+#include "Mivell/Sources/Common/Models/Review/ReviewState.hpp"
+#include "Mivell/Sources/Common/Models/UserNotification/UserNotificationState.hpp"
 #include "Mornel/Sources/JSON/JSONValue.hpp"
 #include "Platform/Foundation/Coding/PropertyList.hpp"
 

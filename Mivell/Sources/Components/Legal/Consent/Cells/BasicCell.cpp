@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Components/Legal/Consent/Cells/BasicCell.hpp"
 
-#include "Mivell/Sources/Components/Legal/Localizable.hpp"
+#include "Mivell/Sources/Common/Utilities/Localizable.hpp"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mivell/Sources/Components/Legal/TrackingConsentState.hpp"
+#include "Mivell/Sources/Common/Models/Legal/TrackingConsentState.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentStyle.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/SardelElements/Cells.hpp"

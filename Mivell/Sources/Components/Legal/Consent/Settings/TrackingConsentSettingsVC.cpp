@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Components/Legal/Consent/Settings/TrackingConsentSettingsVC.hpp"
 
-#include "Mivell/Sources/Components/Legal/Localizable.hpp"
+#include "Mivell/Sources/Common/Utilities/Localizable.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 

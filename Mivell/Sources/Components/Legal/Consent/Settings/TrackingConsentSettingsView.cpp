@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Components/Legal/Consent/Settings/TrackingConsentSettingsView.hpp"
 
-#include "Mivell/Sources/Components/Legal/LegalState.hpp"
-#include "Mivell/Sources/Components/Legal/Localizable.hpp"
+#include "Mivell/Sources/Common/Models/Legal/LegalState.hpp"
+#include "Mivell/Sources/Common/Utilities/Localizable.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "Mivell/Sources/Components/Legal/Consent/Settings/ConsentSettingsTable.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentConfig.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentDispatchables.hpp"
-#include "Mivell/Sources/Components/Legal/TrackingConsentState.hpp"
+#include "Mivell/Sources/Common/Models/Legal/TrackingConsentState.hpp"
 #include "Mivell/Sources/Components/Legal/TrackingConsentStyle.hpp"
 #include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
