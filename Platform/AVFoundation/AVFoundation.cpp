@@ -2,10 +2,12 @@
 
 #include "Platform/AVFoundation/AVAudioPlayer.hpp"
 #include "Platform/AVFoundation/Internals/MovieHeader.hpp"
+#include "Platform/AVFoundation/Internals/PictureFeed.hpp"
 #include "Platform/AVFoundation/Internals/StreamLoading.hpp"
 
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
+#include "Platform/UIKit/PictureSettling.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <numeric>
 
@@ -283,6 +286,7 @@ void AVURLAsset::loadValuesAsynchronously(const std::vector<std::string>& keys, 
                 if (result) {
                     load->duration = result->duration;
                     load->naturalSize = result->naturalSize;
+                    load->parts = std::make_shared<const std::vector<PictureFeed::Part>>(result->parts);
                 }
             }
             finish(result ? std::nullopt : std::optional(result.error()));
@@ -301,6 +305,18 @@ void AVURLAsset::loadValuesAsynchronously(const std::vector<std::string>& keys, 
     auto recorded = [finish, failure = behaviour.failure] { finish(failure); };
     if (behaviour.loadDelay > 0) main.asyncAfter(Dispatch::DispatchTime::now() + behaviour.loadDelay, recorded);
     else main.async(recorded);
+}
+
+std::shared_ptr<const std::vector<PictureFeed::Part>> AVURLAsset::pictureParts() const {
+    // A movie file on disk is its own part; a stream's parts come from its
+    // playlist. Media known only by what was recorded for it has no pictures.
+    if (url_.isFileURL()) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(url_.path(), error)) return nullptr;
+        return std::make_shared<const std::vector<PictureFeed::Part>>(1, PictureFeed::Part{url_, 0, 0});
+    }
+    std::lock_guard guard(load_->mutex);
+    return load_->parts;
 }
 
 bool AVURLAsset::isFetching() const {
@@ -352,6 +368,37 @@ std::optional<Foundation::Error> AVPlayerItem::error() const {
     return error_;
 }
 
+namespace {
+// Screenshots wait for the pictures due.
+[[maybe_unused]] const bool screenshotsWaitForPictures = [] {
+    UIKit::PictureSettling::setCheck(&PictureFeed::Feed::allSettled);
+    return true;
+}();
+} // namespace
+
+std::shared_ptr<PictureFeed::Feed> AVPlayerItem::pictureFeed() {
+    if (feed_ || status() != AVPlayerItemStatus::readyToPlay) return feed_;
+    auto parts = asset_->pictureParts();
+    if (!parts || parts->empty()) return nullptr;
+    auto alive = alive_;
+    auto feed = std::make_shared<PictureFeed::Feed>(*parts, asset_->partCache_, [this, alive](Foundation::Error error) {
+        if (*alive) failPlaying(std::move(error));
+    });
+    std::lock_guard guard(mutex_);
+    feed_ = feed;
+    feed_->want(current_.seconds());
+    return feed_;
+}
+
+void AVPlayerItem::failPlaying(Foundation::Error error) {
+    {
+        std::lock_guard guard(mutex_);
+        error_ = std::move(error);
+    }
+    keepUp_.set(false);
+    status_.set(AVPlayerItemStatus::failed);
+}
+
 void AVPlayerItem::finishLoading() {
     std::optional<Foundation::Error> error;
     if (asset_->statusOfValue("playable", &error) == AVURLAsset::Status::failed) {
@@ -375,7 +422,8 @@ bool operator==(const CMTime& a, const CMTime& b) {
     return static_cast<__int128>(a.value) * b.timescale == static_cast<__int128>(b.value) * a.timescale;
 }
 
-AVURLAsset::AVURLAsset(Foundation::URL url) : url_(std::move(url)) {}
+AVURLAsset::AVURLAsset(Foundation::URL url)
+    : url_(std::move(url)), partCache_(std::make_shared<PictureFeed::PartCache>()) {}
 
 CMTime AVURLAsset::duration() const {
     if (auto recorded = recordedDuration(url_)) return *recorded;
@@ -407,16 +455,67 @@ UIKit::CGSize AVPlayerItem::presentationSize() const {
     return status() == AVPlayerItemStatus::readyToPlay ? asset_->naturalSize() : UIKit::CGSize();
 }
 
+namespace {
+// The part of `box` a picture of size `picture` covers under `gravity`.
+UIKit::CGRect fitted(UIKit::CGSize picture, UIKit::CGSize box, AVLayerVideoGravity gravity) {
+    if (picture.width <= 0 || picture.height <= 0 || box.width <= 0 || box.height <= 0) return UIKit::CGRect::zero();
+    if (gravity == AVLayerVideoGravity::resize) return {0, 0, box.width, box.height};
+    UIKit::CGFloat wide = box.width / picture.width, tall = box.height / picture.height;
+    UIKit::CGFloat scale = gravity == AVLayerVideoGravity::resizeAspect ? std::min(wide, tall) : std::max(wide, tall);
+    UIKit::CGSize shown{picture.width * scale, picture.height * scale};
+    return {(box.width - shown.width) / 2, (box.height - shown.height) / 2, shown.width, shown.height};
+}
+
+// The current item's feed, asked for the picture at the item's time.
+std::shared_ptr<PictureFeed::Feed> feedAtItsTime(const std::shared_ptr<AVPlayerItem>& item,
+                                                 const std::function<std::shared_ptr<PictureFeed::Feed>()>& feedOf) {
+    if (!item) return nullptr;
+    auto feed = feedOf();
+    if (feed) feed->want(item->currentTime().seconds());
+    return feed;
+}
+} // namespace
+
 UIKit::CGRect AVPlayerLayer::videoRect() const {
     auto item = player_ ? player_->currentItem() : nullptr;
     UIKit::CGSize picture = item ? item->presentationSize() : UIKit::CGSize();
-    UIKit::CGSize box = UIKit::CALayer::frame.size;
-    if (picture.width <= 0 || picture.height <= 0 || box.width <= 0 || box.height <= 0) return UIKit::CGRect::zero();
-    if (gravity_ == AVLayerVideoGravity::resize) return {0, 0, box.width, box.height};
-    UIKit::CGFloat wide = box.width / picture.width, tall = box.height / picture.height;
-    UIKit::CGFloat scale = gravity_ == AVLayerVideoGravity::resizeAspect ? std::min(wide, tall) : std::max(wide, tall);
-    UIKit::CGSize shown{picture.width * scale, picture.height * scale};
-    return {(box.width - shown.width) / 2, (box.height - shown.height) / 2, shown.width, shown.height};
+    return fitted(picture, UIKit::CALayer::frame.size, gravity_);
+}
+
+std::optional<UIKit::CALayer::Picture> AVPlayerLayer::picture() const {
+    auto item = player_ ? player_->currentItem() : nullptr;
+    auto feed = feedAtItsTime(item, [&] { return item->pictureFeed(); });
+    auto decoded = feed ? feed->picture() : std::nullopt;
+    if (!decoded) return std::nullopt;
+    // A movie file says its picture size only in its pictures.
+    UIKit::CGSize size = item->presentationSize();
+    if (size.width <= 0 || size.height <= 0) size = UIKit::CGSize(decoded->width, decoded->height);
+    Picture shown;
+    shown.width = decoded->width;
+    shown.height = decoded->height;
+    shown.pixels = decoded->pixels;
+    shown.rect = fitted(size, UIKit::CALayer::frame.size, gravity_);
+    return shown;
+}
+
+CMTime AVPlayerLayer::pictureTime() const {
+    auto item = player_ ? player_->currentItem() : nullptr;
+    auto feed = feedAtItsTime(item, [&] { return item->pictureFeed(); });
+    auto decoded = feed ? feed->picture() : std::nullopt;
+    return decoded ? CMTime::seconds(decoded->time, 1'000'000) : CMTime::invalid();
+}
+
+bool AVPlayerLayer::isPictureCurrent() const {
+    auto item = player_ ? player_->currentItem() : nullptr;
+    if (!item || item->status() != AVPlayerItemStatus::readyToPlay) return true;
+    auto feed = feedAtItsTime(item, [&] { return item->pictureFeed(); });
+    return !feed || feed->settled();
+}
+
+double AVPlayerLayer::decodingSeconds() const {
+    auto item = player_ ? player_->currentItem() : nullptr;
+    auto feed = item ? item->pictureFeed() : nullptr;
+    return feed ? feed->workSeconds() : 0;
 }
 
 std::optional<Foundation::Date> AVURLAsset::startDate() const {
@@ -443,8 +542,14 @@ CMTime AVPlayerItem::currentTime() const {
 }
 
 void AVPlayerItem::seek(CMTime time) {
-    std::lock_guard guard(mutex_);
-    current_ = time;
+    std::shared_ptr<PictureFeed::Feed> feed;
+    {
+        std::lock_guard guard(mutex_);
+        current_ = time;
+        feed = feed_;
+    }
+    // The worker starts on the picture at once, before the screen asks.
+    if (feed) feed->want(time.seconds());
 }
 
 AVPlayer::AVPlayer(std::shared_ptr<AVPlayerItem> item) {

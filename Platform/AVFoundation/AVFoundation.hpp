@@ -19,11 +19,18 @@
 #include <string_view>
 #include <vector>
 
-// Players of timed media without decoding: an item knows its asset's duration
-// and its current time, which only moves when the playback clock is advanced
-// (tests and the runner drive it). Playing to the end posts the end
-// notification; a looper starts its player's item over.
+// Players of timed media: an item knows its asset's duration and its current
+// time, which only moves when the playback clock is advanced (tests and the
+// runner drive it). Playing to the end posts the end notification; a looper
+// starts its player's item over. A player layer draws the picture due at its
+// item's time, decoded from the media on a worker thread.
 namespace AVFoundation {
+
+namespace PictureFeed {
+class Feed;
+class PartCache;
+struct Part;
+} // namespace PictureFeed
 
 // A time as value / timescale; all zero is the invalid time.
 struct CMTime {
@@ -158,6 +165,7 @@ inline constexpr const char* AVFoundationErrorDomain = "AVFoundationErrorDomain"
 enum class AVErrorCode : long {
     unknown = -11800,                 // the media cannot be had (the server answered with an error status)
     fileFormatNotRecognized = -11828, // a playlist that cannot be read
+    decodeFailed = -11821,            // media whose pictures cannot be decoded (damaged or cut short)
 };
 
 class AVURLAsset {
@@ -202,6 +210,7 @@ public:
 
 private:
     friend class AVPlayer;
+    friend class AVPlayerItem;
     // Whether the asset's media is being fetched over the network now.
     bool isFetching() const;
 
@@ -216,8 +225,13 @@ private:
         bool fetched = false;
         CMTime duration;
         UIKit::CGSize naturalSize;
+        std::shared_ptr<const std::vector<PictureFeed::Part>> parts;
         std::function<void()> cancelFetch;
     };
+    // The parts the pictures come from, once loaded.
+    std::shared_ptr<const std::vector<PictureFeed::Part>> pictureParts() const;
+    // Fetched parts the asset's items share.
+    std::shared_ptr<PictureFeed::PartCache> partCache_;
     std::shared_ptr<LoadState> load_ = std::make_shared<LoadState>();
 };
 
@@ -286,7 +300,12 @@ public:
 
 private:
     friend class AVPlayer;
+    friend class AVPlayerLayer;
     void finishLoading();
+    // The item's pictures, once it is ready (made at the first call).
+    std::shared_ptr<PictureFeed::Feed> pictureFeed();
+    void failPlaying(Foundation::Error error);
+    std::shared_ptr<PictureFeed::Feed> feed_;
     std::shared_ptr<AVURLAsset> asset_;
     mutable std::mutex mutex_;
     CMTime current_ = CMTime::zero();
@@ -428,6 +447,16 @@ public:
     // The part of the bounds the picture covers under the video gravity:
     // zero while there is no player, no current item or no picture yet.
     UIKit::CGRect videoRect() const;
+    // The picture due at the current item's time (asking the item's worker
+    // for it), laid out by videoRect; none while there is none decoded.
+    std::optional<Picture> picture() const override;
+    // The time of the picture drawn now, in the item's time; invalid while none.
+    CMTime pictureTime() const;
+    // Whether the picture drawn is the one due at the item's time (or the
+    // item failed, or there is no ready item).
+    bool isPictureCurrent() const;
+    // The CPU time the current item's decoding has taken, in seconds.
+    double decodingSeconds() const;
 
 private:
     std::shared_ptr<AVPlayer> player_;

@@ -5,6 +5,7 @@
 #include "Platform/UIKit/UIBezierPath.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,15 @@ public:
     bool needsDisplayOnBoundsChange = false;
     // A layer whose filled shape (alpha) limits what this layer shows.
     std::shared_ptr<CALayer> mask;
+
+    // A picture the layer shows over its background (a player's frame),
+    // scaled into `rect` of its bounds and clipped to them.
+    struct Picture {
+        int width = 0, height = 0;
+        std::shared_ptr<const std::vector<std::uint32_t>> pixels; // 0xAARRGGBB words, row by row
+        CGRect rect;
+    };
+    virtual std::optional<Picture> picture() const { return std::nullopt; }
 
     const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return sublayers_; }
     std::shared_ptr<CALayer> superlayer() const { return superlayer_.lock(); }

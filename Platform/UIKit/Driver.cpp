@@ -1,5 +1,7 @@
 #include "Platform/UIKit/Driver.hpp"
+#include "Platform/UIKit/PictureSettling.hpp"
 
+#include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Foundation/Values/TypeName.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
 
@@ -212,8 +214,23 @@ std::vector<std::uint8_t> Driver::screenshotPNG(CGFloat scale) const {
     return png ? png->bytes() : std::vector<std::uint8_t>();
 }
 
+// On the manual clock a screenshot shows the players' pictures due at the
+// clock's time: a walk of the screen asks every player layer shown for its
+// picture, and the screenshot waits (boundedly) for their decoding. In real
+// time it shows what the players have decoded so far, as a screen does: a
+// new picture wakes the main loop, which draws again.
+namespace {
+void settlePictures(const Driver& driver, CGFloat scale) {
+    if (!Dispatch::MainClock::isManual()) return;
+    std::vector<std::shared_ptr<const void>> kept;
+    driver.screenDigest(scale, kept);
+    PictureSettling::wait();
+}
+} // namespace
+
 std::shared_ptr<const CGImage> Driver::screenshot(CGFloat scale) const {
     runner_.layout();
+    settlePictures(*this, scale);
     if (!runner_.keyWindow()) return nullptr;
     // Every visible window as the screen shows them: the app's, and those
     // above it (alerts, a floating button) or below it.
@@ -236,6 +253,7 @@ Driver::Comparison Driver::compareWithReference(const std::filesystem::path& pat
                                                 double tolerance) const {
     Comparison result;
     runner_.layout();
+    settlePictures(*this, scale);
     auto key = runner_.keyWindow();
     if (!key) return result;
     auto picture = UIViewRenderer::render(*key, scale);

@@ -154,6 +154,31 @@ void drawBackground(cairo_t* cr, const CALayer& layer, CGRect bounds) {
     }
 }
 
+// The layer's picture (a player's frame) over its background.
+void drawPicture(cairo_t* cr, const CALayer& layer, CGRect bounds) {
+    const auto picture = layer.picture();
+    if (!picture || !picture->pixels || picture->width <= 0 || picture->height <= 0 || picture->rect.width() <= 0 ||
+        picture->rect.height() <= 0 ||
+        picture->pixels->size() < static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height))
+        return;
+    // Cairo only reads the pixels here.
+    auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture->pixels->data()));
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, picture->width, picture->height, picture->width * 4);
+    cairo_save(cr);
+    roundedRect(cr, bounds, layer.cornerRadius);
+    cairo_clip(cr);
+    cairo_translate(cr, picture->rect.minX(), picture->rect.minY());
+    cairo_scale(cr, picture->rect.width() / picture->width, picture->rect.height() / picture->height);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, picture->width, picture->height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(surface);
+}
+
 // A layer that is not a view's own: its frame is in its superlayer's coordinates.
 void drawLayer(cairo_t* cr, const CALayer& layer) {
     if (layer.isHidden || layer.opacity <= 0) return;
@@ -162,6 +187,7 @@ void drawLayer(cairo_t* cr, const CALayer& layer) {
     cairo_translate(cr, layer.frame.minX(), layer.frame.minY());
     if (layer.opacity < 1) cairo_push_group(cr);
     drawBackground(cr, layer, bounds);
+    drawPicture(cr, layer, bounds);
     if (auto* gradient = dynamic_cast<const CAGradientLayer*>(&layer); gradient && !gradient->colors.empty()) {
         cairo_pattern_t* pattern =
             cairo_pattern_create_linear(gradient->startPoint.x * bounds.width(), gradient->startPoint.y * bounds.height(),
@@ -336,6 +362,7 @@ void drawView(cairo_t* cr, const UIView& view) {
     }
     if (faded) cairo_push_group(cr);
     drawBackground(cr, layer, bounds);
+    drawPicture(cr, layer, bounds);
     if (auto* effect = dynamic_cast<const UIVisualEffectView*>(&view); effect && effect->effect()) {
         roundedRect(cr, bounds, layer.cornerRadius);
         setColor(cr, UIVisualEffectView::tint(effect->effect()->style));
@@ -462,6 +489,16 @@ void digestLayerFields(Digest& d, const CALayer& layer) {
     d.add(layer.shadowColor), d.add(double(layer.shadowOpacity)), d.add(layer.shadowOffset), d.add(layer.shadowRadius);
     d.add(layer.shadowPath), d.add(layer.backgroundColor), d.add(layer.cornerRadius), d.add(layer.masksToBounds);
     d.add(layer.borderWidth), d.add(layer.borderColor);
+    // A player's frame: each decoded frame is a bitmap of its own, kept
+    // alive with the digest, so a new frame always changes it and a paused
+    // one never does.
+    const auto picture = layer.picture();
+    d.add(picture.has_value());
+    if (picture) {
+        d.add(static_cast<const void*>(picture->pixels.get()));
+        d.keep(picture->pixels);
+        d.add(std::uint64_t(picture->width)), d.add(std::uint64_t(picture->height)), d.add(picture->rect);
+    }
     d.add(layer.mask != nullptr);
     if (layer.mask) {
         d.add(layer.mask->frame), d.add(layer.mask->cornerRadius);

@@ -1,4 +1,4 @@
-// Draws the app's own images, animations and silent media stubs into a bundle
+// Draws the app's own images, animations and silent sound stub into a bundle
 // folder: simple shapes, gradients and line glyphs, the same bytes on every run.
 //   ZaveAssetGenerator <bundle folder>
 
@@ -265,48 +265,6 @@ bool writeBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
     return static_cast<bool>(out);
 }
 
-void putBox(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& body) {
-    const std::uint32_t size = static_cast<std::uint32_t>(8 + body.size());
-    for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(size >> shift));
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), body.begin(), body.end());
-}
-
-// A file-type box, then, for a movie of a known length, a movie box with
-// only its header (timescale 600), and an empty free box: a container that
-// holds no frames, which the engine plays for the length its header gives
-// (none: it plays without an end).
-std::vector<std::uint8_t> movieStub(const char* brand, std::vector<const char*> compatible, double seconds = 0) {
-    std::vector<std::uint8_t> body(brand, brand + 4);
-    for (std::uint8_t b : {0, 0, 2, 0}) body.push_back(b);
-    for (const char* c : compatible) body.insert(body.end(), c, c + 4);
-    std::vector<std::uint8_t> out;
-    putBox(out, "ftyp", body);
-    if (seconds > 0) {
-        auto put32 = [](std::vector<std::uint8_t>& to, std::uint32_t value) {
-            for (int shift : {24, 16, 8, 0}) to.push_back(static_cast<std::uint8_t>(value >> shift));
-        };
-        std::vector<std::uint8_t> header;
-        put32(header, 0); // version 0, no flags
-        put32(header, 0); // created
-        put32(header, 0); // modified
-        put32(header, 600);
-        put32(header, static_cast<std::uint32_t>(seconds * 600 + 0.5));
-        put32(header, 0x00010000); // rate 1
-        header.push_back(0x01);    // full volume
-        header.push_back(0x00);
-        header.insert(header.end(), 10, 0); // reserved
-        for (std::uint32_t cell : {0x00010000u, 0u, 0u, 0u, 0x00010000u, 0u, 0u, 0u, 0x40000000u}) put32(header, cell);
-        header.insert(header.end(), 24, 0); // pre-defined
-        put32(header, 1);                   // next track
-        std::vector<std::uint8_t> movie;
-        putBox(movie, "mvhd", header);
-        putBox(out, "moov", movie);
-    }
-    putBox(out, "free", {});
-    return out;
-}
-
 // An ID3 tag without frames and ten silent MPEG-1 layer III frames.
 std::vector<std::uint8_t> audioStub() {
     std::vector<std::uint8_t> out{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
@@ -341,9 +299,6 @@ int main(int argc, char** argv) {
     };
     writeText(bundle / "Animations" / "spinner.json", spinnerJSON("spinner", kPurple, 1, 1.0));
     writeText(bundle / "Animations" / "regenerationSpinner.json", spinnerJSON("regenerationSpinner", kBlue, 2, 1.5));
-    ok = writeBytes(bundle / "landing.mp4", movieStub("isom", {"isom", "iso2", "mp41"})) && ok;
-    // The class intro lasts three seconds, then the class begins.
-    ok = writeBytes(bundle / "classIntro.mov", movieStub("qt  ", {"qt  "}, 3)) && ok;
     ok = writeBytes(bundle / "introAudio.mp3", audioStub()) && ok;
     return ok ? 0 : 1;
 }

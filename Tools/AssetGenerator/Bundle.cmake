@@ -2,8 +2,10 @@
 #   Strings/<language>/Localizable.json  copied from App/Resources/Strings
 #   Assets/<name>@2x.png, @3x.png        drawn by ZaveAssetGenerator
 #   Animations/<name>.json               the spinner animations, ours
-#   landing.mp4, classIntro.mov, introAudio.mp3   silent media stubs (the intro
-#                                        with a movie header of three seconds)
+#   landing.mp4, classIntro.mov          drawn movies made by zave-movie-maker
+#                                        (the welcome's loop of eight seconds,
+#                                        the class intro of three)
+#   introAudio.mp3                       a silent sound stub
 # Included from App/CMakeLists.txt, so that the app builds them whether or not
 # tests are built.
 if(NOT TARGET ZaveAssetGenerator)
@@ -25,4 +27,14 @@ add_custom_command(
   DEPENDS ZaveAssetGenerator ${zave_string_tables}
   COMMENT "Drawing the app's assets and copying its text tables into the bundle"
   VERBATIM)
-add_custom_target(ZaveBundleResources DEPENDS "${ZAVE_BUNDLE_STAMP}")
+# The movies are made once per build folder (again only when the maker changes).
+add_custom_command(
+  OUTPUT "${ZAVE_BIN_DIR}/landing.mp4" "${ZAVE_BIN_DIR}/classIntro.mov"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${ZAVE_BIN_DIR}"
+  COMMAND $<TARGET_FILE:zave-movie-maker> "${ZAVE_BIN_DIR}/landing.mp4" 8 welcome "Welcome"
+  COMMAND $<TARGET_FILE:zave-movie-maker> "${ZAVE_BIN_DIR}/classIntro.mov" 3 class-intro "Your class begins"
+  DEPENDS zave-movie-maker
+  COMMENT "Drawing and encoding the bundle's movies"
+  VERBATIM)
+add_custom_target(ZaveBundleResources DEPENDS "${ZAVE_BUNDLE_STAMP}" "${ZAVE_BIN_DIR}/landing.mp4"
+                                              "${ZAVE_BIN_DIR}/classIntro.mov")

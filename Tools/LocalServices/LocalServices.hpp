@@ -94,7 +94,9 @@ struct Options {
     // (options() shows the deployments so) and the service answers them with
     // the sequences' and poses' stream playlists (master and one variant,
     // whose segments add up to the sequence's duration; a pose's video lasts
-    // 8 s; the segments themselves are not served) and generated pictures.
+    // 8 s), their H.264 segments (drawn: a figure moving in the record's
+    // colour, its name and a clock; made on first request and kept in the
+    // build folder's movie cache) and generated pictures.
     // Other media paths are 404. Off, the documents keep the sample media host.
     bool serveMedia = false;
     // The content service's port; 0, or a port that cannot be had, takes a

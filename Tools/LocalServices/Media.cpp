@@ -3,11 +3,16 @@
 // (pose previews: a figure; focus covers: a landscape; sound icons: the
 // name's initials) and its ambient sounds, made up from the records.
 #include "Tools/LocalServices/ServicesImpl.hpp"
+#include "Tools/MovieMaker/MovieMaker.hpp"
 
 #include <cairo.h>
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <cstdio>
 #include <cmath>
 #include <vector>
@@ -19,8 +24,8 @@ namespace {
 constexpr double poseVideoSeconds = 8;
 // Segments are this long, the last one shorter.
 constexpr double segmentSeconds = 6;
-// The picture size the stream playlists announce.
-constexpr int videoWidth = 1688, videoHeight = 780;
+// The picture size of the drawn segments, which the playlists announce.
+constexpr int videoWidth = MovieMaker::width, videoHeight = MovieMaker::height;
 
 std::uint32_t hashOf(const std::string& text) {
     std::uint32_t hash = 2166136261u;
@@ -272,18 +277,61 @@ std::string number(double value) {
     return text;
 }
 
+// The name of segment `index` of the stream named after `stem`.
+std::string segmentName(const std::string& stem, int index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "-%03d.ts", index);
+    return stem + name;
+}
+
+// The bounds of the segments of a clip of `seconds`, in milliseconds, so
+// that the playlist's entries add up exactly.
+std::vector<std::pair<long long, long long>> segmentBounds(double seconds) {
+    std::vector<std::pair<long long, long long>> bounds;
+    const long long total = std::llround(seconds * 1000), step = std::llround(segmentSeconds * 1000);
+    for (long long at = 0; at < total; at += step) bounds.emplace_back(at, std::min(at + step, total));
+    return bounds;
+}
+
+// A segment's bytes, drawn and encoded once and then kept in the movie
+// cache folder (the build folder's unless ZAVE_MOVIE_CACHE names one); ""
+// when the encoder fails.
+std::string segmentOf(const MediaFile& file) {
+    char key[160];
+    std::snprintf(key, sizeof key, "%08x-%.3f-%.3f-%.3f.ts", hashOf(file.id + "\n" + file.label), file.from, file.to,
+                  file.seconds);
+    const char* configured = std::getenv("ZAVE_MOVIE_CACHE");
+    const std::filesystem::path folder = configured && *configured ? configured : ZAVE_MOVIE_CACHE_DIR;
+    const std::filesystem::path path = folder / (file.id + "-" + key);
+    if (std::ifstream in{path, std::ios::binary}) {
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        if (!bytes.str().empty()) return bytes.str();
+    }
+    auto bytes = MovieMaker::transportSegment({file.id, file.label, file.seconds}, file.from, file.to);
+    if (!bytes) return "";
+    // Written aside and renamed, so that a reader never sees half a segment.
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path aside =
+        path.string() + "." + std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id())) + ".part";
+    bool written = false;
+    {
+        std::ofstream out(aside, std::ios::binary);
+        written = static_cast<bool>(out.write(bytes->data(), static_cast<std::streamsize>(bytes->size())));
+    }
+    if (written) std::filesystem::rename(aside, path, error);
+    std::filesystem::remove(aside, error);
+    return *bytes;
+}
+
 // A complete media playlist of `seconds` in segments named after `stem`.
 std::string mediaPlaylist(const std::string& stem, double seconds) {
     std::string text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" + std::to_string(static_cast<int>(segmentSeconds)) +
                        "\n#EXT-X-MEDIA-SEQUENCE:0\n#EXT-X-PLAYLIST-TYPE:VOD\n";
-    // Whole segments in milliseconds, so that the entries add up exactly.
-    const long long total = std::llround(seconds * 1000), step = std::llround(segmentSeconds * 1000);
     int index = 0;
-    for (long long at = 0; at < total; at += step, ++index) {
-        char name[32];
-        std::snprintf(name, sizeof name, "-%03d.ts", index);
-        text += "#EXTINF:" + number(static_cast<double>(std::min(step, total - at)) / 1000) + ",\n" + stem + name + "\n";
-    }
+    for (const auto& [from, to] : segmentBounds(seconds))
+        text += "#EXTINF:" + number(static_cast<double>(to - from) / 1000) + ",\n" + segmentName(stem, index++) + "\n";
     return text + "#EXT-X-ENDLIST\n";
 }
 
@@ -305,7 +353,7 @@ std::map<std::string, MediaFile> Services::Impl::mediaOf(const Deployment& deplo
         const std::string& url = value.get_ref<const std::string&>();
         return url.rfind(base, 0) == 0 ? url.substr(origin.size()) : "";
     };
-    auto stream = [&](const Json& url, double seconds) {
+    auto stream = [&](const Json& url, double seconds, const std::string& id, const std::string& label) {
         const std::string path = pathOf(url);
         if (path.empty() || path.size() < 5 || path.substr(path.size() - 5) != ".m3u8") return;
         // A master playlist with one variant beside it.
@@ -318,6 +366,15 @@ std::map<std::string, MediaFile> Services::Impl::mediaOf(const Deployment& deplo
                                 MediaFile::Picture::figure, 0};
         files[variant] = MediaFile{MediaFile::Kind::playlist, "", "", false, 0, 0, mediaPlaylist(stem, seconds),
                                    MediaFile::Picture::figure, 0};
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        int index = 0;
+        for (const auto& [from, to] : segmentBounds(seconds)) {
+            MediaFile segment{MediaFile::Kind::segment, id, label};
+            segment.from = static_cast<double>(from) / 1000;
+            segment.to = static_cast<double>(to) / 1000;
+            segment.seconds = seconds;
+            files[folder + segmentName(stem, index++)] = segment;
+        }
     };
     auto file = [&](const Json& url, MediaFile::Kind kind, const std::string& id, const std::string& label,
                        int width, int height, bool selected, MediaFile::Picture picture = MediaFile::Picture::figure,
@@ -327,9 +384,10 @@ std::map<std::string, MediaFile> Services::Impl::mediaOf(const Deployment& deplo
     };
     auto name = [](const Json& record) { return record.value("name", std::string()); };
     for (const auto& sequence : content.value("sequence", Json::array()))
-        stream(sequence["playlist"], sequence.value("duration", 0.0));
+        stream(sequence["playlist"], sequence.value("duration", 0.0), sequence.value("_identifier", ""),
+               sequence.value("_identifier", ""));
     for (const auto& pose : content.value("pose", Json::array())) {
-        stream(pose["playlist"], poseVideoSeconds);
+        stream(pose["playlist"], poseVideoSeconds, pose.value("_identifier", ""), name(pose));
         file(pose["small_preview"], MediaFile::Kind::jpeg, pose.value("_identifier", ""), name(pose), 240, 240, false);
     }
     for (const auto& focus : content.value("focus", Json::array())) {
@@ -365,6 +423,11 @@ void Services::Impl::routeMedia(const Deployment& deployment) {
             case MediaFile::Kind::jpeg: return Response(200, pictureOf(file), "image/jpeg");
             case MediaFile::Kind::png: return Response(200, pictureOf(file), "image/png");
             case MediaFile::Kind::wav: return Response(200, soundOf(file), "audio/wav");
+            case MediaFile::Kind::segment: {
+                std::string bytes = segmentOf(file);
+                if (bytes.empty()) return Response(500, "The segment could not be encoded", "text/plain");
+                return Response(200, std::move(bytes), "video/mp2t");
+            }
             }
             return Response(404, "", "text/plain");
         });

@@ -77,7 +77,7 @@ struct ScriptedFault {
 
 // One media file of a deployment: a playlist's text, what a picture shows, or a sound.
 struct MediaFile {
-    enum class Kind { playlist, jpeg, png, wav };
+    enum class Kind { playlist, jpeg, png, wav, segment };
     // What a photograph's stand-in shows.
     enum class Picture { figure, cover };
     Kind kind = Kind::playlist;
@@ -88,6 +88,8 @@ struct MediaFile {
     std::string text;
     Picture picture = Picture::figure;
     int number = 0; // which of the record's covers
+    // A stream segment: the part [from, to) of a clip of `seconds`.
+    double from = 0, to = 0, seconds = 0;
 };
 
 struct Services::Impl {

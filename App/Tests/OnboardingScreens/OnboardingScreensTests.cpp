@@ -80,7 +80,6 @@ TEST_F(OnboardingScreens, WelcomeSwapsTheButtonForTheSpinnerWhileLoading) {
 TEST_F(OnboardingScreens, WelcomeVideoLoopsResumesInTheForegroundAndStopsWhenLeft) {
     auto video = Foundation::Bundle::main()->pathForResource("landing", "mp4");
     ASSERT_TRUE(video);
-    AVFoundation::AVURLAsset::setDuration(Foundation::URL::fileURLWithPath(video->string()), AVFoundation::CMTime::seconds(6));
     launch(setUpState());
     auto welcome = std::dynamic_pointer_cast<OnboardingVC>(root());
     auto view = welcome->modellableView();
@@ -90,10 +89,13 @@ TEST_F(OnboardingScreens, WelcomeVideoLoopsResumesInTheForegroundAndStopsWhenLef
     EXPECT_EQ(view->playerView()->alpha(), 1);
     // The media clock: past the end the video starts again.
     runner.advance(0.6);
+    // The bundled movie's own length, from its header.
+    const double length = player->currentItem()->duration().seconds();
+    ASSERT_GT(length, 4);
     AVFoundation::AVPlayer::advanceClock(4);
     runner.settle();
     EXPECT_NEAR(player->currentTime().seconds(), 4, 0.01);
-    AVFoundation::AVPlayer::advanceClock(2.5);
+    AVFoundation::AVPlayer::advanceClock(length - 4 + 0.5);
     runner.settle();
     EXPECT_LT(player->currentTime().seconds(), 1);
     EXPECT_EQ(player->rate(), 1);

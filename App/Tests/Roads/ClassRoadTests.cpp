@@ -147,8 +147,16 @@ TEST(ClassRoadChild, DISABLED_OneCourseClass) {
     app.picture("class-road", "live-intro");
     ASSERT_TRUE(app.driver->tap("live.introVideo"));
     ASSERT_TRUE(app.untilAdvancing([&] { return app.state()->uiState.live.videoIsPlaying; }));
+    // The class's picture, decoded from the content service's segments, moves with the clock.
+    ASSERT_TRUE(Roads::playerPicturesSettled(app));
+    const auto firstPicture = Roads::shownVideo(app);
+    ASSERT_FALSE(firstPicture.empty()) << "the class shows a picture";
     const double startedAt = Dispatch::MainClock::seconds();
     for (int i = 0; i < 10; ++i) app.runner->advance(1);
+    ASSERT_TRUE(Roads::playerPicturesSettled(app));
+    const auto laterPicture = Roads::shownVideo(app);
+    ASSERT_FALSE(laterPicture.empty());
+    EXPECT_NE(laterPicture, firstPicture) << "the picture moved on with the class";
     ASSERT_TRUE(app.driver->tap("live.video"));
     app.runner->settle();
     // The controls tell the time left in the whole class and the bar has moved
@@ -180,7 +188,7 @@ TEST(ClassRoadChild, DISABLED_OneCourseClass) {
     for (const auto& id : played.sequences) {
         const std::string master = content.sequences.at(id).appDefined.playlistURL.absoluteString().substr(origin.size());
         EXPECT_TRUE(fetched.contains(master)) << master;
-        EXPECT_TRUE(fetched.contains(master.substr(0, master.size() - 5) + "-780p.m3u8")) << master;
+        EXPECT_TRUE(fetched.contains(master.substr(0, master.size() - 5) + "-270p.m3u8")) << master;
     }
     EXPECT_FALSE(app.state()->uiState.live.videoIsPlaying);
 

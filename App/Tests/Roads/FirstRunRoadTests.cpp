@@ -6,6 +6,7 @@
 #include "App/Tests/Roads/RoadSupport.hpp"
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
 #include "Mivell/Sources/Common/Models/Legal/TrackingConsentState.hpp"
+#include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/UIKit/UIPickerView.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -64,6 +65,8 @@ TEST(FirstRun, ANewUserAnswersTheChatAndFindsTheDayAndCourseClassesMadeFromTheDo
 // --- Child --------------------------------------------------------------------
 
 TEST(FirstRunChild, DISABLED_Walk) {
+    // The welcome's movie plays on the phone's clock.
+    AVFoundation::AVEngineDriver::followMainClock(true);
     LaunchedApp app;
     app.launch();
     ASSERT_EQ(app.root(), "appSetup");
@@ -72,7 +75,14 @@ TEST(FirstRunChild, DISABLED_Walk) {
     // The welcome screen.
     ASSERT_TRUE(app.untilAdvancing([&] { return app.root() == "onboarding" && app.driver->findByText("Get Started"); }))
         << app.root() << "\n" << app.driver->dumpTree();
+    // The welcome's movie plays behind it.
+    ASSERT_TRUE(Roads::playerPicturesSettled(app));
+    const auto welcomeMovie = Roads::shownVideo(app);
+    ASSERT_FALSE(welcomeMovie.empty()) << "the welcome shows its movie";
     app.picture(road, "welcome");
+    app.runner->advance(1);
+    ASSERT_TRUE(Roads::playerPicturesSettled(app));
+    EXPECT_NE(Roads::shownVideo(app), welcomeMovie) << "the movie moves on";
     ASSERT_TRUE(tapWhenShown(app, "onboarding.getStarted"));
 
     // A new user has not chosen about tracking yet: the privacy banner comes first.

@@ -183,6 +183,12 @@ TEST(PosesRoadChild, DISABLED_Library) {
     ASSERT_NE(queue, nullptr);
     EXPECT_GT(queue->rate(), 0) << "the video plays by itself";
     ASSERT_TRUE(Roads::remotePicturesSettled(app));
+    // The video's pictures come from the served segments.
+    const auto layers = Roads::playerLayers(app);
+    ASSERT_EQ(layers.size(), 1u);
+    ASSERT_TRUE(Roads::playerPicturesSettled(app));
+    const auto firstPicture = Roads::playerPixels(*layers.front());
+    ASSERT_FALSE(firstPicture.empty()) << "the pose's video shows a picture";
     app.picture("pose-library", "pose-detail");
 
     // Its length is the served playlist's: the master and its variant were fetched.
@@ -196,10 +202,12 @@ TEST(PosesRoadChild, DISABLED_Library) {
         if (request.status == 200) fetched.insert(request.path);
     const std::string master = video.absoluteString().substr(app.services->baseURL(LocalServices::Service::content).size());
     EXPECT_TRUE(fetched.contains(master)) << master;
-    EXPECT_TRUE(fetched.contains(master.substr(0, master.size() - 5) + "-780p.m3u8")) << master;
+    EXPECT_TRUE(fetched.contains(master.substr(0, master.size() - 5) + "-270p.m3u8")) << master;
     const double start = first->currentTime().seconds();
     app.driver->advance(1.5);
     EXPECT_NEAR(first->currentTime().seconds(), start + 1.5, 1e-3) << "the video moves with the clock";
+    ASSERT_TRUE(Roads::playerPicturesSettled(app));
+    EXPECT_NE(Roads::playerPixels(*layers.front()), firstPicture) << "and so does its picture";
     // Past the end the next repetition of the same video plays from its start.
     const double toEnd = videoSeconds - first->currentTime().seconds();
     app.driver->advance(toEnd + 0.25);
@@ -208,6 +216,8 @@ TEST(PosesRoadChild, DISABLED_Library) {
     EXPECT_NE(second, first) << "a new repetition";
     EXPECT_EQ(second->asset()->url().absoluteString(), video.absoluteString());
     EXPECT_NEAR(second->currentTime().seconds(), 0.25, 1e-3) << "from the start";
+    ASSERT_TRUE(Roads::playerPicturesSettled(app));
+    EXPECT_NEAR(layers.front()->pictureTime().seconds(), 0.2, 1e-3) << "the picture starts over with the repetition";
     EXPECT_GT(queue->rate(), 0);
     EXPECT_EQ(queue->items().size(), 2u) << "the next repetition is queued";
     app.driver->advance(videoSeconds);

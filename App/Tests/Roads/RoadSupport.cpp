@@ -9,6 +9,7 @@
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
 #include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuQuillfernerViewController.hpp"
 #include "Ostrel/Sources/Components/ImageLoader.hpp"
+#include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Dispatch/ThreadPool.hpp"
 #include "Platform/Foundation/Coding/PropertyList.hpp"
@@ -319,6 +320,49 @@ bool remotePicturesSettled(LaunchedApp& app, double seconds) {
             return true;
         },
         seconds);
+}
+
+namespace {
+void collectPlayerLayers(const std::shared_ptr<UIKit::CALayer>& layer,
+                         std::vector<std::shared_ptr<AVFoundation::AVPlayerLayer>>& found) {
+    if (!layer || layer->isHidden || layer->opacity <= 0) return;
+    if (auto player = std::dynamic_pointer_cast<AVFoundation::AVPlayerLayer>(layer)) found.push_back(player);
+    for (const auto& sub : layer->sublayers()) collectPlayerLayers(sub, found);
+}
+void collectPlayerViews(const std::shared_ptr<UIKit::UIView>& view,
+                        std::vector<std::shared_ptr<AVFoundation::AVPlayerLayer>>& found) {
+    if (!view || view->isHidden() || view->alpha() <= 0) return;
+    auto own = view->layer().shared_from_this();
+    collectPlayerLayers(std::const_pointer_cast<UIKit::CALayer>(own), found);
+    for (const auto& child : view->subviews()) collectPlayerViews(child, found);
+}
+} // namespace
+
+std::vector<std::shared_ptr<AVFoundation::AVPlayerLayer>> playerLayers(const LaunchedApp& app) {
+    std::vector<std::shared_ptr<AVFoundation::AVPlayerLayer>> found;
+    collectPlayerViews(app.runner->keyWindow(), found);
+    return found;
+}
+
+bool playerPicturesSettled(LaunchedApp& app, double seconds) {
+    return app.until(
+        [&] {
+            for (const auto& layer : playerLayers(app))
+                if (!layer->isPictureCurrent()) return false;
+            return true;
+        },
+        seconds);
+}
+
+std::vector<std::uint32_t> playerPixels(const AVFoundation::AVPlayerLayer& layer) {
+    auto picture = layer.picture();
+    return picture && picture->pixels ? *picture->pixels : std::vector<std::uint32_t>();
+}
+
+std::vector<std::uint32_t> shownVideo(const LaunchedApp& app) {
+    for (const auto& layer : playerLayers(app))
+        if (auto pixels = playerPixels(*layer); !pixels.empty()) return pixels;
+    return {};
 }
 
 } // namespace Roads

@@ -127,6 +127,9 @@ std::string frontRoute(const LaunchedApp& app);
 namespace Ostrel {
 class ImageLoader;
 }
+namespace AVFoundation {
+class AVPlayerLayer;
+}
 
 namespace Roads {
 
@@ -138,5 +141,17 @@ std::vector<std::shared_ptr<Ostrel::ImageLoader>> remotePictureViews(const Launc
 // come over the network in real time, whatever the phone's clock does), for
 // at most `seconds`: whether they all came or failed.
 bool remotePicturesSettled(LaunchedApp& app, double seconds = 10);
+
+// The player layers of the key window's views that show (views and their
+// sublayers, leaving out those under a hidden or transparent view).
+std::vector<std::shared_ptr<AVFoundation::AVPlayerLayer>> playerLayers(const LaunchedApp& app);
+// Settles the phone until every player layer shows the picture due at its
+// player's time (the pictures are decoded on worker threads in real time),
+// for at most `seconds`.
+bool playerPicturesSettled(LaunchedApp& app, double seconds = 20);
+// The pixels a player layer draws now; empty while it draws none.
+std::vector<std::uint32_t> playerPixels(const AVFoundation::AVPlayerLayer& layer);
+// The pixels of the first player layer on screen that draws a picture; empty when none does.
+std::vector<std::uint32_t> shownVideo(const LaunchedApp& app);
 
 } // namespace Roads

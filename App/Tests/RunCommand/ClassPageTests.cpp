@@ -15,12 +15,16 @@
 #include <nlohmann/json.hpp>
 
 #include <signal.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +48,34 @@ std::string parameter(const Json& info, const std::string& name) {
     if (!info.is_object() || !info.contains(name)) return "";
     const auto& value = info[name];
     return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+// The CPU time, in seconds, of the processes of the process group `group`
+// (the launch script, the app and the local services), or of those of them
+// whose command is `command`.
+double groupCpuSeconds(pid_t group, const std::string& command = {}) {
+    double total = 0;
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        // The fields after the command's closing parenthesis: state is the
+        // third field of the line, the group the fifth, utime and stime the
+        // fourteenth and fifteenth.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        const auto open = line.find('(');
+        if (!command.empty() && line.substr(open + 1, close - open - 1) != command) continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::vector<std::string> values;
+        for (std::string value; fields >> value && values.size() < 13;) values.push_back(value);
+        if (values.size() < 13 || std::atol(values[2].c_str()) != group) continue;
+        total += (std::atof(values[11].c_str()) + std::atof(values[12].c_str())) / ticks;
+    }
+    return total;
 }
 
 TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
@@ -71,6 +103,32 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     EXPECT_LT(intro, 15) << "a short intro";
     page.pictureChanged(3);
     page.save(kRoad, "live-playing");
+    // The class plays on the page: with nothing else moving on the screen,
+    // two screenshots a few seconds apart differ. Meanwhile the page counts
+    // the pictures it receives, and the app's CPU time is read.
+    {
+        const std::string before = chromium.imageChecksum("screen");
+        ASSERT_FALSE(before.empty());
+        ASSERT_TRUE(chromium.evaluate("window.classPictures = 0; document.getElementById('screen')"
+                                      ".addEventListener('load', () => ++window.classPictures); 'counting'"));
+        const double cpuBefore = groupCpuSeconds(script.group());
+        const double appBefore = groupCpuSeconds(script.group(), "Zave");
+        const auto from = std::chrono::steady_clock::now();
+        const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count(); };
+        chromium.waitFor([&] { return elapsed() >= 3; }, 10);
+        const auto received = chromium.evaluate("String(window.classPictures)");
+        const double seconds = elapsed();
+        const double cpu = groupCpuSeconds(script.group()) - cpuBefore;
+        const double app = groupCpuSeconds(script.group(), "Zave") - appBefore;
+        EXPECT_NE(chromium.imageChecksum("screen"), before) << "the class's picture moved on the page";
+        ASSERT_TRUE(received);
+        const int pictures = std::atoi(received->c_str());
+        EXPECT_GT(pictures, 0);
+        std::printf("while the class played the page received %d pictures in %.2f s (%.1f per second); the app "
+                    "used %.2f s of CPU (%.0f %% of one core), with its local services %.2f s (%.0f %%)\n",
+                    pictures, seconds, pictures / seconds, app, 100 * app / seconds, cpu, 100 * cpu / seconds);
+        page.pictureChanged(0);
+    }
     // A tap on the video shows its controls, which leave by themselves.
     ASSERT_TRUE(page.clickUntil("live.video", "live.playPause"));
     for (const char* control : {"live.skimBack", "live.skimForward", "live.seekBar", "live.remainingTime"})

@@ -124,8 +124,8 @@ void step(const std::shared_ptr<Fetch>& fetch, const Foundation::URL& url, std::
             }
             const std::string body = data ? data->toString() : std::string();
             if (!looksLikePlaylist(url, response, body)) {
-                // Media files are not decoded: the item plays without a known length.
-                fetch->finish(Facts{CMTime::invalid(), {}});
+                // A media file plays without a known length; its pictures come from the file.
+                fetch->finish(Facts{CMTime::invalid(), {}, {PictureFeed::Part{url, 0, 0}}});
                 return;
             }
             auto playlist = parsePlaylist(body);
@@ -157,6 +157,21 @@ void step(const std::shared_ptr<Fetch>& fetch, const Foundation::URL& url, std::
             Facts facts;
             facts.duration = playlist->ended ? CMTime::make(playlist->microseconds, 1'000'000) : CMTime::invalid();
             facts.naturalSize = variantOf.value_or(UIKit::CGSize());
+            std::int64_t start = 0;
+            for (std::size_t i = 0; i < playlist->segments.size(); ++i) {
+                const auto resolved = resolve(url.absoluteString(), playlist->segments[i]);
+                auto address = resolved ? Foundation::URL::string(*resolved) : std::nullopt;
+                if (!address) {
+                    fetch->finish(tl::unexpected(mediaError(static_cast<long>(AVErrorCode::fileFormatNotRecognized),
+                                                            "The playlist " + url.absoluteString() +
+                                                                " names a segment with a bad address: " +
+                                                                playlist->segments[i])));
+                    return;
+                }
+                const std::int64_t length = playlist->segmentMicroseconds[i];
+                facts.parts.push_back({*address, static_cast<double>(start) / 1e6, static_cast<double>(length) / 1e6});
+                start += length;
+            }
             fetch->finish(facts);
         },
         Dispatch::DispatchQueue::main());
@@ -203,6 +218,7 @@ tl::expected<Playlist, std::string> parsePlaylist(std::string_view text) {
             continue; // other tags and comments
         } else if (pendingSegment) {
             playlist.segments.emplace_back(line);
+            playlist.segmentMicroseconds.push_back(*pendingSegment);
             playlist.microseconds += *std::exchange(pendingSegment, std::nullopt);
         } else if (pendingVariant) {
             playlist.variants.push_back({std::string(line), *std::exchange(pendingVariant, std::nullopt)});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Platform/AVFoundation/Internals/PictureFeed.hpp"
 
 #include <tl/expected.hpp>
 
@@ -24,6 +25,7 @@ struct Playlist {
     bool isMaster = false;
     std::vector<Variant> variants;
     std::vector<std::string> segments;
+    std::vector<std::int64_t> segmentMicroseconds; // each segment's duration
     // The sum of the segments' durations, in microseconds.
     std::int64_t microseconds = 0;
     // Whether the playlist is complete (#EXT-X-ENDLIST); a live one is not.
@@ -41,6 +43,9 @@ std::optional<std::string> resolve(const std::string& base, const std::string& r
 struct Facts {
     CMTime duration; // invalid: unknown or live
     UIKit::CGSize naturalSize;
+    // Where the pictures come from: the segments of the media playlist, or
+    // the media file itself.
+    std::vector<PictureFeed::Part> parts;
 };
 
 // Fetches `url` (and, for a master playlist, its first variant) and calls

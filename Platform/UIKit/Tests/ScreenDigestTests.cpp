@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,24 @@ using namespace UIKit;
 
 namespace {
 
-// A small screen: a window with a label, an image, a shape layer and a
-// plain view, each something the digest has to follow.
+// A layer that shows a frame of its own, as a player's layer does.
+struct FrameLayer : CALayer {
+    std::optional<Picture> shown;
+    std::optional<Picture> picture() const override { return shown; }
+    static Picture filled(std::uint32_t rgb) {
+        return {2, 2, std::make_shared<const std::vector<std::uint32_t>>(4, rgb), CGRect(0, 0, 20, 20)};
+    }
+};
+
+// A small screen: a window with a label, an image, a shape layer, a layer
+// showing a frame and a plain view, each something the digest has to follow.
 struct Screen {
     std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>(CGRect(0, 0, 120, 80));
     std::shared_ptr<UILabel> label = std::make_shared<UILabel>(CGRect(4, 4, 100, 20));
     std::shared_ptr<UIImageView> image = std::make_shared<UIImageView>();
     std::shared_ptr<UIView> box = std::make_shared<UIView>(CGRect(40, 30, 30, 30));
     std::shared_ptr<CAShapeLayer> shape = std::make_shared<CAShapeLayer>();
+    std::shared_ptr<FrameLayer> video = std::make_shared<FrameLayer>();
     std::vector<std::shared_ptr<const void>> kept;
 
     Screen() {
@@ -40,6 +51,9 @@ struct Screen {
         window->addSubview(image);
         window->addSubview(box);
         window->layer().addSublayer(shape);
+        video->frame = CGRect(4, 56, 20, 20);
+        video->shown = FrameLayer::filled(0xFF808080u);
+        window->layer().addSublayer(video);
     }
 
     static std::shared_ptr<UIImage> bitmap(std::uint32_t argb) {
@@ -77,6 +91,8 @@ TEST(ScreenDigest, FollowsEveryChangeThatRedrawsTheScreenAndNothingElse) {
         {"corner radius", [](Screen& s) { s.box->layer().cornerRadius = 10; }},
         {"shape fill", [](Screen& s) { s.shape->fillColor = UIColor(0, 0, 0, 1); }},
         {"shape path", [](Screen& s) { s.shape->path = UIBezierPath::ovalIn(CGRect(0, 0, 20, 20)); }},
+        {"a player's next frame", [](Screen& s) { s.video->shown = FrameLayer::filled(0xFF204060u); }},
+        {"a player's frame gone", [](Screen& s) { s.video->shown.reset(); }},
         {"view removed", [](Screen& s) { s.box->removeFromSuperview(); }},
         {"view added", [](Screen& s) {
              auto extra = std::make_shared<UIView>(CGRect(90, 5, 10, 10));
@@ -104,6 +120,8 @@ TEST(ScreenDigest, IgnoresWhatIsNotDrawnAndKeepsTheBitmapsItSaw) {
     screen.box->setBackgroundColor(UIColor(1, 0, 1, 1));
     screen.box->setAccessibilityIdentifier("box");
     screen.label->setText("Hello");
+    // A paused player shows the same frame on every look.
+    screen.video->shown = std::optional(*screen.video->shown);
     EXPECT_EQ(screen.digest(), hidden);
     EXPECT_NE(hidden, before);
 
@@ -111,6 +129,11 @@ TEST(ScreenDigest, IgnoresWhatIsNotDrawnAndKeepsTheBitmapsItSaw) {
     std::weak_ptr<const CGImage> first = screen.image->image()->cgImage();
     screen.image->setImage(Screen::bitmap(0xFF0000FFu));
     EXPECT_FALSE(first.expired()) << "kept by the last digest";
+    // So does a player's frame.
+    std::weak_ptr<const std::vector<std::uint32_t>> frame = screen.video->shown->pixels;
+    screen.video->shown = FrameLayer::filled(0xFF000000u);
+    EXPECT_FALSE(frame.expired()) << "the frame is kept by the last digest";
     screen.digest();
     EXPECT_TRUE(first.expired()) << "let go once a later digest no longer shows it";
+    EXPECT_TRUE(frame.expired());
 }

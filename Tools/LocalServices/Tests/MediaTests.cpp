@@ -115,11 +115,28 @@ TEST_F(Media, SequencesAndPosesStreamForTheirDurationFromTheContentService) {
         const Stream stream = readStream(playlist);
         EXPECT_DOUBLE_EQ(stream.seconds, sequence["duration"].get<double>()) << playlist;
         EXPECT_TRUE(stream.ended) << playlist;
-        EXPECT_EQ(stream.resolution, "1688x780") << playlist;
+        EXPECT_EQ(stream.resolution, "480x270") << playlist;
         EXPECT_GE(stream.segments, 1) << playlist;
-        // Segments are named, not served: the media engine never fetches them.
+    }
+    // The segments are MPEG-TS streams: whole 188-byte packets, each starting
+    // with the sync byte; the last segment of a sequence too.
+    for (const auto& sequence : {picked.front(), picked.back()}) {
+        const std::string playlist = sequence["playlist"];
+        const Stream stream = readStream(playlist);
         ASSERT_FALSE(stream.segmentNames.empty());
-        EXPECT_EQ(fetch(playlist.substr(0, playlist.rfind('/') + 1) + stream.segmentNames.front()).status, 404);
+        const std::string folder = playlist.substr(0, playlist.rfind('/') + 1);
+        for (const auto& name : {stream.segmentNames.front(), stream.segmentNames.back()}) {
+            const Answer segment = fetch(folder + name);
+            ASSERT_EQ(segment.status, 200) << name;
+            EXPECT_EQ(segment.contentType, "video/mp2t") << name;
+            ASSERT_FALSE(segment.body.empty()) << name;
+            EXPECT_EQ(segment.body.size() % 188, 0u) << name;
+            bool synced = true;
+            for (std::size_t at = 0; at < segment.body.size(); at += 188) synced = synced && segment.body[at] == 0x47;
+            EXPECT_TRUE(synced) << name;
+        }
+        const std::string& last = stream.segmentNames.back();
+        EXPECT_EQ(fetch(folder + last.substr(0, last.size() - 7) + "-999.ts").status, 404) << "no segment past the end";
     }
     const Json& pose = content["pose"].at(3);
     const Stream video = readStream(pose["playlist"]);

@@ -1,0 +1,260 @@
+#include "Platform/AVFoundation/Internals/PictureFeed.hpp"
+
+#include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Foundation/Networking/URLSession.hpp"
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+namespace AVFoundation::PictureFeed {
+
+namespace {
+
+// A picture may end this much before its part does (the rest of the part
+// still shows it); a part whose pictures stop earlier was cut short.
+constexpr double allowedGap = 0.25;
+constexpr double nearly = 1e-9;
+constexpr std::size_t keptParts = 3;
+
+std::mutex feedsMutex;
+std::vector<const Feed*>& liveFeeds() {
+    static std::vector<const Feed*> feeds;
+    return feeds;
+}
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+Foundation::Error mediaError(AVErrorCode code, std::string description) {
+    return Foundation::Error(AVFoundationErrorDomain, static_cast<long>(code), std::move(description));
+}
+
+} // namespace
+
+std::shared_ptr<const std::string> PartCache::find(const std::string& url) {
+    std::lock_guard guard(mutex_);
+    for (const auto& [address, bytes] : recent_)
+        if (address == url) return bytes;
+    return nullptr;
+}
+
+void PartCache::keep(const std::string& url, std::shared_ptr<const std::string> bytes) {
+    std::lock_guard guard(mutex_);
+    std::erase_if(recent_, [&](const auto& entry) { return entry.first == url; });
+    recent_.emplace_back(url, std::move(bytes));
+    if (recent_.size() > keptParts) recent_.erase(recent_.begin());
+}
+
+Feed::Feed(std::vector<Part> parts, std::shared_ptr<PartCache> cache, std::function<void(Foundation::Error)> failed)
+    : parts_(std::move(parts)), cache_(std::move(cache)), failed_(std::move(failed)) {
+    worker_ = std::thread([this] { run(); });
+    std::lock_guard guard(feedsMutex);
+    liveFeeds().push_back(this);
+}
+
+bool Feed::allSettled() {
+    std::lock_guard guard(feedsMutex);
+    for (const Feed* feed : liveFeeds())
+        if (!feed->settled()) return false;
+    return true;
+}
+
+Feed::~Feed() {
+    {
+        std::lock_guard guard(feedsMutex);
+        std::erase(liveFeeds(), this);
+    }
+    std::function<void()> cancel;
+    {
+        std::lock_guard guard(mutex_);
+        stopping_ = true;
+        cancel = std::exchange(cancelFetch_, nullptr);
+    }
+    if (cancel) cancel();
+    wake_.notify_all();
+    worker_.join();
+}
+
+void Feed::want(double seconds) {
+    {
+        std::lock_guard guard(mutex_);
+        if (wanted_ == seconds) return;
+        wanted_ = seconds;
+    }
+    wake_.notify_all();
+}
+
+std::optional<VideoDecoding::Picture> Feed::picture() const {
+    std::lock_guard guard(mutex_);
+    return failedAlready_ ? std::nullopt : picture_;
+}
+
+bool Feed::settled() const {
+    std::lock_guard guard(mutex_);
+    return failedAlready_ || (wanted_ && served_ == wanted_);
+}
+
+double Feed::workSeconds() const {
+    std::lock_guard guard(mutex_);
+    return workSeconds_;
+}
+
+void Feed::fail(Foundation::Error error) {
+    std::function<void(Foundation::Error)> failed;
+    {
+        std::lock_guard guard(mutex_);
+        if (failedAlready_) return;
+        failedAlready_ = true;
+        picture_.reset();
+        failed = std::move(failed_);
+    }
+    if (failed) Dispatch::DispatchQueue::main().async([failed, error] { failed(error); });
+}
+
+tl::expected<std::shared_ptr<const std::string>, Foundation::Error> Feed::fetch(std::size_t index) {
+    const Foundation::URL& url = parts_[index].url;
+    if (url.isFileURL()) {
+        std::ifstream in(url.path(), std::ios::binary);
+        std::ostringstream bytes;
+        if (!in || !(bytes << in.rdbuf()))
+            return tl::unexpected(mediaError(AVErrorCode::unknown, "The movie " + url.path() + " cannot be read"));
+        return std::make_shared<const std::string>(bytes.str());
+    }
+    const std::string address = url.absoluteString();
+    if (cache_)
+        if (auto kept = cache_->find(address)) return kept;
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<tl::expected<std::shared_ptr<const std::string>, Foundation::Error>> result;
+    };
+    auto answer = std::make_shared<Answer>();
+    auto task = Foundation::URLSession::shared()->dataTask(
+        Foundation::URLRequest(url),
+        [answer, address](std::optional<Foundation::Data> data, std::optional<Foundation::HTTPURLResponse> response,
+                          std::optional<Foundation::Error> error) {
+            tl::expected<std::shared_ptr<const std::string>, Foundation::Error> result;
+            const int status = response ? response->statusCode() : 0;
+            if (error) result = tl::unexpected(*error);
+            else if (status < 200 || status > 299)
+                result = tl::unexpected(mediaError(AVErrorCode::unknown, "The media server answered " +
+                                                                             std::to_string(status) + " for " + address));
+            else result = std::make_shared<const std::string>(data ? data->toString() : std::string());
+            std::lock_guard guard(answer->mutex);
+            answer->result = std::move(result);
+            answer->done.notify_all();
+        },
+        Dispatch::DispatchQueue::global());
+    {
+        std::lock_guard guard(mutex_);
+        if (stopping_) return tl::unexpected(mediaError(AVErrorCode::unknown, "stopped"));
+        cancelFetch_ = [task] { task->cancel(); };
+    }
+    task->resume();
+    // A stopping feed cancels the task; it does not wait for its answer.
+    std::unique_lock lock(answer->mutex);
+    while (!answer->done.wait_for(lock, std::chrono::milliseconds(50), [&] { return answer->result.has_value(); })) {
+        std::lock_guard guard(mutex_);
+        if (stopping_) return tl::unexpected(mediaError(AVErrorCode::unknown, "stopped"));
+    }
+    {
+        std::lock_guard guard(mutex_);
+        cancelFetch_ = nullptr;
+    }
+    if (*answer->result && cache_) cache_->keep(address, **answer->result);
+    return std::move(*answer->result);
+}
+
+void Feed::run() {
+    std::unique_ptr<VideoDecoding::Decoder> decoder;
+    std::size_t open = parts_.size();
+    std::optional<VideoDecoding::Picture> current, pending;
+    bool partEnded = false;
+    for (;;) {
+        double wanted;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || (!failedAlready_ && wanted_ && wanted_ != served_); });
+            if (stopping_) return;
+            wanted = *wanted_;
+        }
+        const double began = threadSeconds();
+        std::size_t index = 0;
+        for (std::size_t i = 0; i < parts_.size(); ++i)
+            if (parts_[i].start <= wanted + nearly) index = i;
+        const Part& part = parts_[index];
+        // A part is read from its start: a new part, or a time before the picture shown.
+        if (open != index || (decoder && current && wanted + nearly < current->time)) {
+            decoder.reset();
+            current.reset();
+            pending.reset();
+            partEnded = false;
+            auto bytes = fetch(index);
+            {
+                std::lock_guard guard(mutex_);
+                if (stopping_) return;
+            }
+            if (!bytes) {
+                fail(bytes.error());
+                continue;
+            }
+            auto opened = VideoDecoding::Decoder::open(*bytes);
+            if (!opened) {
+                fail(mediaError(AVErrorCode::decodeFailed,
+                                "The media " + part.url.absoluteString() + " cannot be decoded: " + opened.error()));
+                continue;
+            }
+            decoder = std::move(*opened);
+            open = index;
+        }
+        if (!decoder) {
+            // Media without pictures shows none.
+            std::lock_guard guard(mutex_);
+            served_ = wanted;
+            continue;
+        }
+        std::optional<std::string> damage;
+        for (;;) {
+            if (pending && (!current || pending->time <= wanted + nearly)) current = std::exchange(pending, std::nullopt);
+            if (pending || partEnded) break;
+            auto next = decoder->next();
+            if (!next) {
+                damage = next.error();
+                break;
+            }
+            if (!*next) {
+                partEnded = true;
+                continue;
+            }
+            pending = std::move(**next);
+            pending->time += part.start;
+        }
+        if (!damage && partEnded && !current) damage = "it holds no picture";
+        if (!damage && partEnded && part.seconds > 0 && wanted < part.start + part.seconds &&
+            current->time + allowedGap < wanted)
+            damage = "its pictures stop before its end";
+        if (damage) {
+            fail(mediaError(AVErrorCode::decodeFailed,
+                            "The media " + part.url.absoluteString() + " cannot be decoded: " + *damage));
+            continue;
+        }
+        bool changed;
+        {
+            std::lock_guard guard(mutex_);
+            changed = !picture_ || picture_->pixels != current->pixels;
+            picture_ = current;
+            served_ = wanted;
+            workSeconds_ += threadSeconds() - began;
+        }
+        // The screen is drawn again after main-queue work.
+        if (changed) Dispatch::DispatchQueue::main().async([] {});
+    }
+}
+
+} // namespace AVFoundation::PictureFeed
