@@ -369,7 +369,10 @@ std::map<std::string, MediaFile> Services::Impl::mediaOf(const Deployment& deplo
         const std::string folder = path.substr(0, path.rfind('/') + 1);
         int index = 0;
         for (const auto& [from, to] : segmentBounds(seconds)) {
-            MediaFile segment{MediaFile::Kind::segment, id, label};
+            MediaFile segment;
+            segment.kind = MediaFile::Kind::segment;
+            segment.id = id;
+            segment.label = label;
             segment.from = static_cast<double>(from) / 1000;
             segment.to = static_cast<double>(to) / 1000;
             segment.seconds = seconds;

@@ -162,18 +162,18 @@ TEST(ClassRoadChild, DISABLED_OneCourseClass) {
     // The controls tell the time left in the whole class and the bar has moved
     // by the 10 s played, the clips' lengths coming from their playlists.
     {
-        const double played = Dispatch::MainClock::seconds() - startedAt;
+        const double playedSeconds = Dispatch::MainClock::seconds() - startedAt;
         auto remaining = std::dynamic_pointer_cast<UIKit::UILabel>(app.driver->findByIdentifier("live.remainingTime"));
         ASSERT_NE(remaining, nullptr);
         int minutes = 0, seconds = 0;
         ASSERT_EQ(std::sscanf(remaining->text().c_str(), "-%d:%d", &minutes, &seconds), 2) << remaining->text();
-        EXPECT_NEAR(minutes * 60 + seconds, classSeconds - played, 2) << remaining->text();
+        EXPECT_NEAR(minutes * 60 + seconds, classSeconds - playedSeconds, 2) << remaining->text();
         auto live = app.topAs<Player::LiveVC>();
         ASSERT_NE(live, nullptr);
         const auto& bar = *live->modellableView()->progressIndicator->seekBar;
         const double width = bar.barBackground->frame().width();
         ASSERT_GT(width, 0);
-        EXPECT_NEAR(bar.progressBar->frame().width() / width, played / classSeconds, 0.002);
+        EXPECT_NEAR(bar.progressBar->frame().width() / width, playedSeconds / classSeconds, 0.002);
         EXPECT_GT(bar.progressBar->frame().width(), 0);
     }
     app.picture("class-road", "live-playing-with-controls");

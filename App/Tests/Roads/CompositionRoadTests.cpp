@@ -69,7 +69,7 @@ struct HookWalk {
     {                                                                                                                    \
         const auto& [__VA_ARGS__] = r;                                                                                   \
         std::size_t i = 0;                                                                                               \
-        auto each = [&](const auto&... f) { (field(f, at(i++)), ...); };                                                 \
+        auto each = [&](const auto&... member) { (field(member, at(i++)), ...); };                                       \
         each(__VA_ARGS__);                                                                                               \
     }
         static_assert(n <= 16, "a record with more fields needs a longer line below");
