@@ -250,6 +250,7 @@ TEST(PosesListSearch, TheCancelButtonShowsItsWholeTitleWhileTyping) {
 // A row's level icon lights the bars up to its level and leaves the higher
 // ones faint, in the grey and in the selected purple alike.
 TEST(PosesListCellLevelIcon, LightsOnlyTheBarsOfItsLevel) {
+    ScreenHarness::useAppBundle();
     for (Level level : {Level::beginner, Level::novice, Level::intermediate, Level::advanced})
         for (bool selected : {false, true}) {
             const std::string name = PosesListCell::levelImageName(level, selected);

@@ -162,7 +162,9 @@ std::optional<UIKit::UIEdgeInsets> OnboardingSelectExperienceCell::insetForSecti
                                                                                    long) {
     const CGFloat width = collection.bounds().size.width;
     const auto card = sizeForItemAt(collection, layout, {0, 0});
-    return UIKit::UIEdgeInsets{0, std::max<CGFloat>(0, width - card->width - sideMargin), 0, 0};
+    // The cards keep the side margin on the right and take the rest on the
+    // left, so the line holds exactly one card wherever the layout puts it.
+    return UIKit::UIEdgeInsets{0, std::max<CGFloat>(0, width - card->width - sideMargin), 0, sideMargin};
 }
 
 void OnboardingSelectExperienceCell::didSelectItemAt(UIKit::UICollectionView& collection, const UIKit::IndexPath& path) {
