@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -48,6 +49,30 @@ using ProfilePage = PageRoad;
         return ::testing::AssertionFailure() << target << " is not the wheel's middle row";
     return ::testing::AssertionSuccess();
 }
+
+
+namespace {
+
+// The days of the week (0 is Sunday) one, three and five days after today in
+// the local time zone, which the app takes as a new user's reminder days.
+std::set<unsigned> reminderDaysFromToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::set<unsigned> days;
+    for (int offset : {1, 3, 5}) days.insert(static_cast<unsigned>((local.tm_wday + offset) % 7));
+    return days;
+}
+
+// The settings' text for a set of week days: short names from Sunday on.
+std::string weekdayList(const std::set<unsigned>& days) {
+    static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    std::string text;
+    for (unsigned day : days) text += (text.empty() ? "" : ", ") + std::string(names[day]);
+    return text;
+}
+
+} // namespace
 
 TEST_F(ProfilePage, TheNameAndTheRemindersChangeAndAreKept) {
     LaunchScript script(home, /*fresh=*/true, {"ZAVE_NOTIFICATION_AUTHORIZATION=authorized"});
@@ -98,8 +123,13 @@ TEST_F(ProfilePage, TheNameAndTheRemindersChangeAndAreKept) {
     ASSERT_TRUE(page.waitGone("pickerPopup.save"));
     ASSERT_TRUE(page.waitFor(twelveHours ? "06:45 AM" : "06:45")) << "the settings show the new time";
 
-    // The days: Monday, Wednesday and Friday in place of Sunday, Wednesday and Friday.
-    ASSERT_TRUE(page.find("Sun, Wed, Fri")) << "the days the reminders start with";
+    // The days start as the first, third and fifth day after today; clicking
+    // Monday and then Sunday turns each of those two over.
+    const std::set<unsigned> startDays = reminderDaysFromToday();
+    std::set<unsigned> pickedDays = startDays;
+    for (unsigned turned : {0u, 1u})
+        if (!pickedDays.erase(turned)) pickedDays.insert(turned);
+    ASSERT_TRUE(page.find(weekdayList(startDays))) << "the days the reminders start with: " << weekdayList(startDays);
     ASSERT_TRUE(page.clickUntil("remindersSettings.days", "pickerPopup.save"));
     page.pictureChanged(3);
     const auto monday = page.find("M"), wednesday = page.find("W");
@@ -112,7 +142,7 @@ TEST_F(ProfilePage, TheNameAndTheRemindersChangeAndAreKept) {
     page.save(kRoad, "days-picked");
     ASSERT_TRUE(page.click("pickerPopup.save"));
     ASSERT_TRUE(page.waitGone("pickerPopup.save"));
-    ASSERT_TRUE(page.waitFor("Mon, Wed, Fri")) << "the settings show the new days";
+    ASSERT_TRUE(page.waitFor(weekdayList(pickedDays))) << "the settings show the new days: " << weekdayList(pickedDays);
     page.save(kRoad, "reminders-changed");
     ASSERT_TRUE(page.click("remindersSettings.close"));
     ASSERT_TRUE(page.waitGone("remindersSettings.days"));
@@ -134,13 +164,14 @@ TEST_F(ProfilePage, TheNameAndTheRemindersChangeAndAreKept) {
             std::chrono::year_month_day{std::chrono::year(at.value("year", 0)), std::chrono::month(at.value("month", 0u)),
                                         std::chrono::day(at.value("day", 0u))};
         const unsigned weekday = std::chrono::weekday(day).c_encoding(); // 0 is Sunday
-        EXPECT_TRUE(weekday == 1 || weekday == 3 || weekday == 5) << "a reminder on day " << weekday << " of the week";
+        EXPECT_TRUE(pickedDays.count(weekday)) << "a reminder on day " << weekday << " of the week";
         days.insert(day);
     }
-    // Each Monday, Wednesday and Friday of the next 30 days, once.
+    // Each picked day of the week in the next 30 days (four weeks and two
+    // days), once.
     EXPECT_EQ(days.size(), pending["pending"].size());
-    EXPECT_GE(days.size(), 12u);
-    EXPECT_LE(days.size(), 13u);
+    EXPECT_GE(days.size(), 4 * pickedDays.size());
+    EXPECT_LE(days.size(), 4 * pickedDays.size() + std::min<std::size_t>(pickedDays.size(), 2));
 
     // The next launch shows the new name.
     LaunchScript again(home, /*fresh=*/false, {"ZAVE_NOTIFICATION_AUTHORIZATION=authorized"});
