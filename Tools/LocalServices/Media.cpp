@@ -366,7 +366,7 @@ std::map<std::string, MediaFile> Services::Impl::mediaOf(const Deployment& deplo
                                 MediaFile::Picture::figure, 0};
         files[variant] = MediaFile{MediaFile::Kind::playlist, "", "", false, 0, 0, mediaPlaylist(stem, seconds),
                                    MediaFile::Picture::figure, 0};
-        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        const std::string segmentFolder = path.substr(0, path.rfind('/') + 1);
         int index = 0;
         for (const auto& [from, to] : segmentBounds(seconds)) {
             MediaFile segment;
@@ -376,7 +376,7 @@ std::map<std::string, MediaFile> Services::Impl::mediaOf(const Deployment& deplo
             segment.from = static_cast<double>(from) / 1000;
             segment.to = static_cast<double>(to) / 1000;
             segment.seconds = seconds;
-            files[folder + segmentName(stem, index++)] = segment;
+            files[segmentFolder + segmentName(stem, index++)] = segment;
         }
     };
     auto file = [&](const Json& url, MediaFile::Kind kind, const std::string& id, const std::string& label,
