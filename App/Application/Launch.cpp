@@ -7,6 +7,7 @@
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Platform/UIKit/DeviceScreenServer.hpp"
+#include "Platform/UIKit/TextLayout.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 
 #include <cstdio>
@@ -49,6 +50,8 @@ int run(int argc, char** argv) {
         std::cerr << settings.error() << '\n';
         return 1;
     }
+    // The first screen's layout measures text: the faces are read meanwhile.
+    UIKit::TextLayout::prepareInBackground();
     // Nothing else moves the media engine's clock here.
     AVFoundation::AVEngineDriver::followRealTime(true, 0.1, settings->mediaClockRate);
     auto delegate = std::make_shared<AppDelegate>();

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -95,19 +96,30 @@ struct Engine {
         if (emoji) FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(kBitmapScaling), FcFalse);
         // The faces one by one (a folder would have fontconfig write a cache).
         const auto folder = appFontFolder();
+        std::vector<std::pair<std::pair<std::string, int>, std::string>> cuts;  // (family, weight), file
         for (const auto& [family, sub] : kFamilyFolders)
             for (const auto& file : filesIn(folder / sub, ".ttf")) {
                 int weight = weightOfFile(file);
                 if (weight == 0 || !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str())))
                     continue;
                 files.push_back(file);
-                int count = 0;
-                FcPattern* face = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), 0, nullptr, &count);
-                FcChar8* name = nullptr;
-                if (face && FcPatternGetString(face, FC_FAMILY, 0, &name) == FcResultMatch)
-                    cutFamilies.emplace(std::make_pair(std::string(family), weight), reinterpret_cast<const char*>(name));
-                if (face) FcPatternDestroy(face);
+                cuts.push_back({{family, weight}, file});
             }
+        // Each face's name as the font set read it when its file was added
+        // (reading the file again would cost as much as adding it).
+        std::unordered_map<std::string, std::string> familyOfFile;
+        if (FcFontSet* added = FcConfigGetFonts(config, FcSetApplication))
+            for (int i = 0; i < added->nfont; ++i) {
+                FcChar8* file = nullptr;
+                FcChar8* name = nullptr;
+                int index = 0;
+                if (FcPatternGetString(added->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+                    FcPatternGetString(added->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch &&
+                    (FcPatternGetInteger(added->fonts[i], FC_INDEX, 0, &index) != FcResultMatch || index == 0))
+                    familyOfFile.emplace(reinterpret_cast<const char*>(file), reinterpret_cast<const char*>(name));
+            }
+        for (const auto& [cut, file] : cuts)
+            if (auto found = familyOfFile.find(file); found != familyOfFile.end()) cutFamilies.emplace(cut, found->second);
         for (const auto& file : filesIn(kFallbackDirectory, ".ttf")) {
             FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
             files.push_back(file);
@@ -138,6 +150,15 @@ Engine& engine() {
     static Engine* e = new Engine(); // lives as long as the process
     return *e;
 }
+
+} // namespace
+
+void TextLayout::prepareInBackground() {
+    // A measurement that comes meanwhile waits for the same construction.
+    std::thread([] { (void)engine(); }).detach();
+}
+
+namespace {
 
 UIFontPtr fontOr(const UIFontPtr& font, const TextLayoutOptions& options) {
     if (font) return font;

@@ -50,6 +50,10 @@ const char* fontDirectory();
 // Forgets every cached measurement.
 void clearCache();
 
+// Reads the faces on a thread of its own, so that the first measurement (the
+// first screen's layout) does not wait for them; a program calls it early.
+void prepareInBackground();
+
 } // namespace TextLayout
 
 } // namespace UIKit
