@@ -316,18 +316,28 @@ OSStatus SecItemUpdate(const KeychainDictionary& query, const KeychainDictionary
     Store store;
     if (OSStatus s = session.load(store); s != errSecSuccess) return s;
     bool found = false;
+    bool changed = false;
+    // Sets `field` to `value`, noting whether that changed it.
+    auto set = [&changed](auto& field, const auto& value) {
+        if (field == value) return;
+        field = value;
+        changed = true;
+    };
     for (auto& item : store.items) {
         if (!match(item)) continue;
         found = true;
         for (const auto& [key, value] : attributesToUpdate) {
-            if (key == kSecValueData) item.data = std::get<Foundation::Data>(value);
-            else if (key == kSecAttrService) item.service = std::get<std::string>(value);
-            else if (key == kSecAttrAccount) item.account = std::get<std::string>(value);
-            else if (key == kSecAttrAccessGroup) item.accessGroup = std::get<std::string>(value);
-            else if (key == kSecAttrAccessible) item.accessible = std::get<std::string>(value);
+            if (key == kSecValueData) set(item.data, std::get<Foundation::Data>(value));
+            else if (key == kSecAttrService) set(item.service, std::get<std::string>(value));
+            else if (key == kSecAttrAccount) set(item.account, std::get<std::string>(value));
+            else if (key == kSecAttrAccessGroup) set(item.accessGroup, std::get<std::string>(value));
+            else if (key == kSecAttrAccessible) set(item.accessible, std::get<std::string>(value));
         }
     }
     if (!found) return errSecItemNotFound;
+    // Items updated to what they hold already: the file (and its durable
+    // write) stays as it is.
+    if (!changed) return errSecSuccess;
     for (std::size_t i = 0; i < store.items.size(); ++i)
         for (std::size_t j = i + 1; j < store.items.size(); ++j)
             if (sameIdentity(store.items[i], store.items[j])) return errSecDuplicateItem;

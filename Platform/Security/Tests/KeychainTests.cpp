@@ -116,6 +116,27 @@ TEST(Keychain, DataPersistentReferencesUpdatesAndDeletesAct) {
     EXPECT_EQ(SecItemDelete(query({{kSecAttrAccount, "token"}})), errSecItemNotFound);
 }
 
+TEST(Keychain, AnUpdateToTheValuesHeldLeavesTheFileAsItIs) {
+    ASSERT_EQ(SecItemAdd(item("steady", "same"), nullptr), errSecSuccess);
+    const auto path = keychainFilePath();
+    auto identity = [&path] {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        return st.st_ino;
+    };
+    const auto before = identity();
+    const std::string text = fileText(path);
+    EXPECT_EQ(SecItemUpdate(query({{kSecAttrAccount, "steady"}}),
+                            {{kSecValueData, Data::fromString("same")}, {kSecAttrAccessible, kSecAttrAccessibleAfterFirstUnlock}}),
+              errSecSuccess);
+    EXPECT_EQ(identity(), before) << "the file was written again";
+    EXPECT_EQ(fileText(path), text);
+
+    EXPECT_EQ(SecItemUpdate(query({{kSecAttrAccount, "steady"}}), {{kSecValueData, Data::fromString("other")}}), errSecSuccess);
+    EXPECT_NE(identity(), before) << "a changed value is written (atomically, as a new file)";
+    EXPECT_EQ(readData(query({{kSecAttrAccount, "steady"}})), "other");
+}
+
 TEST(Keychain, FileIsPrivateAndSurvivesAnotherRoot) {
     ASSERT_EQ(SecItemAdd(item("kept", "value"), nullptr), errSecSuccess);
     auto path = keychainFilePath();
