@@ -131,8 +131,8 @@ tl::expected<void, Foundation::Error> EventsManager::AddEvent::appendKnown(const
     // An event that does not encode is left out and reported; the others are written.
     std::vector<std::string> added;
     std::optional<Foundation::Error> failure;
-    for (const auto& event : events) {
-        auto text = encoder.encodeToString(event);
+    for (const auto& queued : events) {
+        auto text = encoder.encodeToString(queued);
         if (text) added.push_back(std::move(*text));
         else if (!failure) failure = text.error().asError();
     }
