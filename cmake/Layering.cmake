@@ -72,5 +72,11 @@ set(ZAVE_LINKS_AppTests ${ZAVE_LINKS_AppApplication} AppApplication)
 set(ZAVE_LINKS_MivellTests Mivell AppBackend AppModels ${ZAVE_LIBRARIES})
 
 # Our platform layers, lowest first. A layer may include the layers before it,
-# never a later one, one of the system's libraries or the app.
-set(ZAVE_PLATFORM_LAYERS Runtime Diffing Dispatch Foundation Security Promises Crypto Gzip HTTPClient Placeholder MessageUI UIKit AttributedText LayoutHelper AnimationPlayer AVFoundation AdSupport AdServices StoreKit UserNotifications MediaPlayer SystemConfiguration AnalyticsKit Vornic Lingrel Sardel Prestal SardelElements)
+# never a later one, one of the system's libraries or the app. UIKit is the
+# interface toolkit; PhoneEmulator, above it, plays the phone (the runner, the
+# driver, the device screen page).
+set(ZAVE_PLATFORM_LAYERS Runtime Diffing Dispatch Foundation Security Promises Crypto Gzip HTTPClient Placeholder MessageUI UIKit PhoneEmulator AttributedText LayoutHelper AnimationPlayer AVFoundation AdSupport AdServices StoreKit UserNotifications MediaPlayer SystemConfiguration AnalyticsKit Vornic Lingrel Sardel Prestal SardelElements)
+
+# A layer's tests (Platform/<Layer>/Tests) may also include the later layers in
+# its row ZAVE_PLATFORM_TESTS_<Layer>: the toolkit's tests play it on the phone.
+set(ZAVE_PLATFORM_TESTS_UIKit PhoneEmulator)

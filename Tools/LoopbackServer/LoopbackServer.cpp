@@ -9,9 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <dirent.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -95,59 +93,64 @@ X509* newCertificate(const std::string& commonName, EVP_PKEY* key, X509* issuer,
 // library, which would otherwise inflate the body before handing it over.
 constexpr const char* keptEncodingHeader = "X-Loopback-Content-Encoding";
 
-int portOf(const sockaddr_storage& address) {
-    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-    return -1;
-}
+// The connections the server has accepted, from the start of their TLS
+// handshake until the HTTP library frees their TLS state, which it does before
+// it closes the descriptor: a descriptor held here is still that connection's.
+struct Connections {
+    std::mutex mutex;
+    std::map<const SSL*, int> open;
+    // Once set, a connection is shut down as its handshake starts (one accepted
+    // while the server stops, or still queued for a worker).
+    bool closing = false;
 
-// Calls `visit` with each socket of this process bound to `localPort`.
-template <class Visit>
-void forEachSocketOn(int localPort, Visit visit) {
-    DIR* folder = opendir("/proc/self/fd");
-    if (!folder) return;
-    while (dirent* entry = readdir(folder)) {
-        const int fd = std::atoi(entry->d_name);
-        struct stat status {};
-        sockaddr_storage local{};
-        socklen_t length = sizeof local;
-        if (fd > 2 && fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode) &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && portOf(local) == localPort)
-            visit(fd);
+    // Shuts down every connection, now and from now on, so that the peer sees
+    // it end and its worker lets it go.
+    void shutDownAll() {
+        std::lock_guard lock(mutex);
+        closing = true;
+        for (const auto& [ssl, fd] : open) ::shutdown(fd, SHUT_RDWR);
     }
-    closedir(folder);
+};
+
+void forgetConnection(void* parent, void* connections, CRYPTO_EX_DATA*, int, long, void*) {
+    if (!connections) return;
+    auto& record = *static_cast<Connections*>(connections);
+    std::lock_guard lock(record.mutex);
+    record.open.erase(static_cast<const SSL*>(parent));
 }
 
-// Shuts down this process's connection between the two ports, so that the
-// peer sees it end without an answer.
-void shutDownConnection(int localPort, int remotePort) {
-    forEachSocketOn(localPort, [remotePort](int fd) {
-        sockaddr_storage peer{};
-        socklen_t length = sizeof peer;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && portOf(peer) == remotePort)
-            ::shutdown(fd, SHUT_RDWR);
-    });
+// Where the TLS objects of the server keep their Connections: on the context,
+// and on each connection it tracks (whose release drops it from the record).
+int contextSlot() {
+    static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return slot;
 }
 
-// Shuts down every connection accepted on the port.
-void shutDownConnections(int localPort) {
-    forEachSocketOn(localPort, [](int fd) {
-        sockaddr_storage peer{};
-        socklen_t length = sizeof peer;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) ::shutdown(fd, SHUT_RDWR);
-    });
+int connectionSlot() {
+    static const int slot = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, forgetConnection);
+    return slot;
 }
 
-// The HTTP library listens with a backlog of five, which drops the
-// connections of a burst of clients (they come back only after SYN
-// retransmissions, a second or more later); listening again raises it.
-void raiseBacklog(int localPort) {
-    forEachSocketOn(localPort, [](int fd) {
-        int listening = 0;
-        socklen_t size = sizeof listening;
-        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening) ::listen(fd, SOMAXCONN);
-    });
+void noteConnection(const SSL* ssl, int where, int) {
+    if (!(where & SSL_CB_HANDSHAKE_START) || SSL_get_ex_data(ssl, connectionSlot())) return;
+    auto* record = static_cast<Connections*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), contextSlot()));
+    const int fd = SSL_get_fd(ssl);
+    if (!record || fd < 0) return;
+    std::lock_guard lock(record->mutex);
+    if (record->closing) {
+        ::shutdown(fd, SHUT_RDWR);
+        return;
+    }
+    record->open.emplace(ssl, fd);
+    SSL_set_ex_data(const_cast<SSL*>(ssl), connectionSlot(), record);
 }
+
+// The HTTP library's TLS server with its listening socket in reach.
+class TLSServer : public httplib::SSLServer {
+public:
+    using SSLServer::SSLServer;
+    int listeningSocket() const { return svr_sock_; }
+};
 
 std::string lowercase(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -169,7 +172,8 @@ struct Server::Impl {
     EVP_PKEY* caKey = nullptr;
     X509* certificate = nullptr;
     EVP_PKEY* key = nullptr;
-    std::unique_ptr<httplib::SSLServer> server;
+    Connections connections;
+    std::unique_ptr<TLSServer> server;
     std::thread thread;
     int port = 0;
 
@@ -199,7 +203,7 @@ struct Server::Impl {
         if (server) server->stop();
         // Workers wait on idle kept-alive connections until the clients speak
         // or the keep-alive time runs out; ending the connections lets them go.
-        if (port > 0) shutDownConnections(port);
+        connections.shutDownAll();
         if (thread.joinable()) thread.join();
     }
 
@@ -227,7 +231,7 @@ struct Server::Impl {
             stopSignal.wait_for(lock, response.delay, [this] { return stopping; });
         }
         if (response.dropConnection) {
-            shutDownConnection(port, in.remote_port);
+            ::shutdown(SSL_get_fd(in.ssl), SHUT_RDWR);
             return;
         }
         out.status = response.status;
@@ -265,10 +269,13 @@ std::unique_ptr<Server> Server::start(Options options) {
     std::fclose(file);
 
     impl->recordRequests = options.recordRequests;
-    impl->server = std::make_unique<httplib::SSLServer>(impl->certificate, impl->key);
+    impl->server = std::make_unique<TLSServer>(impl->certificate, impl->key);
     if (!impl->server->is_valid()) fail("the TLS server could not be set up");
+    SSL_CTX* context = impl->server->ssl_context();
+    SSL_CTX_set_ex_data(context, contextSlot(), &impl->connections);
+    SSL_CTX_set_info_callback(context, noteConnection);
     impl->server->set_keep_alive_max_count(1000000);
-    impl->server->set_keep_alive_timeout(30);
+    impl->server->set_keep_alive_timeout(options.keepAliveTimeout.count());
     impl->server->set_tcp_nodelay(true);
     // Answers go out uncompressed: the library would otherwise compress every
     // answer the client accepts compressed (brotli costs about half a millisecond
@@ -309,7 +316,10 @@ std::unique_ptr<Server> Server::start(Options options) {
                      ? options.port
                      : impl->server->bind_to_any_port("127.0.0.1");
     if (impl->port <= 0) fail("cannot bind 127.0.0.1");
-    raiseBacklog(impl->port);
+    // The HTTP library listens with a backlog of five, which drops the
+    // connections of a burst of clients (they come back only after SYN
+    // retransmissions, a second or more later); listening again raises it.
+    ::listen(impl->server->listeningSocket(), SOMAXCONN);
     impl->thread = std::thread([raw] { raw->server->listen_after_bind(); });
     while (!impl->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return std::unique_ptr<Server>(new Server(std::move(impl)));

@@ -69,6 +69,9 @@ struct Options {
     // The port to listen on; 0, or a port that cannot be had, takes a free one
     // (port() tells which).
     int port = 0;
+    // How long a kept-alive connection may stay idle before the server ends it
+    // (stop() ends every connection at once).
+    std::chrono::seconds keepAliveTimeout{30};
 };
 
 class Server {

@@ -131,8 +131,8 @@ tl::expected<void, Foundation::Error> EventsManager::AddEvent::appendKnown(const
     // An event that does not encode is left out and reported; the others are written.
     std::vector<std::string> added;
     std::optional<Foundation::Error> failure;
-    for (const auto& queued : events) {
-        auto text = encoder.encodeToString(queued);
+    for (const auto& pending : events) {
+        auto text = encoder.encodeToString(pending);
         if (text) added.push_back(std::move(*text));
         else if (!failure) failure = text.error().asError();
     }
