@@ -1,10 +1,10 @@
 #include "App/UI/LegalUpdate/LegalUpdateVC.hpp"
 
 #include "App/Logic/Shell/RouteTableHook.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 
 #include <algorithm>
@@ -16,20 +16,15 @@ using UIKit::CGFloat;
 
 // Each text is looked up once per run, when first needed.
 const std::string& bothUpdatedText() {
-    static const std::string text = Lingrel::Localized(
-        "legal_update.description.both_pn_and_tos_updated",
-        "We have updated our <pn>Privacy Notice</pn> and <tos>Terms of Service</tos>. Please feel free to take a look.");
+    static const std::string text = Localizable::LegalUpdate::Description::bothPnAndTosUpdated();
     return text;
 }
 const std::string& pnUpdatedText() {
-    static const std::string text = Lingrel::Localized(
-        "legal_update.description.pn_updated", "We have updated our <pn>Privacy Notice</pn>. Please feel free to take a look.");
+    static const std::string text = Localizable::LegalUpdate::Description::pnUpdated();
     return text;
 }
 const std::string& tosUpdatedText() {
-    static const std::string text = Lingrel::Localized(
-        "legal_update.description.tos_updated",
-        "We have updated our <tos>Terms of Service</tos>. Please feel free to take a look.");
+    static const std::string text = Localizable::LegalUpdate::Description::tosUpdated();
     return text;
 }
 
@@ -94,7 +89,7 @@ void LegalUpdateView::style() {
     appLogo->setImage(UIKit::UIImage::named("logoPurple"));
     loadingSpinner->setLoopMode(AnimationPlayer::LoopMode::loop);
     auto title = Components::whiteBold18TextStyle();
-    continueButton->setAttributedTitle(title.apply(Lingrel::Localized("legal_update.continue_button", "Continue")),
+    continueButton->setAttributedTitle(title.apply(Localizable::LegalUpdate::continueButton()),
                                        UIKit::UIControlState::normal());
     const UIKit::UIColor purple = Components::styleColor("#7659ff");
     continueButton->UIView::setBackgroundColor(purple);
@@ -119,7 +114,7 @@ void LegalUpdateView::update(const std::optional<LegalUpdateVM>& oldModel) {
         descriptionLabel->setAttributedText(
             linkedText(*description, Components::muliRegular(16), descriptionColor(), vm->pnURL, vm->tosURL));
     tosDescriptionLabel->setAttributedText(linkedText(
-        Lingrel::Localized("legal_update.tos_acceptance", "By continuing to use the app, you accept our <tos>Terms of Service</tos>."),
+        Localizable::LegalUpdate::tosAcceptance(),
         Components::muliRegular(14), acceptanceColor(), vm->pnURL, vm->tosURL));
     tosDescriptionLabel->setAlpha(vm->isTosUpdate ? 1 : 0);
 

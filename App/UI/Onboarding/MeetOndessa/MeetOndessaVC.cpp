@@ -1,13 +1,13 @@
 #include "App/UI/Onboarding/MeetOndessa/MeetOndessaVC.hpp"
 
-#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
+#include "App/Logic/Shell/RouteTableHook.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
 
@@ -30,13 +30,13 @@ const std::vector<MeetOndessaImageSliderVM>& sliderModels() {
             return MeetOndessaImageSliderVM::Cell{imageForAsset(ImageAsset{name}), orientation};
         };
         return std::vector<MeetOndessaImageSliderVM>{
-            {Lingrel::Localized("meet_ondessa.image_slider.title_1", "Where it all began"),
+            {Localizable::MeetOndessa::ImageSlider::title1(),
              cell("MeetOndessa/group_1_cell_1", Orientation::vertical), cell("MeetOndessa/group_1_cell_2", Orientation::horizontal),
              cell("MeetOndessa/group_1_cell_3", Orientation::vertical)},
-            {Lingrel::Localized("meet_ondessa.image_slider.title_2", "Teaching around the world"),
+            {Localizable::MeetOndessa::ImageSlider::title2(),
              cell("MeetOndessa/group_2_cell_1", Orientation::horizontal), cell("MeetOndessa/group_2_cell_2", Orientation::vertical),
              cell("MeetOndessa/group_2_cell_3", Orientation::horizontal)},
-            {Lingrel::Localized("meet_ondessa.image_slider.title_3", "Practice every day"),
+            {Localizable::MeetOndessa::ImageSlider::title3(),
              cell("MeetOndessa/group_3_cell_1", Orientation::vertical), cell("MeetOndessa/group_3_cell_2", Orientation::horizontal),
              cell("MeetOndessa/group_3_cell_3", Orientation::vertical)},
         };
@@ -46,14 +46,10 @@ const std::vector<MeetOndessaImageSliderVM>& sliderModels() {
 
 const std::vector<std::string>& longTexts() {
     static const std::vector<std::string> texts{
-        Lingrel::Localized("meet_ondessa.long_text.block_1",
-                           "Ondessa first came to zave as a student looking for a quiet hour in a busy week."),
-        Lingrel::Localized("meet_ondessa.long_text.block_2",
-                           "Over the years that hour grew into a daily practice, and the practice into a calling."),
-        Lingrel::Localized("meet_ondessa.long_text.block_3",
-                           "Today she teaches classes for every level, from first breaths to the most demanding poses."),
-        Lingrel::Localized("meet_ondessa.long_text.block_4",
-                           "She believes that a few minutes on the mat each day can change how the whole day feels."),
+        Localizable::MeetOndessa::LongText::block1(),
+        Localizable::MeetOndessa::LongText::block2(),
+        Localizable::MeetOndessa::LongText::block3(),
+        Localizable::MeetOndessa::LongText::block4(),
     };
     return texts;
 }
@@ -161,16 +157,15 @@ void MeetOndessaView::style() {
     headerImageView_->setContentMode(UIKit::UIViewContentMode::scaleAspectFill);
     headerImageView_->setClipsToBounds(true);
     auto title = textStyle(Components::muliSemibold(18), UIKit::UIColor::white())
-                     .apply(Lingrel::Localized("meet_ondessa.title.top", "Zave Teacher") + "\n");
+                     .apply(Localizable::MeetOndessa::Title::top() + "\n");
     title.append(textStyle(Components::muliRegular(40), UIKit::UIColor::white())
-                     .apply(Lingrel::Localized("meet_ondessa.title.bottom", "Meet Ondessa")));
+                     .apply(Localizable::MeetOndessa::Title::bottom()));
     headerTitleLabel_->setNumberOfLines(0);
     headerTitleLabel_->setAttributedText(title);
     descriptionLabel_->setNumberOfLines(0);
     auto description = textStyle(Components::muliSemibold(16), UIKit::UIColor::displayP3(0.565, 0.537, 0.677, 1));
     description.lineHeightMultiple = 1.15;
-    descriptionLabel_->setAttributedText(description.apply(Lingrel::Localized(
-        "meet_ondessa.description", "Ondessa has taught zave for many years and loves helping people find calm in movement.")));
+    descriptionLabel_->setAttributedText(description.apply(Localizable::MeetOndessa::description()));
     auto block = textStyle(Components::muliSemibold(16), UIKit::UIColor::displayP3(0.753, 0.738, 0.82, 1));
     block.lineHeightMultiple = 1.15;
     AttributedText::Style heavy;

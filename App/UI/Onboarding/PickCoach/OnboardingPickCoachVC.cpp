@@ -1,14 +1,13 @@
 #include "App/UI/Onboarding/PickCoach/OnboardingPickCoachVC.hpp"
 
-#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/Shell/RouteTableHook.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/DateHelpers.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
@@ -11,7 +12,6 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 
@@ -76,7 +76,7 @@ void OnboardingView::setup() {
 
 void OnboardingView::styleActionButton(UIKit::UIButton& button) {
     button.UIView::setBackgroundColor(Components::styleColor("#7659ff"));
-    button.setAttributedTitle(whiteBold18().apply(Lingrel::Localized("onboarding.get_started_button", "Get Started")),
+    button.setAttributedTitle(whiteBold18().apply(Localizable::Onboarding::getStartedButton()),
                               UIKit::UIControlState::normal());
     auto& layer = button.layer();
     layer.shadowColor = Components::styleColor("#7659ff").withAlphaComponent(0.2);
@@ -169,7 +169,7 @@ void OnboardingView::styleTerms(const OnboardingVM& vm) {
         rules.push_back({"tos", tagged, {}});
     }
     tosLabel_->setAttributedText(AttributedText::styled(
-        Lingrel::Localized("tos.confirm_label", "By continuing to use the app, you accept our <tos>Terms of Service</tos>."),
+        Localizable::Tos::confirmLabel(),
         whole, rules));
 }
 

@@ -1,15 +1,15 @@
 #include "App/UI/Profile/AboutYou/AboutYouVC.hpp"
 
-#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
+#include "App/Logic/Shell/RouteTableHook.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
-#include "App/UI/Shared/Styles/ScreenStyles.hpp"
-#include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 #include "App/UI/Profile/EditSheets/EditSheets.hpp"
 #include "App/UI/Profile/ProfileStyles.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 
 #include <algorithm>
@@ -25,11 +25,11 @@ AttributedText::Style rowStyle(UIKit::NSTextAlignment alignment) {
 
 std::string label(InfoType type) {
     switch (type) {
-    case InfoType::name: return Lingrel::Localized("profile.about_you.name", "Name");
-    case InfoType::birthYear: return Lingrel::Localized("profile.about_you.birth_year", "Birth Year");
+    case InfoType::name: return Localizable::Profile::AboutYou::name();
+    case InfoType::birthYear: return Localizable::Profile::AboutYou::birthYear();
     case InfoType::gender: break;
     }
-    return Lingrel::Localized("profile.about_you.gender", "Gender");
+    return Localizable::Profile::AboutYou::gender();
 }
 } // namespace
 
@@ -95,7 +95,7 @@ void AboutYouView::style() {
                                          UIKit::NSTextAlignment::left, 0);
     style.tracking.reset();
     style.lineSpacing = 1;
-    title_->setAttributedText(style.apply(Lingrel::Localized("profile.about_you", "About You")));
+    title_->setAttributedText(style.apply(Localizable::Profile::aboutYou()));
     title_->setNumberOfLines(1);
     closeButton_->setBackgroundImage(imageForAsset(Assets::closeAccent), UIKit::UIControlState::normal());
     topSeparator_->setBackgroundColor(UIKit::UIColor::black().withAlphaComponent(0.15));
@@ -110,8 +110,8 @@ void AboutYouView::update(const std::optional<AboutYouVM>& oldModel) {
     std::string gender;
     if (vm->gender)
         gender = *vm->gender == Models::OnboardingData::Gender::male
-                     ? Lingrel::Localized("profile.about_you.male", "Male")
-                     : Lingrel::Localized("profile.about_you.female", "Female");
+                     ? Localizable::Profile::AboutYou::male()
+                     : Localizable::Profile::AboutYou::female();
     genderCell_->setModel(AboutYouInfoVM{InfoType::gender, gender, false});
 }
 

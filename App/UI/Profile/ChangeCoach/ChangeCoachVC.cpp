@@ -1,15 +1,15 @@
 #include "App/UI/Profile/ChangeCoach/ChangeCoachVC.hpp"
 
-#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
+#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Metrics/MetricsActions.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
-#include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 #include "App/UI/Profile/ProfileStyles.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 
 #include <algorithm>
 
@@ -66,7 +66,7 @@ void ChangeCoachView::style() {
 }
 
 void ChangeCoachView::styleActionButton(bool isCurrent) {
-    actionButton_->setTitle(Lingrel::Localized("change_coach.change_coach_title", "Change Coach"),
+    actionButton_->setTitle(Localizable::ChangeCoach::changeCoachTitle(),
                             SardelElements::Button::State::normal);
     actionButton_->setValue(0.01, SardelElements::Button::State::highlighted);
     actionButton_->setValue(1.0, SardelElements::Button::State::disabled);

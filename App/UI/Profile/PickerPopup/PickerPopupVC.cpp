@@ -1,13 +1,13 @@
 #include "App/UI/Profile/PickerPopup/PickerPopupVC.hpp"
 
 #include "App/Logic/Shell/RouteTableHook.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
-#include "App/UI/Shared/Styles/ScreenStyles.hpp"
-#include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "App/UI/Profile/PickerPopup/ReminderTimeRules.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
 
@@ -52,13 +52,13 @@ void PickerPopupView::style() {
     contentView_->layer().cornerRadius = 22;
     contentView_->layer().masksToBounds = true;
     auto saveStyle = ScreenStyles::textStyle(Components::muliHeavy(17), accent(), UIKit::NSTextAlignment::center, 0);
-    saveButton_->setAttributedTitle(saveStyle.apply(Lingrel::Localized("reminders_settings.save", "Save")),
+    saveButton_->setAttributedTitle(saveStyle.apply(Localizable::RemindersSettings::save()),
                                     UIKit::UIControlState::normal());
     saveButton_->layer().borderWidth = 0.5;
     saveButton_->layer().borderColor = Components::styleColor("5e5876").withAlphaComponent(0.1);
     ScreenStyles::shrinkToFit(*saveButton_->titleLabel(), 1, 0.2);
     auto cancelStyle = ScreenStyles::textStyle(Components::muliBold(14), accent(), UIKit::NSTextAlignment::center, 0);
-    cancelButton_->setAttributedTitle(cancelStyle.apply(Lingrel::Localized("reminders_settings.cancel", "Cancel")),
+    cancelButton_->setAttributedTitle(cancelStyle.apply(Localizable::RemindersSettings::cancel()),
                                       UIKit::UIControlState::normal());
     ScreenStyles::shrinkToFit(*cancelButton_->titleLabel(), 1, 0.2);
 }
@@ -75,8 +75,8 @@ void PickerPopupView::update(const std::optional<PickerPopupVM>& oldModel) {
         const bool time = vm->pickerType == ProfileLogic::PickerType::time;
         timePicker_->setAlpha(time ? 1 : 0);
         dayPicker_->setAlpha(time ? 0 : 1);
-        const std::string text = time ? Lingrel::Localized("reminders_picker_popup.time", "Time")
-                                      : Lingrel::Localized("reminders_picker_popup.days", "Days");
+        const std::string text = time ? Localizable::RemindersPickerPopup::time()
+                                      : Localizable::RemindersPickerPopup::days();
         title_->setAttributedText(ScreenStyles::textStyle(Components::muliBold(16),
                                                           UIKit::UIColor::displayP3(0.57, 0.54, 0.68, 1),
                                                           UIKit::NSTextAlignment::center, 0)

@@ -1,15 +1,15 @@
 #include "App/UI/Profile/RemindersPopup/RemindersPopupVC.hpp"
 
 #include "App/Logic/Shell/RouteTableHook.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
-#include "App/UI/Shared/Styles/ScreenStyles.hpp"
+#include "App/UI/Profile/PickerPopup/ReminderTimeRules.hpp"
 #include "App/UI/Profile/ProfileStyles.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
-#include "App/UI/Profile/PickerPopup/ReminderTimeRules.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
 
@@ -71,14 +71,13 @@ void RemindersPopupView::style() {
     contentContainer_->layer().cornerRadius = 15;
     closeButton_->setBackgroundImage(imageForAsset(Assets::closeAccent), UIKit::UIControlState::normal());
     titleLabel_->setAttributedText(popupTextStyle(Components::muliBold(20))
-                                       .apply(Lingrel::Localized("reminders_popup.title",
-                                                                 "When would you like to be notified about your next class?")));
+                                       .apply(Localizable::RemindersPopup::title()));
     ScreenStyles::shrinkToFit(*titleLabel_, 0, 0.1);
     subtitleLabel_->setAttributedText(
         popupTextStyle(Components::muliSemibold(16))
-            .apply(Lingrel::Localized("reminders_popup.subtitle", "Before breakfast and after work are great times.")));
+            .apply(Localizable::RemindersPopup::subtitle()));
     ScreenStyles::shrinkToFit(*subtitleLabel_, 0, 0.1);
-    saveButton_->setTitle(Lingrel::Localized("reminders_popup.save_button", "Remind Me"),
+    saveButton_->setTitle(Localizable::RemindersPopup::saveButton(),
                           SardelElements::Button::State::normal);
     saveButton_->setValue(0.01, SardelElements::Button::State::highlighted);
     saveButton_->setValue(1.0, SardelElements::Button::State::disabled);

@@ -1,15 +1,15 @@
 #include "App/UI/Profile/RemindersSettings/RemindersSettingsVC.hpp"
 
-#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
+#include "App/Logic/Shell/RouteTableHook.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
-#include "App/UI/Shared/Styles/ScreenStyles.hpp"
-#include "App/UI/Profile/ProfileStyles.hpp"
 #include "App/UI/Profile/PickerPopup/ReminderTimeRules.hpp"
+#include "App/UI/Profile/ProfileStyles.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
@@ -49,7 +49,7 @@ std::string RemindersSettingsVM::timeText() const {
 }
 
 std::string RemindersSettingsVM::daysText() const {
-    if (selectedWeekDays.size() == 7) return Lingrel::Localized("reminders_settings.every_day", "Every day");
+    if (selectedWeekDays.size() == 7) return Localizable::RemindersSettings::everyDay();
     std::vector<std::int64_t> days;
     for (int day : orderedWeekDays)
         if (selectedWeekDays.count(day)) days.push_back(day);
@@ -111,7 +111,7 @@ void RemindersSettingsView::style() {
                                          UIKit::NSTextAlignment::left, 0);
     title.tracking.reset();
     title.lineSpacing = 1;
-    titleLabel_->setAttributedText(title.apply(Lingrel::Localized("reminders_settings.title", "Reminders")));
+    titleLabel_->setAttributedText(title.apply(Localizable::RemindersSettings::title()));
     titleLabel_->setNumberOfLines(1);
     titleLabel_->setAdjustsFontSizeToFitWidth(true);
     titleLabel_->setLineBreakMode(UIKit::NSLineBreakMode::byTruncatingTail);
@@ -119,10 +119,7 @@ void RemindersSettingsView::style() {
                                               UIKit::NSTextAlignment::left, 0);
     suggestion.tracking.reset();
     suggestion.lineSpacing = 3;
-    suggestionLabel_->setAttributedText(suggestion.apply(Lingrel::Localized(
-        "reminders_settings.suggestion",
-        "Setting up reminders increases your chances of staying on track and achieving your goals. Before breakfast "
-        "and after work are great times to do zave.")));
+    suggestionLabel_->setAttributedText(suggestion.apply(Localizable::RemindersSettings::suggestion()));
     ScreenStyles::shrinkToFit(*suggestionLabel_, 0, 0.1);
 }
 
@@ -130,7 +127,7 @@ void RemindersSettingsView::update(const std::optional<RemindersSettingsVM>& old
     const auto& vm = model();
     if (!vm) return;
     toggleCell_->setModel(ProfileCellWithToggleVM{
-        Lingrel::Localized("reminders_settings.enable_reminders", "Enable Reminders"), vm->remindersEnabled});
+        Localizable::RemindersSettings::enableReminders(), vm->remindersEnabled});
     if (oldModel && oldModel->remindersEnabled == vm->remindersEnabled && oldModel->timeText() == vm->timeText() &&
         oldModel->selectedWeekDays == vm->selectedWeekDays)
         return;

@@ -1,11 +1,11 @@
 #include "App/UI/ReviewFlow/ReviewFlow/ReviewFlowVC.hpp"
 
 #include "App/Logic/Shell/RouteTableHook.hpp"
-#include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
-#include "App/UI/Shared/ChatCells/ChatStyles.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/UI/ReviewFlow/ReviewFlowRoutes.hpp"
+#include "App/UI/Shared/ChatCells/ChatStyles.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
 #include <algorithm>
@@ -17,8 +17,8 @@ using UIKit::CGFloat;
 
 std::string answerText(Preference preference) {
     switch (preference) {
-    case Preference::like: return Lingrel::Localized("review_flow.positive_answer", "Totally!");
-    case Preference::dislike: return Lingrel::Localized("review_flow.negative_answer", "Not really...");
+    case Preference::like: return Localizable::ReviewFlow::positiveAnswer();
+    case Preference::dislike: return Localizable::ReviewFlow::negativeAnswer();
     case Preference::noPreference: break;
     }
     return {};
@@ -61,20 +61,16 @@ std::optional<std::string> ReviewFlowVM::messageText(int index) const {
     switch (index) {
     case 0:
         // The name goes in literally; no name leaves the placeholder empty.
-        return Lingrel::format(
-            Lingrel::Localized("review_flow.question", "Hey %@, are you enjoying the app? If so, please tell me, otherwise "
-                                                        "I'll lose my job. Ahah just kidding. Or maybe not...😰"),
-            {userName.value_or("")});
+        return Localizable::ReviewFlow::question(userName.value_or(""));
     case 1: return answerText(userAppPreference);
     case 2:
         if (userAppPreference == Preference::like)
-            return Lingrel::Localized("review_flow.positive_answer_followup", "Thanks, I'm really glad to hear that!");
+            return Localizable::ReviewFlow::positiveAnswerFollowup();
         if (userAppPreference == Preference::dislike)
-            return Lingrel::Localized("review_flow.negative_answer_followup",
-                                      "We want to improve the app, can you tell me a bit more?");
+            return Localizable::ReviewFlow::negativeAnswerFollowup();
         return std::nullopt;
-    case 3: return Lingrel::Localized("review_flow.feedback_sent", "Feedback Sent");
-    case 4: return Lingrel::Localized("review_flow.thanks", "Thanks for your feedback, we'll do our best to improve! 🙏");
+    case 3: return Localizable::ReviewFlow::feedbackSent();
+    case 4: return Localizable::ReviewFlow::thanks();
     }
     return std::nullopt;
 }
