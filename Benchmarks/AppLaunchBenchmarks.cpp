@@ -8,8 +8,8 @@
 #include "App/Application/AppSettings.hpp"
 #include "App/UI/Shell/AppSetup/AppSetupVC.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
 

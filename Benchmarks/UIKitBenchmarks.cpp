@@ -29,8 +29,8 @@
 //                               changed, against drawing it
 
 #include "Benchmarks/Support/Alternate.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
-#include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UICollectionView.hpp"
 #include "Platform/UIKit/UICollectionViewCell.hpp"
 #include "Platform/UIKit/UICollectionViewFlowLayout.hpp"

@@ -4,14 +4,18 @@
 //                         MPEG-TS, 480 × 270 at 15 frames per second), decoded
 //                         by the media engine's decoder (demuxing from memory,
 //                         decoding, converting every picture to the player
-//                         layer's 32-bit pixels), alternating in every
-//                         iteration with a plain libavformat/libavcodec loop
-//                         that decodes the same files to YUV and keeps nothing
-//                         (both on one thread).
+//                         layer's 32-bit pixels in a buffer of its own, as the
+//                         player keeps the pictures it has decoded ahead),
+//                         alternating in every iteration with a plain
+//                         libavformat/libavcodec/libswscale loop that reads the
+//                         same files and converts every picture to the same
+//                         pixels with the same scaler flags, into one buffer
+//                         it reuses (both on one thread).
 // Counters: xFFmpeg, the engine's CPU time over the plain loop's (thread CPU
 // time, so that other load on the machine does not distort the ratio);
 // engineCpuMsPerVideoSecond and ffmpegCpuMsPerVideoSecond, each per second of
-// video.
+// video; ffmpegDecodeOnlyCpuMsPerVideoSecond, a third loop that decodes and
+// converts nothing (what the conversion itself costs).
 //   PlayerLayerPlayback   the whole engine path: a player layer on the clip
 //                         served over loopback HTTPS, its manual clock moved a
 //                         frame at a time through the 12 seconds, the worker
@@ -31,6 +35,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 
 #include <ctime>
@@ -94,9 +99,12 @@ int engineDecode() {
     return pictures;
 }
 
-// FFmpeg's libraries alone: open each file, decode every packet, keep nothing.
-int plainDecode() {
+// FFmpeg's libraries alone: open each file, decode every packet and, when
+// `convert`, turn each picture into 32-bit pixels in one reused buffer.
+int plainDecode(bool convert) {
     int pictures = 0;
+    std::vector<std::uint32_t> pixels;
+    SwsContext* scaler = nullptr;
     for (const auto& file : segments().files) {
         AVFormatContext* format = nullptr;
         if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(format, nullptr) < 0)
@@ -111,7 +119,19 @@ int plainDecode() {
         AVFrame* frame = av_frame_alloc();
         auto drain = [&] {
             while (avcodec_receive_frame(context, frame) == 0) {
-                benchmark::DoNotOptimize(frame->data[0]);
+                if (convert) {
+                    scaler = sws_getCachedContext(scaler, frame->width, frame->height,
+                                                  static_cast<AVPixelFormat>(frame->format), frame->width,
+                                                  frame->height, AV_PIX_FMT_RGB32,
+                                                  AVFoundation::VideoDecoding::scalerFlags, nullptr, nullptr, nullptr);
+                    pixels.resize(static_cast<std::size_t>(frame->width) * static_cast<std::size_t>(frame->height));
+                    std::uint8_t* planes[1] = {reinterpret_cast<std::uint8_t*>(pixels.data())};
+                    const int strides[1] = {frame->width * 4};
+                    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+                    benchmark::DoNotOptimize(pixels.data());
+                } else {
+                    benchmark::DoNotOptimize(frame->data[0]);
+                }
                 ++pictures;
                 av_frame_unref(frame);
             }
@@ -128,21 +148,25 @@ int plainDecode() {
         avcodec_free_context(&context);
         avformat_close_input(&format);
     }
+    sws_freeContext(scaler);
     return pictures;
 }
 
 void EngineAgainstFFmpeg(benchmark::State& state) {
     segments();
-    double engine = 0, plain = 0;
+    double engine = 0, plain = 0, decodeOnly = 0;
     for (auto _ : state) {
         double began = threadSeconds();
         const int decoded = engineDecode();
         engine += threadSeconds() - began;
         began = threadSeconds();
-        const int plainDecoded = plainDecode();
+        const int plainDecoded = plainDecode(true);
         plain += threadSeconds() - began;
-        if (decoded != plainDecoded || decoded < clipSeconds * MovieMaker::framesPerSecond - 1) {
-            state.SkipWithError("the two decoders disagree on the pictures");
+        began = threadSeconds();
+        const int decodedOnly = plainDecode(false);
+        decodeOnly += threadSeconds() - began;
+        if (decoded != plainDecoded || decoded != decodedOnly || decoded < clipSeconds * MovieMaker::framesPerSecond - 1) {
+            state.SkipWithError("the decoders disagree on the pictures");
             return;
         }
     }
@@ -150,6 +174,7 @@ void EngineAgainstFFmpeg(benchmark::State& state) {
     state.counters["xFFmpeg"] = engine / plain;
     state.counters["engineCpuMsPerVideoSecond"] = engine * 1000 / iterations / clipSeconds;
     state.counters["ffmpegCpuMsPerVideoSecond"] = plain * 1000 / iterations / clipSeconds;
+    state.counters["ffmpegDecodeOnlyCpuMsPerVideoSecond"] = decodeOnly * 1000 / iterations / clipSeconds;
 }
 BENCHMARK(EngineAgainstFFmpeg)->Unit(benchmark::kMillisecond);
 

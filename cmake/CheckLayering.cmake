@@ -1,7 +1,8 @@
 # The include check: fails when a source file includes
 #  - a header of a library or room that its own may not use (the tables in
 #    Layering.cmake),
-#  - a platform layer later than its own (layers build on the ones before them),
+#  - a platform layer later than its own (layers build on the ones before them;
+#    a layer's tests may use the later layers of its ZAVE_PLATFORM_TESTS_ row),
 #    or, from a platform layer, anything of the system's libraries or the app,
 #  - an Internals/ or detail header from outside the tree that holds it (the
 #    folder above Internals/ or detail/, and that folder's tests).
@@ -117,7 +118,8 @@ foreach(rel IN LISTS files)
       list(FIND ZAVE_PLATFORM_LAYERS "${to_row}" to_rank)
       if(NOT to_kind STREQUAL "platform")
         list(APPEND across "${rel}: ${header} (a platform layer uses no library or app code)")
-      elseif(to_rank GREATER_EQUAL from_rank)
+      elseif(to_rank GREATER_EQUAL from_rank
+             AND NOT ("${rel}" MATCHES "^Platform/[A-Za-z0-9]+/Tests/" AND to_row IN_LIST ZAVE_PLATFORM_TESTS_${from_row}))
         list(APPEND order "${rel}: ${header} (${to_row} comes after ${from_row})")
       endif()
     elseif(NOT to_kind STREQUAL "platform")

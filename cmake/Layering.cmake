@@ -48,23 +48,28 @@ set(ZAVE_LINKS_MivellLaunch MivellAnalytics MivellAugurel MivellRemoteContents M
 set(ZAVE_LINKS_MivellManager MivellAnalytics MivellAppSetup MivellAugurel MivellCustomerSupport MivellForceUpdater
     MivellLegal MivellMarketing MivellMigration MivellRemoteConfiguration MivellRemoteContents MivellReview
     MivellSecretMenu MivellUserNotification MivellLaunch MivellCommon ${ZAVE_LIBRARIES})
-set(ZAVE_LINKS_AppModels Mivell ${ZAVE_LIBRARIES})
-set(ZAVE_LINKS_AppBackend AppModels Mivell ${ZAVE_LIBRARIES})
-set(ZAVE_LINKS_AppState AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
-set(ZAVE_LINKS_AppDependencies AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
-set(ZAVE_LINKS_AppMetrics AppLogic AppState AppDependencies AppShared AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
-set(ZAVE_LINKS_AppLogic AppState AppDependencies AppShared AppModels AppBackend Mivell ${ZAVE_LIBRARIES})
-set(ZAVE_LINKS_AppShared AppModels Mivell ${ZAVE_LIBRARIES})
+# App/Resources is the resource bundle: the text table and its accessors, the
+# bundle accessor. The model and everything above it read their texts there.
+set(ZAVE_LINKS_AppResources "")
+set(ZAVE_LINKS_AppModels AppResources Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppBackend AppModels AppResources Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppState AppModels AppResources AppBackend Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppDependencies AppModels AppResources AppBackend Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppMetrics AppLogic AppState AppDependencies AppShared AppModels AppResources AppBackend Mivell
+    ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppLogic AppState AppDependencies AppShared AppModels AppResources AppBackend Mivell
+    ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppShared AppModels AppResources Mivell ${ZAVE_LIBRARIES})
 # A screen family includes its own room and the shared ones: App/UI/Shared
 # (AppUIShared) holds the styles, headers and cells that several families draw.
-set(ZAVE_LINKS_AppUI AppUIShared AppShared AppLogic AppState AppDependencies AppMetrics AppModels AppBackend Mivell
-    ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppUI AppUIShared AppShared AppLogic AppState AppDependencies AppMetrics AppModels AppResources
+    AppBackend Mivell ${ZAVE_LIBRARIES})
 # A family that shows another family's screens builds them through that
 # family's routes.
 set(ZAVE_LINKS_AppUIClassDetails ${ZAVE_LINKS_AppUI} AppUIClassSettings AppUIPlayer AppUIPoses)
 set(ZAVE_LINKS_AppUICoursePicker ${ZAVE_LINKS_AppUI} AppUIOnboarding)
-set(ZAVE_LINKS_AppApplication AppUI AppShared AppLogic AppState AppDependencies AppMetrics AppModels AppBackend
-    Mivell ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_AppApplication AppUI AppShared AppLogic AppState AppDependencies AppMetrics AppModels AppResources
+    AppBackend Mivell ${ZAVE_LIBRARIES})
 # Tests of the app and of the framework see what they test, not its Internals/.
 # The framework's tests may use the app's settings record as the concrete
 # settings type of a set-up answer.
@@ -72,5 +77,11 @@ set(ZAVE_LINKS_AppTests ${ZAVE_LINKS_AppApplication} AppApplication)
 set(ZAVE_LINKS_MivellTests Mivell AppBackend AppModels ${ZAVE_LIBRARIES})
 
 # Our platform layers, lowest first. A layer may include the layers before it,
-# never a later one, one of the system's libraries or the app.
-set(ZAVE_PLATFORM_LAYERS Runtime Diffing Dispatch Foundation Security Promises Crypto Gzip HTTPClient Placeholder MessageUI UIKit AttributedText LayoutHelper AnimationPlayer AVFoundation AdSupport AdServices StoreKit UserNotifications MediaPlayer SystemConfiguration AnalyticsKit Vornic Lingrel Sardel Prestal SardelElements)
+# never a later one, one of the system's libraries or the app. UIKit is the
+# interface toolkit; PhoneEmulator, above it, plays the phone (the runner, the
+# driver, the device screen page).
+set(ZAVE_PLATFORM_LAYERS Runtime Diffing Dispatch Foundation Security Promises Crypto Gzip HTTPClient Placeholder MessageUI UIKit PhoneEmulator AttributedText LayoutHelper AnimationPlayer AVFoundation AdSupport AdServices StoreKit UserNotifications MediaPlayer SystemConfiguration AnalyticsKit Vornic Lingrel Sardel Prestal SardelElements)
+
+# A layer's tests (Platform/<Layer>/Tests) may also include the later layers in
+# its row ZAVE_PLATFORM_TESTS_<Layer>: the toolkit's tests play it on the phone.
+set(ZAVE_PLATFORM_TESTS_UIKit PhoneEmulator)

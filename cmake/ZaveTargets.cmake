@@ -93,26 +93,29 @@ function(zave_common_target_settings name)
 endfunction()
 
 # A platform layer: Platform/<Name>/*.cpp as a shared library, tests in
-# Platform/<Name>/Tests. DEPS are public links, PRIVATE_DEPS private ones.
+# Platform/<Name>/Tests. DEPS are public links, PRIVATE_DEPS private ones,
+# TEST_DEPS what the tests link besides the layer (its row
+# ZAVE_PLATFORM_TESTS_<Name> in Layering.cmake when a later layer).
 function(zave_platform_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   zave_collect_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}")
   zave_nonempty_sources(srcs ${name} ${srcs})
   add_library(${name} SHARED ${srcs})
   zave_common_target_settings(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
-  zave_add_tests(${name} "${CMAKE_CURRENT_SOURCE_DIR}/Tests" ${name})
+  zave_add_tests(${name} "${CMAKE_CURRENT_SOURCE_DIR}/Tests" ${name} ${ARG_TEST_DEPS})
 endfunction()
 
 # One of the ten libraries: <Name>/Sources as a shared library linking what the
-# layering table allows, plus the platform layers it names; tests in <Name>/Tests.
+# layering table allows, plus the platform layers it names; tests in <Name>/Tests,
+# which also link TEST_DEPS.
 function(zave_library name)
-  cmake_parse_arguments(ARG "" "" "PLATFORM;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PLATFORM;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   zave_collect_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}/Sources")
   zave_nonempty_sources(srcs ${name} ${srcs})
   add_library(${name} SHARED ${srcs})
   zave_common_target_settings(${name})
   target_link_libraries(${name} PUBLIC ${ZAVE_LINKS_${name}} ${ARG_PLATFORM} Runtime Threads::Threads
                                 PRIVATE ${ARG_PRIVATE_DEPS})
-  zave_add_tests(${name} "${CMAKE_CURRENT_SOURCE_DIR}/Tests" ${name})
+  zave_add_tests(${name} "${CMAKE_CURRENT_SOURCE_DIR}/Tests" ${name} ${ARG_TEST_DEPS})
 endfunction()

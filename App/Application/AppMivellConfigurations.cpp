@@ -3,13 +3,12 @@
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
 #include "App/Logic/Shell/Migrations.hpp"
 #include "App/Metrics/AnalyticsSetup.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
+#include "App/Resources/Localizable.hpp"
 
 AppMivellConfigurations AppMivellConfigurations::make(const AppSettings& settings, Vornic::DispatchFunction anyDispatch,
                                                       const std::function<bool()>& installedBefore) {
     using Mivell::Models::AppSetup::CustomStepConfiguration;
     using Mivell::Models::AppSetup::StepCompletionSpeed;
-    using Lingrel::Localized;
     AppMivellConfigurations made;
     made.augurelConfigurations_ = Mivell::AugurelConfigurations{settings.productionBackendURL, settings.stagingBackendURL,
                                    settings.preProductionBackendURL, settings.backendKestrinKey};
@@ -37,12 +36,12 @@ AppMivellConfigurations AppMivellConfigurations::make(const AppSettings& setting
     made.userNotificationsConfigurations_ = {{}, {Auth::sound, Auth::badge, Auth::alert},
                                              {Presentation::sound, Presentation::badge, Presentation::alert}};
     made.forceUpdaterConfigurations_ = {
-        {Localized("force_updater.non_blocking_title", "Update Available!"),
-         Localized("force_updater.non_blocking_message", "There is a new version on the store.\nWhy don't you check it out?")},
-        {Localized("force_updater.blocking_title", "Update Available!"),
-         Localized("force_updater.blocking_message", "You have to update the app to continue")},
-        {Localized("force_updater.go_to_store", "Go To App Store"), Localized("force_updater.cancel", "Cancel")},
-        Localized("force_updater.app_setup_error", "You should update the app to continue.")};
+        {Localizable::ForceUpdater::nonBlockingTitle(),
+         Localizable::ForceUpdater::nonBlockingMessage()},
+        {Localizable::ForceUpdater::blockingTitle(),
+         Localizable::ForceUpdater::blockingMessage()},
+        {Localizable::ForceUpdater::goToStore(), Localizable::ForceUpdater::cancel()},
+        Localizable::ForceUpdater::appSetupError()};
     made.anyDispatch = std::move(anyDispatch);
     return made;
 }

@@ -3,7 +3,7 @@
 #include "App/Logic/Reminders/RemindersLogic.hpp"
 #include "App/Logic/Shell/AlertLogic.hpp"
 #include "App/Logic/Support/Awaiting.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
+#include "App/Resources/Localizable.hpp"
 
 #include <cmath>
 #include <sstream>
@@ -31,10 +31,10 @@ std::string decimal(double value) {
 std::string levelName(std::optional<Models::Level> level) {
     if (!level) return "Unknown";
     switch (*level) {
-    case Models::Level::beginner: return Lingrel::Localized("beginner", "Beginner");
-    case Models::Level::novice: return Lingrel::Localized("novice", "Novice");
-    case Models::Level::intermediate: return Lingrel::Localized("intermediate", "Intermediate");
-    case Models::Level::advanced: return Lingrel::Localized("advanced", "Advanced");
+    case Models::Level::beginner: return Localizable::beginner();
+    case Models::Level::novice: return Localizable::novice();
+    case Models::Level::intermediate: return Localizable::intermediate();
+    case Models::Level::advanced: return Localizable::advanced();
     }
     return "Unknown";
 }

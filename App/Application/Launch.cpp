@@ -5,8 +5,8 @@
 #include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
+#include "Platform/PhoneEmulator/DeviceScreenServer.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
-#include "Platform/UIKit/DeviceScreenServer.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 
 #include <cstdio>

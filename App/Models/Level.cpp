@@ -1,6 +1,6 @@
 #include "App/Models/Level.hpp"
 
-#include "Platform/Lingrel/Lingrel.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "Platform/Runtime/RawTextTable.hpp"
 
 #include <cmath>
@@ -36,32 +36,6 @@ constexpr std::pair<ClassType, std::string_view> classTypeTexts[] = {
     {ClassType::free, "free"},
 };
 
-struct KeyedText {
-    std::string_view key, text;
-};
-
-struct FeedbackTexts {
-    KeyedText title, description;
-};
-
-FeedbackTexts feedbackScreenTexts(ClassFeedback feedback) {
-    switch (feedback) {
-    case ClassFeedback::easy:
-        return {{"class_feedback.easy_title", "👎\nToo easy"},
-                {"class_feedback.easy_description", "I want more challenges."}};
-    case ClassFeedback::ok:
-        return {{"class_feedback.ok_title", "🙌\nGreat!"},
-                {"class_feedback.ok_description", "This is what I was looking for!"}};
-    case ClassFeedback::hard:
-        return {{"class_feedback.hard_title", "😰\nToo hard"},
-                {"class_feedback.hard_description", "This class was too intense."}};
-    case ClassFeedback::finishLater:
-        return {{"class_feedback.finish_later_title", "🙌\nI'll finish it later"},
-                {"class_feedback.finish_later_description", "I promise!"}};
-    }
-    return {};
-}
-
 } // namespace
 
 std::string_view toString(Level level) { return Runtime::toRawText(levelTexts, level); }
@@ -73,11 +47,6 @@ std::optional<ClassDuration> classDurationFromString(std::string_view text) { re
 
 std::string_view toString(ClassFeedback feedback) { return Runtime::toRawText(feedbackTexts, feedback); }
 std::optional<ClassFeedback> classFeedbackFromString(std::string_view text) { return Runtime::fromRawText(feedbackTexts, text); }
-
-std::string_view titleKey(ClassFeedback feedback) { return feedbackScreenTexts(feedback).title.key; }
-std::string_view englishTitle(ClassFeedback feedback) { return feedbackScreenTexts(feedback).title.text; }
-std::string_view descriptionKey(ClassFeedback feedback) { return feedbackScreenTexts(feedback).description.key; }
-std::string_view englishDescription(ClassFeedback feedback) { return feedbackScreenTexts(feedback).description.text; }
 
 double userLevelStep(ClassFeedback feedback, double level) {
     if (feedback == ClassFeedback::finishLater) return 0;
@@ -96,10 +65,24 @@ double userLevelStep(ClassFeedback feedback, double level) {
 std::string_view toString(ClassType type) { return Runtime::toRawText(classTypeTexts, type); }
 std::optional<ClassType> classTypeFromString(std::string_view text) { return Runtime::fromRawText(classTypeTexts, text); }
 
-std::string title(ClassFeedback feedback) { return Lingrel::Localized(titleKey(feedback), englishTitle(feedback)); }
+std::string title(ClassFeedback feedback) {
+    switch (feedback) {
+    case ClassFeedback::easy: return Localizable::ClassFeedback::easyTitle();
+    case ClassFeedback::ok: return Localizable::ClassFeedback::okTitle();
+    case ClassFeedback::hard: return Localizable::ClassFeedback::hardTitle();
+    case ClassFeedback::finishLater: return Localizable::ClassFeedback::finishLaterTitle();
+    }
+    return "";
+}
 
 std::string description(ClassFeedback feedback) {
-    return Lingrel::Localized(descriptionKey(feedback), englishDescription(feedback));
+    switch (feedback) {
+    case ClassFeedback::easy: return Localizable::ClassFeedback::easyDescription();
+    case ClassFeedback::ok: return Localizable::ClassFeedback::okDescription();
+    case ClassFeedback::hard: return Localizable::ClassFeedback::hardDescription();
+    case ClassFeedback::finishLater: return Localizable::ClassFeedback::finishLaterDescription();
+    }
+    return "";
 }
 
 } // namespace Models

@@ -39,12 +39,7 @@ inline constexpr std::array<ClassFeedback, 4> allClassFeedbacks{ClassFeedback::e
 std::string_view toString(ClassFeedback feedback);
 std::optional<ClassFeedback> classFeedbackFromString(std::string_view text);
 
-// The localization keys and English texts the feedback screen shows.
-std::string_view titleKey(ClassFeedback feedback);
-std::string_view englishTitle(ClassFeedback feedback);
-std::string_view descriptionKey(ClassFeedback feedback);
-std::string_view englishDescription(ClassFeedback feedback);
-// The texts for the current locale, with the English ones as the default.
+// The texts the feedback screen shows for an answer, from the text table.
 std::string title(ClassFeedback feedback);
 std::string description(ClassFeedback feedback);
 

@@ -7,18 +7,9 @@ namespace Models {
 namespace {
 
 constexpr CoachPresentation presentations[] = {
-    {"onboarding.first_coach_name", "Tessaly", "onboarding.first_coach_description",
-     "Having spent more than 20 years in the cradle of zave, Northern India, she knows everything about all the "
-     "different styles. As her name suggests, she is fascinated by the wonder and peacefulness of this discipline.",
-     "coachTessaly", 4},
-    {"onboarding.second_coach_name", "Orvan", "onboarding.second_coach_description",
-     "He's the most committed zave instructor you will ever know. He secluded himself in a Nepalese monastery until "
-     "he could recite all Mahayana sutras in impeccable Sanskrit.",
-     "coachOrvan", 4},
-    {"onboarding.third_coach_name", "Quenby", "onboarding.third_coach_description",
-     "She began her zave journey at thirteen. For her every pose is a doorway. The students who are willing to knock "
-     "on, open, and go through that door are for sure going to get the full zave immersion.",
-     "coachQuenby", 6},
+    {"Tessaly", "coachTessaly", 4},
+    {"Orvan", "coachOrvan", 4},
+    {"Quenby", "coachQuenby", 6},
 };
 
 constexpr std::pair<CoachChangeScreen, std::string_view> coachChangeScreenTexts[] = {

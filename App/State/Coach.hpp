@@ -24,13 +24,10 @@ inline constexpr std::array<Coach, 3> allCoaches{Coach::firstCoach, Coach::secon
 std::optional<Coach> coachFromRawValue(long long rawValue);
 inline int rawValue(Coach coach) { return static_cast<int>(coach); }
 
-// What the screens show of a persona: localized name and description (key and
-// English default) and its pictures.
+// A persona's English name (what the analytics events carry; the screens show
+// the name and description of the text table) and its pictures.
 struct CoachPresentation {
-    std::string_view nameKey;
     std::string_view englishName;
-    std::string_view descriptionKey;
-    std::string_view englishDescription;
     // "coachTessaly", ...: the pictures are this followed by "01" to "0<pictureCount>".
     std::string_view pictureBase;
     int pictureCount;

@@ -1,6 +1,7 @@
 #include "App/State/MessageStateMessage.hpp"
 
 #include "App/Models/RomanNumerals.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/State/CourseData.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Runtime/FatalError.hpp"
@@ -229,8 +230,8 @@ std::optional<MessageText> CourseChangedMessage::text(const Focuses& focuses) co
         return MessageText::courseFocusChanged(previous->name, next->name);
     }
     if (previousLength == newLength) return std::nullopt;
-    const char* word = minutes(previousLength) < minutes(newLength) ? "short" : "long";
-    return MessageText::courseLengthChanged(Lingrel::Localized(word, word));
+    return MessageText::courseLengthChanged(minutes(previousLength) < minutes(newLength) ? Localizable::short_()
+                                                                                         : Localizable::long_());
 }
 
 const Foundation::CodingKeys<CourseChangedMessage>& CourseChangedMessage::codingKeys() {

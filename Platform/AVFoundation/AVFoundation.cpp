@@ -162,8 +162,8 @@ RealTimeClock& realTimeClock() {
     return clock;
 }
 
-// Whether a player plays (its rate is not 0) or an audio player plays or fades.
-bool anythingMoves() {
+// Whether a player plays (its rate is not 0).
+bool aPlayerPlays() {
     std::vector<std::shared_ptr<AVPlayer>> live;
     {
         std::lock_guard guard(registryMutex);
@@ -172,12 +172,21 @@ bool anythingMoves() {
     }
     for (const auto& player : live)
         if (player->rate() != 0) return true;
-    return AVAudioPlayer::anyMoving();
+    return false;
 }
+
+// Whether a player plays or an audio player plays or fades.
+bool anythingMoves() { return aPlayerPlays() || AVAudioPlayer::anyMoving(); }
+
+// While a player plays, the clock ticks once a screen frame, so that the
+// picture due changes as soon as the next one is due; sounds alone need
+// only the clock's own tick.
+constexpr double frameTick = 1.0 / 60;
 
 void realTimeTick(std::uint64_t run, double tick, double rate, std::chrono::steady_clock::time_point last) {
     auto main = Dispatch::DispatchQueue::main();
-    main.asyncAfter(Dispatch::DispatchTime::now() + tick, [run, tick, rate, last] {
+    const double wait = aPlayerPlays() ? std::min(tick, frameTick) : tick;
+    main.asyncAfter(Dispatch::DispatchTime::now() + wait, [run, tick, rate, last] {
         {
             std::lock_guard guard(realTimeClock().mutex);
             if (realTimeClock().run != run) return;

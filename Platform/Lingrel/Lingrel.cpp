@@ -1,59 +1,13 @@
 #include "Platform/Lingrel/Lingrel.hpp"
 
 #include <cstddef>
-#include <mutex>
 
 namespace Lingrel {
 namespace {
 
-struct Settings {
-    std::mutex lock;
-    std::shared_ptr<Foundation::Bundle> bundle;
-    std::optional<Foundation::Locale> locale;
-};
-
-Settings& settings() {
-    static Settings instance;
-    return instance;
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
-
-void setBundle(std::shared_ptr<Foundation::Bundle> bundle) {
-    std::lock_guard guard(settings().lock);
-    settings().bundle = std::move(bundle);
-}
-
-void setLocale(std::optional<Foundation::Locale> locale) {
-    std::lock_guard guard(settings().lock);
-    settings().locale = std::move(locale);
-}
-
-void reset() {
-    std::lock_guard guard(settings().lock);
-    settings().bundle.reset();
-    settings().locale.reset();
-}
-
-std::string Localized(std::string_view key, std::string_view englishDefault) {
-    std::shared_ptr<Foundation::Bundle> bundle;
-    std::optional<Foundation::Locale> locale;
-    {
-        std::lock_guard guard(settings().lock);
-        bundle = settings().bundle;
-        locale = settings().locale;
-    }
-    if (!bundle) bundle = Foundation::Bundle::main();
-    if (!bundle) return std::string(englishDefault);
-    // An empty default would make the bundle answer with the key.
-    if (englishDefault.empty()) {
-        std::string text = bundle->localizedString(key, "\x01", {}, locale);
-        return text == "\x01" ? std::string() : text;
-    }
-    return bundle->localizedString(key, englishDefault, {}, locale);
-}
 
 std::string format(std::string_view text, const std::vector<std::string>& arguments) {
     std::string out;

@@ -5,9 +5,9 @@
 // on a key window, a store interceptor that records each action (and lets the
 // test stand in for some), waiting on the main queue and the manual clock,
 // and comparing the screen with a reference picture.
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/Sardel/Navigation.hpp"
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"

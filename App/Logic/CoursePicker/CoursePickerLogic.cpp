@@ -4,7 +4,7 @@
 #include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
 #include "App/Logic/CoachMessages/CoachPopupLogic.hpp"
 #include "App/Logic/LogicDependencies.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 
@@ -62,14 +62,9 @@ tl::expected<void, Foundation::Error> ShowPickerConfirmation::sideEffect(
 
     const std::string& currentName = current->second.appDefined.name;
     CoachPopupLogic::Context popup;
-    popup.message = Lingrel::format(
-        Lingrel::Localized("coach_popup_current_focus_message",
-                           "You're currently doing the %@ course, I'll save your progress so you can continue it later."),
-        {currentName});
-    popup.confirmText = Lingrel::format(Lingrel::Localized("coach_popup_start_new", "Ok! Start %@ Course"),
-                                        {newFocus.appDefined.name});
-    popup.cancelText =
-        Lingrel::format(Lingrel::Localized("coach_popup_keep_doing", "Keep On Doing %@ Course"), {currentName});
+    popup.message = Localizable::coachPopupCurrentFocusMessage(currentName);
+    popup.confirmText = Localizable::coachPopupStartNew(newFocus.appDefined.name);
+    popup.cancelText = Localizable::coachPopupKeepDoing(currentName);
     popup.isDismissibleOnOutsideTap = true;
     Vornic::AnySideEffectContext store = context;
     auto confirm = confirmDispatchable;

@@ -1,10 +1,10 @@
 #include "App/Logic/Legal/LegalLogic.hpp"
 
+#include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 #include "App/Logic/Shell/Screen.hpp"
 #include "App/Logic/Support/Awaiting.hpp"
-#include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 #include "App/Logic/TrackingAuthorization/UserTrackingLogic.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 
 #include <iostream>
@@ -33,9 +33,9 @@ tl::expected<void, Foundation::Error> reportFailure(const Vornic::AnySideEffectC
     const auto& alerts = PushNotificationLogic::dependencies(context);
     if (!alerts.showAlert) return tl::unexpected(notReady(notSetUp, "No alert presenter is set up"));
     PushNotificationLogic::Alert alert{
-        Lingrel::Localized("legal_update.error.title", "Something Went Wrong"),
-        Lingrel::Localized("legal_update.error.message", "Please check your Internet connection and try again later."),
-        {{Lingrel::Localized("legal_update.error.button", "Got It"), PushNotificationLogic::Alert::Style::defaultStyle, {}}}};
+        Localizable::LegalUpdate::Error::title(),
+        Localizable::LegalUpdate::Error::message(),
+        {{Localizable::LegalUpdate::Error::button(), PushNotificationLogic::Alert::Style::defaultStyle, {}}}};
     if (auto r = waitFor(context.dispatch(alerts.showAlert(std::move(alert)))); !r) return r;
     const auto& track = onboardingPassed ? deps.trackLegalUpdateErrorPopup : deps.trackOnboardingTosError;
     if (!track) return tl::unexpected(notReady(notSetUp, "The legal tracking is not set up"));

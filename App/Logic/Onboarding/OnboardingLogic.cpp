@@ -1,13 +1,13 @@
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 
-#include "App/Logic/Shell/Screen.hpp"
-#include "App/Logic/Support/Awaiting.hpp"
 #include "App/Logic/Legal/LegalLogic.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 #include "App/Logic/Reminders/RemindersLogic.hpp"
+#include "App/Logic/Shell/Screen.hpp"
+#include "App/Logic/Support/Awaiting.hpp"
 #include "App/Logic/UserLevelLogic.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "Platform/Foundation/Values/Text.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 
 namespace OnboardingLogic {
@@ -145,10 +145,10 @@ tl::expected<void, Foundation::Error> AskToResetOnboarding::sideEffect(const Vor
     if (!alerts.showAlert) return tl::unexpected(failure(notSetUp, "No alert presenter is set up"));
     const auto target = state;
     PushNotificationLogic::Alert alert{
-        Lingrel::Localized("reset_onboarding.alert_title", "Are you sure you want to go to this previous step?"),
-        Lingrel::Localized("reset_onboarding.alert_message", "If you go back, you'll have to select the next options again."),
-        {{Lingrel::Localized("generic_alert.cancel", "Cancel"), PushNotificationLogic::Alert::Style::cancel, {}},
-         {Lingrel::Localized("generic_alert.ok", "OK"), PushNotificationLogic::Alert::Style::defaultStyle,
+        Localizable::ResetOnboarding::alertTitle(),
+        Localizable::ResetOnboarding::alertMessage(),
+        {{Localizable::GenericAlert::cancel(), PushNotificationLogic::Alert::Style::cancel, {}},
+         {Localizable::GenericAlert::ok(), PushNotificationLogic::Alert::Style::defaultStyle,
           [context, target] { context.dispatch(GoToState(target)); }}}};
     return waitFor(context.dispatch(alerts.showAlert(std::move(alert))));
 }

@@ -1,8 +1,9 @@
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 
-#include "App/Logic/Support/Awaiting.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Logic/Reminders/RemindersLogic.hpp"
+#include "App/Logic/Support/Awaiting.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationDispatchables.hpp"
 #include "Platform/Foundation/Values/UUID.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
@@ -129,11 +130,10 @@ tl::expected<void, Foundation::Error> ShowNotificationPermissionRequiredAlert::s
             if (closure) (void)closure();
         };
     };
-    Alert alert{Lingrel::Localized("setting.permission_required_title", "Permission Required"),
-                Lingrel::Localized("setting.permission_required_message",
-                                   "You need to enable notifications to be notified about your classes."),
-                {{Lingrel::Localized("alert.enable", "Enable"), Alert::Style::cancel, run(yesActionClosure)},
-                 {Lingrel::Localized("alert.no_thanks", "No, Thanks"), Alert::Style::defaultStyle,
+    Alert alert{Localizable::Setting::permissionRequiredTitle(),
+                Localizable::Setting::permissionRequiredMessage(),
+                {{Localizable::Alert::enable(), Alert::Style::cancel, run(yesActionClosure)},
+                 {Localizable::Alert::noThanks(), Alert::Style::defaultStyle,
                   run(noActionClosure)}}};
     return waitFor(context.dispatch(deps.showAlert(std::move(alert))));
 }

@@ -1,12 +1,12 @@
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
 
-#include "App/Logic/Shell/Screen.hpp"
-#include "App/Logic/Support/Awaiting.hpp"
 #include "App/Logic/CoachMessages/CoachPopupLogic.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
+#include "App/Logic/Shell/Screen.hpp"
+#include "App/Logic/Support/Awaiting.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchTime.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 
 #include <algorithm>
@@ -69,11 +69,11 @@ std::optional<NegativeFeedbackReason> negativeFeedbackReasonFromRawValue(std::st
 
 std::string localizedText(NegativeFeedbackReason reason) {
     switch (reason) {
-    case NegativeFeedbackReason::expensive: return Lingrel::Localized("review_flow.too_expensive", "It's too expensive");
-    case NegativeFeedbackReason::bugs: return Lingrel::Localized("review_flow.bugs", "There are too many bugs");
-    case NegativeFeedbackReason::features: return Lingrel::Localized("review_flow.features", "Features are missing");
-    case NegativeFeedbackReason::complicated: return Lingrel::Localized("review_flow.complicated", "Not easy to use");
-    case NegativeFeedbackReason::ugly: return Lingrel::Localized("review_flow.ugly", "The design is ugly");
+    case NegativeFeedbackReason::expensive: return Localizable::ReviewFlow::tooExpensive();
+    case NegativeFeedbackReason::bugs: return Localizable::ReviewFlow::bugs();
+    case NegativeFeedbackReason::features: return Localizable::ReviewFlow::features();
+    case NegativeFeedbackReason::complicated: return Localizable::ReviewFlow::complicated();
+    case NegativeFeedbackReason::ugly: return Localizable::ReviewFlow::ugly();
     }
     return {};
 }
@@ -156,12 +156,9 @@ tl::expected<void, Foundation::Error> ShowNativeDirectPrompt::sideEffect(const V
 
 tl::expected<void, Foundation::Error> ShowLeaveReview::sideEffect(const Vornic::AnySideEffectContext& context) const {
     CoachPopupLogic::Context popup;
-    popup.message = Lingrel::Localized(
-        "coach_popup_leave_review_message",
-        "We've put our hearts into this app and we've spent countless days refining it and creating the very best "
-        "content for you.\n\nIf you appreciate our work, leaving a review would help us a lot!");
-    popup.confirmText = Lingrel::Localized("coach_popup_leave_review", "Leave a Review");
-    popup.cancelText = Lingrel::Localized("coach_popup_maybe_later", "Maybe Later");
+    popup.message = Localizable::coachPopupLeaveReviewMessage();
+    popup.confirmText = Localizable::coachPopupLeaveReview();
+    popup.cancelText = Localizable::coachPopupMaybeLater();
     popup.isDismissibleOnOutsideTap = false;
     popup.didConfirmClosure = [context] {
         context.dispatch(CoachPopupLogic::HidePopup());

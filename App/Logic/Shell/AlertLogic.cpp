@@ -1,7 +1,7 @@
 #include "App/Logic/Shell/AlertLogic.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIPasteboard.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
@@ -60,10 +60,10 @@ std::shared_ptr<UIKit::UIViewController> topViewController() {
 
 std::shared_ptr<UIKit::UIAlertController> makeDefault(const ShowDefault& action) {
     auto controller = alert(action.title, action.message);
-    controller->addAction(std::make_shared<UIKit::UIAlertAction>(Lingrel::Localized("generic_alert.cancel", "Cancel"),
+    controller->addAction(std::make_shared<UIKit::UIAlertAction>(Localizable::GenericAlert::cancel(),
                                                                  Style::cancel, dismissing(controller)));
     controller->addAction(std::make_shared<UIKit::UIAlertAction>(
-        Lingrel::Localized("generic_alert.ok", "OK"), Style::defaultStyle,
+        Localizable::GenericAlert::ok(), Style::defaultStyle,
         [closure = action.confirmationClosure](UIKit::UIAlertAction&) {
             if (closure) closure();
         }));

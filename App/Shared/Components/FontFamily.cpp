@@ -1,6 +1,6 @@
 #include "App/Shared/Components/FontFamily.hpp"
 
-#include "App/Shared/Components/VeveZoderidiv.hpp"
+#include "App/Resources/VeveZoderidiv.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "App/Shared/Components/ImageAssets.hpp"
 
-#include "App/Shared/Components/VeveZoderidiv.hpp"
+#include "App/Resources/VeveZoderidiv.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 
 std::shared_ptr<UIKit::UIImage> imageForAsset(const ImageAsset& asset) {

@@ -1,11 +1,11 @@
 #include "App/Shared/Components/MessageBubble.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Mornel/Sources/UIKit/UIImageExtensions.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/CALayer.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
@@ -63,10 +63,10 @@ AttributedText::Style titleStyle() {
 
 std::string titleText(MessageBubbleAction action) {
     switch (action) {
-    case MessageBubbleAction::enableReminders: return Lingrel::Localized("home.enable_reminders", "Remind Me");
+    case MessageBubbleAction::enableReminders: return Localizable::Home::enableReminders();
     case MessageBubbleAction::followOnInstagram:
-        return Lingrel::Localized("home.follow_on_instagram", "Follow us on Instagram");
-    case MessageBubbleAction::resumeClass: return Lingrel::Localized("home.resume_class", "Resume Class");
+        return Localizable::Home::followOnInstagram();
+    case MessageBubbleAction::resumeClass: return Localizable::Home::resumeClass();
     }
     return {};
 }

@@ -1,14 +1,13 @@
-#include "App/Shared/Components/Localizable.hpp"
-#include "App/Shared/Components/LocalizedText.hpp"
-#include "LocalizedCalls.hpp"
+#include "App/Resources/Localizable.hpp"
+#include "App/Resources/LocalizedText.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -175,64 +174,18 @@ TEST(TextCatalogue, AStaticEntryIsMadeOnceAndKeepsItsFirstText) {
     EXPECT_EQ(LocalizedText::lazyStringConstant(flag, storage, make), "text 1");
 }
 
-TEST(Localized, FallsBackToTheEnglishDefaultAndFormatsSafely) {
-    Lingrel::setBundle(Foundation::Bundle::atPath(ZAVE_APP_BUNDLE_DIR));
-    Lingrel::setLocale(Foundation::Locale("en_US"));
-    EXPECT_EQ(Lingrel::Localized("home.daily_class", "Daily Class"), "Daily Class");
-    EXPECT_EQ(Lingrel::Localized("no.such.key", "The default"), "The default");
-    EXPECT_EQ(Lingrel::format(Lingrel::Localized("coach_message.course_started", "unused"), {"Flow", "12"}),
+TEST(TextCatalogue, ATranslationWithWrongPlaceholdersPutsInWhatItCan) {
+    // A formatting entry looks its key up at each call, in the locale's table.
+    const char* previous = std::getenv("LC_ALL");
+    const std::string kept = previous ? previous : "";
+    ::setenv("LC_ALL", "fr_FR", 1);
+    const std::string french = Localizable::CoachMessage::courseStarted("Flow", 12);
+    const std::string coach = Localizable::ClassSettings::coachName("Quenby");
+    if (previous) ::setenv("LC_ALL", kept.c_str(), 1);
+    else ::unsetenv("LC_ALL");
+    // It never reads past the arguments and leaves printf formats alone.
+    EXPECT_EQ(french, " %d %s % %99999999999999999999@ 12 Flow%");
+    EXPECT_EQ(coach, "Coach Quenby") << "a key without a French text reads the English table";
+    EXPECT_EQ(Localizable::CoachMessage::courseStarted("Flow", 12),
               "Welcome to Flow. This course comprises 12 classes. Go ahead and start the first one! 👏 ");
-
-    // A translation with wrong placeholders puts in what it can and never reads
-    // past the arguments.
-    Lingrel::setBundle(Foundation::Bundle::atPath(kFixture));
-    Lingrel::setLocale(Foundation::Locale("fr_FR"));
-    EXPECT_EQ(Lingrel::Localized("no", "No"), "Non");
-    EXPECT_EQ(Lingrel::format(Lingrel::Localized("coach_message.course_started", "unused"), {"Flow", "12"}),
-              " %d %s % %99999999999999999999@ 12 Flow%");
-    EXPECT_EQ(Lingrel::Localized("class_settings.coach_name", "Coach %@"), "Coach %@");
-    Lingrel::reset();
-}
-
-TEST(LocalizedCallCheck, FindsCallsWithAMissingKeyADifferentTextOrNoLiterals) {
-    std::ifstream in(kFixture / "Source.cpp.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    auto calls = localizedCalls(text.str(), "Screen.cpp");
-    ASSERT_EQ(calls.size(), 5u);
-    EXPECT_EQ(calls[4].english, "Something went wrong.\nPlease try again later...");
-    auto problems = catalogueProblems(calls, englishMap());
-    EXPECT_EQ(problems, (std::vector<std::string>{
-                            "Screen.cpp:3: \"home.daily_class\" is \"Daily Class\" in the catalogue, not \"Daily class\"",
-                            "Screen.cpp:4: the catalogue has no key \"no.such.key\"",
-                            "Screen.cpp:5: Localized is called without a literal key and English text",
-                        }));
-}
-
-TEST(LocalizedCallCheck, ReadsTheTableOfCodeThatLooksItsTextsUp) {
-    std::ifstream in(kFixture / "TableSource.cpp.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    auto calls = localizedCalls(text.str(), "Table.cpp");
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_TRUE(calls[0].keyIsItsOwnText) << "Localized(w, w)";
-    EXPECT_EQ(catalogueProblems(calls, englishMap()),
-              (std::vector<std::string>{
-                  "Table.cpp:4: \"home.section_title\" is \"Home\" in the catalogue, not \"Start\"",
-                  "Table.cpp:5: the catalogue has no key \"no.such.key\"",
-              }));
-}
-
-TEST(LocalizedCallCheck, EveryCallOfTheAppAgreesWithTheCatalogue) {
-    auto table = englishMap();
-    std::vector<LocalizedCall> calls;
-    for (const char* folder : {"App", "Mivell"}) {
-        auto found = localizedCallsUnder(kSource / folder);
-        calls.insert(calls.end(), found.begin(), found.end());
-    }
-    for (const auto& problem : catalogueProblems(calls, table)) ADD_FAILURE() << problem;
-    // The kit's own message bubble is among the callers.
-    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const LocalizedCall& call) {
-        return call.key == "home.resume_class" && call.file.find("MessageBubble") != std::string::npos;
-    }));
 }

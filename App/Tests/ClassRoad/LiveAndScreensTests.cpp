@@ -4,7 +4,6 @@
 #include "App/Logic/LiveClass/LiveLogic.hpp"
 #include "App/Logic/Poses/PosesLogic.hpp"
 #include "App/Tests/ClassRoad/ClassRoadSupport.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 using namespace ClassRoadTests;
 using TriggerType = Mivell::Models::Review::TriggerType;
@@ -124,7 +123,6 @@ TEST(DetailScreens, OpeningAsNavigationValues) {
 }
 
 TEST(FeedbackTexts, ThroughTheLocalizedTable) {
-    Lingrel::reset();
     EXPECT_EQ(Models::title(Models::ClassFeedback::easy), "👎\nToo easy");
     EXPECT_EQ(Models::description(Models::ClassFeedback::ok), "This is what I was looking for!");
     EXPECT_EQ(Models::title(Models::ClassFeedback::finishLater), "🙌\nI'll finish it later");

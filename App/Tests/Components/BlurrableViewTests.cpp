@@ -1,6 +1,6 @@
 #include "App/Shared/Components/BlurrableView.hpp"
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIViewController.hpp"

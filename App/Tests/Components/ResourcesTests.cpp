@@ -1,6 +1,6 @@
+#include "App/Resources/VeveZoderidiv.hpp"
 #include "App/Shared/Components/FontFamily.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
-#include "App/Shared/Components/VeveZoderidiv.hpp"
 #include "App/Tests/Support/ScreenHarness.hpp"
 #include "Platform/AVFoundation/AVAudioPlayer.hpp"
 #include "Platform/AnimationPlayer/Animation.hpp"

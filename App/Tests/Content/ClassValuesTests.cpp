@@ -48,11 +48,8 @@ TEST(ContentEnumerations, FeedbackStepsAndTexts) {
              {ClassFeedback::ok, 100, 0.05}, {ClassFeedback::hard, 1.5, -0.02}, {ClassFeedback::hard, 2, -0.04},
              {ClassFeedback::hard, 7, -0.1}, {ClassFeedback::finishLater, 1, 0}, {ClassFeedback::finishLater, 50, 0}})
         EXPECT_DOUBLE_EQ(userLevelStep(feedback, level), step) << toString(feedback) << " " << level;
-    EXPECT_EQ(titleKey(ClassFeedback::finishLater), "class_feedback.finish_later_title");
-    EXPECT_EQ(englishTitle(ClassFeedback::easy), "\U0001F44E\nToo easy");
-    EXPECT_EQ(englishDescription(ClassFeedback::hard), "This class was too intense.");
     // The finish-later answer shares the emoji of the ok answer.
-    EXPECT_EQ(englishTitle(ClassFeedback::finishLater).substr(0, 4), englishTitle(ClassFeedback::ok).substr(0, 4));
+    EXPECT_EQ(title(ClassFeedback::finishLater).substr(0, 4), title(ClassFeedback::ok).substr(0, 4));
 }
 
 TEST(ContentEnumerations, DifficultyTypeRawValues) {

@@ -7,7 +7,7 @@
 #include "App/UI/Player/Live/LiveView.hpp"
 #include "App/UI/Player/Live/LiveViewIntroVideo.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
-#include "Platform/UIKit/Driver.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 #include <cmath>

@@ -11,8 +11,8 @@
 #include "App/UI/Player/PlayerRoutes.hpp"
 #include "Platform/AVFoundation/AVAudioSession.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "Tools/TestSupport/ScreenTestTools.hpp"
 

@@ -4,7 +4,7 @@
 // recorder of what the class video reports (from whichever thread).
 #include "App/UI/Player/LiveStreaming/LiveStreamingView.hpp"
 #include "Platform/AVFoundation/AVFoundation.hpp"
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 // started by a parent test through TestSupport::runChildTest or spawnChild).
 #include "App/Application/AppDelegate.hpp"
 #include "App/State/AppState.hpp"
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/SilentHost.hpp"

@@ -5,9 +5,9 @@
 // belong to the logic), so a test reads what the screen asked for.
 #include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/Sardel/Navigation.hpp"
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"

@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Common/Witnesses/UIApplicationWitness.hpp"
 
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 #include <gtest/gtest.h>

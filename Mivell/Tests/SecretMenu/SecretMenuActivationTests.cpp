@@ -1,9 +1,9 @@
-#include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Sources/Common/SystemSingletons/ShakeRecognizingWindow.hpp"
+#include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Tests/SecretMenu/SecretMenuTestSupport.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
 using namespace SecretMenuTests;

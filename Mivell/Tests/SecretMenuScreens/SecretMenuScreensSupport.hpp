@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
 #include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
-#include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
-#include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuPresentation.hpp"
 #include "Mivell/Sources/Common/SystemSingletons/ShakeRecognizingWindow.hpp"
+#include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
+#include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuPresentation.hpp"
+#include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Tests/Support/SecretMenuTestState.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/Sardel/Navigation.hpp"
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
 #include "Platform/Vornic/Store.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Mivell/Sources/Components/SecretMenu/SettingsTable/SettingsTableViewContainer.hpp"
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"

@@ -4,7 +4,7 @@
 #include "Mornel/Sources/UIKit/UIWindowExtensions.hpp"
 #include "Mornel/Sources/UIKit/WeakReference.hpp"
 
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/UIFeedbackGenerator.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 

@@ -8,9 +8,12 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace AVFoundation::VideoDecoding {
+
+const int scalerFlags = SWS_BILINEAR;
 
 namespace {
 
@@ -65,6 +68,27 @@ struct Decoder::State {
     std::optional<std::int64_t> firstStamp;
     std::int64_t lastStamp = 0;
     bool draining = false, ended = false;
+    // The pixel buffers this decoder filled: one nobody else holds any more
+    // is filled again, which spares a fresh allocation, its zeroing and the
+    // page faults of a half-megabyte buffer per picture.
+    std::vector<std::shared_ptr<std::vector<std::uint32_t>>> buffers;
+    static constexpr std::size_t keptBuffers = 4;
+    std::size_t replaced = 0;
+
+    std::shared_ptr<std::vector<std::uint32_t>> buffer(std::size_t words) {
+        for (auto& held : buffers) {
+            if (held.use_count() != 1) continue;
+            // Orders the last holder's reads (released with its count) before the writes to come.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            held->resize(words);
+            return held;
+        }
+        // All held: the new one takes the place of one of them, in turn.
+        auto made = std::make_shared<std::vector<std::uint32_t>>(words);
+        if (buffers.size() < keptBuffers) buffers.push_back(made);
+        else buffers[replaced++ % keptBuffers] = made;
+        return made;
+    }
 
     ~State() {
         sws_freeContext(scaler);
@@ -80,10 +104,10 @@ struct Decoder::State {
 
     tl::expected<Picture, std::string> convert() {
         scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                      frame->width, frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr,
+                                      frame->width, frame->height, AV_PIX_FMT_RGB32, scalerFlags, nullptr, nullptr,
                                       nullptr);
         if (!scaler) return tl::unexpected(std::string("the pictures cannot be converted"));
-        auto pixels = std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(frame->width) * frame->height);
+        auto pixels = buffer(static_cast<std::size_t>(frame->width) * static_cast<std::size_t>(frame->height));
         std::uint8_t* planes[1] = {reinterpret_cast<std::uint8_t*>(pixels->data())};
         const int strides[1] = {frame->width * 4};
         sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);

@@ -12,6 +12,9 @@
 // file), one after the other, into 32-bit 0xAARRGGBB pixels.
 namespace AVFoundation::VideoDecoding {
 
+// The libswscale flags the pictures are converted with.
+extern const int scalerFlags;
+
 struct Picture {
     // Seconds after the media's first picture.
     double time = 0;

@@ -1,4 +1,5 @@
 #include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Platform/AVFoundation/Internals/VideoDecoding.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/UIKit/UIView.hpp"
 #include "Platform/UIKit/UIViewRenderer.hpp"
@@ -281,6 +282,25 @@ TEST_F(PlayerPicture, ABundledMovieFileShowsItsPictures) {
     EXPECT_GT(meanDifference(first, later), 2.0);
     EXPECT_EQ(layer->picture()->rect.width(), 240) << "the picture's size comes from the movie";
     std::filesystem::remove(path);
+}
+
+TEST(PictureDecoding, APictureStillHeldKeepsItsPixelsWhileLaterOnesAreDecoded) {
+    // Pictures given up are filled again; those held, every second one here, must not be.
+    auto decoder = VideoDecoding::Decoder::open(std::make_shared<const std::string>(*MovieMaker::transportSegment(clip, 0, 2)));
+    ASSERT_TRUE(decoder && *decoder);
+    std::vector<VideoDecoding::Picture> held;
+    int decoded = 0;
+    for (;;) {
+        auto next = (*decoder)->next();
+        ASSERT_TRUE(next) << next.error();
+        if (!*next) break;
+        if (decoded++ % 2 == 0) held.push_back(std::move(**next));
+    }
+    ASSERT_EQ(decoded, 2 * MovieMaker::framesPerSecond);
+    for (const auto& picture : held) {
+        const int frame = static_cast<int>(std::lround(picture.time * MovieMaker::framesPerSecond));
+        EXPECT_EQ(likestFrame(*picture.pixels, std::max(0, frame - 1), frame + 1), frame) << "the picture at " << picture.time << " s";
+    }
 }
 
 } // namespace

@@ -196,6 +196,15 @@ TEST_F(MediaClock, TheRealTimeClockRestsWhileNothingMovesAndWakesForAPlayerOrASo
     EXPECT_TRUE(AVEngineDriver::realTimeClockResting()) << "a player that does not play wakes nothing";
     player->play();
     EXPECT_FALSE(AVEngineDriver::realTimeClockResting());
+    // The next tick's wait: a screen frame while a player plays (its picture
+    // changes as soon as the next is due), the clock's own tick for sounds.
+    auto nextTickIn = [] {
+        const auto due = Dispatch::MainClock::nextDeadline();
+        return due ? static_cast<double>(*Dispatch::DispatchTime::now().distance(*due).totalNanoseconds()) / 1e9 : -1.0;
+    };
+    Dispatch::MainClock::advance(0.1);
+    EXPECT_GT(nextTickIn(), 0.0);
+    EXPECT_LE(nextTickIn(), 1.0 / 60 + 1e-6);
     for (int k = 0; k < 5; ++k) Dispatch::MainClock::advance(0.1);
     EXPECT_FALSE(AVEngineDriver::realTimeClockResting()) << "a playing player keeps it ticking";
     EXPECT_EQ(Dispatch::MainClock::pendingCount(), 1u) << "one tick waits, not one per wake";
@@ -218,6 +227,7 @@ TEST_F(MediaClock, TheRealTimeClockRestsWhileNothingMovesAndWakesForAPlayerOrASo
     sound->play();
     Dispatch::MainClock::advance(0.1);
     EXPECT_FALSE(AVEngineDriver::realTimeClockResting());
+    EXPECT_NEAR(nextTickIn(), 0.1, 1e-6);
     sound->stop();
     Dispatch::MainClock::advance(0.1);
     EXPECT_TRUE(AVEngineDriver::realTimeClockResting());

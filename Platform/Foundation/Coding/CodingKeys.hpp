@@ -22,7 +22,10 @@ namespace detail {
 
 // A record's keys, listed once for both directions. Each entry names a member;
 // an optional member is left out when absent and read as absent when missing
-// or null, any other member is required.
+// or null, any other member is required unless its entry gives a default:
+//     {"shouldNotify", &Terms::shouldNotify, false}
+// reads false when the key is missing or null (any other value has to decode
+// as the member's type) and always writes the member.
 template <class T>
 class CodingKeys {
 public:
@@ -57,6 +60,24 @@ public:
                     return {};
                 };
             }
+        }
+
+        // A member read as `defaultValue` when its key is missing or null.
+        template <class Member>
+        Field(std::string_view key, Member T::*member, std::type_identity_t<Member> defaultValue) : key_(key) {
+            static_assert(!isOptional<Member>(), "an optional member is absent by default");
+            static_assert(Encodable<Member> && Decodable<Member>,
+                          "a member listed in CodingKeys with a default must be encodable and decodable");
+            encode_ = [member](const KeyedEncodingContainer& container, std::string_view name, const T& value) {
+                return container.encode(name, value.*member);
+            };
+            decode_ = [member, fallback = std::move(defaultValue)](const KeyedDecodingContainer& container,
+                                                                   std::string_view name, T& value) -> DecodeResult {
+                auto decoded = container.decodeIfPresent<Member>(name);
+                if (!decoded) return tl::unexpected(std::move(decoded.error()));
+                value.*member = *decoded ? std::move(**decoded) : fallback;
+                return {};
+            };
         }
 
         const std::string& key() const { return key_; }

@@ -55,6 +55,17 @@ const CodingKeys<Profile>& Profile::codingKeys() {
     return keys;
 }
 
+// Keys with defaults that differ from the members' own starting values, so
+// that a value read shows where it came from.
+struct Reminder {
+    std::string title;
+    bool enabled = false;
+    std::vector<std::int64_t> days;
+    Level level = Level::beginner;
+    friend bool operator==(const Reminder&, const Reminder&) = default;
+    static const CodingKeys<Reminder>& codingKeys();
+};
+
 // Coded by hand: a wrapper whose member is renamed and checked.
 struct Version {
     int major = 0;
@@ -112,6 +123,16 @@ struct Foundation::RawRepresentable<Sample::Duration> {
         return std::nullopt;
     }
 };
+
+const CodingKeys<Sample::Reminder>& Sample::Reminder::codingKeys() {
+    static const CodingKeys<Reminder> keys{
+        {"title", &Reminder::title},
+        {"enabled", &Reminder::enabled, true},
+        {"days", &Reminder::days, {1, 7}},
+        {"level", &Reminder::level, Level::intermediate},
+    };
+    return keys;
+}
 
 namespace {
 
@@ -214,6 +235,54 @@ TEST(JSONCoding, RecordsListTheirKeysOnceAndLeaveOutAbsentOptionals) {
 
     // Hand-written coding uses the same containers.
     expectRoundTrip(Sample::Version{3}, R"({"v":3})");
+}
+
+TEST(JSONCoding, AKeyDeclaredWithItsDefaultReadsItWhenMissingOrNull) {
+    using Sample::Level;
+    using Sample::Reminder;
+    const Reminder defaults{"A", true, {1, 7}, Level::intermediate};
+    struct Case {
+        const char* json;
+        Reminder expected;
+    };
+    for (const auto& c : std::vector<Case>{
+             {R"({"title":"A"})", defaults},
+             {R"({"title":"A","enabled":null,"days":null,"level":null})", defaults},
+             {R"({"title":"A","enabled":false,"days":[],"level":"advanced"})", {"A", false, {}, Level::advanced}},
+             {R"({"title":"A","days":[3]})", {"A", true, {3}, Level::intermediate}},
+         }) {
+        auto read = decoded<Reminder>(c.json);
+        if (read) {
+            EXPECT_EQ(*read, c.expected) << c.json;
+        }
+    }
+
+    // A present value still has to be of the member's type; a key without a
+    // default is still required.
+    using Kind = DecodingError::Kind;
+    struct Failure {
+        const char* json;
+        Kind kind;
+        CodingPath codingPath;
+        const char* debugDescription;
+    };
+    for (const auto& c : std::vector<Failure>{
+             {R"({"title":"A","enabled":"yes"})", Kind::typeMismatch, path({"enabled"}),
+              "Expected to decode Bool but found a string instead."},
+             {R"({"title":"A","days":[1,"x"]})", Kind::typeMismatch, path({"days", 1}),
+              "Expected to decode Int but found a string instead."},
+             {R"({"title":"A","level":"expert"})", Kind::dataCorrupted, path({"level"}),
+              "Cannot initialize Level from invalid String value expert"},
+             {R"({"enabled":true})", Kind::keyNotFound, {}, "No value associated with key \"title\"."},
+         }) {
+        auto error = decodingError<Reminder>(c.json);
+        EXPECT_EQ(error.kind, c.kind) << c.json;
+        EXPECT_EQ(error.codingPath, c.codingPath) << c.json << " -> " << describeCodingPath(error.codingPath);
+        EXPECT_EQ(error.debugDescription, c.debugDescription) << c.json;
+    }
+
+    // The member is always written, its default included.
+    expectRoundTrip(defaults, R"({"days":[1,7],"enabled":true,"level":"intermediate","title":"A"})");
 }
 
 TEST(JSONCoding, IntegersMustFitTheirTypeExactly) {

@@ -1,3 +1,5 @@
+#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/Values/Locale.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 
 #include <gtest/gtest.h>
@@ -23,44 +25,33 @@ fs::path freshBundleFolder(const char* name) {
     return folder;
 }
 
-struct LingrelFixture : ::testing::Test {
-    void TearDown() override { Lingrel::reset(); }
-};
-
-TEST_F(LingrelFixture, LocaleTablesThenLanguageThenEnglishThenTheDefault) {
+TEST(BundleStrings, LocaleTablesThenLanguageThenEnglishThenTheDefault) {
     fs::path folder = freshBundleFolder("App");
     writeTable(folder, "en", R"({"greeting": "Hello from the table", "only.en": "English only"})");
     writeTable(folder, "fr", R"({"greeting": "Bonjour", "farewell": "Au revoir"})");
     writeTable(folder, "fr_CA", R"({"greeting": "Allô"})");
     writeTable(folder, "de", R"(["not", "an", "object"])");
-    Lingrel::setBundle(Foundation::Bundle::withInfoDictionary(folder, std::nullopt));
+    auto bundle = Foundation::Bundle::withInfoDictionary(folder, std::nullopt);
 
     struct Case {
         const char* locale;
         const char* key;
-        const char* englishDefault;
+        const char* value;
         const char* expected;
     };
     for (const auto& c : std::initializer_list<Case>{
-             {"fr_CA", "greeting", "Hello", "Allô"},
-             {"fr_CA", "farewell", "Goodbye", "Au revoir"},      // the language's table
-             {"fr_CA", "only.en", "Default", "English only"},    // the English table
-             {"fr_FR", "greeting", "Hello", "Bonjour"},
+             {"fr_CA", "greeting", "", "Allô"},
+             {"fr_CA", "farewell", "", "Au revoir"},                // the language's table
+             {"fr_CA", "only.en", "", "English only"},              // the English table
+             {"fr_FR", "greeting", "", "Bonjour"},
+             {"fr_FR", "missing", "", "missing"},                   // no value: the key
              {"fr_FR", "missing", "Missing text", "Missing text"},
-             {"es_ES", "greeting", "Hello", "Hello from the table"}, // no Spanish table
-             {"en_US", "farewell", "Goodbye", "Goodbye"},
-             {"de_DE", "greeting", "Hello", "Hello from the table"}, // an unreadable table is empty
-             {"en_US_POSIX", "missing", "", ""},                  // an empty default never shows the key
+             {"es_ES", "greeting", "", "Hello from the table"},     // no Spanish table
+             {"de_DE", "greeting", "", "Hello from the table"},     // an unreadable table is empty
          }) {
-        Lingrel::setLocale(Foundation::Locale(c.locale));
-        EXPECT_EQ(Lingrel::Localized(c.key, c.englishDefault), c.expected) << c.locale << " " << c.key;
+        EXPECT_EQ(bundle->localizedString(c.key, c.value, {}, Foundation::Locale(c.locale)), c.expected)
+            << c.locale << " " << c.key;
     }
-}
-
-TEST_F(LingrelFixture, WithoutTablesTheEnglishDefaultShows) {
-    Lingrel::setBundle(Foundation::Bundle::withInfoDictionary(freshBundleFolder("Empty"), std::nullopt));
-    Lingrel::setLocale(Foundation::Locale("fr_FR"));
-    EXPECT_EQ(Lingrel::Localized("home.title", "Today"), "Today");
 }
 
 TEST(BundleStrings, AMissingEntryShowsTheValueElseTheKey) {

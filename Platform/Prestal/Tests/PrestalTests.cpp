@@ -1,6 +1,6 @@
 #include "Platform/Prestal/Prestal.hpp"
 
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 

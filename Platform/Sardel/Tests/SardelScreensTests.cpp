@@ -2,8 +2,8 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 

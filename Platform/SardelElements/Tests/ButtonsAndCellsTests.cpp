@@ -3,9 +3,9 @@
 #include "Platform/SardelElements/TextButton.hpp"
 
 #include "Platform/Diffing/EditScript.hpp"
-#include "Platform/UIKit/Driver.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
-#include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UIGraphicsImageContext.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"

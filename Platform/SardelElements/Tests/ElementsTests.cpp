@@ -1,8 +1,8 @@
 #include "Platform/SardelElements/Button.hpp"
 #include "Platform/SardelElements/GradientView.hpp"
 
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 

@@ -1,8 +1,8 @@
 #include "ActionTarget.hpp"
 
-#include "Platform/UIKit/Driver.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
-#include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/UICollectionView.hpp"
 #include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
 #include "Platform/UIKit/UIViewController.hpp"

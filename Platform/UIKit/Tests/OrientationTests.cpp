@@ -1,6 +1,6 @@
-#include "Platform/UIKit/Driver.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
-#include "Platform/UIKit/Runner.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIScreen.hpp"

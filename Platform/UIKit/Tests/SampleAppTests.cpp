@@ -1,7 +1,7 @@
 #include "SampleApp.hpp"
 
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 
 #include <gtest/gtest.h>
 

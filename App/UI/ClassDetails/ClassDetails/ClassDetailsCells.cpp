@@ -1,9 +1,9 @@
 #include "App/UI/ClassDetails/ClassDetails/ClassDetailsCells.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
 
@@ -69,10 +69,10 @@ std::shared_ptr<ClassDetailsInfoCell> ClassDetailsInfoCell::make() {
     });
     cell->settingsButton_->setAccessibilityIdentifier("classDetails.settings");
 
-    setLabel(*cell->lengthLabel_, Lingrel::Localized("class_details_length", "LENGTH"), captionStyle(), 1, 0.1);
-    setLabel(*cell->focusLabel_, Lingrel::Localized("class_details_focus", "FOCUS"), captionStyle(), 1, 0.1);
+    setLabel(*cell->lengthLabel_, Localizable::classDetailsLength(), captionStyle(), 1, 0.1);
+    setLabel(*cell->focusLabel_, Localizable::classDetailsFocus(), captionStyle(), 1, 0.1);
     setLabel(*cell->explanationLabel_,
-             Lingrel::Localized("class_details.explanation", "In this class you will perform these poses:"), explanationStyle(),
+             Localizable::ClassDetails::explanation(), explanationStyle(),
              2, 0.8);
     if (auto icon = imageForAsset(Assets::sectionsHeaderIconSettings)) {
         cell->settingsButton_->setImage(icon->withRenderingMode(UIKit::UIImage::RenderingMode::alwaysTemplate),
@@ -97,7 +97,7 @@ void ClassDetailsInfoCell::update(const std::optional<ClassDetailsInfoCellVM>& o
         AttributedText::Style a;
         a.alignment = alignment;
         return a;
-    }()).apply(Lingrel::Localized("class_details_length", "LENGTH")));
+    }()).apply(Localizable::classDetailsLength()));
     lengthLabel_->setTextAlignment(alignment);
     setLabel(*lengthValueLabel_, vm->length, valueStyle(alignment), 2, 0.7);
     setLabel(*focusValueLabel_, vm->focus, valueStyle(NSTextAlignment::left), 2, 0.7);
@@ -165,10 +165,10 @@ std::shared_ptr<ClassDetailsPoseCell> ClassDetailsPoseCell::make() {
 
 std::string ClassDetailsPoseCell::levelName(Models::Level level) {
     switch (level) {
-    case Models::Level::beginner: return Lingrel::Localized("beginner", "Beginner");
-    case Models::Level::novice: return Lingrel::Localized("novice", "Novice");
-    case Models::Level::intermediate: return Lingrel::Localized("intermediate", "Intermediate");
-    case Models::Level::advanced: return Lingrel::Localized("advanced", "Advanced");
+    case Models::Level::beginner: return Localizable::beginner();
+    case Models::Level::novice: return Localizable::novice();
+    case Models::Level::intermediate: return Localizable::intermediate();
+    case Models::Level::advanced: return Localizable::advanced();
     }
     return {};
 }

@@ -1,9 +1,9 @@
 #include "App/UI/ClassDetails/ClassDetails/ClassDetailsHeader.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Shared/ChatCells/ChatStyles.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/UIKit/UICollectionView.hpp"
@@ -83,7 +83,7 @@ std::shared_ptr<ClassDetailsHeader> ClassDetailsHeader::make() {
     auto& button = *header->startClassButton_;
     button.setAccessibilityIdentifier("classDetails.start");
     button.UIView::setBackgroundColor(Components::styleColor("EC657A"));
-    button.setAttributedTitle(ChatStyles::whiteBold18Button().apply(Lingrel::Localized("class_details.start_class", "Start Class")),
+    button.setAttributedTitle(ChatStyles::whiteBold18Button().apply(Localizable::ClassDetails::startClass()),
                               UIKit::UIControlState::normal());
     button.titleLabel()->setNumberOfLines(2);
     button.titleLabel()->setAdjustsFontSizeToFitWidth(true);

@@ -1,11 +1,11 @@
 #include "App/UI/ClassDetails/ClassDetails/ClassDetailsTopBanner.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/ClassDetails/ClassDetails/ClassDetailsVM.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Mornel/Sources/UIKit/UIImageExtensions.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
 
@@ -32,19 +32,18 @@ CGFloat fittedHeight(const UIKit::UILabel& label, CGFloat width) {
 
 std::string ClassDetailsTopBannerVM::caption() const {
     if (std::holds_alternative<ClassType::Daily>(type.value))
-        return Lingrel::Localized("class_details_daily_class", "Daily Class");
+        return Localizable::classDetailsDailyClass();
     if (std::holds_alternative<ClassType::Free>(type.value))
-        return Lingrel::Localized("class_details_free_class", "Free Class");
+        return Localizable::classDetailsFreeClass();
     return focusName;
 }
 
 std::string ClassDetailsTopBannerVM::title() const {
     if (std::holds_alternative<ClassType::Daily>(type.value)) return zaveClass.name;
-    if (std::holds_alternative<ClassType::Free>(type.value)) return Lingrel::Localized("class_details_preview", "Preview");
-    const auto text = courseUiName == Backend::Settings::CourseUIName::challenge
-                          ? Lingrel::Localized("class_details.challenge_day_x", "Day %@")
-                          : Lingrel::Localized("class_details.class_x", "Class %@");
-    return Lingrel::format(text, {std::to_string(currentClassIndex + 1)});
+    if (std::holds_alternative<ClassType::Free>(type.value)) return Localizable::classDetailsPreview();
+    const int number = currentClassIndex + 1;
+    return courseUiName == Backend::Settings::CourseUIName::challenge ? Localizable::ClassDetails::challengeDayX(number)
+                                                                       : Localizable::ClassDetails::classX(number);
 }
 
 ClassDetailsTopBanner::ClassDetailsTopBanner()

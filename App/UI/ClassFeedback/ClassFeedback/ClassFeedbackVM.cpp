@@ -1,7 +1,7 @@
 #include "App/UI/ClassFeedback/ClassFeedback/ClassFeedbackVM.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/State/AppState.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 using Step = ClassFeedbackVM::Step;
 
@@ -34,47 +34,48 @@ std::vector<Models::ClassFeedback> ClassFeedbackVM::selectableFeedbacks() const 
     return {F::easy, F::ok, F::hard};
 }
 
-std::string ClassFeedbackVM::withName(const std::string& text, const std::string& name) {
-    if (!name.empty()) return Lingrel::format(text, {name});
-    std::string tidy = text;
-    for (const char* placeholder : {", %@", " %@"})
-        for (auto at = tidy.find(placeholder); at != std::string::npos; at = tidy.find(placeholder))
-            tidy.erase(at, std::char_traits<char>::length(placeholder));
-    return Lingrel::format(tidy, {name});
+std::string ClassFeedbackVM::withName(const std::function<std::string(const std::string&)>& text,
+                                      const std::string& name) {
+    if (!name.empty()) return text(name);
+    // No name: the text goes without the name's place and the blank or comma
+    // before it. The mark cannot come from a table text.
+    const std::string mark = "\x01";
+    std::string tidy = text(mark);
+    for (const std::string& place : {", " + mark, " " + mark, mark})
+        for (auto at = tidy.find(place); at != std::string::npos; at = tidy.find(place)) tidy.erase(at, place.size());
+    return tidy;
 }
 
 std::optional<OnboardingCells::OnboardingMessageCellVM> ClassFeedbackVM::message(int row) const {
     const auto coachSays = [&](std::string text) {
+        return OnboardingCells::OnboardingMessageCellVM{std::move(text), coach, true};
+    };
+    const auto coachSaysWithName = [&](const std::function<std::string(const std::string&)>& text) {
         return OnboardingCells::OnboardingMessageCellVM{withName(text, username), coach, true};
     };
     const auto userSays = [&](std::string text) { return OnboardingCells::OnboardingMessageCellVM{std::move(text), coach, false}; };
     switch (row) {
     case 0:
-        return coachSays(isUnfinished()
-                             ? Lingrel::Localized("class_feedback.question_1_quitting", "Why are you quitting?")
-                             : Lingrel::Localized("class_feedback.question_1",
-                                                  "Congratulations %@! You've completed your class. How was it?"));
+        if (isUnfinished()) return coachSays(Localizable::ClassFeedback::question1Quitting());
+        return coachSaysWithName([](const std::string& name) { return Localizable::ClassFeedback::question1(name); });
     case 1: return userSays(selectedFeedback ? Models::title(*selectedFeedback) : std::string());
     case 2: {
         const bool positive = selectedFeedback && (*selectedFeedback == Models::ClassFeedback::ok ||
                                                    *selectedFeedback == Models::ClassFeedback::finishLater);
         if (isUnfinished())
-            return coachSays(positive ? Lingrel::Localized("class_feedback.question_2_quitting_positive",
-                                                           "Great, I’ll save your progress, and the next time we’ll continue from here.")
-                                      : Lingrel::Localized("class_feedback.question_2_quitting_negative",
-                                                           "I'll try to make the next classes more suitable for you."));
-        return coachSays(positive ? Lingrel::Localized("class_feedback.question_2_positive",
-                                                       "I'm glad you enjoyed it. How do you feel?")
-                                  : Lingrel::Localized("class_feedback.question_2_negative",
-                                                       "I'll try to make the next classes more suitable for you. How do you feel?"));
+            return coachSays(positive ? Localizable::ClassFeedback::question2QuittingPositive()
+                                      : Localizable::ClassFeedback::question2QuittingNegative());
+        return coachSays(positive ? Localizable::ClassFeedback::question2Positive()
+                                  : Localizable::ClassFeedback::question2Negative());
     }
     case 3: return userSays("");
     case 4:
         if (!selectedEmoji) return std::nullopt;
         if (*selectedEmoji == ClassFeedbackEmoji::third)
-            return coachSays(Lingrel::Localized("class_feedback.completion_message_negative",
-                                                "I'm sure next time you'll feel better, %@."));
-        return coachSays(Lingrel::Localized("class_feedback.completion_message_positive", "Awesome! Keep it up %@."));
+            return coachSaysWithName(
+                [](const std::string& name) { return Localizable::ClassFeedback::completionMessageNegative(name); });
+        return coachSaysWithName(
+            [](const std::string& name) { return Localizable::ClassFeedback::completionMessagePositive(name); });
     default: return std::nullopt;
     }
 }

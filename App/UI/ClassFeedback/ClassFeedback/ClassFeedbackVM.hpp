@@ -5,6 +5,7 @@
 #include "App/UI/ClassFeedback/ClassFeedback/ClassFeedbackCells.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,9 +50,9 @@ struct ClassFeedbackVM {
     // The newest coach row of the step.
     int newestCoachRow() const;
 
-    // `text` with "%@" replaced by `name` as it is; with no name the
-    // placeholder goes together with the space (and comma) before it.
-    static std::string withName(const std::string& text, const std::string& name);
+    // The text `text` makes with `name` in it as it is; with no name, the
+    // name's place goes together with the space (and comma) before it.
+    static std::string withName(const std::function<std::string(const std::string&)>& text, const std::string& name);
 
     friend bool operator==(const ClassFeedbackVM&, const ClassFeedbackVM&) = default;
 };

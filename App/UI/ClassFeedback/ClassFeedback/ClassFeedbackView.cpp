@@ -1,8 +1,8 @@
 #include "App/UI/ClassFeedback/ClassFeedback/ClassFeedbackView.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/UI/Shared/ChatCells/ChatStyles.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
 
@@ -65,8 +65,8 @@ void ClassFeedbackView::update(const std::optional<ClassFeedbackVM>&) {
     selectedEmoji_->setModel(vm->selectedEmoji ? std::optional<ClassFeedbackEmojiCellVM>(ClassFeedbackEmojiCellVM{*vm->selectedEmoji}) : std::nullopt);
     closeButton_->setAlpha(vm->step == Step::complete ? 1 : 0);
     ChatStyles::styleCloseChatButton(*closeButton_, vm->isUnfinished()
-                                                        ? Lingrel::Localized("class_feedback.close_button_unfinished", "Got it!")
-                                                        : Lingrel::Localized("class_feedback.close_button", "Alright, thanks!"));
+                                                        ? Localizable::ClassFeedback::closeButtonUnfinished()
+                                                        : Localizable::ClassFeedback::closeButton());
     setNeedsLayout();
 }
 

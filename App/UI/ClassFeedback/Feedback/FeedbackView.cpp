@@ -1,9 +1,9 @@
 #include "App/UI/ClassFeedback/Feedback/FeedbackView.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/CGAffineTransform.hpp"
 
 #include <algorithm>
@@ -74,7 +74,7 @@ void FeedbackView::style() {
     closeButton_->setImage(imageForAsset(Assets::closeAccent), UIKit::UIControlState::normal());
     title_->setAttributedText(textStyle(Components::muliLight(30), UIKit::UIColor::displayP3(0.37, 0.35, 0.46, 1),
                                         UIKit::NSTextAlignment::left)
-                                  .apply(Lingrel::Localized("home.feedback", "Feedback")));
+                                  .apply(Localizable::Home::feedback()));
     shrink(*title_, 1, 0.1);
 
     userFeedback_->setBackgroundColor(UIKit::UIColor::clear());
@@ -84,12 +84,12 @@ void FeedbackView::style() {
 
     placeholderText_->setAttributedText(
         textStyle(Components::muliSemibold(16), Components::styleColor("#C0BCD1"), UIKit::NSTextAlignment::left)
-            .apply(Lingrel::Localized("home.feedback_placeholder", "Write a message...")));
+            .apply(Localizable::Home::feedbackPlaceholder()));
     shrink(*placeholderText_, 0, 0.7);
 
     auto buttonTitle = Components::whiteBold18TextStyle();
     buttonTitle.tracking = 0;
-    sendFeedbackButton_->setAttributedTitle(buttonTitle.apply(Lingrel::Localized("home.send_feedback", "Send Feedback")),
+    sendFeedbackButton_->setAttributedTitle(buttonTitle.apply(Localizable::Home::sendFeedback()),
                                             UIKit::UIControlState::normal());
     sendFeedbackButton_->setValue(0.01, UIKit::UIControlState::highlighted());
     sendFeedbackButton_->setValue(1.0, UIKit::UIControlState::disabled());
@@ -103,7 +103,7 @@ void FeedbackView::style() {
     confirmationContainer_->layer().cornerRadius = 15;
     checkmark_->setImage(imageForAsset(Assets::checkmarkON));
     thanksLabel_->setAttributedText(textStyle(Components::muliBold(18), Components::styleColor("7659FF"), UIKit::NSTextAlignment::center)
-                                        .apply(Lingrel::Localized("home.thanks_feedback", "Thanks for the feedback!")));
+                                        .apply(Localizable::Home::thanksFeedback()));
     shrink(*thanksLabel_, 0, 0.7);
     applyThanksCard(Step::beforeContent);
 }

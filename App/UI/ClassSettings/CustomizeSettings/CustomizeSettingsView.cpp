@@ -1,10 +1,10 @@
 #include "App/UI/ClassSettings/CustomizeSettings/CustomizeSettingsView.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/ClassSettings/PrimaryButton.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
 
@@ -50,7 +50,7 @@ void CustomizeSettingsView::style() {
     heading.color = Components::styleColor("#9089ad");
     heading.alignment = UIKit::NSTextAlignment::left;
     heading.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    title->setAttributedText(heading.apply(Lingrel::Localized("class_settings.customize", "Customize")));
+    title->setAttributedText(heading.apply(Localizable::ClassSettings::customize()));
     title->setNumberOfLines(1);
     title->setAdjustsFontSizeToFitWidth(true);
     title->setMinimumScaleFactor(0.7);
@@ -65,15 +65,15 @@ void CustomizeSettingsView::update(const std::optional<CustomizeSettingsVM>& old
     difficultyPicker->setModel(DifficultyPickerVM{m.selectedDifficultyModifierType});
     const auto selected = std::find(customizeLengths.begin(), customizeLengths.end(), m.selectedLength);
     durationPicker->setModel(FreeClassSettingPickerVM{
-        Lingrel::Localized("class_settings.length", "LENGTH <sub>(Around)</sub>"),
+        Localizable::ClassSettings::length(),
         {"15'", "30'", "60'"},
         static_cast<int>(selected - customizeLengths.begin())});
     transitionVisibility(oldModel);
     if (!oldModel || oldModel->settingsType != m.settingsType)
         stylePrimaryButton(*actionButton, *actionButtonTitle,
                            m.settingsType == CustomizeSettingsVM::SettingsType::classSettings
-                               ? Lingrel::Localized("class_settings.update_class", "Update Class")
-                               : Lingrel::Localized("course_settings.update_course", "Update Course"));
+                               ? Localizable::ClassSettings::updateClass()
+                               : Localizable::CourseSettings::updateCourse());
 }
 
 void CustomizeSettingsView::layoutSubviews() {

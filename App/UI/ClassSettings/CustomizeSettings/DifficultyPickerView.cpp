@@ -1,8 +1,8 @@
 #include "App/UI/ClassSettings/CustomizeSettings/DifficultyPickerView.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
@@ -72,16 +72,16 @@ void DifficultyPickerView::setup() {
     heading.tracking = 1.87;
     heading.color = Components::styleColor("#9089ad");
     heading.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    title->setAttributedText(heading.apply(Lingrel::Localized("free_class.difficulty", "DIFFICULTY")));
+    title->setAttributedText(heading.apply(Localizable::FreeClass::difficulty()));
     AttributedText::Style marker;
     marker.font = Components::muliBold(14);
     marker.alignment = UIKit::NSTextAlignment::center;
     marker.lineSpacing = 1.642857;
     marker.color = Components::styleColor("aeabbf");
     marker.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    easierLabel->setAttributedText(marker.apply(Lingrel::Localized("free_class.easier", "Easier")));
-    normalLabel->setAttributedText(marker.apply(Lingrel::Localized("free_class.your_level", "Your Level")));
-    harderLabel->setAttributedText(marker.apply(Lingrel::Localized("free_class.harder", "Harder")));
+    easierLabel->setAttributedText(marker.apply(Localizable::FreeClass::easier()));
+    normalLabel->setAttributedText(marker.apply(Localizable::FreeClass::yourLevel()));
+    harderLabel->setAttributedText(marker.apply(Localizable::FreeClass::harder()));
     for (const auto& label : {title, easierLabel, normalLabel, harderLabel}) {
         label->setNumberOfLines(1);
         label->setAdjustsFontSizeToFitWidth(true);

@@ -1,7 +1,7 @@
 #include "App/UI/ClassSettings/FakeLoader/FakeLoaderView.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <limits>
 
@@ -25,8 +25,8 @@ void FakeLoaderView::setup() {
 void FakeLoaderView::update(const std::optional<FakeLoaderVM>& oldModel) {
     if (!model() || oldModel == model()) return;
     const std::string text = model()->type == FakeLoaderVM::LoaderType::nextClass
-                                 ? Lingrel::Localized("loader.updating_class", "Updating Class...")
-                                 : Lingrel::Localized("loader.updating_course", "Updating Course...");
+                                 ? Localizable::Loader::updatingClass()
+                                 : Localizable::Loader::updatingCourse();
     AttributedText::Style style;
     style.font = Components::muliBold(18);
     style.color = UIKit::UIColor::displayP3(0.46, 0.35, 1.0, 1);

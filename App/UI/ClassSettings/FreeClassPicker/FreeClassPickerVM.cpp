@@ -1,6 +1,6 @@
 #include "App/UI/ClassSettings/FreeClassPicker/FreeClassPickerVM.hpp"
 
-#include "Platform/Lingrel/Lingrel.hpp"
+#include "App/Resources/Localizable.hpp"
 
 namespace ClassSettings {
 
@@ -17,18 +17,18 @@ FreeClassSettingPickerVM FreeClassPickerVM::difficultySettingVM() const {
     std::vector<std::string> options;
     for (auto difficulty : difficulties) {
         switch (difficulty) {
-        case DifficultyType::easier: options.push_back(Lingrel::Localized("free_class.easier", "Easier")); break;
-        case DifficultyType::same: options.push_back(Lingrel::Localized("free_class.your_level", "Your Level")); break;
-        case DifficultyType::harder: options.push_back(Lingrel::Localized("free_class.harder", "Harder")); break;
+        case DifficultyType::easier: options.push_back(Localizable::FreeClass::easier()); break;
+        case DifficultyType::same: options.push_back(Localizable::FreeClass::yourLevel()); break;
+        case DifficultyType::harder: options.push_back(Localizable::FreeClass::harder()); break;
         }
     }
-    return {Lingrel::Localized("free_class.difficulty", "DIFFICULTY"), std::move(options), selectedDifficultyIndex};
+    return {Localizable::FreeClass::difficulty(), std::move(options), selectedDifficultyIndex};
 }
 
 FreeClassSettingPickerVM FreeClassPickerVM::focusSettingVM() const {
     std::vector<std::string> options;
     for (const auto& focus : focuses) options.push_back(focus.appDefined.name);
-    return {Lingrel::Localized("free_class.focus", "FOCUS"), std::move(options), selectedFocusIndex};
+    return {Localizable::FreeClass::focus(), std::move(options), selectedFocusIndex};
 }
 
 FreeClassSettingPickerVM FreeClassPickerVM::lengthSettingVM() const {
@@ -40,7 +40,7 @@ FreeClassSettingPickerVM FreeClassPickerVM::lengthSettingVM() const {
         case Models::ClassDuration::m60: options.emplace_back("60'"); break;
         }
     }
-    return {Lingrel::Localized("class_settings.length", "LENGTH <sub>(Around)</sub>"), std::move(options),
+    return {Localizable::ClassSettings::length(), std::move(options),
             selectedLengthIndex};
 }
 

@@ -1,10 +1,10 @@
 #include "App/UI/ClassSettings/FreeClassPicker/FreeClassPickerView.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/ClassSettings/PrimaryButton.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -57,7 +57,7 @@ void FreeClassPickerView::style() {
     heading.alignment = UIKit::NSTextAlignment::left;
     heading.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
     heading.tracking = 0;
-    title->setAttributedText(heading.apply(Lingrel::Localized("free_class.free_class", "Free Class")));
+    title->setAttributedText(heading.apply(Localizable::FreeClass::freeClass()));
     title->setNumberOfLines(1);
     title->setAdjustsFontSizeToFitWidth(true);
     title->setMinimumScaleFactor(0.1);
@@ -69,14 +69,12 @@ void FreeClassPickerView::style() {
     body.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
     body.tracking = 0;
     body.lineSpacing = 1.4375;
-    descriptionLabel->setAttributedText(body.apply(Lingrel::Localized(
-        "free_class.description",
-        "Choose whichever combination you like the most and we will find the perfect class for you to attend.")));
+    descriptionLabel->setAttributedText(body.apply(Localizable::FreeClass::description()));
     descriptionLabel->setNumberOfLines(0);
     descriptionLabel->setAdjustsFontSizeToFitWidth(true);
     descriptionLabel->setMinimumScaleFactor(0.2);
 
-    stylePrimaryButton(*showClassButton, *showClassTitle, Lingrel::Localized("free_class.show_class", "Show Class"));
+    stylePrimaryButton(*showClassButton, *showClassTitle, Localizable::FreeClass::showClass());
     closeButton->setImage(Assets::closeAccent.image(), UIKit::UIControlState::normal());
 }
 

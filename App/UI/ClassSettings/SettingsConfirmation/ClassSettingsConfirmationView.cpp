@@ -1,6 +1,6 @@
 #include "App/UI/ClassSettings/SettingsConfirmation/ClassSettingsConfirmationView.hpp"
 
-#include "Platform/Lingrel/Lingrel.hpp"
+#include "App/Resources/Localizable.hpp"
 
 namespace ClassSettings {
 
@@ -13,12 +13,12 @@ std::optional<ClassSettingsConfirmationVM> ClassSettingsConfirmationVM::make(con
 
 ClassSettingsConfirmationView::ClassSettingsConfirmationView() {
     options.resize(3);
-    options[0].title = Lingrel::Localized("class_settings.confirm_class_update", "Apply to the current class only");
+    options[0].title = Localizable::ClassSettings::confirmClassUpdate();
     options[0].answer = ConfirmationAnswer::updateClass;
     options[0].primary = true;
-    options[1].title = Lingrel::Localized("class_settings.confirm_course_update", "Update the whole course");
+    options[1].title = Localizable::ClassSettings::confirmCourseUpdate();
     options[1].answer = ConfirmationAnswer::updateCourse;
-    options[2].title = Lingrel::Localized("class_settings.go_back", "Not sure, go back");
+    options[2].title = Localizable::ClassSettings::goBack();
     options[0].button->setAccessibilityIdentifier("classSettingsConfirmation.updateClass");
     options[1].button->setAccessibilityIdentifier("classSettingsConfirmation.updateCourse");
     options[2].button->setAccessibilityIdentifier("classSettingsConfirmation.goBack");
@@ -29,9 +29,7 @@ void ClassSettingsConfirmationView::setup() {
     std::weak_ptr<ClassSettingsConfirmationView> weak = shared<ClassSettingsConfirmationView>();
     ConfirmationCard::setup(
         *this,
-        Lingrel::Localized("class_settings.confirmation",
-                           "You are changing the settings of your current class. Do you want to apply these changes "
-                           "to the whole course or just this class?"),
+        Localizable::ClassSettings::confirmation(),
         {1, 0, 2},
         [weak](ConfirmationAnswer answer) {
             if (auto self = weak.lock(); self && self->didChooseOption) self->didChooseOption(answer);

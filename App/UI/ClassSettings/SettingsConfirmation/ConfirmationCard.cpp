@@ -1,10 +1,10 @@
 #include "App/UI/ClassSettings/SettingsConfirmation/ConfirmationCard.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 
@@ -23,9 +23,9 @@ constexpr double kDuration = 0.3;
 
 std::string coachDisplayName(Models::Coach coach) {
     switch (coach) {
-    case Models::Coach::firstCoach: return Lingrel::Localized("onboarding.first_coach_name", "Tessaly");
-    case Models::Coach::secondCoach: return Lingrel::Localized("onboarding.second_coach_name", "Orvan");
-    case Models::Coach::thirdCoach: return Lingrel::Localized("onboarding.third_coach_name", "Quenby");
+    case Models::Coach::firstCoach: return Localizable::Onboarding::firstCoachName();
+    case Models::Coach::secondCoach: return Localizable::Onboarding::secondCoachName();
+    case Models::Coach::thirdCoach: return Localizable::Onboarding::thirdCoachName();
     }
     return {};
 }
@@ -106,9 +106,7 @@ void ConfirmationCard::update(UIKit::UIView& host, const ConfirmationCardLook& n
     nameStyle.font = Components::muliBold(16);
     nameStyle.color = Components::styleColor("#9089ad");
     nameStyle.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    coachName->setAttributedText(nameStyle.apply(
-        Lingrel::format(Lingrel::Localized("class_settings.coach_name", "Coach %@"),
-                        {coachDisplayName(now.coach)})));
+    coachName->setAttributedText(nameStyle.apply(Localizable::ClassSettings::coachName(coachDisplayName(now.coach))));
     coachName->setNumberOfLines(1);
 
     if (now.loader) fakeLoader->setModel(FakeLoaderVM{*now.loader});

@@ -1,6 +1,6 @@
 #include "App/UI/ClassSettings/SettingsConfirmation/CourseSettingsConfirmationView.hpp"
 
-#include "Platform/Lingrel/Lingrel.hpp"
+#include "App/Resources/Localizable.hpp"
 
 namespace ClassSettings {
 
@@ -13,10 +13,10 @@ std::optional<CourseSettingsConfirmationVM> CourseSettingsConfirmationVM::make(c
 
 CourseSettingsConfirmationView::CourseSettingsConfirmationView() {
     options.resize(2);
-    options[0].title = Lingrel::Localized("course_settings.confirm_course_update", "Yes, update the course");
+    options[0].title = Localizable::CourseSettings::confirmCourseUpdate();
     options[0].answer = ConfirmationAnswer::updateCourse;
     options[0].primary = true;
-    options[1].title = Lingrel::Localized("class_settings.go_back", "Not sure, go back");
+    options[1].title = Localizable::ClassSettings::goBack();
     options[0].button->setAccessibilityIdentifier("courseSettingsConfirmation.updateCourse");
     options[1].button->setAccessibilityIdentifier("courseSettingsConfirmation.goBack");
     background->setAccessibilityIdentifier("courseSettingsConfirmation.background");
@@ -26,8 +26,7 @@ void CourseSettingsConfirmationView::setup() {
     std::weak_ptr<CourseSettingsConfirmationView> weak = shared<CourseSettingsConfirmationView>();
     ConfirmationCard::setup(
         *this,
-        Lingrel::Localized("course_settings.confirmation",
-                           "Are you sure you want to update the preferences of your current course?"),
+        Localizable::CourseSettings::confirmation(),
         {0, 1},
         [weak](ConfirmationAnswer answer) {
             if (auto self = weak.lock(); self && self->didChooseOption) self->didChooseOption(answer);

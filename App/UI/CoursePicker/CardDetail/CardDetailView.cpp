@@ -1,10 +1,10 @@
 #include "App/UI/CoursePicker/CardDetail/CardDetailView.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "App/UI/Shared/CoursePickerCard/CoursePickerCard.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
+#include "App/UI/Shared/CoursePickerCard/CoursePickerCard.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 
@@ -37,7 +37,7 @@ void CardDetailView::style() {
     title.lineSpacing = 1.5333333333333334;
     title.tracking = 0;
     title.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    closeButton_->setAttributedTitle(title.apply(Lingrel::Localized("course_picker_card.close", "Done")),
+    closeButton_->setAttributedTitle(title.apply(Localizable::CoursePickerCard::close()),
                                      UIKit::UIControlState::normal());
     closeButton_->layer().cornerRadius = 18;
 }

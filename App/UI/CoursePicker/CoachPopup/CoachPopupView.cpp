@@ -1,10 +1,10 @@
 #include "App/UI/CoursePicker/CoachPopup/CoachPopupView.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
 #include <random>
@@ -40,9 +40,9 @@ void styleAnswerButton(SardelElements::TextButton& button) {
 constexpr CGFloat pictureSize = 32;
 
 std::string coachName(Models::Coach coach) {
-    if (coach == Models::Coach::firstCoach) return Lingrel::Localized("onboarding.first_coach_name", "Tessaly");
-    if (coach == Models::Coach::secondCoach) return Lingrel::Localized("onboarding.second_coach_name", "Orvan");
-    return Lingrel::Localized("onboarding.third_coach_name", "Quenby");
+    if (coach == Models::Coach::firstCoach) return Localizable::Onboarding::firstCoachName();
+    if (coach == Models::Coach::secondCoach) return Localizable::Onboarding::secondCoachName();
+    return Localizable::Onboarding::thirdCoachName();
 }
 
 } // namespace
@@ -88,7 +88,7 @@ void CoachPopupContentView::update(const std::optional<CoachPopupContentVM>& old
     if (!vm || vm == oldModel) return;
     message_->setModel(Components::MessageBubbleVM{vm->message, std::nullopt, true, false});
 
-    std::string title = Lingrel::Localized("coach_popup.coach", "Coach") + " ";
+    std::string title = Localizable::CoachPopup::coach() + " ";
     if (vm->coach) {
         title += coachName(*vm->coach);
         coachImage_->setImage(imageForAsset(ImageAsset{Models::randomPictureName(

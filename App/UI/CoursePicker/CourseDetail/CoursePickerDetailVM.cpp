@@ -1,6 +1,6 @@
 #include "App/UI/CoursePicker/CourseDetail/CoursePickerDetailVM.hpp"
 
-#include "Platform/Lingrel/Lingrel.hpp"
+#include "App/Resources/Localizable.hpp"
 
 namespace CoursePicker {
 
@@ -18,32 +18,26 @@ bool CoursePickerDetailVM::isActionEnabled() const {
 std::string CoursePickerDetailVM::actionTitle() const {
     const bool challenge = courseUiName == Backend::Settings::CourseUIName::challenge;
     if (std::holds_alternative<CoursePickerCardVM::Course>(currentCourse))
-        return challenge ? Lingrel::Localized("course_picker.detail.action_title_start_challenge", "Start Challenge")
-                         : Lingrel::Localized("course_picker.detail.action_title_start_course", "Start Course");
+        return challenge ? Localizable::CoursePicker::Detail::actionTitleStartChallenge()
+                         : Localizable::CoursePicker::Detail::actionTitleStartCourse();
     if (std::holds_alternative<CoursePickerCardVM::ActiveCourse>(currentCourse))
-        return challenge ? Lingrel::Localized("course_picker.detail.action_title_update_challenge", "Update Challenge")
-                         : Lingrel::Localized("course_settings.update_course", "Update Course");
+        return challenge ? Localizable::CoursePicker::Detail::actionTitleUpdateChallenge()
+                         : Localizable::CourseSettings::updateCourse();
     if (std::holds_alternative<CoursePickerCardVM::StartedCourse>(currentCourse))
-        return challenge ? Lingrel::Localized("course_picker.detail.action_title_resume_challenge", "Resume Challenge")
-                         : Lingrel::Localized("course_picker.detail.action_title_resume_course", "Resume Course");
+        return challenge ? Localizable::CoursePicker::Detail::actionTitleResumeChallenge()
+                         : Localizable::CoursePicker::Detail::actionTitleResumeCourse();
     return "";
 }
 
 std::string CoursePickerDetailVM::durationDescription() const {
     switch (displayedDuration()) {
     case ClassDuration::m15:
-        return Lingrel::Localized("course_picker.detail.15_minutes_description",
-                                  "We recommend this duration if you are short on time but you still want to focus on "
-                                  "your mental and physical health.");
+        return Localizable::CoursePicker::Detail::n15MinutesDescription();
     case ClassDuration::m60:
-        return Lingrel::Localized("course_picker.detail.60_minutes_description",
-                                  "This is the right one for you if you want the full zave experience or you're more "
-                                  "advanced.");
+        return Localizable::CoursePicker::Detail::n60MinutesDescription();
     case ClassDuration::m30: break;
     }
-    return Lingrel::Localized("course_picker.detail.30_minutes_description",
-                              "The perfect fit if you're a beginner or you simply don't have enough time for longer "
-                              "classes.");
+    return Localizable::CoursePicker::Detail::n30MinutesDescription();
 }
 
 std::optional<CoursePickerDetailVM> CoursePickerDetailVM::make(const AppState* state,

@@ -1,12 +1,12 @@
 #include "App/UI/CoursePicker/CourseDetail/CoursePickerDetailView.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "App/UI/CoursePicker/CourseList/CoursePickerListView.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
+#include "App/UI/CoursePicker/CourseList/CoursePickerListView.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 
@@ -88,7 +88,7 @@ void CoursePickerDetailView::style() {
                            UIKit::NSTextAlignment::left);
     title.tracking = 1.866667;
     title.lineSpacing = 1.642857;
-    titleLabel_->setAttributedText(title.apply(Lingrel::Localized("course_picker.detail.title", "CLASS DURATION")));
+    titleLabel_->setAttributedText(title.apply(Localizable::CoursePicker::Detail::title()));
     shrinkingOneLine(*titleLabel_);
 
     actionButton_->setBackgroundColor(Components::styleColor("7659FF"), UIKit::UIControlState::normal());

@@ -1,11 +1,11 @@
 #include "App/UI/CoursePicker/CourseList/CoursePickerListView.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
 
@@ -58,8 +58,8 @@ void CoursePickerListView::update(const std::optional<CoursePickerListVM>& oldMo
         style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
         const bool challenge = vm->courseUiName == Backend::Settings::CourseUIName::challenge;
         titleLabel_->setAttributedText(style.apply(challenge
-                                                       ? Lingrel::Localized("course_picker.title_challenges", "Challenges")
-                                                       : Lingrel::Localized("course_picker.title_courses", "Courses")));
+                                                       ? Localizable::CoursePicker::titleChallenges()
+                                                       : Localizable::CoursePicker::titleCourses()));
         titleLabel_->setNumberOfLines(0);
         titleLabel_->setAdjustsFontSizeToFitWidth(true);
         titleLabel_->setMinimumScaleFactor(0.1);

@@ -1,9 +1,9 @@
 #include "App/UI/Home/Subviews/CourseCard.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/UI/Shared/Styles/ScreenStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 
 #include <algorithm>
@@ -36,13 +36,12 @@ CourseCard::~CourseCard() {
 std::string CourseCard::classTitleText(const CourseCardViewModel& model) {
     const bool challenge = model.courseUiName == CourseUIName::challenge;
     if (model.isFinished())
-        return challenge ? Lingrel::Localized("home.challenge_complete", "Challenge Complete")
-                         : Lingrel::Localized("home.course_complete", "Course Complete");
+        return challenge ? Localizable::Home::challengeComplete()
+                         : Localizable::Home::courseComplete();
     if (challenge)
-        return Lingrel::format(Lingrel::Localized("home.challenge_day_number", "Day %@"),
-                               {std::to_string(model.currentClassIndex + 1)});
-    return model.currentClassIndex == 0 ? Lingrel::Localized("home.first_class", "First Class")
-                                        : Lingrel::Localized("home.next_class", "Next Class");
+        return Localizable::Home::challengeDayNumber(model.currentClassIndex + 1);
+    return model.currentClassIndex == 0 ? Localizable::Home::firstClass()
+                                        : Localizable::Home::nextClass();
 }
 
 void CourseCard::setup() {
@@ -194,7 +193,7 @@ void YourCourseCell::setup() {
     courseSettingsButton_->onTouchUpInside([weak] {
         if (auto self = weak.lock(); self && self->didTapCourseSettings) self->didTapCourseSettings();
     });
-    styleNewCourseButton(Lingrel::Localized("home.start_new_course", "Start New Course"));
+    styleNewCourseButton(Localizable::Home::startNewCourse());
 }
 
 void YourCourseCell::styleNewCourseButton(const std::string& title) {
@@ -214,11 +213,11 @@ void YourCourseCell::update(const std::optional<YourCourseCellVM>& oldModel) {
     const bool challenge = current->courseUiName == Backend::Settings::CourseUIName::challenge;
     titleLabel_->setAttributedText(
         textStyle(Components::muliLight(30), UIKit::UIColor::displayP3(0.75, 0.74, 0.82, 1), UIKit::NSTextAlignment::left, 0)
-            .apply(challenge ? Lingrel::Localized("home.your_challenge", "Your Challenge")
-                             : Lingrel::Localized("home.your_course", "Your Course")));
+            .apply(challenge ? Localizable::Home::yourChallenge()
+                             : Localizable::Home::yourCourse()));
     shrinkToFit(*titleLabel_, 1, 0.1);
-    styleNewCourseButton(challenge ? Lingrel::Localized("home.start_new_challenge", "Start New Challenge")
-                                   : Lingrel::Localized("home.start_new_course", "Start New Course"));
+    styleNewCourseButton(challenge ? Localizable::Home::startNewChallenge()
+                                   : Localizable::Home::startNewCourse());
     courseCard_->setModel(*current);
     newCourseButton_->setAlpha(current->isFinished() ? 1 : 0);
     setNeedsLayout();

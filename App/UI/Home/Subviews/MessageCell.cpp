@@ -1,9 +1,9 @@
 #include "App/UI/Home/Subviews/MessageCell.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/UI/Shared/Styles/ScreenStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
@@ -160,7 +160,7 @@ std::shared_ptr<FeedbackCell> FeedbackCell::make() {
     button.setCornerRadius(25);
     const auto style =
         ScreenStyles::textStyle(Components::muliBold(16), Components::styleColor("7659ff"), UIKit::NSTextAlignment::center, 0);
-    button.setAttributedTitle(style.apply(Lingrel::Localized("home.got_feedback", "Got feedback or questions? Tell us!")),
+    button.setAttributedTitle(style.apply(Localizable::Home::gotFeedback()),
                               UIKit::UIControlState::normal());
     button.setValue(0.4, UIKit::UIControlState::highlighted());
     ScreenStyles::shrinkToFit(*button.titleLabel(), 2, 0.7);

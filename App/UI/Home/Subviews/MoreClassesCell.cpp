@@ -1,10 +1,10 @@
 #include "App/UI/Home/Subviews/MoreClassesCell.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/UI/Shared/Styles/ScreenStyles.hpp"
 
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
@@ -60,7 +60,7 @@ void ClassCell::setup() {
     container_->layer().cornerRadius = 17;
     container_->setClipsToBounds(true);
     dailyClassLabel_->setAttributedText(whiteCentred(Components::muliSemibold(14), 1.5)
-                                            .apply(Lingrel::Localized("home.daily_class", "Daily Class")));
+                                            .apply(Localizable::Home::dailyClass()));
     dailyClassLabel_->setNumberOfLines(0);
     classTitle_->setNumberOfLines(0);
 }
@@ -88,7 +88,7 @@ void ClassCell::update(const std::optional<ClassCellVM>& oldModel) {
     imageLoader_->setContentMode(UIKit::UIViewContentMode::scaleAspectFill);
     imageLoader_->setBackgroundColor(Components::styleColor(kind.imageBackground));
     overlay_->setBackgroundColor(Components::styleColor(kind.overlay).withAlphaComponent(kind.overlayAlpha));
-    const std::string title = current->type == Kind::free ? Lingrel::Localized("home.free_class", "Free Class")
+    const std::string title = current->type == Kind::free ? Localizable::Home::freeClass()
                                                           : current->className.value_or("");
     classTitle_->setAttributedText(whiteCentred(Components::muliHeavy(24)).apply(title));
     iconName_ = kind.icon;
@@ -162,7 +162,7 @@ void MoreClassesCell::setup() {
     contentView()->addSubview(collectionView_);
     title_->setAttributedText(ScreenStyles::textStyle(Components::muliLight(30), UIKit::UIColor::displayP3(0.75, 0.74, 0.82, 1),
                                                       UIKit::NSTextAlignment::left, 0)
-                                  .apply(Lingrel::Localized("home.more_classes", "More Classes")));
+                                  .apply(Localizable::Home::moreClasses()));
     ScreenStyles::shrinkToFit(*title_, 1, 0.1);
 }
 

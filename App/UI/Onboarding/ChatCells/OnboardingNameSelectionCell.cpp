@@ -1,11 +1,11 @@
 #include "App/UI/Onboarding/ChatCells/OnboardingNameSelectionCell.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingSelectionCell.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Foundation/Values/Text.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +101,7 @@ void OnboardingNameSelectionCell::style() {
     const auto option = optionTextStyle();
     textfield_->setFont(option.font);
     textfield_->setTextColor(UIKit::UIColor::displayP3(0.37, 0.35, 0.46, 1));
-    errorField_->setText(Lingrel::Localized("onboarding_name_error", "The name cannot be longer than 30 characters."));
+    errorField_->setText(Localizable::onboardingNameError());
     errorField_->setFont(Components::muliRegular(12));
     errorField_->setTextColor(Components::styleColor("AAAAAA"));
     errorField_->setTextAlignment(UIKit::NSTextAlignment::right);
@@ -111,7 +111,7 @@ void OnboardingNameSelectionCell::style() {
 
 void OnboardingNameSelectionCell::setPlaceholderFor(const std::string& text) {
     const std::string placeholder =
-        text.empty() ? Lingrel::Localized("onboarding.name_selection.textfield_placeholder", "Your Name...") : "";
+        text.empty() ? Localizable::Onboarding::NameSelection::textfieldPlaceholder() : "";
     textfield_->setAttributedPlaceholder(placeholderStyle().apply(placeholder));
 }
 

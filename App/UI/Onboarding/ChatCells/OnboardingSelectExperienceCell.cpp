@@ -1,8 +1,8 @@
 #include "App/UI/Onboarding/ChatCells/OnboardingSelectExperienceCell.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
 
@@ -18,19 +18,16 @@ struct LevelTexts {
 LevelTexts texts(Models::UserLevel level) {
     switch (level) {
     case Models::UserLevel::beginner:
-        return {Lingrel::Localized("onboarding.beginner", "Beginner"),
-                Lingrel::Localized("onboarding.beginner_description",
-                                   "I have little to no previous experience in zave and I want to start from the basic poses.")};
+        return {Localizable::Onboarding::beginner(),
+                Localizable::Onboarding::beginnerDescription()};
     case Models::UserLevel::intermediate:
-        return {Lingrel::Localized("onboarding.intermediate", "Intermediate"),
-                Lingrel::Localized("onboarding.intermediate_description",
-                                   "I have a good knowledge of zave and I'm familiar with the basics of breathing and body alignment.")};
+        return {Localizable::Onboarding::intermediate(),
+                Localizable::Onboarding::intermediateDescription()};
     case Models::UserLevel::advanced:
         break;
     }
-    return {Lingrel::Localized("onboarding.advanced", "Advanced"),
-            Lingrel::Localized("onboarding.advanced_description",
-                               "I'm familiar with difficult techniques and I want to master or practice the most advanced poses.")};
+    return {Localizable::Onboarding::advanced(),
+            Localizable::Onboarding::advancedDescription()};
 }
 
 UIKit::UIColor textColor(CGFloat alpha) { return UIKit::UIColor::displayP3(0.3686, 0.3451, 0.4627, alpha); }

@@ -1,6 +1,6 @@
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVM.hpp"
 
-#include "Platform/Lingrel/Lingrel.hpp"
+#include "App/Resources/Localizable.hpp"
 
 #include <algorithm>
 
@@ -9,23 +9,23 @@ namespace Onboarding {
 namespace {
 
 std::string genderText(Models::OnboardingData::Gender gender) {
-    return gender == Models::OnboardingData::Gender::female ? Lingrel::Localized("onboarding.user_info.female", "I'm female")
-                                                            : Lingrel::Localized("onboarding.user_info.male", "I'm male");
+    return gender == Models::OnboardingData::Gender::female ? Localizable::Onboarding::UserInfo::female()
+                                                            : Localizable::Onboarding::UserInfo::male();
 }
 
 std::string levelText(Models::UserLevel level) {
     switch (level) {
     case Models::UserLevel::beginner:
-        return Lingrel::Localized("onboarding.beginner", "Beginner");
+        return Localizable::Onboarding::beginner();
     case Models::UserLevel::intermediate:
-        return Lingrel::Localized("onboarding.intermediate", "Intermediate");
+        return Localizable::Onboarding::intermediate();
     case Models::UserLevel::advanced:
         break;
     }
-    return Lingrel::Localized("onboarding.advanced", "Advanced");
+    return Localizable::Onboarding::advanced();
 }
 
-std::string yesNoText(bool value) { return value ? Lingrel::Localized("yes", "Yes") : Lingrel::Localized("no", "No"); }
+std::string yesNoText(bool value) { return value ? Localizable::yes() : Localizable::no(); }
 
 } // namespace
 
@@ -96,55 +96,49 @@ std::optional<OnboardingCells::OnboardingMessageCellVM> OnboardingChatVM::messag
     std::optional<std::string> text;
     switch (position) {
     case 0:
-        text = Lingrel::Localized("onboarding.question_1", "Thanks for choosing me! \nWhat's your name?");
+        text = Localizable::Onboarding::question1();
         break;
     case 1:
-        text = userName ? *userName : Lingrel::Localized("onboarding.name_selection.textfield_placeholder", "Your Name...");
+        text = userName ? *userName : Localizable::Onboarding::NameSelection::textfieldPlaceholder();
         break;
     case 2:
-        text = Lingrel::format(Lingrel::Localized("onboarding.question_2",
-                                                  "Ok %@, tell me a bit about yourself so I can prepare the best plan for you."),
-                               {userName.value_or("")});
+        text = Localizable::Onboarding::question2(userName.value_or(""));
         break;
     case 3:
         text = gender ? genderText(*gender) : "";
         break;
     case 4:
-        text = Lingrel::Localized("onboarding.question_3", "And you were born in?");
+        text = Localizable::Onboarding::question3();
         break;
     case 5:
         text = std::to_string(birthYear.value_or(0));
         break;
     case 6:
-        text = Lingrel::Localized("onboarding.question_4", "Got it. And what's your level?");
+        text = Localizable::Onboarding::question4();
         break;
     case 7:
         text = experienceLevel ? levelText(*experienceLevel) : "";
         break;
     case 8:
-        text = Lingrel::Localized("onboarding.question_5", "Have you ever attended a zave studio class?");
+        text = Localizable::Onboarding::question5();
         break;
     case 9:
         if (classAttended) text = yesNoText(*classAttended);
         break;
     case 10:
-        text = Lingrel::Localized("onboarding.question_6", "Great! Choose a course to begin with. You can change this any time.");
+        text = Localizable::Onboarding::question6();
         break;
     case 11:
         text = selectedCourse ? selectedCourse->rawValue : "";
         break;
     case 12:
-        text = Lingrel::format(
-            Lingrel::Localized("onboarding.question_7",
-                               "How long would you like the classes to last? ⏰ I recommend %@ for you, based on your level."),
-            {durationLabel(recommendedClassDuration)});
+        text = Localizable::Onboarding::question7(durationLabel(recommendedClassDuration));
         break;
     case 13:
         text = classDuration ? durationLabel(*classDuration) : "";
         break;
     default:
-        text = Lingrel::Localized("onboarding.closing_message",
-                                  "All set! You are ready to start now. I'm sure that you're going to enjoy your journey.");
+        text = Localizable::Onboarding::closingMessage();
         break;
     }
     return OnboardingCells::OnboardingMessageCellVM{text, coach, position % 2 == 0};

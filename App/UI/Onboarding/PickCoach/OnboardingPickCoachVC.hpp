@@ -2,6 +2,7 @@
 
 #include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
+#include "App/UI/Onboarding/PickCoach/OnboardingPickCoachView.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingPickCoachCell.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
@@ -15,43 +16,6 @@
 #include <optional>
 
 namespace Onboarding {
-
-struct OnboardingPickCoachVM {
-    std::optional<Models::Coach> chosenCoach;
-    explicit OnboardingPickCoachVM(const AppState& state) : chosenCoach(state.userData.onboarding.chosenCoach) {}
-    explicit OnboardingPickCoachVM(std::optional<Models::Coach> coach) : chosenCoach(coach) {}
-    friend bool operator==(const OnboardingPickCoachVM&, const OnboardingPickCoachVM&) = default;
-};
-
-class OnboardingPickCoachView : public Sardel::ModellableView<OnboardingPickCoachVM> {
-public:
-    std::function<void()> userDidTapActionButton;
-    std::function<void(Models::Coach)> userDidTapCoachCell;
-
-    void setup() override;
-    void style() override;
-    void update(const std::optional<OnboardingPickCoachVM>& oldModel) override;
-    void layoutSubviews() override;
-
-    const std::shared_ptr<UIKit::UILabel>& title() const { return title_; }
-    const std::shared_ptr<UIKit::UILabel>& subtitle() const { return subtitle_; }
-    const std::shared_ptr<UIKit::UIScrollView>& scrollView() const { return scrollView_; }
-    const std::shared_ptr<OnboardingPickCoachCell>& cell(Models::Coach coach) const;
-    const std::shared_ptr<UIKit::UIButton>& actionButton() const { return actionButton_; }
-
-private:
-    void applyChoice(std::optional<Models::Coach> coach);
-
-    std::shared_ptr<UIKit::UILabel> title_ = std::make_shared<UIKit::UILabel>();
-    std::shared_ptr<UIKit::UILabel> subtitle_ = std::make_shared<UIKit::UILabel>();
-    std::shared_ptr<UIKit::UIScrollView> scrollView_ = std::make_shared<UIKit::UIScrollView>();
-    std::shared_ptr<OnboardingPickCoachCell> firstCoachCell_ = Sardel::makeView<OnboardingPickCoachCell>();
-    std::shared_ptr<OnboardingPickCoachCell> secondCoachCell_ = Sardel::makeView<OnboardingPickCoachCell>();
-    std::shared_ptr<OnboardingPickCoachCell> thirdCoachCell_ = Sardel::makeView<OnboardingPickCoachCell>();
-    std::shared_ptr<UIKit::UIView> firstSeparator_ = std::make_shared<UIKit::UIView>();
-    std::shared_ptr<UIKit::UIView> secondSeparator_ = std::make_shared<UIKit::UIView>();
-    std::shared_ptr<UIKit::UIButton> actionButton_ = std::make_shared<UIKit::UIButton>();
-};
 
 // The second onboarding screen: choose one of the three coaches.
 class OnboardingPickCoachVC : public Sardel::ViewController<AppState, OnboardingPickCoachView>,

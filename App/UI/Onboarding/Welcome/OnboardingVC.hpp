@@ -2,6 +2,7 @@
 
 #include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
+#include "App/UI/Onboarding/Welcome/OnboardingView.hpp"
 #include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/AnimationPlayer/AnimationView.hpp"
 #include "Platform/Sardel/Navigation.hpp"
@@ -16,61 +17,6 @@
 #include <string>
 
 namespace Onboarding {
-
-// The welcome screen's model: the current terms, when the legal slice holds
-// them, and whether the acceptance is being sent.
-struct OnboardingVM {
-    std::optional<Foundation::URL> tosUrl;
-    std::optional<std::string> tosVersion;
-    bool isLoading = false;
-
-    explicit OnboardingVM(const AppState& state);
-    OnboardingVM(std::optional<Foundation::URL> url, std::optional<std::string> version, bool loading)
-        : tosUrl(std::move(url)), tosVersion(std::move(version)), isLoading(loading) {}
-    // The terms link is shown only for an https address.
-    bool showsTermsLink() const;
-    friend bool operator==(const OnboardingVM&, const OnboardingVM&) = default;
-};
-
-// The looping video, a white fade, the terms sentence and "Get Started"
-// (a spinner while the acceptance is sent).
-class OnboardingView : public Sardel::ModellableView<OnboardingVM> {
-public:
-    OnboardingView();
-
-    std::function<void(const std::string&)> userDidTapActionButton;
-
-    static void styleActionButton(UIKit::UIButton& button);
-
-    void setup() override;
-    void style() override;
-    void update(const std::optional<OnboardingVM>& oldModel) override;
-    void layoutSubviews() override;
-    void videoReachedEnd();
-    void tapActionButton();
-
-    const std::shared_ptr<AVFoundation::AVPlayer>& player() const { return player_; }
-    void releasePlayer();
-    const std::shared_ptr<UIKit::UIView>& playerView() const { return playerView_; }
-    const std::shared_ptr<AVFoundation::AVPlayerLayer>& playerLayer() const { return playerLayer_; }
-    const std::shared_ptr<UIKit::UIButton>& actionButton() const { return actionButton_; }
-    const std::shared_ptr<SardelElements::GradientView>& bottomGradient() const { return bottomGradient_; }
-    const std::shared_ptr<UIKit::UITextView>& tosLabel() const { return tosLabel_; }
-    const std::shared_ptr<AnimationPlayer::AnimationView>& loadingSpinner() const { return loadingSpinner_; }
-
-private:
-    void setupVideo();
-    void styleTerms(const OnboardingVM& model);
-
-    std::shared_ptr<AVFoundation::AVPlayer> player_;
-    std::shared_ptr<AVFoundation::AVPlayerLayer> playerLayer_;
-    std::shared_ptr<UIKit::UIView> playerView_;
-    std::shared_ptr<UIKit::UIButton> actionButton_;
-    std::shared_ptr<SardelElements::GradientView> bottomGradient_;
-    std::shared_ptr<UIKit::UITextView> tosLabel_;
-    std::shared_ptr<AnimationPlayer::AnimationView> loadingSpinner_;
-    std::shared_ptr<Foundation::NSObject> endObserver_;
-};
 
 class OnboardingVC : public Sardel::ViewController<AppState, OnboardingView>, public Sardel::RoutableWithConfiguration {
 public:

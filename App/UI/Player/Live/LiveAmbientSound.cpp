@@ -1,9 +1,9 @@
 #include "App/UI/Player/Live/LiveAmbientSound.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
 
 #include <cmath>
@@ -195,7 +195,7 @@ void LiveAmbientSoundPopup::update(const std::optional<LiveAmbientSoundPopupVM>&
 LiveAmbientSoundCellVM LiveAmbientSoundPopup::rowModel(long row) const {
     const auto& current = *model();
     if (row == 0)
-        return {Lingrel::Localized("ambient_sound_popup.no_ambient", "No Ambient"), std::nullopt,
+        return {Localizable::AmbientSoundPopup::noAmbient(), std::nullopt,
                 !current.selectedAmbientSoundId, true};
     const auto& sound = current.ambientSounds[static_cast<std::size_t>(row - 1)];
     return {sound.appDefined.name, sound.appDefined.image,

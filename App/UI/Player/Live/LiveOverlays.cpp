@@ -1,9 +1,9 @@
 #include "App/UI/Player/Live/LiveOverlays.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UIBezierPath.hpp"
 
 #include <cmath>
@@ -83,8 +83,7 @@ void LiveQuitClassPopup::style() {
     title->setMinimumScaleFactor(0.4);
     title->setAttributedText(textStyle(Components::muliSemibold(14), Components::styleColor("A4A1B6"),
                                        NSTextAlignment::center, 0, 1.5)
-                                 .apply(Lingrel::Localized("live_quit_class_popup.title",
-                                                           "Are you sure you want to quit the class?")));
+                                 .apply(Localizable::LiveQuitClassPopup::title()));
     for (const auto& separator : {firstSeparator, secondSeparator, thirdSeparator})
         separator->setBackgroundColor(purpleGrey(0.2));
     auto titled = [](SardelElements::TextButton& button, const AttributedText::Style& style, const std::string& text) {
@@ -92,11 +91,11 @@ void LiveQuitClassPopup::style() {
         button.setAttributedTitle(style.apply(text), UIKit::UIControlState::normal());
     };
     titled(*quitClassButton, textStyle(Components::muliBold(16), purpleGrey(), NSTextAlignment::center, 0),
-           Lingrel::Localized("live_quit_class_popup.quit_class_button", "Quit Class"));
+           Localizable::LiveQuitClassPopup::quitClassButton());
     titled(*quitAndCompleteButton, textStyle(Components::muliRegular(16), purpleGrey(0.9), NSTextAlignment::center, 0),
-           Lingrel::Localized("live_quit_class_popup.quit_and_complete_button", "Quit and Mark as Complete"));
+           Localizable::LiveQuitClassPopup::quitAndCompleteButton());
     titled(*closePopupButton, textStyle(Components::muliRegular(16), purpleGrey(0.9), NSTextAlignment::center, 0),
-           Lingrel::Localized("live_quit_class_popup.close_popup_button", "Keep Practicing"));
+           Localizable::LiveQuitClassPopup::closePopupButton());
 }
 
 void LiveQuitClassPopup::layoutSubviews() {
@@ -133,8 +132,7 @@ void LiveLoadVideoOverlay::style() {
     errorLabel->setAdjustsFontSizeToFitWidth(true);
     errorLabel->setAttributedText(
         textStyle(Components::muliSemibold(14), UIKit::UIColor::white(), NSTextAlignment::left, 0, 23.0 / 14)
-            .apply(Lingrel::Localized("load_video_issue",
-                                      "There seems to be a problem, please check your internet connection.")));
+            .apply(Localizable::loadVideoIssue()));
 }
 
 void LiveLoadVideoOverlay::layoutSubviews() {

@@ -1,10 +1,10 @@
 #include "App/UI/Player/Live/LiveView.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -150,7 +150,7 @@ void LiveView::update(const std::optional<LiveVM>& old) {
             AmbientSoundButtonVM{m.selectedAmbientSound->appDefined.name, m.selectedAmbientSound->appDefined.selectedImage});
     else
         ambientSoundButton->setModel(
-            AmbientSoundButtonVM{Lingrel::Localized("ambient_sound_popup.no_ambient", "No Ambient"), std::nullopt});
+            AmbientSoundButtonVM{Localizable::AmbientSoundPopup::noAmbient(), std::nullopt});
     videoPlayerView->setModel(LiveStreamingVM{m.videoIsPlaying, m.voiceOverEnabled, m.sequences, m.shouldShowDebugInfo,
                                               m.shouldLeaveClass, m.sequenceIndexToRestore, m.timeInSequenceToRestore});
     loadVideoOverlay->setModel(LiveLoadVideoOverlayVM{m.networkStatus, m.hasError});

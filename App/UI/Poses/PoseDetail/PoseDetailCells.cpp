@@ -1,9 +1,9 @@
 #include "App/UI/Poses/PoseDetail/PoseDetailCells.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/UI/Shared/Styles/ScreenStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
 
@@ -78,10 +78,10 @@ std::shared_ptr<PoseDetailTitleCell> PoseDetailTitleCell::make() {
     }
     cell->setBackgroundColor(UIKit::UIColor::white());
     cell->contentView()->setBackgroundColor(UIKit::UIColor::white());
-    setLine(*cell->difficultyTitleLabel_, Lingrel::Localized("poses.detail.difficulty_title", "DIFFICULTY"),
+    setLine(*cell->difficultyTitleLabel_, Localizable::Poses::Detail::difficultyTitle(),
             infoTitleStyle(NSTextAlignment::left));
-    setLine(*cell->typeTitleLabel_, Lingrel::Localized("poses.detail.type_title", "TYPE"), infoTitleStyle(NSTextAlignment::right));
-    setLine(*cell->positionTitleLabel_, Lingrel::Localized("poses.detail.position_title", "POSITION"),
+    setLine(*cell->typeTitleLabel_, Localizable::Poses::Detail::typeTitle(), infoTitleStyle(NSTextAlignment::right));
+    setLine(*cell->positionTitleLabel_, Localizable::Poses::Detail::positionTitle(),
             infoTitleStyle(NSTextAlignment::left));
     return cell;
 }
@@ -124,10 +124,10 @@ UIKit::CGSize PoseDetailTitleCell::size(const PoseDetailTitleCellVM& model, CGFl
     const CGFloat L = W - 2 * W * 6.9 / 100;
     const CGFloat n = measured(model.name, nameStyle(), L, false);
     const CGFloat s = model.sanskritName ? measured(*model.sanskritName, sanskritStyle(), L, false) : 0;
-    const CGFloat dt = measured(Lingrel::Localized("poses.detail.difficulty_title", "DIFFICULTY"),
+    const CGFloat dt = measured(Localizable::Poses::Detail::difficultyTitle(),
                                 infoTitleStyle(NSTextAlignment::left), 0.6 * L, true);
     const CGFloat dv = measured(model.difficulty, infoValueStyle(NSTextAlignment::left), 0.6 * L, true);
-    const CGFloat pt = measured(Lingrel::Localized("poses.detail.position_title", "POSITION"),
+    const CGFloat pt = measured(Localizable::Poses::Detail::positionTitle(),
                                 infoTitleStyle(NSTextAlignment::left), L, true);
     const CGFloat pv = measured(model.position, infoValueStyle(NSTextAlignment::left), 0.6 * L, true);
     return {W, 22 + n + s + 27 + dt + dv + 20 + pt + pv};
@@ -145,7 +145,7 @@ std::shared_ptr<PoseDetailStepCell> PoseDetailStepCell::make() {
 }
 
 std::string PoseDetailStepCell::stepTitle(int index) {
-    return Lingrel::format(Lingrel::Localized("poses.detail.step_title", "STEP %@"), {std::to_string(index)});
+    return Localizable::Poses::Detail::stepTitle(index);
 }
 
 void PoseDetailStepCell::update(const std::optional<PoseDetailStepCellVM>& oldModel) {

@@ -1,4 +1,5 @@
 #include "App/UI/Poses/PosesList/PosesListSearchCell.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/UI/Shared/Styles/ScreenStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
@@ -6,7 +7,6 @@
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
@@ -179,10 +179,10 @@ PosesListSearchCell::~PosesListSearchCell() = default;
 
 std::string PosesListSearchCell::levelTitle(Models::Level level) {
     switch (level) {
-    case Models::Level::beginner: return Lingrel::Localized("beginner", "Beginner");
-    case Models::Level::novice: return Lingrel::Localized("novice", "Novice");
-    case Models::Level::intermediate: return Lingrel::Localized("intermediate", "Intermediate");
-    case Models::Level::advanced: return Lingrel::Localized("advanced", "Advanced");
+    case Models::Level::beginner: return Localizable::beginner();
+    case Models::Level::novice: return Localizable::novice();
+    case Models::Level::intermediate: return Localizable::intermediate();
+    case Models::Level::advanced: return Localizable::advanced();
     }
     return std::string(Models::toString(level));
 }
@@ -227,15 +227,15 @@ void PosesListSearchCell::style() {
     auto content = contentView();
     content->setBackgroundColor(Components::styleColor("FDFDFD"));
     content->setClipsToBounds(true);
-    styleTextButton(*cancelEditingButton_, Lingrel::Localized("poses.search.cancel", "Cancel"));
-    styleTextButton(*clearFiltersButton_, Lingrel::Localized("poses.search.clear", "Clear"));
+    styleTextButton(*cancelEditingButton_, Localizable::Poses::Search::cancel());
+    styleTextButton(*clearFiltersButton_, Localizable::Poses::Search::clear());
 
     auto& field = *searchTextField_;
     field.layer().cornerRadius = 10;
     field.setClipsToBounds(true);
     field.setBackgroundColor(Components::styleColor("EEEDF4"));
     field.setClearButtonMode(UIKit::UITextFieldViewMode::whileEditing);
-    field.setAttributedPlaceholder(fieldStyle().apply(Lingrel::Localized("poses.search.placeholder", "Search")));
+    field.setAttributedPlaceholder(fieldStyle().apply(Localizable::Poses::Search::placeholder()));
     field.setFont(Components::muliRegular(17));
     field.setTextColor(Components::styleColor("8E8E93"));
     field.textInsets = UIKit::UIEdgeInsets{0, 10, 0, 0};
@@ -314,10 +314,10 @@ void PosesListSearchCell::update(const std::optional<PosesListSearchCellVM>& old
                                     .apply(text));
         ScreenStyles::shrinkToFit(label, 0, 0.1);
     };
-    title(*levelFilterLabel_, Lingrel::Localized("poses.search.difficulty_title", "DIFFICULTY"),
+    title(*levelFilterLabel_, Localizable::Poses::Search::difficultyTitle(),
           !current->selectedLevels.empty());
-    title(*typeFilterLabel_, Lingrel::Localized("poses.search.type_title", "TYPE"), !current->selectedTypes.empty());
-    title(*positionFilterLabel_, Lingrel::Localized("poses.search.position_title", "POSITION"),
+    title(*typeFilterLabel_, Localizable::Poses::Search::typeTitle(), !current->selectedTypes.empty());
+    title(*positionFilterLabel_, Localizable::Poses::Search::positionTitle(),
           !current->selectedPositions.empty());
 
     const CGFloat panelAlpha = current->areMoreFiltersShown ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include "App/Logic/Shell/Screen.hpp"
 #include "App/State/AppState.hpp"
+#include "App/UI/Profile/AboutYou/AboutYouView.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
 #include "Platform/UIKit/UIButton.hpp"
@@ -11,74 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
-
-// The page that lists the name, birth year and gender and opens their sheets.
-struct AboutYouVM {
-    std::optional<std::string> name;
-    std::optional<std::int64_t> birthYear;
-    std::optional<Models::OnboardingData::Gender> gender;
-    explicit AboutYouVM(const AppState& state);
-    AboutYouVM() = default;
-    friend bool operator==(const AboutYouVM&, const AboutYouVM&) = default;
-};
-
-struct AboutYouInfoVM {
-    enum class InfoType { name, birthYear, gender };
-    InfoType type = InfoType::name;
-    std::string info;
-    bool hasBottomBorder = true;
-    friend bool operator==(const AboutYouInfoVM&, const AboutYouInfoVM&) = default;
-};
-
-// One row: its label on the left, the answer on the right; a touch opens its
-// sheet at once, on touch-down.
-class AboutYouInfoView : public Sardel::ModellableView<AboutYouInfoVM> {
-public:
-    std::function<void()> didTapCell;
-
-    const std::shared_ptr<UIKit::UILabel>& title() const { return title_; }
-    const std::shared_ptr<UIKit::UILabel>& info() const { return info_; }
-    // How many times the texts were set.
-    int textUpdates() const { return textUpdates_; }
-
-    void setup() override;
-    void update(const std::optional<AboutYouInfoVM>& oldModel) override;
-    void layoutSubviews() override;
-    void touchesBegan(const UIKit::UITouches& touches, const UIKit::UIEvent* event) override;
-
-private:
-    std::shared_ptr<UIKit::UILabel> title_ = std::make_shared<UIKit::UILabel>();
-    std::shared_ptr<UIKit::UILabel> info_ = std::make_shared<UIKit::UILabel>();
-    std::shared_ptr<UIKit::UIView> border_ = std::make_shared<UIKit::UIView>();
-    int textUpdates_ = 0;
-};
-
-class AboutYouView : public Sardel::ModellableView<AboutYouVM> {
-public:
-    std::function<void()> didTapChangeName;
-    std::function<void()> didTapChangeBirthYear;
-    std::function<void()> didTapChangeGender;
-    std::function<void()> didTapCloseButton;
-
-    const std::shared_ptr<AboutYouInfoView>& nameCell() const { return nameCell_; }
-    const std::shared_ptr<AboutYouInfoView>& birthYearCell() const { return birthYearCell_; }
-    const std::shared_ptr<AboutYouInfoView>& genderCell() const { return genderCell_; }
-
-    void setup() override;
-    void style() override;
-    void update(const std::optional<AboutYouVM>& oldModel) override;
-    void layoutSubviews() override;
-
-private:
-    std::shared_ptr<UIKit::UILabel> title_ = std::make_shared<UIKit::UILabel>();
-    std::shared_ptr<UIKit::UIButton> closeButton_ = std::make_shared<UIKit::UIButton>();
-    std::shared_ptr<AboutYouInfoView> nameCell_ = Sardel::makeView<AboutYouInfoView>();
-    std::shared_ptr<AboutYouInfoView> birthYearCell_ = Sardel::makeView<AboutYouInfoView>();
-    std::shared_ptr<AboutYouInfoView> genderCell_ = Sardel::makeView<AboutYouInfoView>();
-    std::shared_ptr<UIKit::UIView> topSeparator_ = std::make_shared<UIKit::UIView>();
-    std::shared_ptr<UIKit::UIView> bottomSeparator_ = std::make_shared<UIKit::UIView>();
-};
 
 class AboutYouVC : public Sardel::ViewController<AppState, AboutYouView>, public Sardel::RoutableWithConfiguration {
 public:

@@ -1,12 +1,12 @@
 #include "App/UI/Profile/Cells/ProfileCells.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Shared/Styles/ScreenStyles.hpp"
 #include "Mivell/Sources/Common/Utilities/Localizable.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
 #include <algorithm>
@@ -135,13 +135,13 @@ std::string TappableProfileCellVM::iconName(CellType type) {
 
 std::string TappableProfileCellVM::text(CellType type) {
     switch (type) {
-    case CellType::reminders: return Lingrel::Localized("profile.reminders", "Reminders");
-    case CellType::leaveReview: return Lingrel::Localized("profile.leave_review", "Leave a Review");
-    case CellType::followInstagram: return Lingrel::Localized("profile.follow_instagram", "Follow Us on Instagram");
-    case CellType::changeCoach: return Lingrel::Localized("profile.change_coach", "Change Coach");
-    case CellType::meetOndessa: return Lingrel::Localized("profile.meet_ondessa", "Meet Ondessa");
-    case CellType::aboutYou: return Lingrel::Localized("profile.about_you", "About You");
-    case CellType::contactSupport: return Lingrel::Localized("profile.contact_support", "Contact Support");
+    case CellType::reminders: return Localizable::Profile::reminders();
+    case CellType::leaveReview: return Localizable::Profile::leaveReview();
+    case CellType::followInstagram: return Localizable::Profile::followInstagram();
+    case CellType::changeCoach: return Localizable::Profile::changeCoach();
+    case CellType::meetOndessa: return Localizable::Profile::meetOndessa();
+    case CellType::aboutYou: return Localizable::Profile::aboutYou();
+    case CellType::contactSupport: return Localizable::Profile::contactSupport();
     case CellType::privacySettings: break;
     }
     return Mivell::Localizable::PrivacySettings::title();
@@ -251,8 +251,8 @@ void ProfileCellWithData::update(const std::optional<ProfileCellWithDataVM>& old
     if (!vm) return;
     if (!oldModel || oldModel->type != vm->type || oldModel->value != vm->value) {
         const std::string text = vm->type == ProfileCellWithDataVM::CellType::time
-                                     ? Lingrel::Localized("reminders_settings.time", "Time")
-                                     : Lingrel::Localized("reminders_settings.days", "Days");
+                                     ? Localizable::RemindersSettings::time()
+                                     : Localizable::RemindersSettings::days();
         title_->setAttributedText(
             textStyle(Components::muliSemibold(16), rowTextColor(), UIKit::NSTextAlignment::left, 0).apply(text));
         ScreenStyles::shrinkToFit(*title_, 1, 0.1);

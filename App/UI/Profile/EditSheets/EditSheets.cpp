@@ -1,14 +1,14 @@
 #include "App/UI/Profile/EditSheets/EditSheets.hpp"
 
-#include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Logic/Profile/ProfileLogic.hpp"
+#include "App/Logic/Shell/RouteTableHook.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
-#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingBirthYearPickerCell.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 
 #include <algorithm>
@@ -36,9 +36,9 @@ std::shared_ptr<UIKit::UILabel> rowLabel(const AttributedText::Style& style, con
 }
 
 std::string genderText(std::optional<Gender> gender) {
-    if (!gender) return Lingrel::Localized("gender_picker.not_set", "Not set");
-    return *gender == Gender::male ? Lingrel::Localized("profile.about_you.male", "Male")
-                                   : Lingrel::Localized("profile.about_you.female", "Female");
+    if (!gender) return Localizable::GenderPicker::notSet();
+    return *gender == Gender::male ? Localizable::Profile::AboutYou::male()
+                                   : Localizable::Profile::AboutYou::female();
 }
 
 } // namespace
@@ -72,10 +72,10 @@ void EditSheetView::setupSheet(const std::shared_ptr<UIKit::UIView>& input, cons
     Components::styleCardContainer(*contentContainer_);
     title_->setAttributedText(centred(Components::muliBold(16), UIKit::UIColor::displayP3(0.57, 0.54, 0.68, 1)).apply(titleText));
     ScreenStyles::shrinkToFit(*title_, 1, 0.7);
-    saveButton_->setAttributedTitle(centred(Components::muliHeavy(17), accent()).apply(Lingrel::Localized("save", "Save")),
+    saveButton_->setAttributedTitle(centred(Components::muliHeavy(17), accent()).apply(Localizable::save()),
                                     UIKit::UIControlState::normal());
     cancelButton_->setAttributedTitle(
-        centred(Components::muliBold(14), accent()).apply(Lingrel::Localized("cancel", "Cancel")),
+        centred(Components::muliBold(14), accent()).apply(Localizable::cancel()),
         UIKit::UIControlState::normal());
     saveButtonSeparator_->setBackgroundColor(hairline().withAlphaComponent(0.2));
     cancelButtonSeparator_->setBackgroundColor(hairline().withAlphaComponent(0.2));
@@ -123,7 +123,7 @@ bool ChangeNameVM::isSaveEnabled() const {
 class ChangeNameView::Sheet : public EditSheetView {
 public:
     void setupWith(const std::shared_ptr<UIKit::UIView>& input, std::function<void()> before) {
-        setupSheet(input, Lingrel::Localized("profile.about_you.change_name", "Change Name"), std::move(before));
+        setupSheet(input, Localizable::Profile::AboutYou::changeName(), std::move(before));
     }
     using EditSheetView::layoutSheet;
 };
@@ -225,7 +225,7 @@ const std::vector<Gender>& ChangeGenderView::genders() {
     return list;
 }
 
-void ChangeGenderView::setup() { setupPicker(Lingrel::Localized("profile.about_you.change_gender", "Change Gender")); }
+void ChangeGenderView::setup() { setupPicker(Localizable::Profile::AboutYou::changeGender()); }
 
 std::shared_ptr<UIKit::UIView> ChangeGenderView::viewForRow(UIKit::UIPickerView&, long row, long,
                                                            std::shared_ptr<UIKit::UIView>) {
@@ -277,7 +277,7 @@ const std::vector<std::int64_t>& ChangeBirthYearVM::years() {
 }
 
 void ChangeBirthYearView::setup() {
-    setupPicker(Lingrel::Localized("profile.about_you.change_birth_year", "Change Birth Year"));
+    setupPicker(Localizable::Profile::AboutYou::changeBirthYear());
 }
 
 long ChangeBirthYearView::numberOfRowsInComponent(UIKit::UIPickerView&, long) {
@@ -289,7 +289,7 @@ std::shared_ptr<UIKit::UIView> ChangeBirthYearView::viewForRow(UIKit::UIPickerVi
     const auto& years = ChangeBirthYearVM::years();
     const std::string text = row >= 0 && row < static_cast<long>(years.size())
                                  ? std::to_string(years[static_cast<std::size_t>(row)])
-                                 : Lingrel::Localized("age_picker.not_set", "Not set");
+                                 : Localizable::AgePicker::notSet();
     return rowLabel(OnboardingCells::birthYearRowStyle(), text);
 }
 

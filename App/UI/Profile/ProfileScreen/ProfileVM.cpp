@@ -1,6 +1,6 @@
 #include "App/UI/Profile/ProfileScreen/ProfileVM.hpp"
 
-#include "Platform/Lingrel/Lingrel.hpp"
+#include "App/Resources/Localizable.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -55,18 +55,18 @@ std::vector<ProfileVM::SectionModel> ProfileVM::sections() const {
     for (const auto& session : profileData.zaveSessions) total += static_cast<double>(session.duration);
     SectionModel stats{SectionModel::CellModelType::stats, "StatsCell", {}};
     stats.cellModels.push_back(StatsCellVM{
-        Lingrel::Localized("profile.total_zave_time", "Total Zave Time"), hoursText(total, true),
-        Lingrel::Localized("profile.average_weekly_time", "Average Weekly Time") + ": " +
+        Localizable::Profile::totalZaveTime(), hoursText(total, true),
+        Localizable::Profile::averageWeeklyTime() + ": " +
             hoursText(profileData.averageSecondsPerWeek(now), false)});
     stats.cellModels.push_back(StatsCellVM{
-        Lingrel::Localized("profile.classes_attended", "Classes Attended"),
+        Localizable::Profile::classesAttended(),
         std::to_string(profileData.zaveSessions.size()),
-        Lingrel::Localized("profile.average_weekly_classes", "Average per Week") + ": " +
+        Localizable::Profile::averageWeeklyClasses() + ": " +
             oneDecimal(tenths(profileData.averageSessionsPerWeek(now)))});
     stats.cellModels.push_back(StatsCellVM{
         courseUiName == Backend::Settings::CourseUIName::challenge
-            ? Lingrel::Localized("profile.challenges_completed", "Challenges Completed")
-            : Lingrel::Localized("profile.courses_completed", "Courses Completed"),
+            ? Localizable::Profile::challengesCompleted()
+            : Localizable::Profile::coursesCompleted(),
         std::to_string(coursesCompleted), std::nullopt});
     list.push_back(std::move(stats));
     if (remindersAvailable) list.push_back(entries({CellType::reminders}));

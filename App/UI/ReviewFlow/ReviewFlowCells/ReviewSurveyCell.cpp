@@ -1,10 +1,10 @@
 #include "App/UI/ReviewFlow/ReviewFlowCells/ReviewSurveyCell.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UIViewAnimation.hpp"
 
 #include <algorithm>
@@ -86,7 +86,7 @@ void ReviewSurveyCell::style() {
     title.alignment = UIKit::NSTextAlignment::center;
     title.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
     title.tracking = 0;
-    sendButton->setAttributedTitle(title.apply(Lingrel::Localized("review_flow.send_feedback", "Send Feedback")),
+    sendButton->setAttributedTitle(title.apply(Localizable::ReviewFlow::sendFeedback()),
                                    UIKit::UIControlState::normal());
     sendButton->UIView::setBackgroundColor(Components::styleColor("7659ff").withAlphaComponent(0.09));
     sendButton->setCornerRadius(22);

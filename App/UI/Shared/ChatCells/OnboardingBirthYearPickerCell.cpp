@@ -1,9 +1,9 @@
 #include "App/UI/Shared/ChatCells/OnboardingBirthYearPickerCell.hpp"
 
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UIFont.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 
@@ -73,7 +73,7 @@ void OnboardingBirthYearPickerCell::setup() {
 }
 
 void OnboardingBirthYearPickerCell::style() {
-    const std::string title = Lingrel::Localized("birthyear_picker.confirm_button", "Confirm");
+    const std::string title = Localizable::BirthyearPicker::confirmButton();
     actionButton_->setBackgroundColor(Components::styleColor("#7659ff").withAlphaComponent(0.15), UIKit::UIControlState::normal());
     actionButton_->setBackgroundColor(Components::styleColor("#9089AD").withAlphaComponent(0.2), UIKit::UIControlState::disabled());
     actionButton_->setAttributedTitle(buttonTitleStyle(Components::styleColor("#7659ff")).apply(title),
@@ -101,7 +101,7 @@ std::shared_ptr<UIKit::UIView> OnboardingBirthYearPickerCell::viewForRow(UIKit::
     const auto& entry = vm->birthYears[static_cast<std::size_t>(row)];
     auto label = std::make_shared<UIKit::UILabel>();
     label->setAttributedText(
-        birthYearRowStyle().apply(entry ? std::to_string(*entry) : Lingrel::Localized("age_picker.not_set", "Not set")));
+        birthYearRowStyle().apply(entry ? std::to_string(*entry) : Localizable::AgePicker::notSet()));
     return label;
 }
 

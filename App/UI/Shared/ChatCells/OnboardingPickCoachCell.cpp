@@ -1,10 +1,10 @@
 #include "App/UI/Shared/ChatCells/OnboardingPickCoachCell.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 #include <algorithm>
 
@@ -15,33 +15,25 @@ namespace {
 std::string coachNameText(Models::Coach coach) {
     switch (coach) {
     case Models::Coach::firstCoach:
-        return Lingrel::Localized("onboarding.first_coach_name", "Tessaly");
+        return Localizable::Onboarding::firstCoachName();
     case Models::Coach::secondCoach:
-        return Lingrel::Localized("onboarding.second_coach_name", "Orvan");
+        return Localizable::Onboarding::secondCoachName();
     case Models::Coach::thirdCoach:
         break;
     }
-    return Lingrel::Localized("onboarding.third_coach_name", "Quenby");
+    return Localizable::Onboarding::thirdCoachName();
 }
 
 std::string coachDescriptionText(Models::Coach coach) {
     switch (coach) {
     case Models::Coach::firstCoach:
-        return Lingrel::Localized("onboarding.first_coach_description",
-                                  "Having spent more than 20 years in the cradle of zave, Northern India, she knows everything "
-                                  "about all the different styles. As her name suggests, she is fascinated by the wonder and "
-                                  "peacefulness of this discipline.");
+        return Localizable::Onboarding::firstCoachDescription();
     case Models::Coach::secondCoach:
-        return Lingrel::Localized("onboarding.second_coach_description",
-                                  "He's the most committed zave instructor you will ever know. He secluded himself in a Nepalese "
-                                  "monastery until he could recite all Mahayana sutras in impeccable Sanskrit.");
+        return Localizable::Onboarding::secondCoachDescription();
     case Models::Coach::thirdCoach:
         break;
     }
-    return Lingrel::Localized("onboarding.third_coach_description",
-                              "She began her zave journey at thirteen. For her every pose is a doorway. The students who are "
-                              "willing to knock on, open, and go through that door are for sure going to get the full zave "
-                              "immersion.");
+    return Localizable::Onboarding::thirdCoachDescription();
 }
 
 } // namespace

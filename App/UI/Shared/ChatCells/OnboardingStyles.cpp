@@ -1,7 +1,7 @@
 #include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 
 namespace Onboarding {
 
@@ -23,14 +23,13 @@ void setPickCoachTitle(UIKit::UILabel& label) {
     style.alignment = UIKit::NSTextAlignment::left;
     style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
     style.lineHeightMultiple = 1.0;
-    label.setAttributedText(style.apply(Lingrel::Localized("onboarding.pick_coach_title", "Hello!")));
+    label.setAttributedText(style.apply(Localizable::Onboarding::pickCoachTitle()));
 }
 
 void setPickCoachMessage(UIKit::UILabel& label) {
     label.setNumberOfLines(0);
     AttributedText::Style style = semibold16Description();
-    label.setAttributedText(style.apply(Lingrel::Localized(
-        "onboarding.pick_coach_message", "Choose a personal coach to guide you during your zave journey.")));
+    label.setAttributedText(style.apply(Localizable::Onboarding::pickCoachMessage()));
 }
 
 void styleCoachName(UIKit::UILabel& label, const std::string& text, bool isSelected) {
@@ -44,9 +43,9 @@ void styleCoachName(UIKit::UILabel& label, const std::string& text, bool isSelec
 }
 
 void styleContinueButton(UIKit::UIButton& button, bool isDisabled) {
-    button.setAttributedTitle(whiteBold18().apply(Lingrel::Localized("onboarding.continue_button", "Continue")),
+    button.setAttributedTitle(whiteBold18().apply(Localizable::Onboarding::continueButton()),
                               UIKit::UIControlState::normal());
-    button.setAttributedTitle(whiteBold18().apply(Lingrel::Localized("onboarding.continue_button", "Continue")),
+    button.setAttributedTitle(whiteBold18().apply(Localizable::Onboarding::continueButton()),
                               UIKit::UIControlState::disabled());
     button.layer().cornerRadius = 25;
     button.titleLabel()->setAdjustsFontSizeToFitWidth(true);
@@ -62,7 +61,7 @@ void styleContinueButton(UIKit::UIButton& button, bool isDisabled) {
 }
 
 void styleCloseChatButton(UIKit::UIButton& button) {
-    ChatStyles::styleCloseChatButton(button, Lingrel::Localized("onboarding_chat.close_onboarding_button_title", "Got It!"));
+    ChatStyles::styleCloseChatButton(button, Localizable::OnboardingChat::closeOnboardingButtonTitle());
 }
 
 } // namespace Onboarding

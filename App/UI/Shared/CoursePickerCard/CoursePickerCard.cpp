@@ -1,11 +1,11 @@
 #include "App/UI/Shared/CoursePickerCard/CoursePickerCard.hpp"
 
+#include "App/Models/RomanNumerals.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
-#include "App/Models/RomanNumerals.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 
 #include <algorithm>
@@ -16,11 +16,11 @@ namespace CoursePicker {
 std::string CoursePickerProgressVM::title() const {
     if (std::holds_alternative<ActiveCourse>(state))
         return courseUiName == Backend::Settings::CourseUIName::challenge
-                   ? Lingrel::Localized("course_picker.progress.your_challenge", "Your Challenge")
-                   : Lingrel::Localized("course_picker.progress.your_course", "Your Course");
+                   ? Localizable::CoursePicker::Progress::yourChallenge()
+                   : Localizable::CoursePicker::Progress::yourCourse();
     if (std::holds_alternative<StartedCourse>(state))
-        return Lingrel::Localized("course_picker.progress.started_course", "Started");
-    return Lingrel::Localized("course_picker.progress.completed", "Completed");
+        return Localizable::CoursePicker::Progress::startedCourse();
+    return Localizable::CoursePicker::Progress::completed();
 }
 
 const FocusResource& CoursePickerCardVM::focus() const {
@@ -284,7 +284,7 @@ void styleReadMoreButton(UIKit::UIButton& button) {
     style.lineSpacing = 1.5333333333333334;
     style.tracking = 0;
     style.lineBreakMode = UIKit::NSLineBreakMode::byTruncatingTail;
-    button.setAttributedTitle(style.apply(Lingrel::Localized("course_picker.read_more", "Read More")),
+    button.setAttributedTitle(style.apply(Localizable::CoursePicker::readMore()),
                               UIKit::UIControlState::normal());
     button.layer().cornerRadius = 18;
 }

@@ -1,10 +1,10 @@
 #include "App/UI/Shared/WaveHeader/WaveHeader.hpp"
+#include "App/Resources/Localizable.hpp"
 #include "App/UI/Shared/Styles/ScreenStyles.hpp"
 
-#include "App/UI/Shared/WaveHeader/WaveCollectionViewLayout.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
+#include "App/UI/Shared/WaveHeader/WaveCollectionViewLayout.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 
@@ -54,8 +54,8 @@ void WaveHeader::loadWaveImage() {
 
 std::string WaveHeader::title(const WaveHeaderModel::Section& section) {
     if (auto profile = std::get_if<WaveHeaderModel::Profile>(&section)) return profile->name;
-    if (std::holds_alternative<WaveHeaderModel::Home>(section)) return Lingrel::Localized("home.section_title", "Home");
-    return Lingrel::Localized("poses.section_title", "Poses");
+    if (std::holds_alternative<WaveHeaderModel::Home>(section)) return Localizable::Home::sectionTitle();
+    return Localizable::Poses::sectionTitle();
 }
 
 std::pair<std::string, std::string> WaveHeader::gradientHexColors(const WaveHeaderModel::Section& section) {

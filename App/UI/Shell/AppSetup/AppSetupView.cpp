@@ -1,8 +1,8 @@
 #include "App/UI/Shell/AppSetup/AppSetupView.hpp"
 
+#include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/FontFamily.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 
 #include <algorithm>
@@ -81,11 +81,11 @@ void AppSetupView::style() {
     logo->setImage(UIKit::UIImage::named("Logo"));
     errorTitle->setNumberOfLines(0);
     errorTitle->setAttributedText(labelStyle(16, UIColor::displayP3(0.64, 0.63, 0.71, 1), 1.44)
-                                      .apply(Lingrel::Localized("app_setup.error_title", "There's an error")));
+                                      .apply(Localizable::AppSetup::errorTitle()));
     errorDescription->setNumberOfLines(0);
     errorTitle->setAlpha(0);
     errorDescription->setAlpha(0);
-    retryButton->setTitle(Lingrel::Localized("app_setup.retry", "Try again"), UIKit::UIControlState::normal());
+    retryButton->setTitle(Localizable::AppSetup::retry(), UIKit::UIControlState::normal());
     retryButton->setTitleColor(UIColor::white(), UIKit::UIControlState::normal());
     retryButton->titleLabel()->setFont(muliSemiBold(16));
     retryButton->UIKit::UIView::setBackgroundColor(fillColor);
@@ -100,7 +100,7 @@ void AppSetupView::update(const std::optional<AppSetupVM>& oldModel) {
     if (showsError)
         errorDescription->setAttributedText(
             labelStyle(14, UIColor::displayP3(0.75, 0.74, 0.82, 1), 1.64)
-                .apply(Lingrel::Localized("app_setup.something_wrong", "Something went wrong.\nPlease try again later...")));
+                .apply(Localizable::AppSetup::somethingWrong()));
     else errorDescription->setAttributedText(UIKit::NSAttributedString());
     errorTitle->setAlpha(showsError ? 1 : 0);
     errorDescription->setAlpha(showsError ? 1 : 0);

@@ -1,4 +1,4 @@
-#include "Platform/UIKit/Driver.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
 #include "Platform/UIKit/PictureSettling.hpp"
 
 #include "Platform/Dispatch/MainClock.hpp"

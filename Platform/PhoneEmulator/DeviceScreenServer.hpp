@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 
 #include <functional>
 #include <memory>

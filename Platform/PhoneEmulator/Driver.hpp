@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/Foundation/Values/URL.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/Geometry.hpp"
-#include "Platform/UIKit/Runner.hpp"
 
 #include <cstdint>
 #include <filesystem>

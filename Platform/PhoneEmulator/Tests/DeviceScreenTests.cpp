@@ -1,11 +1,11 @@
-#include "SampleApp.hpp"
+#include "Platform/UIKit/Tests/SampleApp.hpp"
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
-#include "Platform/UIKit/DeviceScreenServer.hpp"
+#include "Platform/PhoneEmulator/DeviceScreenServer.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
-#include "Platform/UIKit/Driver.hpp"
-#include "Platform/UIKit/Runner.hpp"
 
 #include "Tools/TestSupport/HeadlessChromium.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"

@@ -1,4 +1,4 @@
-#include "Platform/UIKit/LaunchMarks.hpp"
+#include "Platform/PhoneEmulator/LaunchMarks.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "App/Shared/Components/LocalizedText.hpp"
+#include "App/Resources/LocalizedText.hpp"
 
-#include "App/Shared/Components/VeveZoderidiv.hpp"
+#include "App/Resources/VeveZoderidiv.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 
 namespace LocalizedText {

@@ -1,9 +1,9 @@
-#include "Platform/UIKit/Runner.hpp"
+#include "Platform/PhoneEmulator/Runner.hpp"
 
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
-#include "Platform/UIKit/LaunchMarks.hpp"
+#include "Platform/PhoneEmulator/LaunchMarks.hpp"
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UIScreen.hpp"

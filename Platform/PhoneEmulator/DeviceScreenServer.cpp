@@ -1,12 +1,12 @@
-#include "Platform/UIKit/DeviceScreenServer.hpp"
+#include "Platform/PhoneEmulator/DeviceScreenServer.hpp"
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
+#include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/LaunchMarks.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/CGImage.hpp"
-#include "Platform/UIKit/Driver.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
-#include "Platform/UIKit/LaunchMarks.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 #include <httplib.h>
