@@ -74,13 +74,13 @@ std::vector<std::string> currentRoutableIdentifiers(const Vornic::AnySideEffectC
     return {};
 }
 
-tl::expected<void, Foundation::Error> SafeShow::sideEffect(const Vornic::AnySideEffectContext& context) const {
-    const auto current = currentRoutableIdentifiers(context);
+tl::expected<void, Foundation::Error> SafeShow::sideEffect(const Vornic::AnySideEffectContext& store) const {
+    const auto current = currentRoutableIdentifiers(store);
     std::set<std::string> missing;
     for (const auto& id : identifiersToShow)
         if (std::find(current.begin(), current.end(), id) == current.end()) missing.insert(id);
     if (missing.empty()) return {};
     for (const auto& id : identifiersToShow)
-        if (auto r = LogicSupport::waitFor(context.dispatch(Sardel::Show(id, animated, this->context))); !r) return r;
+        if (auto r = LogicSupport::waitFor(store.dispatch(Sardel::Show(id, animated, context))); !r) return r;
     return {};
 }

@@ -125,8 +125,11 @@ TEST(AppSetupSequence, ACustomStepFailureIsRecordedAndFailsTheSetup) {
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("Bootstrap failed with: disk full"), std::string::npos) << printed;
 
+    // The first failure ends the set-up; a step still running goes on and is
+    // recorded when it ends.
+    EXPECT_TRUE(TestSupport::pumpMainQueueUntil(
+        [&] { return h.appSetup().customSteps.find("warmup")->loadingStatus == Status::ready(); }));
     const auto& custom = h.appSetup().customSteps;
-    EXPECT_EQ(custom.find("warmup")->loadingStatus, Status::ready());
     const Status failed = custom.find("cleanup")->loadingStatus;
     ASSERT_TRUE(failed.isFailed());
     const auto* error = failed.error()->as<Mivell::Models::AppSetup::Error::CustomStepError>();

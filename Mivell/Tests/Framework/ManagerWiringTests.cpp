@@ -159,14 +159,14 @@ protected:
                 return next(action);
             });
         };
-        auto manager = this->manager;
+        auto wiredManager = this->manager;
         store = std::make_shared<Store>(
             std::vector<Vornic::Interceptor>{
                 Mivell::Observers::observers({Vornic::DispatchableType::of<AppLoaded>()}, deps->phone->center), recorder},
             [initial] { return initial; },
-            [manager](Vornic::DispatchFunction, Store::GetState) {
+            [wiredManager](Vornic::DispatchFunction, Store::GetState) {
                 auto made = std::make_shared<StoreDependencies>();
-                made->manager = manager;
+                made->manager = wiredManager;
                 return made;
             });
         auto context = store->context();

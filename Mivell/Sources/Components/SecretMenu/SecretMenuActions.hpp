@@ -152,7 +152,7 @@ Models::SecretMenu::Item Models::SecretMenu::Item::stateToggle(ItemAppearance ui
         return dynamic_cast<const S&>(state).*member;
     };
     toggle.action = ActionKind::dispatch(
-        Mivell::SecretMenu::UpdateAppStateAtPathWithValue<S, bool>(member, [](const bool& value) { return !value; }));
+        Mivell::SecretMenu::UpdateAppStateAtPathWithValue<S, bool>(member, [](const bool& current) { return !current; }));
     toggle.alertToPresent = std::move(alert);
     return {std::move(toggle)};
 }

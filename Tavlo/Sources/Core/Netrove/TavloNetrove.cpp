@@ -73,7 +73,7 @@ TavloNetroveImpl::ServerError TavloNetroveImpl::ServerError::from(int status, co
     if (!decoded) return unknown;
     const auto code = decoded->errorCode;
     unknown.errorCode = code;
-    const auto known = [&](Case kind, std::string message) { return ServerError{kind, std::move(message), 0, status, code}; };
+    const auto known = [&](Case which, std::string text) { return ServerError{which, std::move(text), 0, status, code}; };
     const auto& message = decoded->errorDescription;
     if (status == 422) {
         switch (code) {
