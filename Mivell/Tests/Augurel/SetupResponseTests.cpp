@@ -115,6 +115,15 @@ TEST(SetupResponse, FrameworkSettingsKeysRequiredOptionalNullAndWrongTypes) {
         // The typed answer fails exactly where the untyped one does.
         EXPECT_EQ(decode<Typed>(text(answer)).has_value(), row.decodes) << row.key;
     }
+
+    // An unknown strategy is refused where it stands, with its text.
+    auto answer = recorded();
+    (*answer["settings"].objectValue())["skan_strategy"] = AnyJSON("skan5");
+    auto refused = decode<Augurel::AnySetupResponse>(text(answer));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().debugDescription, "Cannot initialize SKANStrategy from invalid String value skan5");
+    using Key = Foundation::CodingKey;
+    EXPECT_EQ(refused.error().codingPath, (Foundation::CodingPath{Key::key("settings"), Key::key("skan_strategy")}));
 }
 
 TEST(SetupResponse, UserAndLegalMembersRequiredOptionalAndNull) {
@@ -229,7 +238,11 @@ TEST(AugurelResponses, EstimateAdNetworkAndExperimentsDecode) {
               (Augurel::AdNetworkResponse{std::nullopt, Coarse::medium}));
     EXPECT_EQ(*decode<Augurel::AdNetworkResponse>(R"({"conversion_value":12,"coarse_value":"high"})"),
               (Augurel::AdNetworkResponse{12, Coarse::high}));
-    EXPECT_FALSE(decode<Augurel::AdNetworkResponse>(R"({"coarse_value":"Medium"})"));
+    auto unknownCoarse = decode<Augurel::AdNetworkResponse>(R"({"coarse_value":"Medium"})");
+    ASSERT_FALSE(unknownCoarse);
+    EXPECT_EQ(unknownCoarse.error().debugDescription,
+              "Cannot initialize CoarseConversionValue from invalid String value Medium");
+    EXPECT_EQ(unknownCoarse.error().codingPath, Foundation::CodingPath{Foundation::CodingKey::key("coarse_value")});
     EXPECT_FALSE(decode<Augurel::AdNetworkResponse>(R"({"conversion_value":2.5})"));
     EXPECT_EQ(encode(Augurel::AdNetworkResponse{12, Coarse::low}), R"({"coarse_value":"low","conversion_value":12})");
     EXPECT_EQ(encode(Augurel::AdNetworkResponse{}), "{}");

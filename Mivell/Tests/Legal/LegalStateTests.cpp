@@ -80,6 +80,45 @@ TEST(LegalState, DecodingNeedsBothKeysAndEachDocumentsAddressAndVersion) {
     EXPECT_TRUE(minimal->privacyNotice.isNotPresent());
 }
 
+TEST(LegalState, DocumentsReadPresentFlagsAndDatesAndRefuseWrongTypes) {
+    auto full = decoded(R"({"termsOfService": {"remoteURL": "https://l.test/t", "remoteVersion": "2",
+                                               "remoteEffectiveDate": 100, "shouldNotifyNewVersion": true,
+                                               "lastSkippedVersion": "1"},
+                            "privacyNotice": {"remoteURL": "https://l.test/p", "remoteVersion": "4",
+                                              "lastAcknowledgedVersion": "3", "shouldNotifyNewVersion": null}})");
+    ASSERT_TRUE(full);
+    const auto& t = *full->termsOfService;
+    EXPECT_EQ(t.remoteEffectiveDate, Foundation::Date::timeIntervalSinceReferenceDate(100));
+    EXPECT_TRUE(t.shouldNotifyNewVersion);
+    EXPECT_EQ(t.lastSkippedVersion, std::optional<std::string>("1"));
+    const auto& n = *full->privacyNotice;
+    EXPECT_EQ(n.lastAcknowledgedVersion, std::optional<std::string>("3"));
+    EXPECT_FALSE(n.shouldNotifyNewVersion) << "null reads as not to notify";
+
+    using Key = Foundation::CodingKey;
+    struct Case {
+        std::string json;
+        Foundation::CodingPath path;
+    };
+    const Case cases[] = {
+        {R"({"termsOfService": {"remoteURL": "https://l.test/t", "remoteVersion": "2", "shouldNotifyNewVersion": "yes"},
+             "privacyNotice": null})",
+         {Key::key("termsOfService"), Key::key("shouldNotifyNewVersion")}},
+        {R"({"termsOfService": {"remoteURL": "https://l.test/t", "remoteVersion": "2", "remoteEffectiveDate": "today"},
+             "privacyNotice": null})",
+         {Key::key("termsOfService"), Key::key("remoteEffectiveDate")}},
+        {R"({"termsOfService": null,
+             "privacyNotice": {"remoteURL": "https://l.test/p", "remoteVersion": "4", "shouldNotifyNewVersion": "no"}})",
+         {Key::key("privacyNotice"), Key::key("shouldNotifyNewVersion")}},
+    };
+    for (const auto& c : cases) {
+        auto read = decoded(c.json);
+        ASSERT_FALSE(read) << c.json;
+        EXPECT_EQ(read.error().kind, Foundation::DecodingError::Kind::typeMismatch) << c.json;
+        EXPECT_EQ(read.error().codingPath, c.path) << c.json;
+    }
+}
+
 TEST(LegalState, UpdateChecksFollowTheDocuments) {
     struct TermsCase {
         const char* name;

@@ -34,36 +34,19 @@ std::map<std::string, std::size_t> rawStateShape(const VornicPersistence::RawSta
     return shape;
 }
 
-Foundation::Decoded<ReviewState> ReviewState::decode(const Foundation::Decoder& decoder) {
-    auto c = decoder.container();
-    if (!c) return tl::unexpected(std::move(c.error()));
-    ReviewState state;
-    auto read = [&](std::string_view key, auto& field) -> Foundation::DecodeResult {
-        using Field = std::decay_t<decltype(field)>;
-        auto value = c->template decode<Field>(key);
-        if (!value) return tl::unexpected(std::move(value.error()));
-        field = std::move(*value);
-        return {};
+const Foundation::CodingKeys<ReviewState>& ReviewState::codingKeys() {
+    static const Foundation::CodingKeys<ReviewState> keys{
+        {"lastReviewedVersion", &ReviewState::lastReviewedVersion},
+        {"lastAppVersion", &ReviewState::lastAppVersion},
+        {"userPreference", &ReviewState::userPreference},
+        {"lastRequestTimestamp", &ReviewState::lastRequestTimestamp},
+        {"feedbackSelectedReasons", &ReviewState::feedbackSelectedReasons},
+        {"softTriggerCount", &ReviewState::softTriggerCount},
+        {"hardTriggerCount", &ReviewState::hardTriggerCount},
+        {"forceFlow", &ReviewState::forceFlow},
+        {"requestsCurrentVersionCount", &ReviewState::requestsCurrentVersionCount},
     };
-    auto readIfPresent = [&](std::string_view key, auto& field) -> Foundation::DecodeResult {
-        using Field = typename std::decay_t<decltype(field)>::value_type;
-        auto value = c->template decodeIfPresent<Field>(key);
-        if (!value) return tl::unexpected(std::move(value.error()));
-        field = std::move(*value);
-        return {};
-    };
-    for (auto result : {readIfPresent("lastReviewedVersion", state.lastReviewedVersion),
-                        readIfPresent("lastAppVersion", state.lastAppVersion)})
-        if (!result) return tl::unexpected(std::move(result.error()));
-    if (auto r = read("userPreference", state.userPreference); !r) return tl::unexpected(std::move(r.error()));
-    if (auto r = readIfPresent("lastRequestTimestamp", state.lastRequestTimestamp); !r) return tl::unexpected(std::move(r.error()));
-    if (auto r = read("feedbackSelectedReasons", state.feedbackSelectedReasons); !r) return tl::unexpected(std::move(r.error()));
-    if (auto r = read("softTriggerCount", state.softTriggerCount); !r) return tl::unexpected(std::move(r.error()));
-    if (auto r = read("hardTriggerCount", state.hardTriggerCount); !r) return tl::unexpected(std::move(r.error()));
-    if (auto r = read("forceFlow", state.forceFlow); !r) return tl::unexpected(std::move(r.error()));
-    if (auto r = read("requestsCurrentVersionCount", state.requestsCurrentVersionCount); !r)
-        return tl::unexpected(std::move(r.error()));
-    return state;
+    return keys;
 }
 
 Mivell::ReviewState ReviewState::frameworkReviewState() const {

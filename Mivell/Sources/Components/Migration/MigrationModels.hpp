@@ -55,7 +55,7 @@ struct ReviewState {
     bool forceFlow = false;
     std::int64_t requestsCurrentVersionCount = 0;
 
-    static Foundation::Decoded<ReviewState> decode(const Foundation::Decoder& decoder);
+    static const Foundation::CodingKeys<ReviewState>& codingKeys();
 
     // The framework's review record with this one's values; the selected
     // feedback reasons are not carried over and the configuration stays unset.

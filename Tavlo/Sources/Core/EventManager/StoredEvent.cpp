@@ -35,23 +35,9 @@ std::string EventType::rawValue() const {
     return tableName_;
 }
 
-Foundation::EncodeResult User::encode(const Foundation::Encoder& encoder) const {
-    auto container = encoder.container();
-    if (auto result = container.encode("info", info); !result) return result;
-    return container.encode("ids", ids);
-}
-
-Foundation::Decoded<User> User::decode(const Foundation::Decoder& decoder) {
-    auto container = decoder.container();
-    if (!container) return tl::unexpected(container.error());
-    User user;
-    auto info = container->decode<JSONDictionary>("info");
-    if (!info) return tl::unexpected(info.error());
-    auto ids = container->decode<std::map<std::string, std::string>>("ids");
-    if (!ids) return tl::unexpected(ids.error());
-    user.info = std::move(*info);
-    user.ids = std::move(*ids);
-    return user;
+const Foundation::CodingKeys<User>& User::codingKeys() {
+    static const Foundation::CodingKeys<User> keys{{"info", &User::info}, {"ids", &User::ids}};
+    return keys;
 }
 
 Foundation::EncodeResult StoredEvent::encode(const Foundation::Encoder& encoder) const {

@@ -50,8 +50,7 @@ struct User {
     std::map<std::string, std::string> ids;
 
     friend bool operator==(const User&, const User&) = default;
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
-    static Foundation::Decoded<User> decode(const Foundation::Decoder& decoder);
+    static const Foundation::CodingKeys<User>& codingKeys();
 };
 
 // Every recorded event in the one form that is stored and uploaded.

@@ -12,8 +12,7 @@ namespace Mivell {
 struct AugurelRequestsState {
     std::map<std::string, std::string> additionalHeaders;
 
-    static Foundation::Decoded<AugurelRequestsState> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<AugurelRequestsState>& codingKeys();
     friend bool operator==(const AugurelRequestsState&, const AugurelRequestsState&) = default;
 };
 

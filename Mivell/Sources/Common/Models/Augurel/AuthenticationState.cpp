@@ -28,23 +28,12 @@ const Foundation::CodingKeys<Encryption>& Encryption::codingKeys() {
 
 } // namespace Models::Authentication
 
-Foundation::EncodeResult AuthenticationState::encode(const Foundation::Encoder& encoder) const {
-    auto container = encoder.container();
-    if (auto r = container.encode("user", _user); !r) return r;
-    return container.encode("encryption", _encryption);
-}
-
-Foundation::Decoded<AuthenticationState> AuthenticationState::decode(const Foundation::Decoder& decoder) {
-    auto container = decoder.container();
-    if (!container) return tl::unexpected(std::move(container.error()));
-    AuthenticationState state;
-    auto user = container->decode<Mornel::LateInit<Models::Authentication::User>>("user");
-    if (!user) return tl::unexpected(std::move(user.error()));
-    state._user = std::move(*user);
-    auto encryption = DecodableDefault::decode<Models::Authentication::Encryption::DefaultSource>(*container, "encryption");
-    if (!encryption) return tl::unexpected(std::move(encryption.error()));
-    state._encryption = std::move(*encryption);
-    return state;
+const Foundation::CodingKeys<AuthenticationState>& AuthenticationState::codingKeys() {
+    static const Foundation::CodingKeys<AuthenticationState> keys{
+        {"user", &AuthenticationState::_user},
+        {"encryption", &AuthenticationState::_encryption, {}},
+    };
+    return keys;
 }
 
 } // namespace Mivell

@@ -66,8 +66,7 @@ struct AuthenticationState {
 
     friend bool operator==(const AuthenticationState&, const AuthenticationState&) = default;
 
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
-    static Foundation::Decoded<AuthenticationState> decode(const Foundation::Decoder& decoder);
+    static const Foundation::CodingKeys<AuthenticationState>& codingKeys();
 };
 
 } // namespace Mivell

@@ -34,22 +34,12 @@ struct RemoteConfigurations final : AnyRemoteConfigurations {
         return a.remoteConfiguration == b.remoteConfiguration && a.lastRefreshed == b.lastRefreshed;
     }
 
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const {
-        auto container = encoder.container();
-        if (auto r = container.encodeIfPresent("settings", remoteConfiguration); !r) return r;
-        return container.encodeIfPresent("lastRefreshed", lastRefreshed);
-    }
-    static Foundation::Decoded<RemoteConfigurations> decode(const Foundation::Decoder& decoder) {
-        auto container = decoder.container();
-        if (!container) return tl::unexpected(std::move(container.error()));
-        RemoteConfigurations value;
-        auto configuration = container->template decodeIfPresent<SS>("settings");
-        if (!configuration) return tl::unexpected(std::move(configuration.error()));
-        value.remoteConfiguration = std::move(*configuration);
-        auto refreshed = container->template decodeIfPresent<Foundation::Date>("lastRefreshed");
-        if (!refreshed) return tl::unexpected(std::move(refreshed.error()));
-        value.lastRefreshed = *refreshed;
-        return value;
+    static const Foundation::CodingKeys<RemoteConfigurations>& codingKeys() {
+        static const Foundation::CodingKeys<RemoteConfigurations> keys{
+            {"settings", &RemoteConfigurations::remoteConfiguration},
+            {"lastRefreshed", &RemoteConfigurations::lastRefreshed},
+        };
+        return keys;
     }
 };
 

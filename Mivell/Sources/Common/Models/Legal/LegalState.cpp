@@ -6,11 +6,6 @@ namespace Mivell {
 namespace Models::Legal {
 namespace {
 
-template <class T>
-Foundation::Decoded<T> required(const Foundation::KeyedDecodingContainer& c, std::string_view key) {
-    return c.decode<T>(key);
-}
-
 std::int64_t trackingCodeWithBase(std::int64_t base, const std::optional<Foundation::Error>& cause) {
     if (cause)
         if (const auto* client = HTTPClient::asClientError(*cause)) return base + client->kindNumber();
@@ -26,57 +21,26 @@ std::string describe(std::string_view what, bool loaded, const std::optional<Fou
 
 } // namespace
 
-Foundation::EncodeResult TermsOfService::encode(const Foundation::Encoder& encoder) const {
-    auto c = encoder.container();
-    if (auto r = c.encode("remoteURL", remoteURL); !r) return r;
-    if (auto r = c.encode("remoteVersion", remoteVersion); !r) return r;
-    if (auto r = c.encode("remoteEffectiveDate", remoteEffectiveDate); !r) return r;
-    if (auto r = c.encodeIfPresent("lastAcceptedVersion", lastAcceptedVersion); !r) return r;
-    if (auto r = c.encode("shouldNotifyNewVersion", shouldNotifyNewVersion); !r) return r;
-    return c.encodeIfPresent("lastSkippedVersion", lastSkippedVersion);
+const Foundation::CodingKeys<TermsOfService>& TermsOfService::codingKeys() {
+    static const Foundation::CodingKeys<TermsOfService> keys{
+        {"remoteURL", &TermsOfService::remoteURL},
+        {"remoteVersion", &TermsOfService::remoteVersion},
+        {"remoteEffectiveDate", &TermsOfService::remoteEffectiveDate, Foundation::Date::distantPast()},
+        {"lastAcceptedVersion", &TermsOfService::lastAcceptedVersion},
+        {"shouldNotifyNewVersion", &TermsOfService::shouldNotifyNewVersion, false},
+        {"lastSkippedVersion", &TermsOfService::lastSkippedVersion},
+    };
+    return keys;
 }
 
-Foundation::Decoded<TermsOfService> TermsOfService::decode(const Foundation::Decoder& decoder) {
-    auto container = decoder.container();
-    if (!container) return tl::unexpected(std::move(container.error()));
-    const auto& c = *container;
-    auto url = required<Foundation::URL>(c, "remoteURL");
-    if (!url) return tl::unexpected(std::move(url.error()));
-    auto version = required<std::string>(c, "remoteVersion");
-    if (!version) return tl::unexpected(std::move(version.error()));
-    auto date = c.decodeIfPresent<Foundation::Date>("remoteEffectiveDate");
-    if (!date) return tl::unexpected(std::move(date.error()));
-    auto accepted = c.decodeIfPresent<std::string>("lastAcceptedVersion");
-    if (!accepted) return tl::unexpected(std::move(accepted.error()));
-    auto notify = c.decodeIfPresent<bool>("shouldNotifyNewVersion");
-    if (!notify) return tl::unexpected(std::move(notify.error()));
-    auto skipped = c.decodeIfPresent<std::string>("lastSkippedVersion");
-    if (!skipped) return tl::unexpected(std::move(skipped.error()));
-    return TermsOfService{std::move(*url), std::move(*version), date->value_or(Foundation::Date::distantPast()),
-                          std::move(*accepted), notify->value_or(false), std::move(*skipped)};
-}
-
-Foundation::EncodeResult PrivacyNotice::encode(const Foundation::Encoder& encoder) const {
-    auto c = encoder.container();
-    if (auto r = c.encode("remoteURL", remoteURL); !r) return r;
-    if (auto r = c.encode("remoteVersion", remoteVersion); !r) return r;
-    if (auto r = c.encodeIfPresent("lastAcknowledgedVersion", lastAcknowledgedVersion); !r) return r;
-    return c.encode("shouldNotifyNewVersion", shouldNotifyNewVersion);
-}
-
-Foundation::Decoded<PrivacyNotice> PrivacyNotice::decode(const Foundation::Decoder& decoder) {
-    auto container = decoder.container();
-    if (!container) return tl::unexpected(std::move(container.error()));
-    const auto& c = *container;
-    auto url = required<Foundation::URL>(c, "remoteURL");
-    if (!url) return tl::unexpected(std::move(url.error()));
-    auto version = required<std::string>(c, "remoteVersion");
-    if (!version) return tl::unexpected(std::move(version.error()));
-    auto acknowledged = c.decodeIfPresent<std::string>("lastAcknowledgedVersion");
-    if (!acknowledged) return tl::unexpected(std::move(acknowledged.error()));
-    auto notify = c.decodeIfPresent<bool>("shouldNotifyNewVersion");
-    if (!notify) return tl::unexpected(std::move(notify.error()));
-    return PrivacyNotice{std::move(*url), std::move(*version), std::move(*acknowledged), notify->value_or(false)};
+const Foundation::CodingKeys<PrivacyNotice>& PrivacyNotice::codingKeys() {
+    static const Foundation::CodingKeys<PrivacyNotice> keys{
+        {"remoteURL", &PrivacyNotice::remoteURL},
+        {"remoteVersion", &PrivacyNotice::remoteVersion},
+        {"lastAcknowledgedVersion", &PrivacyNotice::lastAcknowledgedVersion},
+        {"shouldNotifyNewVersion", &PrivacyNotice::shouldNotifyNewVersion, false},
+    };
+    return keys;
 }
 
 Mornel::JSONValue FirstAcceptance::parameters() const {
@@ -116,23 +80,12 @@ bool LegalState::shouldShowPrivacyNoticeUpdate() const {
     return notice.shouldNotifyNewVersion;
 }
 
-Foundation::EncodeResult LegalState::encode(const Foundation::Encoder& encoder) const {
-    auto c = encoder.container();
-    if (auto r = c.encode("termsOfService", termsOfService); !r) return r;
-    return c.encode("privacyNotice", privacyNotice);
-}
-
-Foundation::Decoded<LegalState> LegalState::decode(const Foundation::Decoder& decoder) {
-    auto container = decoder.container();
-    if (!container) return tl::unexpected(std::move(container.error()));
-    auto terms = container->decode<Mornel::LateInit<Models::Legal::TermsOfService>>("termsOfService");
-    if (!terms) return tl::unexpected(std::move(terms.error()));
-    auto notice = container->decode<Mornel::LateInit<Models::Legal::PrivacyNotice>>("privacyNotice");
-    if (!notice) return tl::unexpected(std::move(notice.error()));
-    LegalState state;
-    state.termsOfService = std::move(*terms);
-    state.privacyNotice = std::move(*notice);
-    return state;
+const Foundation::CodingKeys<LegalState>& LegalState::codingKeys() {
+    static const Foundation::CodingKeys<LegalState> keys{
+        {"termsOfService", &LegalState::termsOfService},
+        {"privacyNotice", &LegalState::privacyNotice},
+    };
+    return keys;
 }
 
 } // namespace Mivell

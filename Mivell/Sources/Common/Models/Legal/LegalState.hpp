@@ -30,8 +30,7 @@ struct TermsOfService {
     // Address and version required; a missing or null effective date is the
     // distant past, a missing flag false, missing versions none. The absent
     // optional versions are left out when encoding.
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
-    static Foundation::Decoded<TermsOfService> decode(const Foundation::Decoder& decoder);
+    static const Foundation::CodingKeys<TermsOfService>& codingKeys();
     friend bool operator==(const TermsOfService&, const TermsOfService&) = default;
 };
 
@@ -41,8 +40,8 @@ struct PrivacyNotice {
     std::optional<std::string> lastAcknowledgedVersion;
     bool shouldNotifyNewVersion = false;
 
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
-    static Foundation::Decoded<PrivacyNotice> decode(const Foundation::Decoder& decoder);
+    // The same: a missing flag false, a missing version none.
+    static const Foundation::CodingKeys<PrivacyNotice>& codingKeys();
     friend bool operator==(const PrivacyNotice&, const PrivacyNotice&) = default;
 };
 
@@ -118,9 +117,9 @@ struct LegalState {
         return privacyNotice->remoteURL;
     }
 
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
-    // Both keys required (null: unset); the consent state starts empty.
-    static Foundation::Decoded<LegalState> decode(const Foundation::Decoder& decoder);
+    // Both keys required (null: unset); the consent state is not coded and
+    // starts empty.
+    static const Foundation::CodingKeys<LegalState>& codingKeys();
     friend bool operator==(const LegalState&, const LegalState&) = default;
 };
 

@@ -1,16 +1,5 @@
 #include "Mivell/Sources/Common/Models/Marketing/MarketingState.hpp"
 
-#include "Platform/Runtime/RawTextTable.hpp"
-
-template <>
-struct Foundation::RawRepresentable<Mivell::MarketingState::CoarseConversionValue>
-    : Runtime::RawTextCoding<Mivell::MarketingState::CoarseConversionValue, Mivell::toString,
-                                       Mivell::coarseConversionValueFromString> {};
-template <>
-struct Foundation::RawRepresentable<Mivell::MarketingState::SKANStrategy>
-    : Runtime::RawTextCoding<Mivell::MarketingState::SKANStrategy, Mivell::toString,
-                                       Mivell::skanStrategyFromString> {};
-
 namespace Mivell {
 namespace {
 

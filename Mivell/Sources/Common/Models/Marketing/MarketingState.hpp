@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Coding/JSONCoding.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -36,3 +37,13 @@ std::string_view toString(MarketingState::SKANStrategy value);  // "old", "skan3
 std::optional<MarketingState::SKANStrategy> skanStrategyFromString(std::string_view text);
 
 } // namespace Mivell
+
+// Both enumerations are coded as their raw texts.
+template <>
+struct Foundation::RawRepresentable<Mivell::MarketingState::CoarseConversionValue>
+    : Runtime::RawTextCoding<Mivell::MarketingState::CoarseConversionValue, Mivell::toString,
+                                       Mivell::coarseConversionValueFromString> {};
+template <>
+struct Foundation::RawRepresentable<Mivell::MarketingState::SKANStrategy>
+    : Runtime::RawTextCoding<Mivell::MarketingState::SKANStrategy, Mivell::toString,
+                                       Mivell::skanStrategyFromString> {};

@@ -25,26 +25,14 @@ Foundation::Error toError(LoadingError error) {
                                     std::string(description(error)));
 }
 
-Foundation::Decoded<Metadata> Metadata::decode(const Foundation::Decoder& decoder) {
-    auto container = decoder.container();
-    if (!container) return tl::unexpected(std::move(container.error()));
-    auto deploymentId = container->decode<std::int64_t>("deployment_id");
-    if (!deploymentId) return tl::unexpected(std::move(deploymentId.error()));
-    auto jsonURL = container->decode<Foundation::URL>("json_url");
-    if (!jsonURL) return tl::unexpected(std::move(jsonURL.error()));
-    auto timestamp = container->decode<double>("timestamp");
-    if (!timestamp) return tl::unexpected(std::move(timestamp.error()));
-    auto language = container->decodeIfPresent<std::string>("language");
-    if (!language) return tl::unexpected(std::move(language.error()));
-    return Metadata{*deploymentId, std::move(*jsonURL), *timestamp, std::move(*language)};
-}
-
-Foundation::EncodeResult Metadata::encode(const Foundation::Encoder& encoder) const {
-    auto container = encoder.container();
-    if (auto r = container.encode("deployment_id", deploymentId); !r) return r;
-    if (auto r = container.encode("json_url", jsonURL); !r) return r;
-    if (auto r = container.encode("timestamp", timestamp); !r) return r;
-    return container.encodeIfPresent("language", language);
+const Foundation::CodingKeys<Metadata>& Metadata::codingKeys() {
+    static const Foundation::CodingKeys<Metadata> keys{
+        {"deployment_id", &Metadata::deploymentId},
+        {"json_url", &Metadata::jsonURL},
+        {"timestamp", &Metadata::timestamp},
+        {"language", &Metadata::language},
+    };
+    return keys;
 }
 
 } // namespace Mivell::Models::RemoteContents

@@ -53,8 +53,7 @@ struct Metadata {
     std::optional<std::string> language;
 
     // "deployment_id", "json_url", "timestamp", and "language" only when there is one.
-    static Foundation::Decoded<Metadata> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<Metadata>& codingKeys();
 
     friend bool operator==(const Metadata&, const Metadata&) = default;
 };

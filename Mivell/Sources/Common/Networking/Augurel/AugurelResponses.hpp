@@ -43,8 +43,7 @@ struct AdNetworkResponse {
     std::optional<std::int64_t> fineValue;
     std::optional<Models::Augurel::AdNetwork::CoarseConversionValue> coarseValue;
 
-    static Foundation::Decoded<AdNetworkResponse> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<AdNetworkResponse>& codingKeys();
     friend bool operator==(const AdNetworkResponse&, const AdNetworkResponse&) = default;
 };
 

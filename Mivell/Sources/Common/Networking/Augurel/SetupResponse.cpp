@@ -3,63 +3,6 @@
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 
 namespace Mivell::Augurel {
-namespace {
-
-// Reads the members in order; the first failure is kept and ends the reading.
-class Reader {
-public:
-    explicit Reader(const Foundation::KeyedDecodingContainer& container) : container_(container) {}
-
-    template <class T>
-    T required(std::string_view key) {
-        if (error_) return fallback<T>();
-        auto value = container_.decode<T>(key);
-        if (!value) {
-            error_ = std::move(value.error());
-            return fallback<T>();
-        }
-        return std::move(*value);
-    }
-
-    // Missing or null: the default.
-    template <class T>
-    T optional(std::string_view key, T defaultValue) {
-        if (error_) return defaultValue;
-        auto value = container_.decodeIfPresent<T>(key);
-        if (!value) {
-            error_ = std::move(value.error());
-            return defaultValue;
-        }
-        return value->value_or(std::move(defaultValue));
-    }
-
-    SKANStrategy strategy(std::string_view key) {
-        auto text = optional<std::optional<std::string>>(key, std::nullopt);
-        if (error_ || !text) return SKANStrategy::old;
-        auto strategy = skanStrategyFromString(*text);
-        if (!strategy)
-            error_ = container_.dataCorruptedError(key, "Cannot initialize SKANStrategy from invalid String value " + *text);
-        return strategy.value_or(SKANStrategy::old);
-    }
-
-    const std::optional<Foundation::DecodingError>& error() const { return error_; }
-
-private:
-    template <class T>
-    static T fallback() {
-        if constexpr (std::is_same_v<T, Foundation::URL>) {
-            return Foundation::URL::fileURLWithPath("/", true);
-        } else {
-            return T{};
-        }
-    }
-
-    const Foundation::KeyedDecodingContainer& container_;
-    std::optional<Foundation::DecodingError> error_;
-};
-
-} // namespace
-
 std::optional<Foundation::URL> secureLegalLink(const Foundation::URL& url) {
     if (url.scheme() != std::optional<std::string>("https") || !url.host() || url.host()->empty()) return std::nullopt;
     return url;
@@ -68,65 +11,32 @@ std::optional<Foundation::URL> secureLegalLink(const Foundation::URL& url) {
 std::optional<Foundation::URL> MivellRemoteConfiguration::termsOfServiceLink() const { return secureLegalLink(tosURL); }
 std::optional<Foundation::URL> MivellRemoteConfiguration::privacyNoticeLink() const { return secureLegalLink(pnURL); }
 
-Foundation::Decoded<MivellRemoteConfiguration> MivellRemoteConfiguration::decode(const Foundation::Decoder& decoder) {
-    auto container = decoder.container();
-    if (!container) return tl::unexpected(std::move(container.error()));
-    Reader r(*container);
-    MivellRemoteConfiguration value{
-        r.required<std::int64_t>("soft_trigger_factor"),
-        r.required<std::int64_t>("hard_trigger_factor"),
-        r.required<std::int64_t>("max_requests_per_version"),
-        r.required<double>("min_time_between_requests"),
-        r.required<bool>("review_skip_survey"),
-        r.required<double>("review_show_native_prompt_chance"),
-        r.required<std::string>("__terms_of_service_version__"),
-        r.required<Foundation::URL>("__terms_of_service_url__"),
-        r.required<std::string>("__terms_of_service_effective_date__"),
-        r.required<std::string>("__privacy_policy_version__"),
-        r.required<Foundation::URL>("__privacy_policy_url__"),
-        r.optional<std::vector<std::string>>("tavlo_technical_events", {}),
-        r.optional<std::vector<std::string>>("tavlo_profiling_only_events", {}),
-        r.required<bool>("__is_testflight__"),
-        r.required<bool>("__is_baseline__"),
-        r.required<std::map<std::string, std::int64_t>>("__experiments__"),
-        r.required<SemanticVersion>("__min_required_build_version__"),
-        r.required<std::string>("__encryption_algorithm__"),
-        r.required<std::string>("__encryption_key_id__"),
-        r.required<std::string>("__encryption_public_key__"),
-        r.strategy("skan_strategy"),
+const Foundation::CodingKeys<MivellRemoteConfiguration>& MivellRemoteConfiguration::codingKeys() {
+    using C = MivellRemoteConfiguration;
+    static const Foundation::CodingKeys<C> keys{
+        {"soft_trigger_factor", &C::softTriggersFactor},
+        {"hard_trigger_factor", &C::hardTriggersFactor},
+        {"max_requests_per_version", &C::reviewMaxRequestsPerVersion},
+        {"min_time_between_requests", &C::reviewMinTimeBetweenRequests},
+        {"review_skip_survey", &C::reviewSkipSurvey},
+        {"review_show_native_prompt_chance", &C::reviewShowNativePromptChance},
+        {"__terms_of_service_version__", &C::tosVersion},
+        {"__terms_of_service_url__", &C::tosURL},
+        {"__terms_of_service_effective_date__", &C::tosEffectiveDateString},
+        {"__privacy_policy_version__", &C::pnVersion},
+        {"__privacy_policy_url__", &C::pnURL},
+        {"tavlo_technical_events", &C::tavloTecnicalEvents, {}},
+        {"tavlo_profiling_only_events", &C::tavloProfilingOnlyEvents, {}},
+        {"__is_testflight__", &C::isTestFlight},
+        {"__is_baseline__", &C::isBaselineUser},
+        {"__experiments__", &C::experiments},
+        {"__min_required_build_version__", &C::minRequiredBuildVersion},
+        {"__encryption_algorithm__", &C::encryptionAlgorithm},
+        {"__encryption_key_id__", &C::encryptionKeyID},
+        {"__encryption_public_key__", &C::encryptionPublicKey},
+        {"skan_strategy", &C::skanStrategy, SKANStrategy::old},
     };
-    if (r.error()) return tl::unexpected(*r.error());
-    return value;
-}
-
-Foundation::EncodeResult MivellRemoteConfiguration::encode(const Foundation::Encoder& encoder) const {
-    auto c = encoder.container();
-    Foundation::EncodeResult result;
-    auto put = [&](std::string_view key, const auto& member) {
-        if (result) result = c.encode(key, member);
-    };
-    put("soft_trigger_factor", softTriggersFactor);
-    put("hard_trigger_factor", hardTriggersFactor);
-    put("max_requests_per_version", reviewMaxRequestsPerVersion);
-    put("min_time_between_requests", reviewMinTimeBetweenRequests);
-    put("review_skip_survey", reviewSkipSurvey);
-    put("review_show_native_prompt_chance", reviewShowNativePromptChance);
-    put("__terms_of_service_version__", tosVersion);
-    put("__terms_of_service_url__", tosURL);
-    put("__terms_of_service_effective_date__", tosEffectiveDateString);
-    put("__privacy_policy_version__", pnVersion);
-    put("__privacy_policy_url__", pnURL);
-    put("tavlo_technical_events", tavloTecnicalEvents);
-    put("tavlo_profiling_only_events", tavloProfilingOnlyEvents);
-    put("__is_testflight__", isTestFlight);
-    put("__is_baseline__", isBaselineUser);
-    put("__experiments__", experiments);
-    put("__min_required_build_version__", minRequiredBuildVersion);
-    put("__encryption_algorithm__", encryptionAlgorithm);
-    put("__encryption_key_id__", encryptionKeyID);
-    put("__encryption_public_key__", encryptionPublicKey);
-    put("skan_strategy", std::string(toString(skanStrategy)));
-    return result;
+    return keys;
 }
 
 const Foundation::CodingKeys<PrivacyNotice>& PrivacyNotice::codingKeys() {

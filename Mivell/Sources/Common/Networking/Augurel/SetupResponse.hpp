@@ -47,8 +47,7 @@ struct MivellRemoteConfiguration {
     std::optional<Foundation::URL> termsOfServiceLink() const;
     std::optional<Foundation::URL> privacyNoticeLink() const;
 
-    static Foundation::Decoded<MivellRemoteConfiguration> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<MivellRemoteConfiguration>& codingKeys();
     friend bool operator==(const MivellRemoteConfiguration&, const MivellRemoteConfiguration&) = default;
 };
 
