@@ -27,6 +27,7 @@
 #include <sstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace PageRoads;
@@ -158,12 +159,22 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     const auto white = [](const std::optional<Page::Colour>& colour) {
         return colour && colour->red > 250 && colour->green > 250 && colour->blue > 250;
     };
+    // The class's video keeps the picture changing, so a changed picture
+    // does not say the tap has been drawn: the rows are looked at until they
+    // show the choice, within a budget of real time for the page to follow.
+    const auto shows = [&](const std::string& name, const auto& holds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            page.settled();
+            if (holds(rowColour(name))) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    };
     ASSERT_TRUE(page.click(kSound));
-    page.pictureChanged(3);
+    EXPECT_TRUE(shows(kSound, tinted)) << "the chosen row is tinted";
     EXPECT_TRUE(page.find("live.ambientSoundPopup")) << "the chooser stays open for another choice";
-    page.settled();
-    EXPECT_TRUE(tinted(rowColour(kSound))) << "the chosen row is tinted";
-    EXPECT_TRUE(white(rowColour("No Ambient"))) << "\"No Ambient\" is no longer chosen";
+    EXPECT_TRUE(shows("No Ambient", white)) << "\"No Ambient\" is no longer chosen";
     page.save(kRoad, "ambient-chosen");
     // A click beside the chooser closes it.
     ASSERT_TRUE(page.clickAt(620, 120));
