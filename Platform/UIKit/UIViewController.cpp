@@ -1,7 +1,6 @@
 #include "Platform/UIKit/UIViewController.hpp"
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
@@ -43,56 +42,6 @@ void afterTransition(bool animated, std::function<void()> work) {
         work();
     }
 }
-// A presented view leaving over the transition, a frame at a time on the
-// main clock: sliding down out of the window (cover vertical) or fading out
-// (the other styles). Its transform and alpha come back once it is gone.
-class Leaving : public std::enable_shared_from_this<Leaving> {
-public:
-    static std::shared_ptr<Leaving> start(const std::shared_ptr<UIView>& view, UIModalTransitionStyle style) {
-        auto leaving = std::make_shared<Leaving>();
-        leaving->view_ = view;
-        leaving->transform_ = view->transform();
-        leaving->alpha_ = view->alpha();
-        leaving->slides_ = style == UIModalTransitionStyle::coverVertical;
-        if (auto window = view->window()) leaving->distance_ = window->bounds().height() - view->frame().minY();
-        leaving->began_ = Dispatch::MainClock::seconds();
-        leaving->next();
-        return leaving;
-    }
-    // Puts the view back as it was and stops the steps.
-    void end() {
-        if (ended_) return;
-        ended_ = true;
-        if (auto view = view_.lock()) {
-            view->setTransform(transform_);
-            view->setAlpha(alpha_);
-        }
-    }
-
-private:
-    static constexpr double frameSeconds = 1.0 / 60;
-    void next() {
-        Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() + frameSeconds,
-                                                   [self = shared_from_this()] { self->step(); });
-    }
-    void step() {
-        auto view = view_.lock();
-        if (ended_ || !view) return;
-        const double t = std::clamp((Dispatch::MainClock::seconds() - began_) / UIViewController::transitionDuration, 0.0, 1.0);
-        const double eased = t * t * (3 - 2 * t);
-        if (slides_) view->setTransform(transform_.concatenating(CGAffineTransform::translation(0, distance_ * eased)));
-        else view->setAlpha(alpha_ * (1 - eased));
-        if (t < 1) next();
-    }
-
-    std::weak_ptr<UIView> view_;
-    CGAffineTransform transform_;
-    CGFloat alpha_ = 1;
-    CGFloat distance_ = 0;
-    bool slides_ = true;
-    bool ended_ = false;
-    double began_ = 0;
-};
 } // namespace
 
 UIViewController::UIViewController() = default;
@@ -252,11 +201,7 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
         top->beingDismissed_ = true;
         top->beginAppearanceTransition(false, animated);
         if (covered && context(me)->inWindow()) context(me)->beginAppearanceTransition(true, animated);
-        std::shared_ptr<Leaving> leaving;
-        if (animated && UIView::areAnimationsEnabled() && top->view_ && top->view_->window())
-            leaving = Leaving::start(top->view_, top->modalTransitionStyle);
-        afterTransition(animated, [me, top, animated, completion = std::move(completion), covered, leaving] {
-            if (leaving) leaving->end();
+        afterTransition(animated, [me, top, animated, completion = std::move(completion), covered] {
             me->finishDismissal(top, animated, completion, covered);
         });
         return;

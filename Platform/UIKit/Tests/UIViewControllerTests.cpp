@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 using namespace UIKit;
 
 namespace {
@@ -64,44 +62,6 @@ TEST(UIViewController, PresentationChainsAndDismissal) {
     root->present(first, false);
     first->dismiss(false);
     EXPECT_EQ(root->presentedViewController(), nullptr);
-}
-
-TEST(UIViewController, AnAnimatedDismissalMovesThePresentedViewAwayAFrameAtATime) {
-    struct Case {
-        UIModalTransitionStyle style;
-        bool slides; // else it fades
-    };
-    for (const auto& c : {Case{UIModalTransitionStyle::coverVertical, true},
-                          Case{UIModalTransitionStyle::crossDissolve, false}}) {
-        auto window = std::make_shared<UIWindow>(CGRect(0, 0, 390, 844));
-        auto root = std::make_shared<UIViewController>();
-        window->setRootViewController(root);
-        auto presented = std::make_shared<UIViewController>();
-        presented->modalPresentationStyle = UIModalPresentationStyle::overFullScreen;
-        presented->modalTransitionStyle = c.style;
-        root->present(presented, false);
-        auto view = presented->view();
-        Dispatch::MainClock::useManualTime();
-        root->dismiss(true);
-        // How far it has gone: down the window, or out of sight.
-        auto gone = [&] { return c.slides ? view->transform().ty / 844 : 1 - view->alpha(); };
-        std::vector<double> steps;
-        for (double at = 0.1; at < UIViewController::transitionDuration; at += 0.1) {
-            Dispatch::MainClock::advance(0.1);
-            EXPECT_EQ(view->window(), window) << "still there at " << at << " s";
-            steps.push_back(gone());
-            EXPECT_GT(steps.back(), steps.size() > 1 ? steps[steps.size() - 2] : 0.0) << "moved on by " << at << " s";
-            EXPECT_LT(steps.back(), 1.0) << "not yet gone at " << at << " s";
-            if (c.slides) EXPECT_EQ(view->alpha(), 1);
-            else EXPECT_EQ(view->transform(), CGAffineTransform::identity());
-        }
-        Dispatch::MainClock::advance(UIViewController::transitionDuration);
-        Dispatch::MainClock::useRealTime();
-        EXPECT_EQ(view->superview(), nullptr);
-        EXPECT_EQ(root->presentedViewController(), nullptr);
-        EXPECT_EQ(view->transform(), CGAffineTransform::identity()) << "put back for a later presentation";
-        EXPECT_EQ(view->alpha(), 1);
-    }
 }
 
 TEST(UIViewController, PresentingTwiceChangesNothingAndWarns) {
