@@ -108,8 +108,10 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     // two screenshots a few seconds apart differ. Meanwhile the page counts
     // the pictures it receives, and the app's CPU time is read.
     {
-        const std::string before = chromium.imageChecksum("screen");
-        ASSERT_FALSE(before.empty());
+        // While the class plays the page keeps loading new pictures; a picture
+        // still loading has no pixels to read, so wait for a loaded one.
+        std::string before;
+        ASSERT_TRUE(chromium.waitFor([&] { return !(before = chromium.imageChecksum("screen")).empty(); }, 10));
         ASSERT_TRUE(chromium.evaluate("window.classPictures = 0; document.getElementById('screen')"
                                       ".addEventListener('load', () => ++window.classPictures); 'counting'"));
         const double cpuBefore = groupCpuSeconds(script.group());
@@ -121,7 +123,10 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
         const double seconds = elapsed();
         const double cpu = groupCpuSeconds(script.group()) - cpuBefore;
         const double app = groupCpuSeconds(script.group(), "Zave") - appBefore;
-        EXPECT_NE(chromium.imageChecksum("screen"), before) << "the class's picture moved on the page";
+        std::string after;
+        chromium.waitFor([&] { return !(after = chromium.imageChecksum("screen")).empty(); }, 10);
+        EXPECT_FALSE(after.empty());
+        EXPECT_NE(after, before) << "the class's picture moved on the page";
         ASSERT_TRUE(received);
         const int pictures = std::atoi(received->c_str());
         EXPECT_GT(pictures, 0);
