@@ -5,11 +5,14 @@
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace UIKit {
 
@@ -42,6 +45,84 @@ void afterTransition(bool animated, std::function<void()> work) {
         work();
     }
 }
+// A presented view leaving over the transition, a frame at a time on the
+// main clock: sliding down out of the window (cover vertical) or fading out
+// (the other styles). Its transform and alpha come back once it is gone.
+// While it leaves, a touch on it ends at the view itself: its controls, which
+// move under the finger, and its own recognisers take none, and neither do
+// the views it still covers.
+class Leaving : public std::enable_shared_from_this<Leaving> {
+public:
+    static std::shared_ptr<Leaving> start(const std::shared_ptr<UIView>& view, UIModalTransitionStyle style) {
+        auto leaving = std::make_shared<Leaving>();
+        leaving->view_ = view;
+        leaving->transform_ = view->transform();
+        leaving->alpha_ = view->alpha();
+        leaving->slides_ = style == UIModalTransitionStyle::coverVertical;
+        if (auto window = view->window()) leaving->distance_ = window->bounds().height() - view->frame().minY();
+        for (auto& subview : view->subviews()) {
+            leaving->interactive_.emplace_back(subview, subview->isUserInteractionEnabled());
+            subview->setUserInteractionEnabled(false);
+        }
+        for (auto& recognizer : view->gestureRecognizers()) {
+            leaving->recognizers_.emplace_back(recognizer, recognizer->isEnabled());
+            recognizer->setEnabled(false);
+        }
+        leaving->began_ = Dispatch::DispatchTime::now();
+        leaving->ends_ = leaving->began_ + UIViewController::transitionDuration;
+        leaving->next();
+        return leaving;
+    }
+    // Puts the view back as it was and stops the steps.
+    void end() {
+        if (ended_) return;
+        ended_ = true;
+        if (auto view = view_.lock()) {
+            view->setTransform(transform_);
+            view->setAlpha(alpha_);
+        }
+        for (auto& [subview, enabled] : interactive_)
+            if (auto kept = subview.lock()) kept->setUserInteractionEnabled(enabled);
+        for (auto& [recognizer, enabled] : recognizers_)
+            if (auto kept = recognizer.lock()) kept->setEnabled(enabled);
+    }
+
+private:
+    static constexpr double frameSeconds = 1.0 / 60;
+    // The next step comes a frame later, or at the transition's end if that
+    // is sooner; the step at the end is the last, so nothing stays waiting on
+    // the main clock once the transition is over.
+    void next() {
+        Dispatch::DispatchQueue::main().asyncAfter(std::min(Dispatch::DispatchTime::now() + frameSeconds, ends_),
+                                                   [self = shared_from_this()] { self->step(); });
+    }
+    void step() {
+        auto view = view_.lock();
+        if (ended_ || !view) return;
+        const auto now = Dispatch::DispatchTime::now();
+        const double t = now >= ends_ ? 1.0
+                                      : std::clamp(seconds(began_.distance(now)) / UIViewController::transitionDuration,
+                                                   0.0, 1.0);
+        const double eased = t * t * (3 - 2 * t);
+        if (slides_) view->setTransform(transform_.concatenating(CGAffineTransform::translation(0, distance_ * eased)));
+        else view->setAlpha(alpha_ * (1 - eased));
+        if (now < ends_) next();
+    }
+    static double seconds(Dispatch::DispatchTimeInterval interval) {
+        return static_cast<double>(interval.totalNanoseconds().value_or(0)) / 1e9;
+    }
+
+    std::weak_ptr<UIView> view_;
+    CGAffineTransform transform_;
+    CGFloat alpha_ = 1;
+    CGFloat distance_ = 0;
+    bool slides_ = true;
+    std::vector<std::pair<std::weak_ptr<UIView>, bool>> interactive_;
+    std::vector<std::pair<std::weak_ptr<UIGestureRecognizer>, bool>> recognizers_;
+    bool ended_ = false;
+    Dispatch::DispatchTime began_;
+    Dispatch::DispatchTime ends_;
+};
 } // namespace
 
 UIViewController::UIViewController() = default;
@@ -201,7 +282,11 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
         top->beingDismissed_ = true;
         top->beginAppearanceTransition(false, animated);
         if (covered && context(me)->inWindow()) context(me)->beginAppearanceTransition(true, animated);
-        afterTransition(animated, [me, top, animated, completion = std::move(completion), covered] {
+        std::shared_ptr<Leaving> leaving;
+        if (animated && UIView::areAnimationsEnabled() && top->view_ && top->view_->window())
+            leaving = Leaving::start(top->view_, top->modalTransitionStyle);
+        afterTransition(animated, [me, top, animated, completion = std::move(completion), covered, leaving] {
+            if (leaving) leaving->end();
             me->finishDismissal(top, animated, completion, covered);
         });
         return;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -163,8 +165,34 @@ TEST(ProfileRoadChild, DISABLED_ChangeNameAndReminders) {
     EXPECT_EQ(app.state()->userData.onboarding.name, std::optional<std::string>(newName));
     EXPECT_NE(app.driver->findByText(newName), nullptr) << "the about-you page shows the new name";
     app.picture("profile", "about-you-renamed");
-    tapTo(app, "aboutYou.close", "mainTabbar");
-    if (HasFatalFailure()) return;
+    // The page slides down over the tab bar as it closes; a touch on the home
+    // tab as the page's rows pass under it lands on the leaving page: neither
+    // a row (which opens its sheet on touch down) nor the tab bar takes it.
+    std::shared_ptr<UIKit::UIView> leaving = app.driver->findByIdentifier("aboutYou.close");
+    while (leaving && !leaving->viewController()) leaving = leaving->superview();
+    ASSERT_NE(leaving, nullptr);
+    const auto home = app.driver->findByIdentifier("tab.home");
+    ASSERT_NE(home, nullptr);
+    std::vector<std::shared_ptr<UIKit::UIView>> rows;
+    for (const char* id : {"aboutYou.name", "aboutYou.birthYear", "aboutYou.gender"})
+        if (auto row = app.driver->findByIdentifier(id)) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 3u);
+    const auto rowUnderHome = [&] {
+        const double y = app.driver->screenCenter(*home).y;
+        return std::any_of(rows.begin(), rows.end(), [&](const auto& row) {
+            return std::abs(app.driver->screenCenter(*row).y - y) < row->bounds().height() / 2;
+        });
+    };
+    ASSERT_FALSE(rowUnderHome());
+    ASSERT_TRUE(app.driver->tap("aboutYou.close"));
+    ASSERT_TRUE(app.untilAdvancing(rowUnderHome, 0.005, 1)) << "no row passed under the home tab";
+    ASSERT_TRUE(leaving->viewController()->isBeingDismissed()) << "still leaving";
+    ASSERT_TRUE(app.driver->tap("tab.home"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return Roads::frontRoute(app) == "mainTabbar"; })) << Roads::frontRoute(app);
+    app.driver->advance(0.5);
+    auto bar = app.rootAs<MainTabbar>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->selectedViewController(), bar->profileViewController()) << "the touch reached the tab bar";
     app.picture("profile", "profile-renamed");
 
     // The reminder time, through the reminder settings and the picker popup.

@@ -1,4 +1,6 @@
+#include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIFeedbackGenerator.hpp"
+#include "Platform/UIKit/UIGestureRecognizer.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
@@ -6,6 +8,8 @@
 #include "Platform/Runtime/Log.hpp"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace UIKit;
 
@@ -62,6 +66,86 @@ TEST(UIViewController, PresentationChainsAndDismissal) {
     root->present(first, false);
     first->dismiss(false);
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST(UIViewController, AnAnimatedDismissalMovesThePresentedViewAwayAFrameAtATime) {
+    struct Case {
+        UIModalTransitionStyle style;
+        bool slides; // else it fades
+    };
+    for (const auto& c : {Case{UIModalTransitionStyle::coverVertical, true},
+                          Case{UIModalTransitionStyle::crossDissolve, false}}) {
+        auto window = std::make_shared<UIWindow>(CGRect(0, 0, 390, 844));
+        auto root = std::make_shared<UIViewController>();
+        window->setRootViewController(root);
+        auto presented = std::make_shared<UIViewController>();
+        presented->modalPresentationStyle = UIModalPresentationStyle::overFullScreen;
+        presented->modalTransitionStyle = c.style;
+        root->present(presented, false);
+        auto view = presented->view();
+        Dispatch::MainClock::useManualTime();
+        root->dismiss(true);
+        // How far it has gone: down the window, or out of sight.
+        auto gone = [&] { return c.slides ? view->transform().ty / 844 : 1 - view->alpha(); };
+        std::vector<double> steps;
+        double at = 0;
+        for (; at + 0.1 < UIViewController::transitionDuration; at += 0.1) {
+            Dispatch::MainClock::advance(0.1);
+            EXPECT_EQ(view->window(), window) << "still there at " << at + 0.1 << " s";
+            steps.push_back(gone());
+            EXPECT_GT(steps.back(), steps.size() > 1 ? steps[steps.size() - 2] : 0.0) << "moved on by " << at + 0.1 << " s";
+            EXPECT_LT(steps.back(), 1.0) << "not yet gone at " << at + 0.1 << " s";
+            if (c.slides) EXPECT_EQ(view->alpha(), 1);
+            else EXPECT_EQ(view->transform(), CGAffineTransform::identity());
+        }
+        // Exactly to the transition's end: gone, and no step left waiting.
+        Dispatch::MainClock::advance(UIViewController::transitionDuration - at);
+        EXPECT_EQ(Dispatch::MainClock::pendingCount(), 0u);
+        Dispatch::MainClock::useRealTime();
+        EXPECT_EQ(view->superview(), nullptr);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_EQ(view->transform(), CGAffineTransform::identity()) << "put back for a later presentation";
+        EXPECT_EQ(view->alpha(), 1);
+    }
+}
+
+TEST(UIViewController, ATouchOnALeavingViewReachesNeitherItsControlsNorWhatItCovers) {
+    auto window = std::make_shared<UIWindow>(CGRect(0, 0, 390, 844));
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto under = std::make_shared<UIView>(CGRect(0, 780, 390, 64)); // a tab bar, say
+    root->view()->addSubview(under);
+    auto presented = std::make_shared<UIViewController>();
+    presented->modalPresentationStyle = UIModalPresentationStyle::fullScreen;
+    auto row = std::make_shared<UIButton>(CGRect(0, 200, 390, 60));
+    auto label = std::make_shared<UIView>(CGRect(0, 300, 390, 60));
+    label->setUserInteractionEnabled(false);
+    presented->view()->addSubview(row);
+    presented->view()->addSubview(label);
+    auto tap = std::make_shared<UITapGestureRecognizer>();
+    presented->view()->addGestureRecognizer(tap);
+    root->present(presented, false);
+    const CGPoint onUnder{195, 812};
+    ASSERT_EQ(window->hitTest(CGPoint{195, 230}, nullptr), row);
+
+    Dispatch::MainClock::useManualTime();
+    root->dismiss(true);
+    Dispatch::MainClock::advance(0.2);
+    // The row has slid down to where the finger is: the touch stays on the leaving view.
+    const CGPoint onRow = row->convert(CGPoint{row->bounds().midX(), row->bounds().midY()}, nullptr);
+    ASSERT_GT(onRow.y, 400);
+    EXPECT_EQ(window->hitTest(onRow, nullptr), presented->view());
+    EXPECT_EQ(window->hitTest(onUnder, nullptr), presented->view());
+    EXPECT_FALSE(tap->isEnabled());
+
+    Dispatch::MainClock::advance(UIViewController::transitionDuration);
+    Dispatch::MainClock::useRealTime();
+    EXPECT_EQ(window->hitTest(onUnder, nullptr), under);
+    // Ready to be presented again as it was.
+    EXPECT_TRUE(row->isUserInteractionEnabled());
+    EXPECT_FALSE(label->isUserInteractionEnabled());
+    EXPECT_TRUE(tap->isEnabled());
 }
 
 TEST(UIViewController, PresentingTwiceChangesNothingAndWarns) {
