@@ -281,20 +281,20 @@ tl::expected<void, Foundation::Error> navigateOnMain(
 
 } // namespace
 
-tl::expected<void, Foundation::Error> Show::sideEffect(const Vornic::AnySideEffectContext& context) const {
-    return navigateOnMain(context, [this](const std::shared_ptr<Navigator>& navigator, Navigator::Done done) {
+tl::expected<void, Foundation::Error> Show::sideEffect(const Vornic::AnySideEffectContext& sideEffectContext) const {
+    return navigateOnMain(sideEffectContext, [this](const std::shared_ptr<Navigator>& navigator, Navigator::Done done) {
         navigator->show(id, animated, this->context, std::move(done));
     });
 }
 
-tl::expected<void, Foundation::Error> Hide::sideEffect(const Vornic::AnySideEffectContext& context) const {
-    return navigateOnMain(context, [this](const std::shared_ptr<Navigator>& navigator, Navigator::Done done) {
+tl::expected<void, Foundation::Error> Hide::sideEffect(const Vornic::AnySideEffectContext& sideEffectContext) const {
+    return navigateOnMain(sideEffectContext, [this](const std::shared_ptr<Navigator>& navigator, Navigator::Done done) {
         navigator->hide(id, animated, this->context, trailing, std::move(done));
     });
 }
 
-tl::expected<void, Foundation::Error> Navigate::sideEffect(const Vornic::AnySideEffectContext& context) const {
-    return navigateOnMain(context, [this](const std::shared_ptr<Navigator>& navigator, Navigator::Done done) {
+tl::expected<void, Foundation::Error> Navigate::sideEffect(const Vornic::AnySideEffectContext& sideEffectContext) const {
+    return navigateOnMain(sideEffectContext, [this](const std::shared_ptr<Navigator>& navigator, Navigator::Done done) {
         navigator->navigate(path, animated, this->context, std::move(done));
     });
 }

@@ -1,8 +1,11 @@
 #include "Tools/TestSupport/ChildTest.hpp"
 
+#include <gtest/gtest.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 extern char** environ;
@@ -11,6 +14,11 @@ namespace TestSupport {
 
 pid_t spawnChildTest(std::string_view testName, const std::vector<std::string>& environment) {
     std::vector<std::string> entries(environment);
+    // The child learns which test started it: what it records (a road's
+    // pictures) belongs to that test's result, not to the disabled child's.
+    if (const auto* parent = ::testing::UnitTest::GetInstance()->current_test_info();
+        parent && !std::getenv(kParentTestVariable))
+        entries.push_back(std::string(kParentTestVariable) + "=" + parent->test_suite_name() + "." + parent->name());
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view inherited(*entry);
         const auto name = inherited.substr(0, inherited.find('=') + 1);

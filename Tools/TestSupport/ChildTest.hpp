@@ -7,6 +7,10 @@
 
 namespace TestSupport {
 
+// Names, in a child's environment, the test ("Suite.Name") that started it;
+// a grandchild keeps the first parent's name.
+inline constexpr const char* kParentTestVariable = "ZAVE_PARENT_TEST";
+
 // Runs one (usually disabled) test of this test binary in a child process,
 // with this process's environment plus `environment` ("NAME=value" entries,
 // which win over inherited ones), and waits for it. Returns its exit status,

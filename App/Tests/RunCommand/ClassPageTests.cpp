@@ -147,17 +147,36 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     // chooser closes, its name on the button, and the choice is reported.
     constexpr const char* kSound = "Soft Rain";
     ASSERT_TRUE(page.clickUntil("live.video", "live.ambientSoundButton"));
-    ASSERT_TRUE(page.clickUntil("live.ambientSoundButton", "live.ambientSoundPopup"));
+    // The button sits at the bottom edge, over the strip where a press held
+    // 0.3 s opens the staff menu in development builds; on a loaded machine
+    // the page's press and release can reach the app that far apart, so the
+    // road presses the button's upper part, above the strip.
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool open = false;
+        while (!open && std::chrono::steady_clock::now() < deadline) {
+            const auto button = page.find("live.ambientSoundButton");
+            ASSERT_TRUE(button) << "the ambient sound button";
+            ASSERT_TRUE(page.clickAt(button->x, button->top() + 4));
+            open = page.waitFor("live.ambientSoundPopup", 3);
+        }
+        ASSERT_TRUE(open) << "the ambient sound chooser";
+    }
     ASSERT_TRUE(page.waitFor(kSound));
     page.quiet();
     page.save(kRoad, "ambient-chooser");
     // The chosen row is drawn with the selection's tint, the others white:
     // the colour beside each row's name, inside the chooser.
-    const auto rowColour = [&](const std::string& name) -> std::optional<Page::Colour> {
-        const auto chooser = page.find("live.ambientSoundPopup"), label = page.find(name);
+    // The button behind the chooser carries the chosen sound's name too, so a
+    // row is looked up while its name is only on the row: the chosen sound's
+    // before the choice, "No Ambient"'s after it.
+    const auto colourBeside = [&](const std::optional<Element>& label) -> std::optional<Page::Colour> {
+        const auto chooser = page.find("live.ambientSoundPopup");
         if (!chooser || !label || label->x < chooser->left() || label->x > chooser->right()) return std::nullopt;
         return page.pixel(label->left() - 8, label->y);
     };
+    const auto soundRow = page.find(kSound);
+    ASSERT_TRUE(soundRow) << kSound << " in the chooser";
     const auto tinted = [](const std::optional<Page::Colour>& colour) {
         return colour && colour->red < 240 && colour->blue > 240;
     };
@@ -167,19 +186,19 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     // The class's video keeps the picture changing, so a changed picture
     // does not say the tap has been drawn: the rows are looked at until they
     // show the choice, within a budget of real time for the page to follow.
-    const auto shows = [&](const std::string& name, const auto& holds) {
+    const auto shows = [&](const auto& row, const auto& holds) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (;;) {
             page.settled();
-            if (holds(rowColour(name))) return true;
+            if (holds(colourBeside(row()))) return true;
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     };
-    ASSERT_TRUE(page.click(kSound));
-    EXPECT_TRUE(shows(kSound, tinted)) << "the chosen row is tinted";
+    ASSERT_TRUE(page.clickAt(soundRow->x, soundRow->y));
+    EXPECT_TRUE(shows([&] { return soundRow; }, tinted)) << "the chosen row is tinted";
     EXPECT_TRUE(page.find("live.ambientSoundPopup")) << "the chooser stays open for another choice";
-    EXPECT_TRUE(shows("No Ambient", white)) << "\"No Ambient\" is no longer chosen";
+    EXPECT_TRUE(shows([&] { return page.find("No Ambient"); }, white)) << "\"No Ambient\" is no longer chosen";
     page.save(kRoad, "ambient-chosen");
     // A click beside the chooser closes it.
     ASSERT_TRUE(page.clickAt(620, 120));

@@ -99,6 +99,37 @@ TEST_F(AnalyticsManagerTest, EventsLeaveInDispatchOrder) {
     EXPECT_EQ(expected, 201);
 }
 
+struct Decrement final : Vornic::StateUpdater<TestState> {
+    void updateState(TestState& state) const override { --state.counter; }
+};
+
+// Jobs queued together run in one pass: each action still runs the tasks of
+// its own type when the types alternate within the pass.
+TEST_F(AnalyticsManagerTest, APassOfAlternatingActionsRunsEachActionsOwnTasks) {
+    auto counted = [](const TestState& p, const TestState& n, const auto&) {
+        return Tavlo::TavloDictionary{{"from", p.counter}, {"to", n.counter}};
+    };
+    setUp({std::make_shared<Mivell::TrackUserAction<TestState, Increment>>("up", nullptr, counted),
+           std::make_shared<Mivell::TrackUserAction<TestState, Decrement>>("down", nullptr, counted)},
+          {});
+    std::vector<Promises::Promise<void>> promises;
+    promises.push_back(store->dispatch(Increment()));
+    promises.push_back(store->dispatch(Decrement()));
+    promises.push_back(store->dispatch(Decrement()));
+    promises.push_back(store->dispatch(Increment()));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !promises.back().isPending(); }));
+    manager->analytics->waitUntilIdle();
+    std::vector<std::string> seen;
+    for (const auto& line : lines->all())
+        if (line.rfind("A: ", 0) == 0) seen.push_back(line);
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "A: event up [\"from\": 0, \"to\": 1]",
+                        "A: event down [\"from\": 1, \"to\": 0]",
+                        "A: event down [\"from\": 0, \"to\": -1]",
+                        "A: event up [\"from\": -1, \"to\": 0]",
+                    }));
+}
+
 // Each job reads the count the client holds and writes it back plus one: two
 // jobs running at once would both read the same count and lose an increment.
 TEST_F(AnalyticsManagerTest, ConcurrentDispatchesOfACountedActionLoseNoIncrement) {

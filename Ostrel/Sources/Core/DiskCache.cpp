@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Coding/JSONText.hpp"
 #include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/Log.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +35,18 @@ std::optional<Metadata> decodeMetadata(const Foundation::Data& data) {
         metadata.emplace(name, value.get<std::string>());
     }
     return metadata;
+}
+
+// Replaces one of an entry's files atomically, without waiting for the disk:
+// whatever a loss of power takes from the cache is fetched again, while four
+// flushes an entry (each file and its folder) held every download of a bulk
+// lookup behind the disk, one at a time under the lock. A failure is logged.
+void writeEntryFile(const std::string& path, const Foundation::Data& bytes) {
+    auto written = Foundation::FileManager::writeAtomically(
+        path, std::span<const std::uint8_t>(bytes.data(), bytes.count()), 0600,
+        Foundation::FileManager::Flush::unflushed);
+    if (!written)
+        Runtime::Log::write(Runtime::Log::Level::error, "Ostrel", "DiskCache", written.error().localizedDescription());
 }
 
 Foundation::Data encodeMetadata(const Metadata& metadata) {
@@ -81,7 +94,6 @@ void DiskCache::createCacheDirIfNeeded(const std::string& path) {
 }
 
 Metadata DiskCache::set(const std::string& key, const AnyCachable& value, const Metadata& metadata) {
-    auto& fileManager = Foundation::FileManager::defaultManager();
     const std::string name = fileName(key);
     const std::string dataPath = cachePath_ + "/" + name;
     Metadata stored = metadata;
@@ -91,8 +103,8 @@ Metadata DiskCache::set(const std::string& key, const AnyCachable& value, const 
                             Foundation::URL::fileURLWithPath(dataPath, false).absoluteString());
     auto bytes = value.toData();
     state_->lock.lock();
-    fileManager.createFile(dataPath, bytes.value_or(Foundation::Data{}));
-    fileManager.createFile(dataPath + "_meta", encodeMetadata(stored));
+    writeEntryFile(dataPath, bytes.value_or(Foundation::Data{}));
+    writeEntryFile(dataPath + "_meta", encodeMetadata(stored));
     state_->lock.unlock();
     return stored;
 }

@@ -197,7 +197,7 @@ tl::expected<bool, Error> FileManager::isExcludedFromBackup(std::string_view pat
 }
 
 tl::expected<void, Error> FileManager::writeAtomically(std::string_view path, std::span<const std::uint8_t> bytes,
-                                                       std::uint32_t permissions) {
+                                                       std::uint32_t permissions, Flush flush) {
     const fs::path target{std::string(path)};
     fs::path directory = target.parent_path();
     if (directory.empty()) directory = ".";
@@ -216,7 +216,7 @@ tl::expected<void, Error> FileManager::writeAtomically(std::string_view path, st
     };
     if (::fchmod(fd, permissions) != 0) return fail("Cannot set permissions of");
     if (!writeAll(fd, bytes)) return fail("Cannot write");
-    if (::fsync(fd) != 0) return fail("Cannot flush");
+    if (flush == Flush::flushed && ::fsync(fd) != 0) return fail("Cannot flush");
     if (retryingClose(fd) != 0) {
         int code = errno;
         ::unlink(temporary.c_str());
@@ -227,6 +227,7 @@ tl::expected<void, Error> FileManager::writeAtomically(std::string_view path, st
         ::unlink(temporary.c_str());
         return tl::unexpected(systemError(code, "Cannot replace", path));
     }
+    if (flush == Flush::unflushed) return {};
     int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return tl::unexpected(systemError(errno, "Cannot flush the folder of", path));
     int synced = ::fsync(dirFd);

@@ -82,12 +82,18 @@ public:
     tl::expected<void, Error> setExcludedFromBackup(std::string_view path, bool excluded) const;
     tl::expected<bool, Error> isExcludedFromBackup(std::string_view path) const;
 
+    // Whether a replacement waits for the disk: `flushed` holds through a loss
+    // of power, `unflushed` through a crash of the program only (enough for
+    // files that can be made again, such as a cache's).
+    enum class Flush { flushed, unflushed };
+
     // Durable, atomic replacement of a file: the bytes go to a temporary file
     // beside it (created with `permissions`), which is flushed to disk, renamed
     // over the target, and the folder is flushed too. A crash at any moment
-    // leaves either the old file or the new one, never a mix.
+    // leaves either the old file or the new one, never a mix. `unflushed`
+    // skips both flushes.
     static tl::expected<void, Error> writeAtomically(std::string_view path, std::span<const std::uint8_t> bytes,
-                                                     std::uint32_t permissions = 0600);
+                                                     std::uint32_t permissions = 0600, Flush flush = Flush::flushed);
 };
 
 } // namespace Foundation

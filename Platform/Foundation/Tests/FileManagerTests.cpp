@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 #include <sys/stat.h>
 
@@ -64,6 +65,30 @@ TEST(FileManager, CreatesReadsListsAndRemovesItems) {
     EXPECT_EQ(missing.error().code(), ENOENT);
     EXPECT_NE(missing.error().localizedDescription().find(file), std::string::npos);
     EXPECT_FALSE(fm.removeItem(file).has_value());
+}
+
+TEST(FileManager, AtomicReplacementFlushedOrNotLeavesOnlyTheNewFile) {
+    auto& fm = FileManager::defaultManager();
+    auto bytes = [](std::string_view text) {
+        return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    };
+    for (auto flush : {FileManager::Flush::flushed, FileManager::Flush::unflushed}) {
+        const auto base = (TestSupport::sandboxRoot() / "Library" / "Replaced").string();
+        std::filesystem::remove_all(base);
+        ASSERT_TRUE(fm.createDirectory(base, true).has_value());
+        const auto file = base + "/entry";
+        ASSERT_TRUE(FileManager::writeAtomically(file, bytes("a longer first text"), 0600, flush).has_value());
+        ASSERT_TRUE(FileManager::writeAtomically(file, bytes("second"), 0640, flush).has_value());
+        EXPECT_EQ(fm.contents(file)->toString(), "second");
+        EXPECT_EQ(fm.attributesOfItem(file)->posixPermissions, 0640u);
+
+        auto inside = FileManager::writeAtomically(file + "/inside", bytes("x"), 0600, flush);
+        ASSERT_FALSE(inside.has_value());
+        EXPECT_NE(inside.error().localizedDescription().find(file), std::string::npos);
+        EXPECT_FALSE(FileManager::writeAtomically(base, bytes("x"), 0600, flush).has_value())
+            << "a folder is not replaced by a file";
+        EXPECT_EQ(*fm.contentsOfDirectory(base), (std::vector<std::string>{"entry"})) << "no temporary files are left";
+    }
 }
 
 TEST(FileManager, BackupExclusionIsKeptOnTheItemAndFailuresAreReported) {

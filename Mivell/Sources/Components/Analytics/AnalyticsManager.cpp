@@ -8,6 +8,7 @@
 #include <atomic>
 #include <ctime>
 #include <mutex>
+#include <typeinfo>
 
 namespace Mivell {
 
@@ -65,25 +66,45 @@ void AnalyticsManagerImpl::enqueue(Vornic::AnyState previousState, Vornic::AnySt
 }
 
 void AnalyticsManagerImpl::drain() {
+    // Jobs of a burst are mostly of a few action types: the tasks of the last
+    // type are kept for the next job instead of being looked up by name again.
+    const std::type_info* lastType = nullptr;
+    const DispatchableTasks* lastTasks = nullptr;
     for (;;) {
-        std::deque<Job> batch;
         {
             std::lock_guard lock(jobsMutex_);
             if (jobs_.empty()) {
                 draining_ = false;
                 return;
             }
-            batch.swap(jobs_);
+            running_.swap(jobs_);
         }
-        for (const auto& job : batch) runTrackingTasks(job.previousState, job.nextState, *job.dispatchable);
+        for (const auto& job : running_) {
+            const std::type_info& type = typeid(*job.dispatchable);
+            if (&type != lastType) {
+                lastType = &type;
+                lastTasks = tasksFor(*job.dispatchable);
+            }
+            runTrackingTasks(job.previousState, job.nextState, *job.dispatchable, lastTasks);
+        }
+        running_.clear();  // keeps its storage for the burst after the next swap
     }
+}
+
+const AnalyticsManagerImpl::DispatchableTasks* AnalyticsManagerImpl::tasksFor(const Vornic::Dispatchable& dispatchable) const {
+    auto found = tasks_.dispatchableTasks.find(dispatchable.dispatchableTypeName());
+    return found == tasks_.dispatchableTasks.end() ? nullptr : &found->second;
 }
 
 void AnalyticsManagerImpl::runTrackingTasks(const Vornic::AnyState& previousState, const Vornic::AnyState& nextState,
                                             const Vornic::Dispatchable& dispatchable) const {
-    if (auto found = tasks_.dispatchableTasks.find(dispatchable.dispatchableTypeName());
-        found != tasks_.dispatchableTasks.end()) {
-        for (const auto& task : found->second)
+    runTrackingTasks(previousState, nextState, dispatchable, tasksFor(dispatchable));
+}
+
+void AnalyticsManagerImpl::runTrackingTasks(const Vornic::AnyState& previousState, const Vornic::AnyState& nextState,
+                                            const Vornic::Dispatchable& dispatchable, const DispatchableTasks* tasks) const {
+    if (tasks) {
+        for (const auto& task : *tasks)
             if (task->shouldExecute(context_, previousState, nextState, dispatchable))
                 task->execute(context_, previousState, nextState, dispatchable);
     }

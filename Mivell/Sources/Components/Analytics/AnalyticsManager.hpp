@@ -6,7 +6,6 @@
 #include "Platform/Vornic/StoreCore.hpp"
 
 #include <atomic>
-#include <deque>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -73,15 +72,23 @@ private:
         Vornic::AnyState nextState;
         Vornic::DispatchablePtr dispatchable;
     };
+    using DispatchableTasks = std::vector<std::shared_ptr<const AnyDispatchableTrackingTask>>;
     // Runs the queued jobs in order until none is left.
     void drain();
+    // The tasks registered for the dynamic type of `dispatchable`, or null.
+    const DispatchableTasks* tasksFor(const Vornic::Dispatchable& dispatchable) const;
+    void runTrackingTasks(const Vornic::AnyState& previousState, const Vornic::AnyState& nextState,
+                          const Vornic::Dispatchable& dispatchable, const DispatchableTasks* tasks) const;
 
     mutable Dispatch::DispatchQueue queue_;
     // Jobs wait here; one drain at a time runs them on `queue_`, so the
     // dispatching thread only appends and wakes the queue when it is idle.
     std::mutex jobsMutex_;
-    std::deque<Job> jobs_;
+    std::vector<Job> jobs_;
     bool draining_ = false;
+    // The batch being run, owned by the one drain at a time; its storage is
+    // handed back to `jobs_` so that bursts after the first allocate none.
+    std::vector<Job> running_;
     TrackingTasksContainer tasks_;
     ExecutionContext context_;
     std::atomic<bool> isReady_{false};

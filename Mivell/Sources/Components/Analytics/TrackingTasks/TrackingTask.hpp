@@ -41,11 +41,12 @@ public:
 };
 
 namespace detail {
+// The job that runs a task holds both states for as long as it runs, so the
+// task reads them through the job's references and takes none of its own.
 template <class S>
 const S& typedState(const Vornic::AnyState& state) {
-    auto typed = Vornic::stateAs<S>(state);
-    if (!typed) Runtime::fatalError("A tracking task received a state of another type");
-    return *typed;
+    if (!state) Runtime::fatalError("A tracking task received a state of another type");
+    return Vornic::stateRef<S>(*state);
 }
 template <class D>
 const D& typedDispatchable(const Vornic::Dispatchable& dispatchable, const char* taskName) {
