@@ -106,13 +106,6 @@ public:
     // A pending promise, settled later through fulfill or reject.
     Promise() : core_(std::make_shared<detail::Core>()) {}
     static Promise pending() { return Promise(); }
-    // A pending promise whose outcome lives in `core`, made by the caller in
-    // one allocation with whatever settles it.
-    static Promise sharing(std::shared_ptr<detail::Core> core) {
-        Promise p(nullptr);
-        p.core_ = std::move(core);
-        return p;
-    }
 
     // Already settled promises.
     template <class U = T, class = std::enable_if_t<!std::is_void_v<U>>>
@@ -284,8 +277,6 @@ public:
 private:
     template <class U>
     friend class Promise;
-
-    explicit Promise(std::nullptr_t) {}
 
     // Settles `next` with what a continuation returned.
     template <class R, class In>

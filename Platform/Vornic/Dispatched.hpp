@@ -5,7 +5,6 @@
 #include "Platform/Vornic/StoreCore.hpp"
 
 #include <any>
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,37 +29,48 @@ void settle(const Promises::Promise<R>& promise, DispatchOutcome outcome) {
     }
 }
 
-// A run that holds the promise of its outcome in the same allocation; a
-// handle's promise keeps the run alive. The outcome is settled into it while a
-// handle is left (someone may still ask), or when a promise was made: a
-// continuation chained on that promise holds no handle while it waits.
+// A run whose promise is made only when someone asks for it. Until then the
+// outcome is kept only while a handle that could ask still exists.
 template <class R>
-struct AwaitableRun : DispatchRun, Promises::detail::Core {
+struct AwaitableRun : DispatchRun {
     void complete(DispatchOutcome outcome, bool observed) override {
-        if (!observed) {
-            // `observed` came from the run's count, which the last handle's
-            // release lowered after any promise() it made: the fence makes
-            // that promise()'s flag visible here.
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (!promiseMade_.load(std::memory_order_relaxed)) return;
+        std::unique_lock lock(mutex_);
+        completed_ = true;
+        if (!promise_) {
+            if (observed) outcome_ = std::move(outcome);
+            return;
         }
-        Vornic::detail::settle(promise(), std::move(outcome));
+        Promises::Promise<R> promise = *promise_;
+        lock.unlock();
+        settle(promise, std::move(outcome));
     }
 
     Promises::Promise<R> promise() {
-        promiseMade_.store(true, std::memory_order_relaxed);
-        return Promises::Promise<R>::sharing(std::shared_ptr<Promises::detail::Core>(shared_from_this()));
+        std::lock_guard lock(mutex_);
+        if (!promise_) {
+            promise_.emplace();
+            if (completed_) {
+                Runtime::precondition(outcome_.has_value(), "The outcome of a dispatch was dropped while awaited");
+                settle(*promise_, std::move(*outcome_));
+                outcome_.reset();
+            }
+        }
+        return *promise_;
     }
 
 private:
-    std::atomic<bool> promiseMade_{false};
+    std::mutex mutex_;
+    bool completed_ = false;
+    std::optional<Promises::Promise<R>> promise_;
+    std::optional<DispatchOutcome> outcome_;
 };
 
 } // namespace detail
 
-// What a dispatch gives back: a handle on its outcome (promise(), a
-// conversion to Promises::Promise<R>, wait, then...). The promise lives in the
-// dispatch's own allocation, so awaiting a dispatch allocates none of its own.
+// What a dispatch gives back: a handle on its outcome. The promise of the
+// outcome is made the first time it is asked for (promise(), a conversion to
+// Promises::Promise<R>, wait, then...), so a dispatch that nobody awaits
+// allocates none.
 template <class R>
 class Dispatched {
 public:
