@@ -255,12 +255,11 @@ void savePNG(const std::vector<std::uint8_t>& png, const std::string& road, cons
         for (const auto& file : fs::directory_iterator(folder / road)) fs::remove(file.path());
         // The test that took them, for scripts/road-pictures-page to find its
         // result: a child process's pictures belong to the test that ran it.
-        if (const char* parent = std::getenv(TestSupport::kParentTestVariable)) {
-            std::ofstream(folder / road / ".test", std::ios::trunc) << parent << '\n';
-        } else if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
-            std::ofstream named(folder / road / ".test", std::ios::trunc);
-            named << test->test_suite_name() << '.' << test->name() << '\n';
-        }
+        std::string test;
+        if (const char* parent = std::getenv(TestSupport::kParentTestVariable)) test = parent;
+        else if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+            test = std::string(info->test_suite_name()) + "." + info->name();
+        if (!test.empty()) std::ofstream(folder / road / ".test", std::ios::trunc) << test << '\n';
     }
     char number[8];
     std::snprintf(number, sizeof number, "%02d", taken[road]);
