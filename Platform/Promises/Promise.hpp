@@ -63,9 +63,10 @@ decltype(auto) invokeWithValue(F& f, const Core& source) {
 template <class T>
 std::shared_ptr<const void> box(Stored<T> value) {
     if constexpr (std::is_void_v<T>) {
-        // Nothing to hold: every promise without a value shares one box.
-        static const std::shared_ptr<const void> unit = std::make_shared<Stored<void>>();
-        return unit;
+        // Nothing to hold: every promise without a value points at one object
+        // that lives as long as the program, and shares no count.
+        static const Stored<void> unit{};
+        return std::shared_ptr<const void>(std::shared_ptr<const void>(), &unit);
     } else {
         return std::make_shared<Stored<T>>(std::move(value));
     }
@@ -106,6 +107,13 @@ public:
     // A pending promise, settled later through fulfill or reject.
     Promise() : core_(std::make_shared<detail::Core>()) {}
     static Promise pending() { return Promise(); }
+    // A pending promise whose outcome lives in `core`, which the caller made
+    // in one allocation with whatever settles it.
+    static Promise sharing(std::shared_ptr<detail::Core> core) {
+        Promise p(nullptr);
+        p.core_ = std::move(core);
+        return p;
+    }
 
     // Already settled promises.
     template <class U = T, class = std::enable_if_t<!std::is_void_v<U>>>
@@ -277,6 +285,8 @@ public:
 private:
     template <class U>
     friend class Promise;
+
+    explicit Promise(std::nullptr_t) {}
 
     // Settles `next` with what a continuation returned.
     template <class R, class In>

@@ -32,42 +32,47 @@ void Core::takeObservers(Settling& settling) {
 }
 
 bool Core::fulfill(std::shared_ptr<const void> value) {
-    Settling settling;
-    {
-        std::lock_guard lock(mutex_);
-        if (state_ != State::pending) return false;
-        value_ = std::move(value);
-        state_.store(State::fulfilled, std::memory_order_release);
-        takeObservers(settling);
-    }
-    settle(settling);
+    std::unique_lock lock(mutex_);
+    if (state_ != State::pending) return false;
+    value_ = std::move(value);
+    state_.store(State::fulfilled, std::memory_order_release);
+    settle(lock);
     return true;
 }
 
 bool Core::reject(Foundation::Error error) {
-    Settling settling;
-    {
-        std::lock_guard lock(mutex_);
-        if (state_ != State::pending) return false;
-        error_ = std::move(error);
-        state_.store(State::rejected, std::memory_order_release);
-        takeObservers(settling);
-    }
-    settle(settling);
+    std::unique_lock lock(mutex_);
+    if (state_ != State::pending) return false;
+    error_ = std::move(error);
+    state_.store(State::rejected, std::memory_order_release);
+    settle(lock);
     return true;
 }
 
-// Called once, right after the state left pending (observers added from then
-// on see the settled state): wakes waiters and hands the observers to their
-// queues, after the lock was let go so that woken waiters do not wait for it.
-void Core::settle(Settling& settling) {
+// Called with `lock` on mutex_, right after the state left pending (observers
+// added from then on see the settled state): lets the lock go, then wakes
+// waiters and hands the observers to their queues, so that woken waiters do not
+// wait for the lock.
+void Core::settle(std::unique_lock<std::mutex>& lock) {
+    if (!settled_ && moreObservers_.empty()) {
+        // Most promises: one observer or none, and nobody waiting.
+        if (!firstObserver_) return;
+        Observer only(std::move(*firstObserver_));
+        firstObserver_.reset();
+        lock.unlock();
+        deliver(only.first, only.second);
+        return;
+    }
+    Settling settling;
+    takeObservers(settling);
+    lock.unlock();
     if (settling.signal) settling.signal->notify_all();
-    if (settling.first) deliver(std::move(settling.first->first), std::move(settling.first->second));
-    for (auto& [queue, callback] : settling.more) deliver(std::move(queue), std::move(callback));
+    if (settling.first) deliver(settling.first->first, settling.first->second);
+    for (auto& [queue, callback] : settling.more) deliver(queue, callback);
 }
 
 // A queued callback holds the core until it ran, so that it can read the outcome.
-void Core::deliver(std::optional<Dispatch::DispatchQueue> queue, std::function<void(const Core&)> callback) {
+void Core::deliver(std::optional<Dispatch::DispatchQueue>& queue, std::function<void(const Core&)>& callback) {
     if (!queue) {
         callback(*this);
         return;
@@ -86,7 +91,7 @@ void Core::observe(std::optional<Dispatch::DispatchQueue> queue, std::function<v
             return;
         }
     }
-    deliver(std::move(queue), std::move(callback));
+    deliver(queue, callback);
 }
 
 // With mutex_ held.

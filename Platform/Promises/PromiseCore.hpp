@@ -58,8 +58,8 @@ private:
     // What a settling thread hands on, taken in the step that leaves pending.
     struct Settling;
     void takeObservers(Settling& settling);  // with mutex_ held
-    void settle(Settling& settling);
-    void deliver(std::optional<Dispatch::DispatchQueue> queue, std::function<void(const Core&)> callback);
+    void settle(std::unique_lock<std::mutex>& lock);
+    void deliver(std::optional<Dispatch::DispatchQueue>& queue, std::function<void(const Core&)>& callback);
     // What a blocking wait sleeps on, made by the first one.
     std::shared_ptr<std::condition_variable> settledSignal() const;
 

@@ -65,7 +65,7 @@ struct StateUpdater : AnyStateUpdater {
     AnyState updatedState(const AnyState& currentState) const final {
         if (!currentState || dynamicTypeOf(*currentState) != typeid(S))
             Runtime::fatalError("A state updater received a state of another type");
-        auto next = std::make_shared<S>(*stateAs<S>(currentState));
+        auto next = std::make_shared<S>(stateRef<S>(*currentState));
         updateState(*next);
         return next;
     }

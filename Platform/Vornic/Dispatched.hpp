@@ -5,6 +5,7 @@
 #include "Platform/Vornic/StoreCore.hpp"
 
 #include <any>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,104 +16,119 @@ namespace Vornic {
 
 namespace detail {
 
-// Settles `promise` with what a dispatch came to.
+// A run that carries the promise of its outcome in its own allocation (a
+// handle's promise shares the run). The outcome settles that promise only once
+// someone asked for it: an outcome nobody reads is never turned into an R, so
+// a value of another type (an interceptor standing in for the action) troubles
+// no one who only held the handle.
 template <class R>
-void settle(const Promises::Promise<R>& promise, DispatchOutcome outcome) {
-    if (!outcome) {
-        promise.reject(std::move(outcome).error());
-    } else if constexpr (std::is_void_v<R>) {
-        promise.fulfill();
-    } else if constexpr (std::is_same_v<R, std::any>) {
-        promise.fulfill(std::move(*outcome));
-    } else {
-        promise.fulfill(std::any_cast<R>(std::move(*outcome)));
-    }
-}
-
-// A run whose promise is made only when someone asks for it. Until then the
-// outcome is kept only while a handle that could ask still exists.
-template <class R>
-struct AwaitableRun : DispatchRun {
+struct AwaitableRun : DispatchRun, Promises::detail::Core {
     void complete(DispatchOutcome outcome, bool observed) override {
-        std::unique_lock lock(mutex_);
-        completed_ = true;
-        if (!promise_) {
-            if (observed) outcome_ = std::move(outcome);
+        if (steps_.load(std::memory_order_acquire) & asked) {
+            settleWith(std::move(outcome));
             return;
         }
-        Promises::Promise<R> promise = *promise_;
-        lock.unlock();
-        settle(promise, std::move(outcome));
+        if (!observed) {
+            // `observed` came from the run's count, which the last handle's
+            // release lowered after any ask() it made: the fence makes that
+            // ask()'s mark visible here. A continuation chained on
+            // that promise holds no handle while it waits.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (!(steps_.load(std::memory_order_relaxed) & asked)) return;
+        }
+        outcome_.emplace(std::move(outcome));
+        // Whichever of this and the first ask() comes second settles.
+        if (steps_.fetch_or(completed, std::memory_order_acq_rel) & asked) settleWithKept();
     }
 
-    Promises::Promise<R> promise() {
-        std::lock_guard lock(mutex_);
-        if (!promise_) {
-            promise_.emplace();
-            if (completed_) {
-                Runtime::precondition(outcome_.has_value(), "The outcome of a dispatch was dropped while awaited");
-                settle(*promise_, std::move(*outcome_));
-                outcome_.reset();
-            }
-        }
-        return *promise_;
+    // Someone asks for the outcome: from now on it settles this run's promise.
+    void ask() {
+        if (!(steps_.load(std::memory_order_acquire) & asked) &&
+            (steps_.fetch_or(asked, std::memory_order_acq_rel) & (asked | completed)) == completed)
+            settleWithKept();
     }
 
 private:
-    std::mutex mutex_;
-    bool completed_ = false;
-    std::optional<Promises::Promise<R>> promise_;
+    static constexpr unsigned asked = 1, completed = 2;
+
+    // Settles with the outcome that complete() kept for a promise asked later.
+    void settleWithKept() {
+        Runtime::precondition(outcome_.has_value(), "The outcome of a dispatch was dropped while awaited");
+        DispatchOutcome outcome = std::move(*outcome_);
+        outcome_.reset();
+        settleWith(std::move(outcome));
+    }
+
+    void settleWith(DispatchOutcome outcome) {
+        if (!outcome) {
+            reject(std::move(outcome).error());
+        } else if constexpr (std::is_void_v<R>) {
+            fulfill(Promises::detail::box<void>({}));
+        } else if constexpr (std::is_same_v<R, std::any>) {
+            fulfill(Promises::detail::box<std::any>(std::move(*outcome)));
+        } else {
+            fulfill(Promises::detail::box<R>(std::any_cast<R>(std::move(*outcome))));
+        }
+    }
+
+    std::atomic<unsigned> steps_{0};
     std::optional<DispatchOutcome> outcome_;
 };
 
 } // namespace detail
 
-// What a dispatch gives back: a handle on its outcome. The promise of the
-// outcome is made the first time it is asked for (promise(), a conversion to
-// Promises::Promise<R>, wait, then...), so a dispatch that nobody awaits
-// allocates none.
+// What a dispatch gives back: a handle on its outcome (promise(), a conversion
+// to Promises::Promise<R>, wait, then...). The promise lives in the dispatch's
+// own allocation, so awaiting a dispatch allocates none of its own.
 template <class R>
 class Dispatched {
 public:
-    explicit Dispatched(std::shared_ptr<detail::AwaitableRun<R>> run) : run_(std::move(run)) {}
+    explicit Dispatched(const std::shared_ptr<detail::AwaitableRun<R>>& run)
+        : promise_(Promises::Promise<R>::sharing(run)), run_(run.get()) {}
 
-    Promises::Promise<R> promise() const { return run_->promise(); }
-    operator Promises::Promise<R>() const { return promise(); }
+    Promises::Promise<R> promise() const { return asked(); }
+    operator Promises::Promise<R>() const { return asked(); }
 
-    auto wait() const { return promise().wait(); }
-    auto wait(Dispatch::DispatchTime deadline) const { return promise().wait(deadline); }
-    auto result() const { return promise().result(); }
-    bool isPending() const { return promise().isPending(); }
-    bool isFulfilled() const { return promise().isFulfilled(); }
-    bool isRejected() const { return promise().isRejected(); }
+    auto wait() const { return asked().wait(); }
+    auto wait(Dispatch::DispatchTime deadline) const { return asked().wait(deadline); }
+    auto result() const { return asked().result(); }
+    bool isPending() const { return asked().isPending(); }
+    bool isFulfilled() const { return asked().isFulfilled(); }
+    bool isRejected() const { return asked().isRejected(); }
 
     template <class... A>
     void forwardResult(A&&... arguments) const {
-        promise().forwardResult(std::forward<A>(arguments)...);
+        asked().forwardResult(std::forward<A>(arguments)...);
     }
     template <class... A>
     auto then(A&&... arguments) const {
-        return promise().then(std::forward<A>(arguments)...);
+        return asked().then(std::forward<A>(arguments)...);
     }
     template <class... A>
     auto map(A&&... arguments) const {
-        return promise().map(std::forward<A>(arguments)...);
+        return asked().map(std::forward<A>(arguments)...);
     }
     template <class... A>
     auto recover(A&&... arguments) const {
-        return promise().recover(std::forward<A>(arguments)...);
+        return asked().recover(std::forward<A>(arguments)...);
     }
     template <class... A>
     auto catchError(A&&... arguments) const {
-        return promise().catchError(std::forward<A>(arguments)...);
+        return asked().catchError(std::forward<A>(arguments)...);
     }
     template <class... A>
     auto ensure(A&&... arguments) const {
-        return promise().ensure(std::forward<A>(arguments)...);
+        return asked().ensure(std::forward<A>(arguments)...);
     }
 
 private:
-    std::shared_ptr<detail::AwaitableRun<R>> run_;
+    const Promises::Promise<R>& asked() const {
+        run_->ask();
+        return promise_;
+    }
+
+    Promises::Promise<R> promise_;  // shares the run
+    detail::AwaitableRun<R>* run_;
 };
 
 } // namespace Vornic

@@ -28,6 +28,8 @@ namespace detail {
 
 // The error a dispatch to a store that no longer exists is rejected with.
 Foundation::Error storeGoneError();
+// Completes `run` with that error.
+void completeWithStoreGone(DispatchRun& run);
 
 // The run of an action that is already shared.
 template <class R>
@@ -48,7 +50,7 @@ template <class R>
 Dispatched<R> dispatchRun(const std::shared_ptr<StoreCore>& core, std::shared_ptr<AwaitableRun<R>> run) {
     Dispatched<R> dispatched(run);
     if (!core) {
-        run->complete(tl::unexpected(storeGoneError()), true);
+        completeWithStoreGone(*run);
     } else {
         core->dispatch(std::move(run));
     }

@@ -86,7 +86,7 @@ void StoreCore::schedule(std::shared_ptr<DispatchRun> run) {
     auto block = [run = std::move(run)]() mutable {
         auto store = std::move(run->store);
         DispatchOutcome outcome = store->chain_(DispatchablePtr(run, run->action));
-        if (outcome && outcome->type() == typeid(PendingOutcome)) {
+        if (outcome && outcome->has_value() && outcome->type() == typeid(PendingOutcome)) {
             // The side effect's work goes on without this thread.
             auto whenSettled = std::move(std::any_cast<PendingOutcome&>(*outcome).whenSettled);
             whenSettled([run](DispatchOutcome settled) { run->complete(std::move(settled), run.use_count() > 1); });
@@ -108,13 +108,14 @@ DispatchOutcome StoreCore::apply(const DispatchablePtr& action) {
             std::lock_guard lock(stateMutex_);
             updateThread_.store(std::this_thread::get_id(), std::memory_order_release);
         }
-        AnyState oldState = state();
-        AnyState newState = updater->updatedState(oldState);
+        // Only this thread writes the state: it reads it without the lock.
+        AnyState newState = updater->updatedState(state_);
         Runtime::precondition(newState && dynamicTypeOf(*newState) == stateType_,
                               "A state updater returned no state of the store's state type");
+        AnyState oldState;
         {
             std::lock_guard lock(stateMutex_);
-            state_ = newState;
+            oldState = std::exchange(state_, newState);
         }
         notifyListeners(oldState, newState);
         return std::any();
@@ -180,5 +181,7 @@ namespace Vornic::detail {
 Foundation::Error storeGoneError() {
     return Foundation::Error("Vornic.Store", 1, "The store no longer exists");
 }
+
+void completeWithStoreGone(DispatchRun& run) { run.complete(tl::unexpected(storeGoneError()), true); }
 
 } // namespace Vornic::detail

@@ -102,6 +102,33 @@ TEST(StoreDispatch, OutcomeIsThereWhenAskedForBeforeOrAfterTheRun) {
     }
 }
 
+// An interceptor may answer for an action with a value of another type than
+// the action yields (a stand-in): a handle held while that runs, and never
+// asked, must not turn it into the action's type; an untyped awaiter gets the
+// stand-in's value as it came.
+TEST(StoreDispatch, AnOutcomeOfAnotherTypeIsReadOnlyByWhoAsksForIt) {
+    auto sideEffects = std::make_shared<ManualExecutor>();
+    Vornic::Configuration configuration;
+    configuration.sideEffectExecutor = sideEffects;
+    Vornic::Interceptor standIn = [](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) -> Vornic::DispatchStep {
+        return [next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+            if (dynamic_cast<const Echo*>(action.get())) return std::any(std::string("stand-in"));
+            return next(action);
+        };
+    };
+    TestStore store({standIn}, [] { return Counter(); }, plainDependencies(), configuration);
+
+    auto held = store.dispatch(Echo(1));
+    auto untyped = store.dispatch(Vornic::DispatchablePtr(std::make_shared<Echo>(2)));
+    ASSERT_NO_THROW(sideEffects->runAll());
+    ASSERT_TRUE(settles(untyped));
+    auto value = untyped.result();
+    ASSERT_TRUE(value && *value);
+    const auto* text = std::any_cast<std::string>(&**value);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(*text, "stand-in");
+}
+
 TEST(StoreDispatch, DispatchesNobodyAwaitsAreAppliedInOrder) {
     auto store = makeStore();
     for (int i = 1; i <= 50; ++i) store->dispatch(Append(i));
