@@ -195,6 +195,22 @@ void UIView::invalidateIntrinsicContentSize() {
     if (auto parent = superview_.lock()) parent->setNeedsLayout();
 }
 
+CGRect UIView::fromSuperview(CGRect rect) const {
+    if (rect.isNull()) return rect;
+    if (transform_.isIdentity()) {
+        CGPoint origin = fromSuperview(rect.origin);
+        return CGRect(origin.x, origin.y, rect.width(), rect.height()).standardized();
+    }
+    CGPoint corners[4] = {{rect.minX(), rect.minY()}, {rect.maxX(), rect.minY()}, {rect.minX(), rect.maxY()},
+                          {rect.maxX(), rect.maxY()}};
+    CGRect out = CGRect::null();
+    for (auto& c : corners) {
+        CGPoint p = fromSuperview(c);
+        out = out.isNull() ? CGRect(p.x, p.y, 0, 0) : out.unionWith(CGRect(p.x, p.y, 0, 0));
+    }
+    return out;
+}
+
 namespace {
 // Where views are laid out, leaving out the transforms that animations move
 // them by: the safe area follows these, so a view that slides or scales keeps
