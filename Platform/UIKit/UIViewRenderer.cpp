@@ -746,11 +746,12 @@ std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows,
     int width = std::max(1, static_cast<int>(std::ceil(size.width * scale - 1e-9)));
     int height = std::max(1, static_cast<int>(std::ceil(size.height * scale - 1e-9)));
     // Drawn straight into the bitmap's own words (rows of 4-byte pixels are
-    // a stride cairo takes), so the picture is not copied out afterwards.
+    // a stride cairo takes), so the picture is not copied out afterwards;
+    // they start as the screen's black, written once.
     std::vector<std::uint32_t> words;
     cairo_surface_t* surface = nullptr;
     if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) == width * 4) {
-        words.resize(static_cast<std::size_t>(width) * height);
+        words.assign(static_cast<std::size_t>(width) * height, 0xFF000000u);
         surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words.data()),
                                                       CAIRO_FORMAT_ARGB32, width, height, width * 4);
     } else {
@@ -758,8 +759,10 @@ std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows,
     }
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
+    if (words.empty()) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
     for (auto* window : windows) {
         if (!window) continue;
         window->layoutIfNeeded();
