@@ -4,7 +4,9 @@
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/PhoneEmulator/Driver.hpp"
 #include "Platform/PhoneEmulator/LaunchMarks.hpp"
+#include "Platform/PhoneEmulator/MemoryWatch.hpp"
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/Settings.hpp"
 #include "Platform/UIKit/CGImage.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
@@ -479,7 +481,16 @@ int runUntilStopSignal(Runner& runner, const std::function<std::shared_ptr<UIApp
     if (started) started();
     const bool launched = runner.launch(makeDelegate ? makeDelegate() : nullptr);
     if (!launched) return 1;
+    // The system warns the app when its memory grows large (ZAVE_MEMORY_WARNING_MB).
+    std::unique_ptr<MemoryWatch> memoryWatch;
+    if (auto threshold = MemoryWatch::thresholdBytes(Runtime::Settings::environment().memoryWarningMegabytes)) {
+        memoryWatch = std::make_unique<MemoryWatch>(MemoryWatch::Settings{.thresholdBytes = *threshold},
+                                                    [&runner] { runner.memoryWarning(); });
+        runner.setStepObserver([watch = memoryWatch.get()] { watch->poll(); });
+    }
     while (!interrupted) runner.runUntil([] { return interrupted.load(); }, 3600);
+    runner.setStepObserver(nullptr);
+    memoryWatch.reset();
     runner.enterBackground();
     auto& app = UIApplication::shared();
     if (auto delegate = app.delegate()) delegate->applicationWillTerminate(app);

@@ -506,6 +506,7 @@ bool Runner::runUntil(const std::function<bool()>& done, double timeout) {
             Dispatch::MainLoop::drain();
             ++changes_;
         }
+        if (stepObserver_) stepObserver_();
     }
 }
 

@@ -119,6 +119,9 @@ public:
     // that may have changed the screen, once it is laid out; answering false
     // (not taken now) asks again after the next step.
     void setFrameObserver(std::function<bool()> observer) { frameObserver_ = std::move(observer); }
+    // Real time: called on the main thread after every step of the main loop
+    // (the system's own checks between the app's work, such as its memory use).
+    void setStepObserver(std::function<void()> observer) { stepObserver_ = std::move(observer); }
 
 private:
     struct Active {
@@ -144,6 +147,7 @@ private:
     std::atomic<std::uint64_t> changes_{0};
     std::atomic<bool> stopped_{false};
     std::function<bool()> frameObserver_;
+    std::function<void()> stepObserver_;
     std::uint64_t observedChanges_ = ~std::uint64_t(0);
     CGRect savedScreen_;
     CGFloat savedScale_;

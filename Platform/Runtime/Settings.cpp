@@ -47,6 +47,7 @@ Environment Environment::read(const Lookup& lookup) {
     settings.eventsProductionEndpoint = text("TAVLO_PRODUCTION_ENDPOINT");
     settings.eventsStagingEndpoint = text("TAVLO_STAGING_ENDPOINT");
     settings.mediaClockRate = text("ZAVE_MEDIA_CLOCK_RATE");
+    settings.memoryWarningMegabytes = text("ZAVE_MEMORY_WARNING_MB");
     return settings;
 }
 

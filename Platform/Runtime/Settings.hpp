@@ -41,6 +41,7 @@ struct Environment {
     std::optional<std::string> eventsProductionEndpoint;  // TAVLO_PRODUCTION_ENDPOINT
     std::optional<std::string> eventsStagingEndpoint;     // TAVLO_STAGING_ENDPOINT
     std::optional<std::string> mediaClockRate;            // ZAVE_MEDIA_CLOCK_RATE
+    std::optional<std::string> memoryWarningMegabytes;    // ZAVE_MEMORY_WARNING_MB
 
     static Environment read(const Lookup& lookup);
 };

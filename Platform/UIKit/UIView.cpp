@@ -211,6 +211,45 @@ CGRect UIView::fromSuperview(CGRect rect) const {
     return out;
 }
 
+namespace {
+// Where views are laid out, leaving out the transforms that animations move
+// them by: the safe area follows these, so a view that slides or scales keeps
+// its insets and lays nothing out again while it moves.
+CGPoint laidOutToSuperview(const UIView& view, CGPoint point) {
+    const CGRect bounds = view.bounds();
+    const CGPoint anchor = view.layer().anchorPoint;
+    return {point.x - bounds.minX() - anchor.x * bounds.width() + view.center().x,
+            point.y - bounds.minY() - anchor.y * bounds.height() + view.center().y};
+}
+
+CGPoint laidOutFromSuperview(const UIView& view, CGPoint point) {
+    const CGRect bounds = view.bounds();
+    const CGPoint anchor = view.layer().anchorPoint;
+    return {point.x - view.center().x + bounds.minX() + anchor.x * bounds.width(),
+            point.y - view.center().y + bounds.minY() + anchor.y * bounds.height()};
+}
+
+// Between a view's coordinates and its root's.
+CGPoint laidOutToRoot(const UIView& view, CGPoint point) {
+    std::shared_ptr<UIView> parent;
+    for (const UIView* current = &view; (parent = current->superview()); current = parent.get())
+        point = laidOutToSuperview(*current, point);
+    return point;
+}
+
+CGPoint laidOutFromRoot(const UIView& view, CGPoint point) {
+    std::vector<const UIView*> views;
+    std::vector<std::shared_ptr<UIView>> holders;
+    std::shared_ptr<UIView> parent;
+    for (const UIView* current = &view; (parent = current->superview()); current = parent.get()) {
+        views.push_back(current);
+        holders.push_back(parent);
+    }
+    for (auto it = views.rbegin(); it != views.rend(); ++it) point = laidOutFromSuperview(**it, point);
+    return point;
+}
+} // namespace
+
 CGRect UIView::safeRect(const CGRect* superviewSafeRect) const {
     CGRect rect = bounds_;
     auto parent = superview_.lock();
@@ -219,7 +258,8 @@ CGRect UIView::safeRect(const CGRect* superviewSafeRect) const {
     } else if (parent) {
         CGRect outer = superviewSafeRect != nullptr ? *superviewSafeRect : parent->safeRect(nullptr);
         if (outer.isNull()) return outer;
-        rect = fromSuperview(outer);
+        CGPoint origin = laidOutFromSuperview(*this, outer.origin);
+        rect = CGRect(origin.x, origin.y, outer.width(), outer.height());
     }
     if (auto controller = controller_.lock()) {
         // A tab's content keeps clear of the tab bar.
@@ -227,7 +267,7 @@ CGRect UIView::safeRect(const CGRect* superviewSafeRect) const {
             tabs && tabs->isViewLoaded() && parent) {
             auto bar = tabs->tabBar();
             if (!bar->isHidden() && bar->superview()) {
-                CGFloat barTop = convertFrom(CGPoint{0, bar->frame().minY()}, bar->superview().get()).y;
+                CGFloat barTop = laidOutFromRoot(*this, laidOutToRoot(*bar->superview(), {0, bar->frame().minY()})).y;
                 if (!rect.isNull() && rect.maxY() > barTop)
                     rect = CGRect(rect.minX(), rect.minY(), rect.width(), std::max<CGFloat>(0, barTop - rect.minY()));
             }

@@ -23,14 +23,15 @@ std::string sealedBytes(std::string_view bytes, const std::string& key = testKey
 
 TEST(RawBackup, SealsWithAFreshIVAndOpensOnlyWithItsKey) {
     Progress progress;
-    progress.name = "Ada";
+    // Base64 never holds a hyphen: the sealed text cannot show this name by chance.
+    progress.name = "Ada-of-the-plain-text";
     progress.done = {"x", "y"};
     RawBackup backup = RawBackup::from(progress, MigrationsMetadata{{"m1"}});
     auto first = backup.sealed(testKey);
     auto second = backup.sealed(testKey);
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second) << "every seal has its own IV";
-    EXPECT_EQ(first->find("Ada"), std::string::npos);
+    EXPECT_EQ(first->find(progress.name), std::string::npos);
     for (const auto& text : {*first, *second}) {
         auto opened = RawBackup::open(text, testKey);
         ASSERT_TRUE(opened);

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <numeric>
 #include <optional>
 #include <regex>
@@ -86,6 +87,25 @@ TEST_F(MemoryWarningPage, TheButtonEmptiesTheMemoryCacheAndTheScreenStays) {
     const auto third = warn();
     ASSERT_TRUE(third);
     EXPECT_GT(*third, 0) << "the pose pictures were held after the warnings";
+    expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
+}
+
+// Grown past the warning level its setting gives, the app hears memory
+// warnings with no button pressed, as a phone's system sends them: the memory
+// cache lets go of home's pictures, and home stays.
+TEST_F(MemoryWarningPage, AboveTheSettingsLevelTheSystemWarnsWithNoButton) {
+    LaunchScript script(home, /*fresh=*/true, {"ZAVE_MEMORY_WARNING_MB=1"});
+    ASSERT_NO_FATAL_FAILURE(onboard(script));
+    ASSERT_TRUE(chromium.waitFor([&] { return picturesServed(home) > 0; }, 60)) << "home's pictures were downloaded";
+    const auto heldPictures = [&] {
+        const auto held = heldAtEachWarning(home);
+        return std::any_of(held.begin(), held.end(), [](long long bytes) { return bytes > 0; });
+    };
+    EXPECT_TRUE(chromium.waitFor(heldPictures, 60)) << "a warning emptied the memory cache while it held pictures";
+    const std::string log = readFile(home / "Library" / "Logs" / "zave.log");
+    EXPECT_NE(log.find("above the warning level of 1 MB: the app gets a memory warning"), std::string::npos);
+    page.quiet();
+    EXPECT_TRUE(page.find("home.courseCard")) << "home stays as it was";
     expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
 }
 

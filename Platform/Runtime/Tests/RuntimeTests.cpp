@@ -204,7 +204,7 @@ TEST(Settings, TheEnvironmentIsReadIntoOneRecord) {
         {"ZAVE_HOME", "/srv/zave"}, {"HOME", "/home/a"},          {"XDG_DATA_HOME", ""},
         {"LC_TIME", "de_DE.UTF-8"}, {"LANG", "fr_FR.UTF-8"},      {"ZAVE_NOTIFICATION_AUTHORIZATION", "denied"},
         {"ZAVE_OS_VERSION", "16.4"}, {"TAVLO_STAGING_ENDPOINT", "https://events.test/v4"},
-        {"ZAVE_MEDIA_CLOCK_RATE", "8"}};
+        {"ZAVE_MEDIA_CLOCK_RATE", "8"}, {"ZAVE_MEMORY_WARNING_MB", "512"}};
     const auto settings = Runtime::Settings::Environment::read([&](const char* name) -> std::optional<std::string> {
         auto found = table.find(name);
         if (found == table.end()) return std::nullopt;
@@ -219,6 +219,7 @@ TEST(Settings, TheEnvironmentIsReadIntoOneRecord) {
     EXPECT_EQ(settings.eventsStagingEndpoint, "https://events.test/v4");
     EXPECT_EQ(settings.eventsProductionEndpoint, std::nullopt);
     EXPECT_EQ(settings.mediaClockRate, "8");
+    EXPECT_EQ(settings.memoryWarningMegabytes, "512");
     EXPECT_EQ(settings.logLevel, std::nullopt);
 }
 

@@ -109,6 +109,44 @@ TEST(UIViewController, AnAnimatedDismissalMovesThePresentedViewAwayAFrameAtATime
     }
 }
 
+TEST(UIViewController, ALeavingViewSlidesWithItsBottomButtonsInPlace) {
+    // A banner lays its button out above the bottom of the safe area; while
+    // the banner slides down, the button goes with it.
+    struct Banner : UIView {
+        void layoutSubviews() override {
+            subviews().front()->setFrame(
+                CGRect(20, bounds().height() - safeAreaInsets().bottom - 60, bounds().width() - 40, 50));
+        }
+    };
+    struct BannerController : UIViewController {
+        std::shared_ptr<UIButton> button = std::make_shared<UIButton>();
+        std::shared_ptr<UIView> loadView() override { return std::make_shared<Banner>(); }
+        void viewDidLoad() override { view()->addSubview(button); }
+    };
+    auto window = std::make_shared<UIWindow>(CGRect(0, 0, 390, 844));
+    window->setScreenSafeAreaInsets({47, 0, 34, 0});
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    auto presented = std::make_shared<BannerController>();
+    presented->modalPresentationStyle = UIModalPresentationStyle::overFullScreen;
+    root->present(presented, false);
+    window->layoutIfNeeded();
+    auto button = presented->button;
+    const CGRect laidOut = button->frame();
+    ASSERT_EQ(laidOut.maxY(), 844 - 34 - 10);
+
+    Dispatch::MainClock::useManualTime();
+    root->dismiss(true);
+    Dispatch::MainClock::advance(0.2);
+    window->layoutIfNeeded();
+    const CGFloat slid = presented->view()->transform().ty;
+    ASSERT_GT(slid, 100);
+    EXPECT_EQ(button->frame(), laidOut);
+    EXPECT_EQ(button->convert(button->bounds(), nullptr), laidOut.offsetBy(0, slid));
+    Dispatch::MainClock::advance(UIViewController::transitionDuration);
+    Dispatch::MainClock::useRealTime();
+}
+
 TEST(UIViewController, ATouchOnALeavingViewReachesNeitherItsControlsNorWhatItCovers) {
     auto window = std::make_shared<UIWindow>(CGRect(0, 0, 390, 844));
     auto root = std::make_shared<UIViewController>();

@@ -164,6 +164,37 @@ TEST(SafeArea, FollowsTheScreenAndTheControllersAdditions) {
         EXPECT_EQ(c.view->safeAreaInsets(), c.expected) << c.view->accessibilityIdentifier();
 }
 
+TEST(SafeArea, IsThatOfTheLaidOutViewsWhateverTheirTransforms) {
+    // A view slid, scaled or turned by its transform (an animation, say) and
+    // the views inside it keep the insets of where they are laid out.
+    auto window = std::make_shared<UIWindow>(CGRect(0, 0, 390, 844));
+    window->setScreenSafeAreaInsets({47, 0, 34, 0});
+    auto banner = makeView(CGRect(0, 444, 390, 400), "banner");
+    auto buttons = makeView(CGRect(0, 300, 390, 100), "buttons");
+    window->addSubview(banner);
+    banner->addSubview(buttons);
+    window->layoutIfNeeded();
+    const UIEdgeInsets laidOut{0, 0, 34, 0};
+    ASSERT_EQ(banner->safeAreaInsets(), laidOut);
+    ASSERT_EQ(buttons->safeAreaInsets(), laidOut);
+
+    struct Case {
+        const char* what;
+        CGAffineTransform transform;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"slid 200 down", CGAffineTransform::translation(0, 200)},
+             {"slid 400 up", CGAffineTransform::translation(0, -400)},
+             {"scaled to half", CGAffineTransform::scale(0.5, 0.5)},
+             {"turned a quarter", CGAffineTransform::rotation(M_PI / 2)},
+         }) {
+        banner->setTransform(c.transform);
+        window->layoutIfNeeded();
+        EXPECT_EQ(banner->safeAreaInsets(), laidOut) << c.what;
+        EXPECT_EQ(buttons->safeAreaInsets(), laidOut) << c.what;
+    }
+}
+
 TEST(SafeArea, LayoutPassReportsTheSameInsetsAsTheViewDeepInAMovedTree) {
     // A leaf under a scrolled and a scaled container hears of a change in
     // the layout pass exactly when its own insets changed, and then sees them.
@@ -192,7 +223,8 @@ TEST(SafeArea, LayoutPassReportsTheSameInsetsAsTheViewDeepInAMovedTree) {
              {"scrolled 20 down", [&] { scroller->setBounds(CGRect(0, 20, 390, 844)); }, true},
              {"nothing moved", [] {}, false},
              {"scrolled past the top bar", [&] { scroller->setBounds(CGRect(0, 200, 390, 844)); }, true},
-             {"scaled up about the centre", [&] { scaled->setTransform(CGAffineTransform::scale(2, 2)); }, true},
+             {"scaled up about the centre: laid out where it was", [&] { scaled->setTransform(CGAffineTransform::scale(2, 2)); }, false},
+             {"moved down by its frame", [&] { scaled->setFrame(CGRect(0, 30, 390, 400)); }, true},
              {"scrolled back", [&] { scroller->setBounds(CGRect(0, 0, 390, 844)); }, true},
          }) {
         UIEdgeInsets before = leaf->safeAreaInsets();

@@ -1,0 +1,108 @@
+#include "Platform/PhoneEmulator/MemoryWatch.hpp"
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/MainClock.hpp"
+#include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/Settings.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace UIKit {
+
+namespace {
+constexpr std::size_t megabyte = 1024 * 1024;
+
+std::string megabytes(std::size_t bytes) { return std::to_string((bytes + megabyte / 2) / megabyte) + " MB"; }
+} // namespace
+
+struct MemoryWatch::State {
+    Settings settings;
+    std::function<void()> warn;
+    Reading reading;
+    std::function<void()> release;
+    std::optional<double> lastReading;
+    std::optional<double> lastWarning;
+};
+
+MemoryWatch::MemoryWatch(Settings settings, std::function<void()> warn, Reading reading, std::function<void()> release)
+    : state_(std::make_shared<State>()) {
+    state_->settings = settings;
+    state_->warn = std::move(warn);
+    state_->reading = std::move(reading);
+    state_->release = std::move(release);
+}
+
+MemoryWatch::~MemoryWatch() = default;
+
+void MemoryWatch::poll() {
+    auto& state = *state_;
+    const double now = Dispatch::MainClock::seconds();
+    if (state.lastReading && now - *state.lastReading < state.settings.readEvery) return;
+    state.lastReading = now;
+    if (state.lastWarning && now - *state.lastWarning < state.settings.warnAtMostEvery) return;
+    const auto resident = state.reading ? state.reading() : std::nullopt;
+    if (!resident || *resident <= state.settings.thresholdBytes) return;
+    state.lastWarning = now;
+    Runtime::Log::write(Runtime::Log::Level::info, "PhoneEmulator", "MemoryWatch",
+                        "Resident memory is " + megabytes(*resident) + ", above the warning level of " +
+                            megabytes(state.settings.thresholdBytes) + ": the app gets a memory warning");
+    Dispatch::DispatchQueue::main().async([weak = std::weak_ptr<State>(state_)] {
+        auto state = weak.lock();
+        if (!state) return;
+        if (state->warn) state->warn();
+        if (state->release) state->release();
+    });
+}
+
+std::optional<std::size_t> MemoryWatch::residentBytes() {
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file) return std::nullopt;
+    unsigned long size = 0, resident = 0;
+    const int read = std::fscanf(file, "%lu %lu", &size, &resident);
+    std::fclose(file);
+    if (read != 2) return std::nullopt;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page <= 0) return std::nullopt;
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(page);
+}
+
+void MemoryWatch::releaseFreeHeap() {
+    // Trimming walks every arena of the heap, a few hundred milliseconds for
+    // a large one: off the main thread, which goes on drawing.
+    Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async([] {
+#if defined(__GLIBC__)
+        ::malloc_trim(0);
+#endif
+        if (auto after = residentBytes())
+            Runtime::Log::write(Runtime::Log::Level::info, "PhoneEmulator", "MemoryWatch",
+                                "After the memory warning, resident memory is " + megabytes(*after));
+    });
+}
+
+std::optional<std::size_t> MemoryWatch::thresholdBytes(const std::optional<std::string>& value) {
+    const std::size_t fallback = defaultThresholdMegabytes * megabyte;
+    if (!value || value->empty()) return fallback;
+    const std::string_view text(*value);
+    std::size_t count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc() || end != text.data() + text.size() || count > SIZE_MAX / megabyte) {
+        Runtime::Settings::reportWrongValue("ZAVE_MEMORY_WARNING_MB", "the environment", text,
+                                            "a whole number of megabytes (0: no memory warnings)",
+                                            "the default of " + std::to_string(defaultThresholdMegabytes) +
+                                                " MB is kept");
+        return fallback;
+    }
+    if (count == 0) return std::nullopt;
+    return count * megabyte;
+}
+
+} // namespace UIKit

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace UIKit {
+
+// The system's side of memory pressure, as a phone's would play it: between
+// steps of the main loop it reads the process's resident memory now and then
+// and, when that is above a threshold, posts the application's memory warning
+// on the main queue (at most once in a while), then hands the heap that the
+// warning's handlers freed back to the system. Main thread only; time is the
+// main clock's (manual in tests).
+class MemoryWatch {
+public:
+    struct Settings {
+        std::size_t thresholdBytes = 0;
+        // Seconds between two readings of resident memory.
+        double readEvery = 1;
+        // Seconds at least between two warnings, however long memory stays high.
+        double warnAtMostEvery = 10;
+    };
+    // Resident memory in bytes; none when it cannot be read (no warning then).
+    using Reading = std::function<std::optional<std::size_t>()>;
+
+    // `warn` delivers the warning to the app (the runner's memoryWarning);
+    // `release` runs right after it.
+    MemoryWatch(Settings settings, std::function<void()> warn, Reading reading = residentBytes,
+                std::function<void()> release = releaseFreeHeap);
+    ~MemoryWatch();
+    MemoryWatch(const MemoryWatch&) = delete;
+    MemoryWatch& operator=(const MemoryWatch&) = delete;
+
+    // Reads resident memory when a reading is due and posts the warning when
+    // it is called for. A warning posted but not yet run stops with the watch.
+    void poll();
+
+    // This process's resident memory (/proc/self/statm).
+    static std::optional<std::size_t> residentBytes();
+    // Gives the allocator's free memory back to the system (on a queue of
+    // its own, after the call returns).
+    static void releaseFreeHeap();
+
+    // The threshold ZAVE_MEMORY_WARNING_MB asks for, `value` being its text:
+    // a whole number of megabytes (MiB), 0 for no watch. Unset gives the
+    // default; another value is reported and gives the default.
+    static constexpr std::size_t defaultThresholdMegabytes = 320;
+    static std::optional<std::size_t> thresholdBytes(const std::optional<std::string>& value);
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace UIKit
