@@ -84,6 +84,23 @@ TEST_F(AnalyticsManagerTest, ASideEffectRunsOnlyItsOwnTasksNeverTheStateTasks) {
     EXPECT_EQ(lines->all(), (std::vector<std::string>{"A: event app_ping [:]", "B: event app_ping [:]"}));
 }
 
+// Running the queued jobs at once leaves the scheduled pass in place: a job
+// queued afterwards, while that pass is still due, runs without another wait.
+TEST_F(AnalyticsManagerTest, AJobQueuedAfterRunningTheQueueAtOnceRunsInItsPass) {
+    setUp(keyedAndStateTasks("app"), {});
+    struct Case { const char* name; bool flushFirst; };
+    for (auto c : {Case{"queue run at once first", true}, Case{"nothing run at once", false}}) {
+        const auto before = lines->all().size();
+        auto first = store->dispatch(Increment());
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !first.isPending(); })) << c.name;
+        if (c.flushFirst) manager->analytics->waitUntilIdle();
+        auto second = store->dispatch(Increment());
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !second.isPending(); })) << c.name;
+        // Both jobs' events (two tasks, two services each), with no flush.
+        EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return lines->all().size() == before + 8; })) << c.name;
+    }
+}
+
 TEST_F(AnalyticsManagerTest, EventsLeaveInDispatchOrder) {
     setUp(keyedAndStateTasks("app"), {});
     std::vector<Promises::Promise<void>> promises;

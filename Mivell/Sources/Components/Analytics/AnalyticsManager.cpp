@@ -62,10 +62,10 @@ void AnalyticsManagerImpl::enqueue(Vornic::AnyState previousState, Vornic::AnySt
     }
     // The jobs of a burst of dispatches wait a moment and run in one pass: the
     // analytics thread wakes once for the burst, not once for every dispatch.
-    queue_.asyncAfter(realNow() + batchDelaySeconds, [self = shared_from_this()] { self->drain(); });
+    queue_.asyncAfter(realNow() + batchDelaySeconds, [self = shared_from_this()] { self->drain(true); });
 }
 
-void AnalyticsManagerImpl::drain() {
+void AnalyticsManagerImpl::drain(bool endsPass) {
     // Jobs of a burst are mostly of a few action types: the tasks of the last
     // type are kept for the next job instead of being looked up by name again.
     const std::type_info* lastType = nullptr;
@@ -74,7 +74,7 @@ void AnalyticsManagerImpl::drain() {
         {
             std::lock_guard lock(jobsMutex_);
             if (jobs_.empty()) {
-                draining_ = false;
+                if (endsPass) draining_ = false;
                 return;
             }
             running_.swap(jobs_);
@@ -115,8 +115,10 @@ void AnalyticsManagerImpl::runTrackingTasks(const Vornic::AnyState& previousStat
 }
 
 void AnalyticsManagerImpl::waitUntilIdle() const {
-    // Runs what is queued now rather than waiting for its pass.
-    queue_.sync([this] { const_cast<AnalyticsManagerImpl*>(this)->drain(); });
+    // Runs what is queued now rather than waiting for its pass. The pass
+    // stays scheduled: jobs queued after this one wait for it instead of
+    // scheduling one more.
+    queue_.sync([this] { const_cast<AnalyticsManagerImpl*>(this)->drain(false); });
 }
 
 namespace {

@@ -73,8 +73,9 @@ private:
         Vornic::DispatchablePtr dispatchable;
     };
     using DispatchableTasks = std::vector<std::shared_ptr<const AnyDispatchableTrackingTask>>;
-    // Runs the queued jobs in order until none is left.
-    void drain();
+    // Runs the queued jobs in order until none is left. `endsPass`: this is
+    // the scheduled pass, after which the next job schedules another.
+    void drain(bool endsPass);
     // The tasks registered for the dynamic type of `dispatchable`, or null.
     const DispatchableTasks* tasksFor(const Vornic::Dispatchable& dispatchable) const;
     void runTrackingTasks(const Vornic::AnyState& previousState, const Vornic::AnyState& nextState,
@@ -85,7 +86,7 @@ private:
     // dispatching thread only appends and wakes the queue when it is idle.
     std::mutex jobsMutex_;
     std::vector<Job> jobs_;
-    bool draining_ = false;
+    bool draining_ = false;  // a pass is scheduled and has not yet found the jobs run
     // The batch being run, owned by the one drain at a time; its storage is
     // handed back to `jobs_` so that bursts after the first allocate none.
     std::vector<Job> running_;
