@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -29,16 +31,38 @@ const Foundation::URL tosURL = *Foundation::URL::string("https://legal.test/term
 LegalUpdateLS local(bool pn, bool tos) { return {"4", "7", pnURL, tosURL, pn, tos}; }
 
 // The backend's answer to one acceptance: it fails while `failures` is above
-// zero, counting down.
+// zero, counting down. While held, answers wait until the test releases them,
+// so the test sees the screen while the send is under way.
 struct Backend {
     std::atomic<int> failures{0};
     std::atomic<int> sends{0};
+    void hold() {
+        std::lock_guard lock(mutex);
+        held = true;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            held = false;
+        }
+        changed.notify_all();
+    }
+    void waitWhileHeld() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !held; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
 };
 struct FakeSend final : Vornic::ReturningSideEffect<void> {
     explicit FakeSend(std::shared_ptr<Backend> backend) : backend(std::move(backend)) {}
     std::shared_ptr<Backend> backend;
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override {
         ++backend->sends;
+        backend->waitWhileHeld();
         if (backend->failures.fetch_sub(1) > 0) return tl::unexpected(Foundation::Error("Test.Backend", 500, "Server error"));
         return {};
     }
@@ -108,7 +132,10 @@ protected:
     UIKit::Driver driver;
     std::shared_ptr<App> app;
 
-    void TearDown() override { ScreenTestTools::runLeftWork(runner); }
+    void TearDown() override {
+        if (app) app->backend->release();
+        ScreenTestTools::runLeftWork(runner);
+    }
     bool waitFor(const std::function<bool()>& condition) { return ScreenTestTools::waitFor(runner, condition); }
     // Launches and shows the screen for these due documents.
     std::shared_ptr<LegalUpdateVC> open(bool pn, bool tos) {
@@ -181,12 +208,14 @@ TEST_F(LegalUpdateScreen, AFailedSendShowsTheAlertAndContinueTriesAgain) {
     expectPicture("legal-update-both");
 
     app->backend->failures = 2; // both acceptances of the first attempt fail
+    app->backend->hold();
     ASSERT_TRUE(driver.tap("Continue"));
     ASSERT_TRUE(waitFor([&] { return view->model() && view->model()->isLoading; }));
     runner.advance(0.3);
     runner.settle();
     EXPECT_EQ(view->continueButton->alpha(), 0) << "the spinner takes the button's place";
     EXPECT_EQ(view->loadingSpinner->alpha(), 1);
+    app->backend->release();
     ASSERT_TRUE(waitFor([&] { return !app->recorded->all<RecordedAlert>().empty(); }));
     const auto alert = app->recorded->all<RecordedAlert>()[0]->alert;
     EXPECT_EQ(alert.title, "Something Went Wrong");
