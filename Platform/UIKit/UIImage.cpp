@@ -3,10 +3,69 @@
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace UIKit {
+
+namespace {
+
+// The bitmaps of named images still in use somewhere, by file: a screen that
+// asks again for an image it shows (each time a cell is laid out, say) gets
+// the same bitmap without reading and decoding the file again. A file
+// written anew (another time or size) is read again.
+class NamedBitmaps {
+public:
+    std::shared_ptr<const CGImage> load(const std::string& path) {
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(path, error);
+        const auto size = error ? 0 : std::filesystem::file_size(path, error);
+        const bool known = !error;
+        if (known) {
+            std::lock_guard lock(mutex_);
+            auto it = entries_.find(path);
+            if (it != entries_.end() && it->second.written == written && it->second.size == size)
+                if (auto bitmap = it->second.bitmap.lock()) return bitmap;
+        }
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto decoded = ImageCodec::decode(Foundation::Data(std::move(bytes)));
+        if (!decoded) return nullptr;
+        std::shared_ptr<const CGImage> bitmap = *decoded;
+        if (known) {
+            std::lock_guard lock(mutex_);
+            // Forget the bitmaps nobody holds any more before the table grows.
+            if (entries_.size() >= sweepAt_) {
+                std::erase_if(entries_, [](const auto& entry) { return entry.second.bitmap.expired(); });
+                sweepAt_ = std::max<std::size_t>(64, entries_.size() * 2);
+            }
+            entries_[path] = Entry{written, size, bitmap};
+        }
+        return bitmap;
+    }
+
+private:
+    struct Entry {
+        std::filesystem::file_time_type written;
+        std::uintmax_t size = 0;
+        std::weak_ptr<const CGImage> bitmap;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+    std::size_t sweepAt_ = 64;
+};
+
+NamedBitmaps& namedBitmaps() {
+    static auto* bitmaps = new NamedBitmaps;
+    return *bitmaps;
+}
+
+} // namespace
 
 UIImage::UIImage(std::shared_ptr<const CGImage> cgImage, CGFloat scale, Orientation orientation)
     : cgImage_(std::move(cgImage)), scale_(scale > 0 ? scale : 1), orientation_(orientation) {}
@@ -33,11 +92,9 @@ std::shared_ptr<UIImage> UIImage::named(const std::string& name, const std::shar
         std::string file = scale == 1 ? base : base + "@" + std::to_string(scale) + "x";
         auto path = source->pathForResource(file, "png", "Assets");
         if (!path) continue;
-        std::ifstream in(*path, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto bitmap = ImageCodec::decode(Foundation::Data(std::move(bytes)));
+        auto bitmap = namedBitmaps().load(*path);
         if (!bitmap) return nullptr;
-        return std::make_shared<UIImage>(*bitmap, scale, Orientation::up);
+        return std::make_shared<UIImage>(std::move(bitmap), scale, Orientation::up);
     }
     return nullptr;
 }

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -48,6 +50,120 @@ cairo_surface_t* surfaceOf(const CGImage& image) {
     auto* data = const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(image.premultipliedARGB().data()));
     return cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, image.width(), image.height(),
                                                image.width() * 4);
+}
+
+// Drawings kept as pixels: scaling a large bitmap with a good filter, or
+// laying a soft shadow from a dozen faint fills, costs many times more than
+// placing pixels already drawn, and a screen drawn again mostly shows these
+// at the sizes and pixel offsets it showed them at before (a header, the
+// cards of a list moved by whole pixels, the same shadow under every card).
+// An entry is one drawing on the device's pixel grid, with room around it
+// for what spills past its edges, at one scale and one offset within a
+// pixel; it is painted at a whole-pixel offset through the same clips, so
+// the screen gets the pixels of drawing it there itself (to cairo's own
+// rounding, a step of a channel or so). Entries go when what they were
+// drawn from is gone, or when newer ones fill the room.
+class KeptDrawings {
+public:
+    // What a drawing is apart from where: `address` and `owner` the bitmap
+    // it shows (the address is that bitmap's only while it lives), `numbers`
+    // everything else it depends on.
+    struct Key {
+        const void* address = nullptr;
+        std::weak_ptr<const void> owner;
+        std::vector<double> numbers;
+    };
+
+    // Paints the drawing `key` names, `extent` units of `cr`'s user space
+    // from its origin, spilling at most `spill` units around, from an entry
+    // (which `draw` makes first into a context of the same user space when
+    // there is none); false when this drawing is not one kept (turned,
+    // flipped or too large): the caller draws it itself.
+    bool paint(cairo_t* cr, Key key, CGSize extent, double spill, const std::function<void(cairo_t*)>& draw) {
+        cairo_surface_t* target = cairo_get_group_target(cr);
+        if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return false;
+        if (!std::isfinite(m.x0) || !std::isfinite(m.y0) || std::abs(m.x0) > 1e6 || std::abs(m.y0) > 1e6) return false;
+        const double fx = m.x0 - std::floor(m.x0), fy = m.y0 - std::floor(m.y0);
+        const int pad = 2 + static_cast<int>(std::ceil(spill * std::max(m.xx, m.yy)));
+        const double width = std::ceil(fx + m.xx * extent.width) + 2 * pad;
+        const double height = std::ceil(fy + m.yy * extent.height) + 2 * pad;
+        if (!(width * height <= kLargestEntry)) return false;
+        key.numbers.insert(key.numbers.end(), {m.xx, m.yy, fx, fy});
+        std::lock_guard lock(mutex_);
+        Entry* entry = find(key);
+        if (!entry) {
+            cairo_matrix_t placed = m;
+            placed.x0 = fx + pad, placed.y0 = fy + pad;
+            entry = make(std::move(key), placed, static_cast<int>(width), static_cast<int>(height), draw);
+        }
+        if (!entry) return false;
+        entry->used = ++clock_;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, entry->surface.get(), std::floor(m.x0) - pad, std::floor(m.y0) - pad);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        return true;
+    }
+
+private:
+    // Bytes of all entries together; pixels of one entry at most (a screen's worth).
+    static constexpr std::size_t kRoom = 16u << 20;
+    static constexpr double kLargestEntry = 1.5e6;
+
+    struct SurfaceDestroy {
+        void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    };
+    struct Entry {
+        Key key;
+        std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface;
+        std::size_t bytes = 0;
+        std::uint64_t used = 0;
+    };
+
+    static bool gone(const Key& key) { return key.address && key.owner.expired(); }
+
+    Entry* find(const Key& key) {
+        for (auto& entry : entries_)
+            if (entry.key.address == key.address && entry.key.numbers == key.numbers && !gone(entry.key)) return &entry;
+        return nullptr;
+    }
+
+    Entry* make(Key key, const cairo_matrix_t& placed, int width, int height, const std::function<void(cairo_t*)>& draw) {
+        std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+        cairo_t* c = cairo_create(surface.get());
+        cairo_set_matrix(c, &placed);
+        draw(c);
+        cairo_destroy(c);
+        cairo_surface_flush(surface.get());
+        const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+        // Room for the new entry: first what was drawn from what is gone, then the least recently used.
+        std::erase_if(entries_, [](const Entry& e) { return gone(e.key); });
+        std::size_t held = 0;
+        for (const auto& e : entries_) held += e.bytes;
+        while (!entries_.empty() && held + bytes > kRoom) {
+            auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                           [](const Entry& a, const Entry& b) { return a.used < b.used; });
+            held -= oldest->bytes;
+            entries_.erase(oldest);
+        }
+        entries_.push_back(Entry{std::move(key), std::move(surface), bytes, 0});
+        return &entries_.back();
+    }
+
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+    std::uint64_t clock_ = 0;
+};
+
+KeptDrawings& keptDrawings() {
+    static auto* kept = new KeptDrawings;
+    return *kept;
 }
 
 // A view that shows text without drawing it itself: one centred line block.
@@ -98,9 +214,19 @@ void drawImage(cairo_t* cr, const UIImageView& view) {
         cairo_mask(cr, mask);
         cairo_pattern_destroy(mask);
     } else {
-        cairo_set_source_surface(cr, source, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_paint(cr);
+        auto paintScaled = [source](cairo_t* c) {
+            cairo_set_source_surface(c, source, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_GOOD);
+            cairo_paint(c);
+        };
+        // An image drawn at its own pixels needs no filtering worth keeping.
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        const bool scaled = m.xx != 1 || m.yy != 1;
+        // The filter reaches past the bitmap's edges by about one of its pixels.
+        if (!scaled || !keptDrawings().paint(cr, {image->cgImage().get(), image->cgImage(), {}},
+                                             CGSize(bitmap.width(), bitmap.height()), 2, paintScaled))
+            paintScaled(cr);
     }
     cairo_restore(cr);
     cairo_surface_destroy(source);
@@ -110,16 +236,30 @@ void drawShadow(cairo_t* cr, const CALayer& layer, CGRect bounds) {
     if (layer.shadowOpacity <= 0 || !layer.shadowColor) return;
     CGRect shape = layer.shadowPath.value_or(bounds);
     shape = shape.offsetBy(layer.shadowOffset.width, layer.shadowOffset.height);
-    // A soft edge from a few widening, fainter copies of the shape.
-    int steps = std::max(1, static_cast<int>(std::ceil(layer.shadowRadius)));
-    double share = layer.shadowOpacity / steps;
-    for (int i = steps; i >= 1; --i) {
-        CGRect grown = shape.insetBy(-i + steps / 2.0, -i + steps / 2.0);
-        if (grown.isNull()) continue;
-        roundedRect(cr, grown, layer.cornerRadius + i);
-        setColor(cr, *layer.shadowColor, share);
-        cairo_fill(cr);
-    }
+    // A soft edge from a few widening, fainter copies of the shape, drawn
+    // from the shape's corner.
+    const int steps = std::max(1, static_cast<int>(std::ceil(layer.shadowRadius)));
+    const double share = layer.shadowOpacity / steps;
+    const CGRect own(0, 0, shape.width(), shape.height());
+    const UIColor colour = *layer.shadowColor;
+    const CGFloat cornerRadius = layer.cornerRadius;
+    auto fills = [&](cairo_t* c) {
+        for (int i = steps; i >= 1; --i) {
+            CGRect grown = own.insetBy(-i + steps / 2.0, -i + steps / 2.0);
+            if (grown.isNull()) continue;
+            roundedRect(c, grown, cornerRadius + i);
+            setColor(c, colour, share);
+            cairo_fill(c);
+        }
+    };
+    if (!std::isfinite(shape.minX()) || !std::isfinite(shape.minY()) || shape.isNull()) return;
+    cairo_save(cr);
+    cairo_translate(cr, shape.minX(), shape.minY());
+    const auto c = colour.extendedSRGB();
+    KeptDrawings::Key key{nullptr, {}, {shape.width(), shape.height(), double(steps), share, cornerRadius, c.red,
+                                         c.green, c.blue, c.alpha}};
+    if (!keptDrawings().paint(cr, std::move(key), shape.size, steps / 2.0 + 1, fills)) fills(cr);
+    cairo_restore(cr);
 }
 
 void drawLayer(cairo_t* cr, const CALayer& layer);
@@ -606,11 +746,12 @@ std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows,
     int width = std::max(1, static_cast<int>(std::ceil(size.width * scale - 1e-9)));
     int height = std::max(1, static_cast<int>(std::ceil(size.height * scale - 1e-9)));
     // Drawn straight into the bitmap's own words (rows of 4-byte pixels are
-    // a stride cairo takes), so the picture is not copied out afterwards.
+    // a stride cairo takes), so the picture is not copied out afterwards;
+    // they start as the screen's black, written once.
     std::vector<std::uint32_t> words;
     cairo_surface_t* surface = nullptr;
     if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) == width * 4) {
-        words.resize(static_cast<std::size_t>(width) * height);
+        words.assign(static_cast<std::size_t>(width) * height, 0xFF000000u);
         surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words.data()),
                                                       CAIRO_FORMAT_ARGB32, width, height, width * 4);
     } else {
@@ -618,8 +759,10 @@ std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows,
     }
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
+    if (words.empty()) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
     for (auto* window : windows) {
         if (!window) continue;
         window->layoutIfNeeded();

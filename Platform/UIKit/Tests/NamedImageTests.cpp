@@ -80,3 +80,22 @@ TEST(UIImageNamed, AnImageViewWithNoHeightLeavesTheViewsAfterItDrawn) {
     EXPECT_EQ(UIViewRenderer::render(*root, 1)->premultipliedARGB()[4 * 6 + 1], 0xFFFF0000u)
         << "the view drawn after the collapsed image is on the picture";
 }
+
+TEST(UIImageNamed, AskedAgainGivesTheBitmapInUseAndAFileWrittenAnewIsReadAgain) {
+    fs::path root = fs::path(std::getenv("ZAVE_HOME")) / "AgainBundle";
+    writePNG(root / "Assets" / "badge@2x.png", 8, 8, 0xFF00FF00u);
+    auto bundle = Foundation::Bundle::withInfoDictionary(root, std::nullopt);
+    auto first = UIImage::named("badge", bundle);
+    ASSERT_TRUE(first && first->cgImage());
+    auto again = UIImage::named("badge", bundle);
+    ASSERT_TRUE(again && again->cgImage());
+    EXPECT_EQ(again->cgImage(), first->cgImage()) << "the bitmap in use, not the file decoded again";
+    EXPECT_NE(again, first) << "each call gives its own image";
+
+    // Written anew with another size: the new file's bitmap.
+    writePNG(root / "Assets" / "badge@2x.png", 12, 6, 0xFFFF0000u);
+    auto rewritten = UIImage::named("badge", bundle);
+    ASSERT_TRUE(rewritten && rewritten->cgImage());
+    EXPECT_EQ(rewritten->size(), CGSize(6, 3));
+    EXPECT_EQ(rewritten->cgImage()->pixel(1, 1).red, 255);
+}

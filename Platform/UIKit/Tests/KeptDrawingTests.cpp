@@ -1,0 +1,226 @@
+#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/UIViewRenderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace UIKit;
+
+namespace {
+
+// A bitmap with detail down to single pixels and soft alpha, where any
+// difference in filtering shows.
+std::shared_ptr<const CGImage> detailed(int width, int height) {
+    std::vector<std::uint32_t> words(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t a = 128 + (x * 7 + y * 3) % 128;
+            std::uint32_t r = ((x ^ y) & 1) ? a : 0, g = (x * 255 / width) * a / 255, b = (y * 255 / height) * a / 255;
+            words[static_cast<std::size_t>(y) * width + x] = a << 24 | r << 16 | g << 8 | b;
+        }
+    return CGImage::make(width, height, std::move(words));
+}
+
+// What drawing straight with cairo on a white canvas of `canvas` points at
+// `scale` pixels a point gives; `draw` works in points.
+std::vector<std::uint32_t> drawnStraight(CGSize canvas, double scale, const std::function<void(cairo_t*)>& draw) {
+    const int w = static_cast<int>(canvas.width * scale), h = static_cast<int>(canvas.height * scale);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::vector<std::uint32_t> words(static_cast<std::size_t>(w) * h);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(words.data() + static_cast<std::size_t>(y) * w, cairo_image_surface_get_data(surface) + y * stride,
+                    static_cast<std::size_t>(w) * 4);
+    cairo_surface_destroy(surface);
+    return words;
+}
+
+// The bitmap drawn straight with cairo's good filter into `frame`: unclipped,
+// as an image view that does not mask to its bounds draws, its filtered
+// edges reaching a little past the frame.
+std::vector<std::uint32_t> imageDrawnStraight(const CGImage& bitmap, CGRect frame, CGSize canvas, double scale) {
+    return drawnStraight(canvas, scale, [&](cairo_t* cr) {
+        auto* data = const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(bitmap.premultipliedARGB().data()));
+        cairo_surface_t* source = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, bitmap.width(),
+                                                                      bitmap.height(), bitmap.width() * 4);
+        cairo_translate(cr, frame.minX(), frame.minY());
+        cairo_scale(cr, frame.width() / bitmap.width(), frame.height() / bitmap.height());
+        cairo_set_source_surface(cr, source, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_surface_destroy(source);
+    });
+}
+
+// A layer's soft shadow drawn straight: fainter, widening copies of its
+// shape with growing corners, `steps` of them sharing its opacity.
+std::vector<std::uint32_t> shadowDrawnStraight(CGRect shape, int steps, double opacity, double corner, CGSize canvas,
+                                               double scale) {
+    return drawnStraight(canvas, scale, [&](cairo_t* cr) {
+        for (int i = steps; i >= 1; --i) {
+            const double grow = i - steps / 2.0, radius = corner + i;
+            const double x = shape.minX() - grow, y = shape.minY() - grow;
+            const double w = shape.width() + 2 * grow, h = shape.height() + 2 * grow;
+            const double r = std::min({radius, w / 2, h / 2});
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+            cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+            cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+            cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+            cairo_close_path(cr);
+            cairo_set_source_rgba(cr, 0.1, 0.2, 0.6, opacity / steps);
+            cairo_fill(cr);
+        }
+    });
+}
+
+// The largest difference of any channel of any pixel between two pictures.
+int farthest(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size()) return 256;
+    int most = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (int shift = 0; shift < 32; shift += 8)
+            most = std::max(most, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)));
+    return most;
+}
+
+// How far cairo's drawing of one scaled bitmap varies with its place.
+constexpr int kRounding = 3;
+// A kept shadow's faint layers are summed before they meet what lies under
+// them, each sum rounded: a step of a channel more than drawing them on it.
+constexpr int kShadowRounding = kRounding + 1;
+
+} // namespace
+
+// A scaled image is drawn from a kept scaling once it has been drawn at the
+// same size and offset within a pixel: the pixels must be those of drawing
+// the bitmap itself, the first time and every time after, whether the image
+// shrinks, grows, stretches one way only, or sits between pixels. "The
+// same" is to cairo's own rounding of where a pixel samples the bitmap,
+// which moves a little with the drawing's place on the surface: a channel
+// may be a few steps off (a misplaced or misscaled image is tens to
+// hundreds off).
+TEST(KeptDrawings, AnImageDrawnAgainShowsThePixelsOfDrawingItStraight) {
+    struct Case {
+        int width, height; // the bitmap's pixels
+        CGRect frame;      // the image view's, in points
+        double scale;      // pixels a point
+    };
+    const Case cases[] = {
+        {1125, 162, CGRect(0, 0, 390, 88), 2},          // shrunk across, grown down
+        {480, 320, CGRect(26.25, 13.5, 338, 225.3), 2}, // grown, between pixels
+        {360, 360, CGRect(3.3, 7.7, 44, 44), 2},        // shrunk to an eighth
+        {120, 120, CGRect(10, 10, 40, 40), 3},
+        {64, 40, CGRect(-12.4, 5.1, 90, 61.9), 1},      // partly outside the canvas
+    };
+    for (const auto& c : cases) {
+        auto bitmap = detailed(c.width, c.height);
+        const CGSize canvas(400, 260);
+        auto root = std::make_shared<UIView>(CGRect(CGPoint(0, 0), canvas));
+        root->setBackgroundColor(UIColor::white());
+        auto view = std::make_shared<UIImageView>(std::make_shared<UIImage>(bitmap, 1, UIImage::Orientation::up));
+        view->setContentMode(UIViewContentMode::scaleToFill);
+        view->setFrame(c.frame);
+        root->addSubview(view);
+        const auto expected = imageDrawnStraight(*bitmap, c.frame, canvas, c.scale);
+        const auto first = UIViewRenderer::render(*root, c.scale)->premultipliedARGB();
+        EXPECT_LE(farthest(first, expected), kRounding) << c.width << "x" << c.height;
+        for (int time = 2; time <= 3; ++time)
+            EXPECT_EQ(UIViewRenderer::render(*root, c.scale)->premultipliedARGB(), first)
+                << c.width << "x" << c.height << " drawn again, time " << time;
+        // Moved by whole pixels, it is the same scaling placed elsewhere.
+        const CGRect moved = c.frame.offsetBy(3 / c.scale, -5 / c.scale);
+        view->setFrame(moved);
+        EXPECT_LE(farthest(UIViewRenderer::render(*root, c.scale)->premultipliedARGB(),
+                           imageDrawnStraight(*bitmap, moved, canvas, c.scale)),
+                  kRounding)
+            << c.width << "x" << c.height << " moved";
+    }
+}
+
+// A bitmap that is gone leaves no kept scaling behind that a new bitmap at
+// its address could be drawn from.
+TEST(KeptDrawings, ANewBitmapIsNeverDrawnFromAnotherOnesScaling) {
+    const CGSize canvas(60, 40);
+    auto root = std::make_shared<UIView>(CGRect(CGPoint(0, 0), canvas));
+    auto view = std::make_shared<UIImageView>();
+    view->setContentMode(UIViewContentMode::scaleToFill);
+    view->setFrame(CGRect(5, 5, 50, 30));
+    root->addSubview(view);
+    for (std::uint32_t colour : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u}) {
+        // Each bitmap is dropped before the next is made, so the allocator may
+        // well hand the next one the same address.
+        view->setImage(std::make_shared<UIImage>(CGImage::make(30, 20, std::vector<std::uint32_t>(600, colour)), 1,
+                                                 UIImage::Orientation::up));
+        auto picture = UIViewRenderer::render(*root, 2);
+        EXPECT_EQ(picture->premultipliedARGB()[static_cast<std::size_t>(40) * 120 + 60], colour);
+        view->setImage(nullptr);
+    }
+}
+
+// A layer's shadow is drawn from a kept drawing once one was made for the
+// same shape, softness, colour and scale at the same offset within a pixel:
+// one after another on the same layer, each must show as drawing its fills
+// straight would (a kept shadow of another shape, corner or opacity would
+// not), and moved by whole pixels still.
+TEST(KeptDrawings, AShadowDrawnAgainShowsThePixelsOfDrawingItStraight) {
+    struct Case {
+        CGRect frame;   // the layer's, in points
+        float radius;   // its shadow's
+        float opacity;
+        double corner;
+        CGSize offset;
+        double scale;
+    };
+    const Case cases[] = {
+        {CGRect(20, 20, 338, 220), 14, 0.3f, 0, CGSize(0, 4), 2},
+        {CGRect(20, 20, 338, 220), 14, 0.3f, 12, CGSize(0, 4), 2},    // rounder
+        {CGRect(20, 20, 338, 220), 14, 0.6f, 12, CGSize(0, 4), 2},    // darker
+        {CGRect(20, 20, 338, 220), 5, 0.6f, 12, CGSize(0, 4), 2},     // harder
+        {CGRect(20, 20, 300, 220), 5, 0.6f, 12, CGSize(0, 4), 2},     // narrower
+        {CGRect(20.25, 31.7, 200, 160), 10.5f, 0.5f, 8, CGSize(2, -3), 2}, // between pixels
+        {CGRect(10, 10, 100, 60), 6, 0.4f, 4, CGSize(0, 2), 3},
+    };
+    const CGSize canvas(400, 270);
+    auto root = std::make_shared<UIView>(CGRect(CGPoint(0, 0), canvas));
+    root->setBackgroundColor(UIColor::white());
+    auto card = std::make_shared<UIView>();
+    root->addSubview(card);
+    for (const auto& c : cases) {
+        card->setFrame(c.frame);
+        card->layer().shadowColor = UIColor(0.1, 0.2, 0.6, 1);
+        card->layer().shadowOpacity = c.opacity;
+        card->layer().shadowRadius = c.radius;
+        card->layer().shadowOffset = c.offset;
+        card->layer().cornerRadius = c.corner;
+        const int steps = static_cast<int>(std::ceil(c.radius));
+        for (const CGPoint move : {CGPoint(0, 0), CGPoint(0, 0), CGPoint(4 / c.scale, -7 / c.scale)}) {
+            const CGRect frame = c.frame.offsetBy(move.x, move.y);
+            card->setFrame(frame);
+            EXPECT_LE(farthest(UIViewRenderer::render(*root, c.scale)->premultipliedARGB(),
+                               shadowDrawnStraight(frame.offsetBy(c.offset.width, c.offset.height), steps, c.opacity,
+                                                   c.corner, canvas, c.scale)),
+                      kShadowRounding)
+                << c.frame.width() << "x" << c.frame.height() << " radius " << c.radius << " opacity " << c.opacity
+                << " corner " << c.corner << " moved " << move.x;
+        }
+    }
+}
