@@ -198,8 +198,63 @@ std::vector<std::string> Navigator::currentRoutableIdentifiers() const {
     return identifiers_;
 }
 
+bool Navigator::dismissalUnderWay() const {
+    auto window = window_.lock();
+    if (!window) return false;
+    const auto all = controllersOnScreen(window->rootViewController());
+    return std::any_of(all.begin(), all.end(), [](const ControllerPtr& controller) { return controller->isBeingDismissed(); });
+}
+
+void Navigator::whenSettled(std::function<void()> request) {
+    if (waiting_.empty() && !dismissalUnderWay()) return request();
+    if (waiting_.empty()) settledBy_ = Dispatch::DispatchTime::now() + UIViewController::transitionDuration;
+    waiting_.push_back(std::move(request));
+    scheduleCheck();
+}
+
+// Looks again a frame later, or when a dismissal under way now has surely
+// ended (it began before now) if that is sooner.
+void Navigator::scheduleCheck() {
+    if (checkScheduled_) return;
+    checkScheduled_ = true;
+    std::weak_ptr<Navigator> weak = weak_from_this();
+    Dispatch::DispatchQueue::main().asyncAfter(std::min(Dispatch::DispatchTime::now() + 1.0 / 60, settledBy_), [weak] {
+        if (auto self = weak.lock()) self->runWaiting();
+    });
+}
+
+void Navigator::runWaiting() {
+    checkScheduled_ = false;
+    // A request may start a dismissal of its own: the rest wait for it.
+    while (!waiting_.empty() && !dismissalUnderWay()) {
+        auto request = std::move(waiting_.front());
+        waiting_.pop_front();
+        request();
+    }
+    if (waiting_.empty()) return;
+    const auto now = Dispatch::DispatchTime::now();
+    if (settledBy_ <= now) settledBy_ = now + UIViewController::transitionDuration;
+    scheduleCheck();
+}
+
 void Navigator::show(const std::string& id, bool animated, const std::any& context, Done done) {
     if (!installer_) return done(tl::unexpected(navigatorError(notStarted, "The navigator has not been started")));
+    whenSettled([this, id, animated, context, done = std::move(done)] { showNow(id, animated, context, done); });
+}
+
+void Navigator::hide(const std::string& id, bool animated, const std::any& context, bool trailing, Done done) {
+    if (!installer_) return done(tl::unexpected(navigatorError(notStarted, "The navigator has not been started")));
+    whenSettled([this, id, animated, context, trailing, done = std::move(done)] {
+        hideNow(id, animated, context, trailing, done);
+    });
+}
+
+void Navigator::navigate(const std::vector<std::string>& path, bool animated, const std::any& context, Done done) {
+    if (!installer_) return done(tl::unexpected(navigatorError(notStarted, "The navigator has not been started")));
+    whenSettled([this, path, animated, context, done = std::move(done)] { navigateNow(path, animated, context, done); });
+}
+
+void Navigator::showNow(const std::string& id, bool animated, const std::any& context, Done done) {
     auto routables = routablesOnScreen();
     const std::string from = routables.empty() ? std::string() : routables.back().second->routeId();
     std::weak_ptr<Navigator> weak = weak_from_this();
@@ -212,8 +267,7 @@ void Navigator::show(const std::string& id, bool animated, const std::any& conte
     done(tl::unexpected(navigatorError(unhandledShow, "No screen on display shows \"" + id + "\"")));
 }
 
-void Navigator::hide(const std::string& id, bool animated, const std::any& context, bool trailing, Done done) {
-    if (!installer_) return done(tl::unexpected(navigatorError(notStarted, "The navigator has not been started")));
+void Navigator::hideNow(const std::string& id, bool animated, const std::any& context, bool trailing, Done done) {
     auto routables = routablesOnScreen();
     const bool onScreen = std::any_of(routables.begin(), routables.end(),
                                       [&](const auto& entry) { return entry.second->routeId() == id; });
@@ -229,8 +283,7 @@ void Navigator::hide(const std::string& id, bool animated, const std::any& conte
     finish();
 }
 
-void Navigator::navigate(const std::vector<std::string>& path, bool animated, const std::any& context, Done done) {
-    if (!installer_) return done(tl::unexpected(navigatorError(notStarted, "The navigator has not been started")));
+void Navigator::navigateNow(const std::vector<std::string>& path, bool animated, const std::any& context, Done done) {
     if (path.empty()) return done({});
     auto routables = routablesOnScreen();
     if (!routables.empty() && routables.front().second->routeId() == path.front())
@@ -250,7 +303,7 @@ void Navigator::showPath(std::vector<std::string> path, std::size_t index, bool 
     std::weak_ptr<Navigator> weak = weak_from_this();
     if (std::find(ids.begin(), ids.end(), id) != ids.end())
         return showPath(std::move(path), index + 1, animated, std::move(context), std::move(done));
-    show(id, animated, context, [weak, path, index, animated, context, done](tl::expected<void, Foundation::Error> result) {
+    showNow(id, animated, context, [weak, path, index, animated, context, done](tl::expected<void, Foundation::Error> result) {
         auto self = weak.lock();
         if (!result || !self) return done(result);
         self->showPath(path, index + 1, animated, context, done);

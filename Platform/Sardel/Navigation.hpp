@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Dispatch/DispatchTime.hpp"
 #include "Platform/Foundation/Values/Error.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
@@ -9,6 +10,7 @@
 #include <any>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -148,7 +150,9 @@ public:
 
     // Asks the routables on screen, front-most first; the first that handles
     // the request does it. A show no one handles fails; a hide of a route not
-    // on screen, or that no one handles, completes.
+    // on screen, or that no one handles, completes. Asked while a presented
+    // screen is being dismissed, each waits until that screen is gone, and
+    // they run in the order asked.
     void show(const std::string& id, bool animated, const std::any& context, Done done);
     void hide(const std::string& id, bool animated, const std::any& context, bool trailing, Done done);
     // Installs path[0] as the root when it is not the root already, then
@@ -165,12 +169,26 @@ public:
 
 private:
     std::vector<std::pair<std::shared_ptr<UIKit::UIViewController>, Routable*>> routablesOnScreen() const;
+    void showNow(const std::string& id, bool animated, const std::any& context, Done done);
+    void hideNow(const std::string& id, bool animated, const std::any& context, bool trailing, Done done);
+    void navigateNow(const std::vector<std::string>& path, bool animated, const std::any& context, Done done);
+    // Runs `request` now, or, while a presented screen leaves or earlier
+    // requests wait, after them once nothing is being dismissed: on a leaving
+    // screen a presentation would stay behind in the window when the screen
+    // goes, and a second dismissal of it would never complete.
+    void whenSettled(std::function<void()> request);
+    void scheduleCheck();
+    void runWaiting();
+    bool dismissalUnderWay() const;
     void showPath(std::vector<std::string> path, std::size_t index, bool animated, std::any context, Done done);
 
     std::shared_ptr<RootInstaller> installer_;
     std::weak_ptr<UIKit::UIWindow> window_;
     mutable std::mutex identifiersLock_;
     std::vector<std::string> identifiers_;
+    std::deque<std::function<void()>> waiting_;
+    bool checkScheduled_ = false;
+    Dispatch::DispatchTime settledBy_;
 };
 
 // What a store's dependencies give the navigation actions.

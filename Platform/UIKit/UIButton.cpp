@@ -111,9 +111,11 @@ void UIButton::refresh() {
     if (!backgrounds_.empty()) UIView::setBackgroundColor(lookup(backgrounds_, s));
     imageView_->setImage(image(s));
     backgroundImageView_->setImage(backgroundImage(s));
+    // A highlight dims the pictures shown; an image view with none is left
+    // as it is, so that a title-only button's touch redraws nothing.
     CGFloat imageAlpha = adjustsWhenHighlighted_ && isHighlighted() ? 0.5 : 1;
-    imageView_->setAlpha(imageAlpha);
-    backgroundImageView_->setAlpha(imageAlpha);
+    imageView_->setAlpha(imageView_->image() ? imageAlpha : 1);
+    backgroundImageView_->setAlpha(backgroundImageView_->image() ? imageAlpha : 1);
     setNeedsLayout();
     stateDidChange();
 }

@@ -219,6 +219,52 @@ TEST_F(SardelScreens, NavigateReplacesTheRootAndShowsThePath) {
     EXPECT_TRUE(unknown.isRejected());
 }
 
+TEST_F(SardelScreens, NavigationAskedWhileAScreenLeavesRunsOnceItIsGone) {
+    change("song");
+    using Result = std::optional<tl::expected<void, Foundation::Error>>;
+    auto navigator = app->navigator();
+    auto record = [](Result& into) { return [&into](tl::expected<void, Foundation::Error> result) { into = result; }; };
+    struct Case {
+        const char* what;
+        std::function<void(const std::shared_ptr<Sardel::Navigator>&, Sardel::Navigator::Done)> ask;
+        Ids after;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"present the sheet again", [](auto& nav, auto done) { nav->show("sheet", true, {}, done); },
+              {"list", "sheet"}},
+             {"hide the sheet again", [](auto& nav, auto done) { nav->hide("sheet", true, {}, false, done); },
+              {"list"}},
+             {"push the detail", [](auto& nav, auto done) { nav->show("detail", true, std::string("song"), done); },
+              {"list", "detail"}},
+         }) {
+        Result shown, hidden, asked;
+        navigator->show("sheet", false, {}, record(shown));
+        ASSERT_TRUE(shown && *shown) << c.what;
+        navigator->hide("sheet", true, {}, false, record(hidden));
+        auto leaving = list()->presentedViewController();
+        ASSERT_TRUE(leaving && leaving->isBeingDismissed()) << c.what;
+
+        // Asked as the sheet starts to leave: done one transition after the
+        // sheet is gone.
+        c.ask(navigator, record(asked));
+        runner.advance(UIKit::UIViewController::transitionDuration);
+        ASSERT_TRUE(hidden && *hidden) << c.what;
+        runner.advance(UIKit::UIViewController::transitionDuration);
+        ASSERT_TRUE(asked) << c.what << ": never completed";
+        EXPECT_TRUE(*asked) << c.what;
+        EXPECT_EQ(ids(), c.after) << c.what;
+
+        // Later navigation works, and nothing is left in the window.
+        for (const char* id : {"sheet", "detail"}) {
+            Result back;
+            navigator->hide(id, false, {}, false, record(back));
+            EXPECT_TRUE(back && *back) << c.what << ": hide " << id;
+        }
+        EXPECT_EQ(ids(), (Ids{"list"})) << c.what;
+        EXPECT_EQ(app->window->subviews().size(), 1u) << c.what << ": a screen was left over the list";
+    }
+}
+
 TEST_F(SardelScreens, IdentifiersReadFromEightThreadsDuringNavigation) {
     change("song");
     const std::set<Ids> possible{{"list"}, {"list", "detail"}, {"list", "detail", "sheet"}};

@@ -1,4 +1,5 @@
 #include "Platform/UIKit/CAGradientLayer.hpp"
+#include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UILabel.hpp"
@@ -136,4 +137,29 @@ TEST(ScreenDigest, IgnoresWhatIsNotDrawnAndKeepsTheBitmapsItSaw) {
     screen.digest();
     EXPECT_TRUE(first.expired()) << "let go once a later digest no longer shows it";
     EXPECT_TRUE(frame.expired());
+}
+
+TEST(ScreenDigest, AButtonsHighlightChangesItOnlyWhereItDrawsDifferently) {
+    // The screen is drawn again on every change of its digest: a touch on a
+    // title-only button, which looks the same highlighted, costs no drawing.
+    struct Case {
+        const char* what;
+        bool withImage;
+        bool redrawn;
+    };
+    for (const auto& c : {Case{"a title only", false, false}, Case{"an image", true, true}}) {
+        Screen screen;
+        auto button = std::make_shared<UIButton>(CGRect(4, 40, 60, 30));
+        button->setTitle("Done", UIControlState::normal());
+        button->setTitleColor(UIColor(0, 0, 1, 1), UIControlState::normal());
+        if (c.withImage) button->setImage(Screen::bitmap(0xFFFF0000u), UIControlState::normal());
+        screen.window->addSubview(button);
+        screen.window->layoutIfNeeded();
+        const auto digest = screen.digest();
+        const auto pixels = screen.pixels();
+        button->setHighlighted(true);
+        screen.window->layoutIfNeeded();
+        EXPECT_EQ(screen.pixels() != pixels, c.redrawn) << c.what;
+        EXPECT_EQ(screen.digest() != digest, c.redrawn) << c.what;
+    }
 }
