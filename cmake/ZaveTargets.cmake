@@ -90,30 +90,37 @@ endfunction()
 function(zave_common_target_settings name)
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${ZAVE_FRAMEWORKS_DIR}")
+  # Static, compiled just as shared (with the shared library's export define),
+  # so that a build folder switching between the two relinks without compiling.
+  if(ZAVE_LIBRARY_TYPE STREQUAL "STATIC")
+    target_compile_definitions(${name} PRIVATE ${name}_EXPORTS)
+  endif()
 endfunction()
 
-# A platform layer: Platform/<Name>/*.cpp as a shared library, tests in
-# Platform/<Name>/Tests. DEPS are public links, PRIVATE_DEPS private ones,
-# TEST_DEPS what the tests link besides the layer (its row
-# ZAVE_PLATFORM_TESTS_<Name> in Layering.cmake when a later layer).
+# A platform layer: Platform/<Name>/*.cpp as a shared library (static in the
+# Release app's own build, see CMakeLists.txt), tests in Platform/<Name>/Tests.
+# DEPS are public links, PRIVATE_DEPS private ones, TEST_DEPS what the tests
+# link besides the layer (its row ZAVE_PLATFORM_TESTS_<Name> in Layering.cmake
+# when a later layer).
 function(zave_platform_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   zave_collect_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}")
   zave_nonempty_sources(srcs ${name} ${srcs})
-  add_library(${name} SHARED ${srcs})
+  add_library(${name} ${ZAVE_LIBRARY_TYPE} ${srcs})
   zave_common_target_settings(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
   zave_add_tests(${name} "${CMAKE_CURRENT_SOURCE_DIR}/Tests" ${name} ${ARG_TEST_DEPS})
 endfunction()
 
-# One of the ten libraries: <Name>/Sources as a shared library linking what the
-# layering table allows, plus the platform layers it names; tests in <Name>/Tests,
-# which also link TEST_DEPS.
+# One of the ten libraries: <Name>/Sources as a shared library (static in the
+# Release app's own build, see CMakeLists.txt) linking what the layering table
+# allows, plus the platform layers it names; tests in <Name>/Tests, which also
+# link TEST_DEPS.
 function(zave_library name)
   cmake_parse_arguments(ARG "" "" "PLATFORM;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   zave_collect_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}/Sources")
   zave_nonempty_sources(srcs ${name} ${srcs})
-  add_library(${name} SHARED ${srcs})
+  add_library(${name} ${ZAVE_LIBRARY_TYPE} ${srcs})
   zave_common_target_settings(${name})
   target_link_libraries(${name} PUBLIC ${ZAVE_LINKS_${name}} ${ARG_PLATFORM} Runtime Threads::Threads
                                 PRIVATE ${ARG_PRIVATE_DEPS})

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <csignal>
 #include <signal.h>
+#include <cstdint>
 #include <cstdio>
 #include <future>
 #include <optional>
@@ -33,7 +34,7 @@ namespace {
 constexpr auto kMainThreadWait = std::chrono::seconds(5);
 // The page's picture has this many pixels per point.
 constexpr int kPictureScale = 2;
-// The screen is drawn at most this often.
+// The screen is drawn at most once a refresh of this length.
 constexpr auto kFrameInterval = std::chrono::microseconds(16667);
 // How long a request for a newer picture waits at most.
 constexpr double kLongPoll = 20;
@@ -125,9 +126,10 @@ struct DeviceScreenServer::Impl {
     // Shared with the responses that are sending it, so that a request for
     // the picture copies nothing and holds the lock only to take it.
     std::shared_ptr<const std::vector<std::uint8_t>> png;
-    // Main thread: the last picture drawn and when.
+    // Main thread: the last picture drawn and the refresh it was drawn in
+    // (the steady clock's time in whole refreshes).
     std::shared_ptr<const CGImage> drawn;
-    std::chrono::steady_clock::time_point drawnAt;
+    std::int64_t drawnRefresh = 0;
     // The digest of the screen last drawn, and what it refers to.
     std::uint64_t drawnDigest = 0;
     std::vector<std::shared_ptr<const void>> drawnDigestKept;
@@ -177,18 +179,21 @@ struct DeviceScreenServer::Impl {
 
     // On the main thread, after a step of the main loop that may have
     // changed the screen: when what the screen shows changed (its digest),
-    // draws it (at most once a frame) and, when its pixels changed, hands the
-    // picture to the encoder. An unchanged screen costs a walk of the view
-    // tree, no drawing. False when it is too soon after the last drawing.
+    // draws it (at most once a refresh, as a display shows a frame a
+    // refresh: a change late in one refresh and one early in the next are
+    // both shown) and, when its pixels changed, hands the picture to the
+    // encoder. An unchanged screen costs a walk of the view tree, no drawing.
+    // False when the screen was already drawn in this refresh.
     bool drawFrame() {
         const auto now = std::chrono::steady_clock::now();
-        if (drawn && now - drawnAt < kFrameInterval) return false;
+        const std::int64_t refresh = now.time_since_epoch() / kFrameInterval;
+        if (drawn && refresh == drawnRefresh) return false;
         std::vector<std::shared_ptr<const void>> kept;
         const std::uint64_t digest = driver.screenDigest(kPictureScale, kept);
         if (drawn && digest == drawnDigest) return true;
         drawnDigest = digest;
         drawnDigestKept = std::move(kept);
-        drawnAt = now;
+        drawnRefresh = refresh;
         auto picture = driver.screenshot(kPictureScale);
         if (!picture) return true;
         if (drawn && drawn->width() == picture->width() && drawn->height() == picture->height() &&

@@ -45,14 +45,17 @@ constexpr FamilyFolder kFamilyFolders[] = {
     {"Muli", "Mulish"}, {"Josefin Sans", "JosefinSans"}, {"Montserrat", "Montserrat"}};
 
 // The app's font folder: "Fonts" in the bundle folder, the one that holds the
-// Frameworks folder this library is loaded from.
+// Frameworks folder this library is loaded from, or the program itself when
+// the library is linked into it.
 std::filesystem::path appFontFolder() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<const void*>(&appFontFolder), &info) == 0 || !info.dli_fname) return {};
     std::error_code error;
-    auto library = std::filesystem::canonical(info.dli_fname, error);
+    auto file = std::filesystem::canonical(info.dli_fname, error);
     if (error) return {};
-    return library.parent_path().parent_path() / "Fonts";
+    auto bundle = file.parent_path();
+    if (bundle.filename() == "Frameworks") bundle = bundle.parent_path();
+    return bundle / "Fonts";
 }
 
 // The weight a face file's name gives ("...-600-normal.ttf": 600), or 0.
