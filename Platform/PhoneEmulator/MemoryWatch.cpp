@@ -56,10 +56,10 @@ void MemoryWatch::poll() {
                         "Resident memory is " + megabytes(*resident) + ", above the warning level of " +
                             megabytes(state.settings.thresholdBytes) + ": the app gets a memory warning");
     Dispatch::DispatchQueue::main().async([weak = std::weak_ptr<State>(state_)] {
-        auto state = weak.lock();
-        if (!state) return;
-        if (state->warn) state->warn();
-        if (state->release) state->release();
+        auto watched = weak.lock();
+        if (!watched) return;
+        if (watched->warn) watched->warn();
+        if (watched->release) watched->release();
     });
 }
 

@@ -147,10 +147,11 @@ TEST(MemoryWatchSetting, TheThresholdSettingIsMegabytesOrZeroForNone) {
         const std::string shown = c.value.value_or("(unset)");
         EXPECT_EQ(threshold, c.threshold) << shown;
         EXPECT_EQ(errors.size(), c.reported ? 1u : 0u) << shown;
-        if (c.reported && !errors.empty())
+        if (c.reported && !errors.empty()) {
             EXPECT_NE(errors.front().find("ZAVE_MEMORY_WARNING_MB in the environment is \"" + *c.value + "\""),
                       std::string::npos)
                 << errors.front();
+        }
     }
 }
 
