@@ -195,61 +195,6 @@ void UIView::invalidateIntrinsicContentSize() {
     if (auto parent = superview_.lock()) parent->setNeedsLayout();
 }
 
-CGRect UIView::fromSuperview(CGRect rect) const {
-    if (rect.isNull()) return rect;
-    if (transform_.isIdentity()) {
-        CGPoint origin = fromSuperview(rect.origin);
-        return CGRect(origin.x, origin.y, rect.width(), rect.height()).standardized();
-    }
-    CGPoint corners[4] = {{rect.minX(), rect.minY()}, {rect.maxX(), rect.minY()}, {rect.minX(), rect.maxY()},
-                          {rect.maxX(), rect.maxY()}};
-    CGRect out = CGRect::null();
-    for (auto& c : corners) {
-        CGPoint p = fromSuperview(c);
-        out = out.isNull() ? CGRect(p.x, p.y, 0, 0) : out.unionWith(CGRect(p.x, p.y, 0, 0));
-    }
-    return out;
-}
-
-namespace {
-// Where views are laid out, leaving out the transforms that animations move
-// them by: the safe area follows these, so a view that slides or scales keeps
-// its insets and lays nothing out again while it moves.
-CGPoint laidOutToSuperview(const UIView& view, CGPoint point) {
-    const CGRect bounds = view.bounds();
-    const CGPoint anchor = view.layer().anchorPoint;
-    return {point.x - bounds.minX() - anchor.x * bounds.width() + view.center().x,
-            point.y - bounds.minY() - anchor.y * bounds.height() + view.center().y};
-}
-
-CGPoint laidOutFromSuperview(const UIView& view, CGPoint point) {
-    const CGRect bounds = view.bounds();
-    const CGPoint anchor = view.layer().anchorPoint;
-    return {point.x - view.center().x + bounds.minX() + anchor.x * bounds.width(),
-            point.y - view.center().y + bounds.minY() + anchor.y * bounds.height()};
-}
-
-// Between a view's coordinates and its root's.
-CGPoint laidOutToRoot(const UIView& view, CGPoint point) {
-    std::shared_ptr<UIView> parent;
-    for (const UIView* current = &view; (parent = current->superview()); current = parent.get())
-        point = laidOutToSuperview(*current, point);
-    return point;
-}
-
-CGPoint laidOutFromRoot(const UIView& view, CGPoint point) {
-    std::vector<const UIView*> views;
-    std::vector<std::shared_ptr<UIView>> holders;
-    std::shared_ptr<UIView> parent;
-    for (const UIView* current = &view; (parent = current->superview()); current = parent.get()) {
-        views.push_back(current);
-        holders.push_back(parent);
-    }
-    for (auto it = views.rbegin(); it != views.rend(); ++it) point = laidOutFromSuperview(**it, point);
-    return point;
-}
-} // namespace
-
 CGRect UIView::safeRect(const CGRect* superviewSafeRect) const {
     CGRect rect = bounds_;
     auto parent = superview_.lock();
@@ -258,7 +203,9 @@ CGRect UIView::safeRect(const CGRect* superviewSafeRect) const {
     } else if (parent) {
         CGRect outer = superviewSafeRect != nullptr ? *superviewSafeRect : parent->safeRect(nullptr);
         if (outer.isNull()) return outer;
-        CGPoint origin = laidOutFromSuperview(*this, outer.origin);
+        // Where views are laid out, their transforms left out: a view that
+        // slides or scales keeps its insets and lays nothing out again.
+        CGPoint origin = fromSuperview(outer.origin, Transforms::leftOut);
         rect = CGRect(origin.x, origin.y, outer.width(), outer.height());
     }
     if (auto controller = controller_.lock()) {
@@ -267,7 +214,9 @@ CGRect UIView::safeRect(const CGRect* superviewSafeRect) const {
             tabs && tabs->isViewLoaded() && parent) {
             auto bar = tabs->tabBar();
             if (!bar->isHidden() && bar->superview()) {
-                CGFloat barTop = laidOutFromRoot(*this, laidOutToRoot(*bar->superview(), {0, bar->frame().minY()})).y;
+                const CGPoint barTopLeft =
+                    bar->superview()->toRoot({0, bar->frame().minY()}, false, Transforms::leftOut);
+                CGFloat barTop = fromRoot(barTopLeft, false, Transforms::leftOut).y;
                 if (!rect.isNull() && rect.maxY() > barTop)
                     rect = CGRect(rect.minX(), rect.minY(), rect.width(), std::max<CGFloat>(0, barTop - rect.minY()));
             }
@@ -287,34 +236,35 @@ UIEdgeInsets UIView::insetsWithin(CGRect safe) const {
 
 UIEdgeInsets UIView::safeAreaInsets() const { return insetsWithin(safeRect(nullptr)); }
 
-CGPoint UIView::toSuperview(CGPoint point) const {
+CGPoint UIView::toSuperview(CGPoint point, Transforms transforms) const {
     CGPoint anchor = anchorOffset();
     CGPoint local{point.x - anchor.x, point.y - anchor.y};
-    CGPoint moved = transform_.isIdentity() ? local : transform_.apply(local);
+    const bool moves = transforms == Transforms::applied && !transform_.isIdentity();
+    CGPoint moved = moves ? transform_.apply(local) : local;
     return {moved.x + center_.x, moved.y + center_.y};
 }
 
-CGPoint UIView::fromSuperview(CGPoint point) const {
+CGPoint UIView::fromSuperview(CGPoint point, Transforms transforms) const {
     CGPoint local{point.x - center_.x, point.y - center_.y};
-    if (!transform_.isIdentity()) local = transform_.inverted().apply(local);
+    if (transforms == Transforms::applied && !transform_.isIdentity()) local = transform_.inverted().apply(local);
     CGPoint anchor = anchorOffset();
     return {local.x + anchor.x, local.y + anchor.y};
 }
 
 // Window coordinates are those of the root of the tree; screen coordinates
 // are those of the root's frame.
-CGPoint UIView::toRoot(CGPoint point, bool includingRoot) const {
+CGPoint UIView::toRoot(CGPoint point, bool includingRoot, Transforms transforms) const {
     std::shared_ptr<const UIView> holder;
     for (const UIView* view = this; view != nullptr;) {
         holder = view->superview_.lock();
         if (!holder && !includingRoot) break;
-        point = view->toSuperview(point);
+        point = view->toSuperview(point, transforms);
         view = holder.get();
     }
     return point;
 }
 
-CGPoint UIView::fromRoot(CGPoint point, bool includingRoot) const {
+CGPoint UIView::fromRoot(CGPoint point, bool includingRoot, Transforms transforms) const {
     std::vector<const UIView*> chain;
     std::vector<std::shared_ptr<const UIView>> holders;
     for (const UIView* view = this; view != nullptr;) {
@@ -323,7 +273,7 @@ CGPoint UIView::fromRoot(CGPoint point, bool includingRoot) const {
         holders.push_back(parent);
         view = parent.get();
     }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) point = (*it)->fromSuperview(point);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) point = (*it)->fromSuperview(point, transforms);
     return point;
 }
 

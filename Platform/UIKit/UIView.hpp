@@ -223,11 +223,13 @@ private:
     void layoutPass(UIEdgeInsets insets);
     void layoutTree(const CGRect* superviewSafeRect);
     CGPoint anchorOffset() const;
-    CGPoint toSuperview(CGPoint point) const;
-    CGPoint fromSuperview(CGPoint point) const;
-    CGRect fromSuperview(CGRect rect) const;
-    CGPoint toRoot(CGPoint point, bool includingRoot) const;
-    CGPoint fromRoot(CGPoint point, bool includingRoot) const;
+    // Whether a view's transform moves what it holds (drawing, touches) or
+    // is left out (where views are laid out, as the safe area goes).
+    enum class Transforms { applied, leftOut };
+    CGPoint toSuperview(CGPoint point, Transforms transforms = Transforms::applied) const;
+    CGPoint fromSuperview(CGPoint point, Transforms transforms = Transforms::applied) const;
+    CGPoint toRoot(CGPoint point, bool includingRoot, Transforms transforms = Transforms::applied) const;
+    CGPoint fromRoot(CGPoint point, bool includingRoot, Transforms transforms = Transforms::applied) const;
     // The safe rectangle in this view's coordinates, from the superview's
     // when the caller has it at hand (else worked out up the tree).
     CGRect safeRect(const CGRect* superviewSafeRect) const;
