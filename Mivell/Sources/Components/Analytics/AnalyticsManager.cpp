@@ -81,12 +81,13 @@ void AnalyticsManagerImpl::drain(bool endsPass) {
             running_.swap(jobs_);
         }
         for (const auto& job : running_) {
-            const std::type_info& type = typeid(*job.dispatchable);
+            const Vornic::Dispatchable& action = *job.dispatchable;
+            const std::type_info& type = typeid(action);
             if (&type != lastType) {
                 lastType = &type;
-                lastTasks = tasksFor(*job.dispatchable);
+                lastTasks = tasksFor(action);
             }
-            runTrackingTasks(job.previousState, job.nextState, *job.dispatchable, lastTasks);
+            runTrackingTasks(job.previousState, job.nextState, action, lastTasks);
         }
         running_.clear();  // keeps its storage for the burst after the next swap
     }
