@@ -177,6 +177,7 @@ void drawGlyph(cairo_t* cr, const Asset& asset, bool inBadge) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     const RGB ink = inBadge ? RGB{1, 1, 1} : (asset.highlighted ? kPurple : kGrey);
     setColor(cr, ink);
+    if (asset.drawing == Drawing::cutBadge) cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     glyphPath(cr, asset.glyph, asset.highlighted);
     cairo_stroke(cr);
     cairo_restore(cr);
@@ -187,7 +188,8 @@ void draw(cairo_t* cr, const Asset& asset) {
     case Drawing::photo: drawPhoto(cr, asset); break;
     case Drawing::logo: drawLogo(cr, asset); break;
     case Drawing::glyph: drawGlyph(cr, asset, false); break;
-    case Drawing::badge: drawGlyph(cr, asset, true); break;
+    case Drawing::badge:
+    case Drawing::cutBadge: drawGlyph(cr, asset, true); break;
     case Drawing::bar:
         cairo_rectangle(cr, 0, 0, asset.width, asset.height);
         cairo_set_source_rgb(cr, 1, 1, 1);

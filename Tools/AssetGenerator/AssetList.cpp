@@ -40,7 +40,7 @@ std::vector<Asset> makeList() {
     add(glyph("sectionsHeaderIconSettings", 24, "sliders"));
     add({"logoPurple", 160, 48, Drawing::logo, "", true});
     add(glyph("airplayButton", 30, "screen"));
-    add(badge("ambientSoundsAmbientNo", 40, "mute"));
+    add({"ambientSoundsAmbientNo", 40, 40, Drawing::cutBadge, "mute", false});
     add(badge("closeButton", 30, "cross"));
     add(glyph("skimControlBack", 44, "rewind"));
     add(glyph("skimControlForwards", 44, "forward"));

@@ -11,6 +11,8 @@ enum class Drawing {
     logo,       // a rounded badge with a wave
     glyph,      // a line glyph (its `glyph`) on a transparent ground
     badge,      // a line glyph inside a filled circle
+    cutBadge,   // a filled circle with the line glyph cut out of it: drawn
+                // in one colour (a template tint) the glyph still shows
     bar,        // a flat strip (the tab bar's background)
     shadow,     // a strip fading from grey to transparent
     mask,       // white with a wavy lower edge
