@@ -2,7 +2,10 @@
 // analytics manager is set up with tasks for the action and one whose manager
 // is not, each given 1,000 dispatches in turns in one run. "ratio" is the
 // dispatching thread's CPU time; "process_cpu_ratio" the whole process's, with
-// the analytics jobs of the 1,000 dispatches waited for inside the step.
+// the analytics jobs of the 1,000 dispatches waited for inside the step. The
+// jobs run on the analytics queue's thread, as in the app, also while waited
+// for: the dispatching thread's figure leaves them out, the process's counts
+// them with their hand-over from one thread to the other.
 #include "Benchmarks/Support/Alternate.hpp"
 #include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
 #include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"

@@ -125,7 +125,7 @@ struct DeviceScreenServer::Impl {
     std::uint64_t version = 0;
     // Shared with the responses that are sending it, so that a request for
     // the picture copies nothing and holds the lock only to take it.
-    std::shared_ptr<const std::vector<std::uint8_t>> png;
+    std::shared_ptr<const Foundation::Data> png;
     // Main thread: the last picture drawn and the refresh it was drawn in
     // (the steady clock's time in whole refreshes).
     std::shared_ptr<const CGImage> drawn;
@@ -225,7 +225,9 @@ struct DeviceScreenServer::Impl {
             }
             auto encoded = ImageCodec::encodePNGQuickly(*picture);
             if (!encoded) continue;
-            auto bytes = std::make_shared<const std::vector<std::uint8_t>>(encoded->bytes());
+            // The encoded bytes themselves, not a copy: a screen's worth of fresh
+            // pages is costly to touch, most of all for the first picture.
+            auto bytes = std::make_shared<const Foundation::Data>(std::move(*encoded));
             LaunchMarks::mark(LaunchMarks::Step::firstFrameEncoded);
             {
                 std::lock_guard lock(pictureMutex);
@@ -330,17 +332,17 @@ struct DeviceScreenServer::Impl {
         });
         server.Get("/screen.png", [this](const httplib::Request&, httplib::Response& response) {
             waitForVersion(0, std::chrono::duration<double>(kMainThreadWait).count());
-            std::shared_ptr<const std::vector<std::uint8_t>> picture;
+            std::shared_ptr<const Foundation::Data> picture;
             {
                 std::lock_guard lock(pictureMutex);
                 picture = png;
             }
-            if (!picture || picture->empty()) {
+            if (!picture || picture->isEmpty()) {
                 response.status = 503;
                 return;
             }
             response.set_header("Cache-Control", "no-store");
-            response.set_content_provider(picture->size(), "image/png",
+            response.set_content_provider(picture->count(), "image/png",
                                           [picture](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                               return sink.write(reinterpret_cast<const char*>(picture->data()) + offset,
                                                                 length);

@@ -2,6 +2,9 @@
 
 #include "Platform/SardelElements/TouchHandlerTarget.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace SardelElements {
 
 Button::Button(UIKit::CGRect frame) : UIKit::UIControl(frame) { refresh(); }
@@ -25,6 +28,39 @@ std::string Button::title(State state) const {
     if (found != titles_.end()) return found->second;
     found = titles_.find(State::normal);
     return found != titles_.end() ? found->second : std::string();
+}
+
+void Button::setAttributedTitle(std::optional<UIKit::NSAttributedString> title, State state) {
+    if (title) attributedTitles_.insert_or_assign(state, std::move(*title));
+    else attributedTitles_.erase(state);
+    titleLabel();
+    refresh();
+    setNeedsLayout();
+}
+
+const std::shared_ptr<UIKit::UILabel>& Button::titleLabel() {
+    if (!titleLabel_) {
+        titleLabel_ = std::make_shared<UIKit::UILabel>();
+        titleLabel_->setUserInteractionEnabled(false);
+        titleLabel_->setTextAlignment(UIKit::NSTextAlignment::center);
+        addSubview(titleLabel_);
+        setNeedsLayout();
+    }
+    return titleLabel_;
+}
+
+void Button::setContentInsets(UIKit::UIEdgeInsets insets) {
+    contentInsets_ = insets;
+    setNeedsLayout();
+}
+
+UIKit::CGSize Button::sizeThatFits(UIKit::CGSize size) const {
+    if (!titleLabel_) return UIKit::UIControl::sizeThatFits(size);
+    const auto& in = contentInsets_;
+    const UIKit::CGSize title = titleLabel_->sizeThatFits(
+        {std::max<UIKit::CGFloat>(0, size.width - in.left - in.right),
+         std::max<UIKit::CGFloat>(0, size.height - in.top - in.bottom)});
+    return {std::ceil(title.width + in.left + in.right), std::ceil(title.height + in.top + in.bottom)};
 }
 
 void Button::setGradient(std::optional<Gradient> gradient) {
@@ -52,6 +88,12 @@ void Button::refresh() {
     if (background == backgrounds_.end()) background = backgrounds_.find(State::normal);
     UIKit::UIView::setBackgroundColor(background != backgrounds_.end() ? background->second : std::nullopt);
     setAlpha(values_.at(current));
+    if (titleLabel_) {
+        auto title = attributedTitles_.find(current);
+        if (title == attributedTitles_.end()) title = attributedTitles_.find(State::normal);
+        if (title != attributedTitles_.end()) titleLabel_->setAttributedText(title->second);
+        else titleLabel_->setText("");
+    }
 }
 
 void Button::onTouchUpInside(std::function<void()> handler) {
@@ -82,6 +124,7 @@ void Button::touchesCancelled(const UIKit::UITouches& touches, const UIKit::UIEv
 void Button::layoutSubviews() {
     UIKit::UIControl::layoutSubviews();
     if (gradientView_) gradientView_->setFrame(UIKit::CGRect{{0, 0}, bounds().size});
+    if (titleLabel_) titleLabel_->setFrame(UIKit::inset(bounds(), contentInsets_));
 }
 
 } // namespace SardelElements

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Platform/SardelElements/GradientView.hpp"
+#include "Platform/UIKit/NSAttributedString.hpp"
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIControl.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 
 #include <functional>
 #include <map>
@@ -15,7 +17,8 @@ namespace SardelElements {
 // A control with a look per state: background colour and a value that is the
 // content's opacity in that state (1 normal, 0.01 highlighted, 1 disabled
 // unless set), an optional gradient background, and its own handler for a
-// touch up inside.
+// touch up inside. A plain title is the button's text; a styled title is
+// drawn by its title label, inside the content insets.
 class Button : public UIKit::UIControl {
 public:
     enum class State { normal, highlighted, disabled };
@@ -27,6 +30,12 @@ public:
     UIKit::CGFloat value(State state) const;
     void setTitle(std::string title, State state);
     std::string title(State state) const;
+    // A state without a styled title shows the normal state's.
+    void setAttributedTitle(std::optional<UIKit::NSAttributedString> title, State state);
+    // The label that draws the styled titles (made on first use), for its
+    // lines, shrinking and truncation.
+    const std::shared_ptr<UIKit::UILabel>& titleLabel();
+    void setContentInsets(UIKit::UIEdgeInsets insets);
     void setGradient(std::optional<Gradient> gradient);
     const std::shared_ptr<GradientView>& gradientView() const { return gradientView_; }
 
@@ -38,7 +47,8 @@ public:
     // Called on every touch up inside, after the control's own actions.
     void onTouchUpInside(std::function<void()> handler);
 
-    std::string displayedText() const override { return title(state()); }
+    std::string displayedText() const override { return titleLabel_ ? std::string() : title(state()); }
+    UIKit::CGSize sizeThatFits(UIKit::CGSize size) const override;
     void touchesBegan(const UIKit::UITouches& touches, const UIKit::UIEvent* event) override;
     void touchesMoved(const UIKit::UITouches& touches, const UIKit::UIEvent* event) override;
     void touchesEnded(const UIKit::UITouches& touches, const UIKit::UIEvent* event) override;
@@ -49,6 +59,9 @@ private:
     std::map<State, std::optional<UIKit::UIColor>> backgrounds_;
     std::map<State, UIKit::CGFloat> values_{{State::normal, 1}, {State::highlighted, 0.01}, {State::disabled, 1}};
     std::map<State, std::string> titles_;
+    std::map<State, UIKit::NSAttributedString> attributedTitles_;
+    std::shared_ptr<UIKit::UILabel> titleLabel_;
+    UIKit::UIEdgeInsets contentInsets_;
     std::shared_ptr<GradientView> gradientView_;
     std::shared_ptr<Foundation::NSObject> target_;
     std::function<void()> handler_;

@@ -1,5 +1,7 @@
 #include "Platform/UIKit/ImageCodec.hpp"
 
+#include "Platform/UIKit/Internals/LargePages.hpp"
+
 #include <cairo.h>
 // jpeglib.h needs FILE and size_t declared before it.
 #include <cstdio>
@@ -255,6 +257,7 @@ tl::expected<Foundation::Data, std::string> ImageCodec::encodePNGQuickly(const C
     // Room for the stored rows, their filter bytes and the blocks' and chunks' headers.
     std::vector<std::uint8_t> bytes;
     bytes.reserve(static_cast<std::size_t>(height) * (row.size() + 1) * 1001 / 1000 + 4096);
+    Internals::adviseLargePages(bytes.data(), bytes.capacity());
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
         return tl::unexpected(std::string("The PNG file could not be written: ") + problem);

@@ -2,6 +2,7 @@
 
 #include "Platform/UIKit/CAGradientLayer.hpp"
 #include "Platform/UIKit/Internals/CairoPath.hpp"
+#include "Platform/UIKit/Internals/LargePages.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
 #include "Platform/UIKit/TextLayout.hpp"
 #include "Platform/UIKit/UIActivityIndicatorView.hpp"
@@ -770,7 +771,10 @@ std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows,
     std::vector<std::uint32_t> words;
     cairo_surface_t* surface = nullptr;
     if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) == width * 4) {
-        words.assign(static_cast<std::size_t>(width) * height, 0xFF000000u);
+        const auto count = static_cast<std::size_t>(width) * height;
+        words.reserve(count);
+        Internals::adviseLargePages(words.data(), count * sizeof(std::uint32_t));
+        words.assign(count, 0xFF000000u);
         surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words.data()),
                                                       CAIRO_FORMAT_ARGB32, width, height, width * 4);
     } else {

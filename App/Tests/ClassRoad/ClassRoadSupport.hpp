@@ -120,8 +120,15 @@ public:
 
     explicit Road(AppState initial = readyState(), std::uint64_t seed = 7, Foundation::Date start = at(9))
         : clock(start), scheduler(std::make_shared<Oclund::TestScheduler>()) {
-        Vornic::Interceptor recorder = [this](const Vornic::AnySideEffectContext&, Vornic::DispatchStep next) {
-            return [this, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+        // What the store's threads use is shared with them, never the road
+        // itself: a side effect still running when a test ends outlives it.
+        Vornic::Interceptor recorder = [records = records_](const Vornic::AnySideEffectContext&,
+                                                            Vornic::DispatchStep next) {
+            return [records, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+                auto& mutex = records->mutex;
+                auto& actions = records->actions;
+                auto& navigation = records->navigation;
+                const auto& failingHide = records->failingHide;
                 {
                     std::lock_guard lock(mutex);
                     actions.push_back(action);
@@ -143,24 +150,24 @@ public:
         auto sharedScheduler = scheduler;
         store = std::make_unique<Store>(
             std::vector<Vornic::Interceptor>{recorder}, [initial] { return initial; },
-            [=, this](Vornic::DispatchFunction, Store::GetState) {
+            [=, this, records = records_, sharedClock = clock](Vornic::DispatchFunction, Store::GetState) {
                 auto dependencies = std::make_shared<Dependencies>();
                 dependencies->logic.classGenerator =
-                    std::make_shared<ClassGenerator>(RandomSource::seeded(seed), [this] { return clock.now(); });
+                    std::make_shared<ClassGenerator>(RandomSource::seeded(seed), [sharedClock] { return sharedClock.now(); });
                 dependencies->logic.random = RandomSource::seeded(seed + 1);
                 dependencies->logic.clock = provider;
                 auto cache = Ostrel::initCache({}, -1);
                 mediaCache = cache;
                 dependencies->logic.cache = [cache] { return cache; };
                 dependencies->logic.globalScheduler = sharedScheduler;
-                dependencies->logic.currentRoutableIdentifiers = [this] {
-                    std::lock_guard lock(mutex);
-                    return routesOnScreen;
+                dependencies->logic.currentRoutableIdentifiers = [records] {
+                    std::lock_guard lock(records->mutex);
+                    return records->routesOnScreen;
                 };
                 dependencies->review->services = reviewServices;
                 auto& review = *reviewServices;
                 review.appVersion = [] { return std::optional<std::string>("1.0"); };
-                review.now = [this] { return clock.now(); };
+                review.now = [sharedClock] { return sharedClock.now(); };
                 review.draw = [] { return 0.5; };
                 review.mainScheduler = reviewMainScheduler;
                 review.requestNativeReview = [] {};
@@ -218,11 +225,23 @@ public:
     std::shared_ptr<ReviewMainScheduler> reviewMainScheduler = std::make_shared<ReviewMainScheduler>(scheduler);
     std::shared_ptr<Ostrel::Cache> mediaCache;
     std::unique_ptr<Store> store;
-    std::mutex mutex;
-    std::vector<Vornic::DispatchablePtr> actions;
-    std::vector<Navigation> navigation;
-    std::vector<std::string> routesOnScreen;
-    std::string failingHide;
+
+private:
+    struct Records {
+        std::mutex mutex;
+        std::vector<Vornic::DispatchablePtr> actions;
+        std::vector<Navigation> navigation;
+        std::vector<std::string> routesOnScreen;
+        std::string failingHide;
+    };
+    std::shared_ptr<Records> records_ = std::make_shared<Records>();
+
+public:
+    std::mutex& mutex = records_->mutex;
+    std::vector<Vornic::DispatchablePtr>& actions = records_->actions;
+    std::vector<Navigation>& navigation = records_->navigation;
+    std::vector<std::string>& routesOnScreen = records_->routesOnScreen;
+    std::string& failingHide = records_->failingHide;
 };
 
 // A started course of `focus` at `progress`, current.

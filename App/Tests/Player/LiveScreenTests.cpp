@@ -365,12 +365,14 @@ TEST_F(LiveScreen, TheControlsFollowThePictureWhenTheScreenTurns) {
     ASSERT_TRUE(driver.tap("live.introVideo"));
     settle();
     const auto screen = controller->view();
-    // The clips are 1688 × 780, filling the screen: the controls lie over the picture's part on screen.
+    // The controls lie over the picture's part on screen: the 1688 × 780
+    // clips fill a landscape screen exactly and reach far past a portrait
+    // one's sides, where the controls stay on the screen.
     struct Case {
         UIKit::CGRect screen;
         UIKit::CGRect controls;
     };
-    for (const auto& c : std::vector<Case>{{{0, 0, 390, 844}, {-718.25, 0, 1826.5, 844}},
+    for (const auto& c : std::vector<Case>{{{0, 0, 390, 844}, {0, 0, 390, 844}},
                                            {{0, 0, 844, 390}, {0, 0, 844, 390}}}) {
         screen->setFrame(c.screen);
         runner.layout();

@@ -185,13 +185,24 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     };
     // The class's video keeps the picture changing, so a changed picture
     // does not say the tap has been drawn: the rows are looked at until they
-    // show the choice, within a budget of real time for the page to follow.
-    const auto shows = [&](const auto& row, const auto& holds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
+    // show the choice, within a budget of real time for the page to follow
+    // (on a loaded machine the playing class gets two or three pictures a
+    // second to the page). A failure says what was seen last.
+    const auto shows = [&](const auto& row, const auto& holds) -> ::testing::AssertionResult {
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + std::chrono::seconds(30);
+        std::optional<Page::Colour> seen;
+        for (int looks = 1;; ++looks) {
             page.settled();
-            if (holds(colourBeside(row()))) return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
+            seen = colourBeside(row());
+            if (holds(seen)) return ::testing::AssertionSuccess();
+            if (std::chrono::steady_clock::now() > deadline) {
+                const auto waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                auto failure = ::testing::AssertionFailure() << looks << " looks in " << waited << " s, the last ";
+                if (seen) failure << "rgb(" << seen->red << ", " << seen->green << ", " << seen->blue << ")";
+                else failure << "found no row inside the chooser";
+                return failure;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     };

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace AnalyticsTests;
 using Mivell::AnyTrackingTask;
@@ -170,6 +172,23 @@ TEST_F(AnalyticsManagerTest, ConcurrentDispatchesOfACountedActionLoseNoIncrement
     const auto pings = tavlo->userInfoTavloValue().at("pings").toJSONValue();
     ASSERT_NE(pings.intValue(), nullptr);
     EXPECT_EQ(*pings.intValue(), dispatches);
+}
+
+// Waiting for the jobs runs them where the scheduled pass would, off the
+// waiting thread: a dispatching thread that waits never runs the tasks itself.
+TEST_F(AnalyticsManagerTest, WaitingForTheJobsRunsThemOnTheAnalyticsQueue) {
+    auto ranOn = std::make_shared<std::vector<std::thread::id>>();
+    setUp({std::make_shared<Mivell::TrackUserAction<TestState, Increment>>(
+              "counted", nullptr,
+              [ranOn](const TestState&, const TestState& n, const Increment&) {
+                  ranOn->push_back(std::this_thread::get_id());
+                  return Tavlo::TavloDictionary{{"to", n.counter}};
+              })},
+          {});
+    for (int i = 0; i < 3; ++i) dispatch(std::make_shared<Increment>());
+    ASSERT_EQ(ranOn->size(), 3u);
+    for (const auto& id : *ranOn) EXPECT_NE(id, std::this_thread::get_id());
+    EXPECT_EQ(lines->all().back(), "B: event counted [\"to\": 3]");
 }
 
 TEST_F(AnalyticsManagerTest, UpdateTasksReceiveWhatTheClientHoldsNow) {

@@ -1,4 +1,5 @@
 #include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Platform/AVFoundation/Internals/VideoDecoderModule.hpp"
 #include "Platform/AVFoundation/Internals/VideoDecoding.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/UIKit/UIView.hpp"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -282,6 +284,32 @@ TEST_F(PlayerPicture, ABundledMovieFileShowsItsPictures) {
     EXPECT_GT(meanDifference(first, later), 2.0);
     EXPECT_EQ(layer->picture()->rect.width(), 240) << "the picture's size comes from the movie";
     std::filesystem::remove(path);
+}
+
+// Whether a file of this name is mapped into this process.
+bool mapped(const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.ends_with("/" + name)) return true;
+    return false;
+}
+
+TEST(PictureDecoding, TheDecoderModuleIsLoadedByTheFirstDecoderAndNotBefore) {
+    // In a process started afresh for this test alone, where nothing has decoded yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto segment = std::make_shared<const std::string>(*MovieMaker::transportSegment(clip, 0, 1));
+    const std::string module = VideoDecoding::Module::fileName;
+    EXPECT_EXIT(
+        {
+            if (mapped(module)) std::_Exit(2);
+            auto decoder = VideoDecoding::Decoder::open(segment);
+            if (!decoder || !*decoder) std::_Exit(3);
+            auto picture = (*decoder)->next();
+            if (!picture || !*picture || (*picture)->width != 480) std::_Exit(4);
+            std::_Exit(mapped(module) ? 0 : 5);
+        },
+        testing::ExitedWithCode(0), "")
+        << "2: loaded before any decoding; 3: no decoder; 4: no picture; 5: decoded without the module";
 }
 
 TEST(PictureDecoding, APictureStillHeldKeepsItsPixelsWhileLaterOnesAreDecoded) {

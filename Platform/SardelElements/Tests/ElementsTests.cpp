@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 namespace {
 
 using namespace UIKit;
@@ -67,6 +70,46 @@ TEST(SardelButton, LookFollowsTheStateAndTheHandlerRunsOnTouchUpInside) {
     button.setEnabled(false);
     driver.tap("elements.button");
     EXPECT_EQ(taps, 1) << "a disabled button takes no touches";
+}
+
+TEST(SardelButton, AStyledTitleIsDrawnByItsLabelInsideTheInsetsPerState) {
+    Runner runner;
+    auto app = std::make_shared<App>();
+    ASSERT_TRUE(runner.launch(app));
+    auto& button = *app->button;
+    const auto styled = [](const std::string& text) {
+        NSAttributes white;
+        white.foregroundColor = UIColor::white();
+        return NSAttributedString(text, white);
+    };
+    button.setAttributedTitle(styled("Remind Me"), Button::State::normal);
+    button.setAttributedTitle(styled("Wait"), Button::State::disabled);
+    button.setContentInsets({0, 10, 0, 10});
+    runner.layout();
+
+    const auto& label = button.titleLabel();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->superview().get(), &button);
+    EXPECT_EQ(button.displayedText(), "") << "the label draws the title, the button no second copy";
+    EXPECT_EQ(label->frame(), CGRect(10, 0, 180, 50));
+    struct Case {
+        bool enabled, highlighted;
+        std::string shown;
+    };
+    for (const auto& c : std::initializer_list<Case>{{true, false, "Remind Me"}, {true, true, "Remind Me"}, {false, false, "Wait"}}) {
+        button.setEnabled(c.enabled);
+        button.setHighlighted(c.highlighted);
+        button.refresh();
+        ASSERT_TRUE(label->attributedText());
+        EXPECT_EQ(label->attributedText()->string(), c.shown) << c.enabled << c.highlighted;
+    }
+    button.setEnabled(true);
+    button.setHighlighted(false);
+    button.refresh();
+    const CGSize title = label->sizeThatFits({1000, 1000});
+    EXPECT_GT(title.width, 0);
+    EXPECT_EQ(button.sizeThatFits({1000, 1000}), CGSize(std::ceil(title.width + 20), std::ceil(title.height)))
+        << "the button fits its title and its insets";
 }
 
 TEST(SardelGradient, PaintsOverItsBoundsWithThePredefinedOrGivenPoints) {

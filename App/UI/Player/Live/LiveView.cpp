@@ -220,9 +220,13 @@ void LiveView::layoutSubviews() {
     videoPlayerView->layoutIfNeeded();
     videoPlayerOverlay->setFrame(bounds());
     const auto video = videoPlayerView->videoPlayerLayer->videoRect();
-    if (video.size.width != 0 || video.size.height != 0)
-        controlsOverlay->setFrame({(size.width - video.size.width) / 2, (size.height - video.size.height) / 2,
-                                   video.size.width, video.size.height});
+    if (video.size.width != 0 || video.size.height != 0) {
+        // The controls lie over the picture's part on screen: a clip filling
+        // a screen of another shape reaches past two of its edges, where
+        // the close button and the bottom row would be cut off.
+        const CGFloat width = std::min(video.size.width, size.width), height = std::min(video.size.height, size.height);
+        controlsOverlay->setFrame({(size.width - width) / 2, (size.height - height) / 2, width, height});
+    }
     else if (controlsOverlay->frame().size.width == 0 && controlsOverlay->frame().size.height == 0)
         controlsOverlay->setFrame(bounds());
     const auto overlay = controlsOverlay->bounds().size;

@@ -9,6 +9,7 @@
 #include "App/Shared/Components/ViewHelpers.hpp"
 #include "App/UI/Profile/ProfileStyles.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
+#include "App/UI/Shared/Styles/ScreenStyles.hpp"
 
 namespace {
 
@@ -61,8 +62,9 @@ void ChangeCoachView::style() {
 }
 
 void ChangeCoachView::styleActionButton(bool isCurrent) {
-    actionButton_->setTitle(Localizable::ChangeCoach::changeCoachTitle(),
-                            SardelElements::Button::State::normal);
+    actionButton_->setAttributedTitle(Components::whiteBold18TextStyle().apply(Localizable::ChangeCoach::changeCoachTitle()),
+                                      SardelElements::Button::State::normal);
+    ScreenStyles::shrinkToFit(*actionButton_->titleLabel(), 1, 0.6);
     actionButton_->setValue(0.01, SardelElements::Button::State::highlighted);
     actionButton_->setValue(1.0, SardelElements::Button::State::disabled);
     actionButton_->layer().cornerRadius = 25;

@@ -67,8 +67,12 @@ void RemindersPopupView::style() {
         popupTextStyle(Components::muliSemibold(16))
             .apply(Localizable::RemindersPopup::subtitle()));
     ScreenStyles::shrinkToFit(*subtitleLabel_, 0, 0.1);
-    saveButton_->setTitle(Localizable::RemindersPopup::saveButton(),
-                          SardelElements::Button::State::normal);
+    auto saveTitle = Components::whiteBold18TextStyle();
+    saveTitle.tracking = 0;
+    saveButton_->setAttributedTitle(saveTitle.apply(Localizable::RemindersPopup::saveButton()),
+                                    SardelElements::Button::State::normal);
+    ScreenStyles::shrinkToFit(*saveButton_->titleLabel(), 1, 0.1);
+    saveButton_->setContentInsets({0, 10, 0, 10});
     saveButton_->setValue(0.01, SardelElements::Button::State::highlighted);
     saveButton_->setValue(1.0, SardelElements::Button::State::disabled);
     saveButton_->setBackgroundColor(Components::styleColor("7659FF"), SardelElements::Button::State::normal);

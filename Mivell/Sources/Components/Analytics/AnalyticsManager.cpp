@@ -3,6 +3,7 @@
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/BuiltInTrackingTasks.hpp"
 #include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
+#include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Vornic/SideEffectContext.hpp"
 
 #include <atomic>
@@ -80,12 +81,13 @@ void AnalyticsManagerImpl::drain(bool endsPass) {
             running_.swap(jobs_);
         }
         for (const auto& job : running_) {
-            const std::type_info& type = typeid(*job.dispatchable);
+            const Vornic::Dispatchable& action = *job.dispatchable;
+            const std::type_info& type = typeid(action);
             if (&type != lastType) {
                 lastType = &type;
-                lastTasks = tasksFor(*job.dispatchable);
+                lastTasks = tasksFor(action);
             }
-            runTrackingTasks(job.previousState, job.nextState, *job.dispatchable, lastTasks);
+            runTrackingTasks(job.previousState, job.nextState, action, lastTasks);
         }
         running_.clear();  // keeps its storage for the burst after the next swap
     }
@@ -115,10 +117,15 @@ void AnalyticsManagerImpl::runTrackingTasks(const Vornic::AnyState& previousStat
 }
 
 void AnalyticsManagerImpl::waitUntilIdle() const {
-    // Runs what is queued now rather than waiting for its pass. The pass
-    // stays scheduled: jobs queued after this one wait for it instead of
-    // scheduling one more.
-    queue_.sync([this] { const_cast<AnalyticsManagerImpl*>(this)->drain(false); });
+    // Runs what is queued now rather than waiting for its pass, on the
+    // analytics queue's thread as any pass runs (the caller's thread pays
+    // only for the wait). The pass stays scheduled: jobs queued after this
+    // one wait for it instead of scheduling one more.
+    if (Dispatch::DispatchQueue::current() == queue_)
+        Logger::fatal("The analytics manager was waited for from its own jobs", Logger::MivellCategory::analytics);
+    Dispatch::DispatchGroup ran;
+    queue_.async(ran, [this] { const_cast<AnalyticsManagerImpl*>(this)->drain(false); });
+    ran.wait();
 }
 
 namespace {

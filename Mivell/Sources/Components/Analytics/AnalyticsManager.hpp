@@ -63,7 +63,8 @@ public:
     // Runs the tasks of one dispatch on the calling thread.
     void runTrackingTasks(const Vornic::AnyState& previousState, const Vornic::AnyState& nextState,
                           const Vornic::Dispatchable& dispatchable) const;
-    // Runs every job queued so far, and waits until they have run.
+    // Runs every job queued so far on the analytics queue, and waits until
+    // they have run. Never from a job.
     void waitUntilIdle() const;
 
 private:
