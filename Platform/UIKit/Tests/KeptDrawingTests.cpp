@@ -274,7 +274,8 @@ TEST(KeptDrawings, OnlyDrawingsThatShowAreKept) {
         const std::size_t before = UIViewRenderer::keptDrawingCount();
         const auto picture = UIViewRenderer::render(*root, 2)->premultipliedARGB();
         EXPECT_EQ(UIViewRenderer::keptDrawingCount() - before, c.shows ? 1u : 0u) << c.what;
-        if (!c.shadow && !c.clipped)
+        if (!c.shadow && !c.clipped) {
             EXPECT_LE(farthest(picture, imageDrawnStraight(*bitmap, c.frame, canvas, 2)), kRounding) << c.what;
+        }
     }
 }

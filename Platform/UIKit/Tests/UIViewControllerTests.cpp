@@ -98,8 +98,9 @@ TEST(UIViewController, AnAnimatedDismissalMovesThePresentedViewAwayAFrameAtATime
             EXPECT_LT(steps.back(), 1.0) << "not yet gone at " << at + 0.1 << " s";
             // A slide goes by whole points, so what the view shows keeps its
             // offset within a pixel from one frame to the next.
-            if (c.slides)
+            if (c.slides) {
                 EXPECT_EQ(view->transform().ty, std::round(view->transform().ty)) << "at " << at + 0.1 << " s";
+            }
             if (c.slides) EXPECT_EQ(view->alpha(), 1);
             else EXPECT_EQ(view->transform(), CGAffineTransform::identity());
         }
