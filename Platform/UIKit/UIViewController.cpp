@@ -11,6 +11,7 @@
 #include "Platform/UIKit/UIWindow.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -104,7 +105,13 @@ private:
                                       : std::clamp(seconds(began_.distance(now)) / UIViewController::transitionDuration,
                                                    0.0, 1.0);
         const double eased = t * t * (3 - 2 * t);
-        if (slides_) view->setTransform(transform_.concatenating(CGAffineTransform::translation(0, distance_ * eased)));
+        // Whole points: what the view shows then sits at the same offset within
+        // a pixel at every step, so the renderer places pixels it drew before
+        // (scaled images, shadows) instead of drawing them again each frame;
+        // rounded up, so the last step takes it wholly out of the window.
+        if (slides_)
+            view->setTransform(
+                transform_.concatenating(CGAffineTransform::translation(0, std::ceil(distance_ * eased))));
         else view->setAlpha(alpha_ * (1 - eased));
         if (now < ends_) next();
     }

@@ -92,6 +92,17 @@ public:
         const double width = std::ceil(fx + m.xx * extent.width) + 2 * pad;
         const double height = std::ceil(fy + m.yy * extent.height) + 2 * pad;
         if (!(width * height <= kLargestEntry)) return false;
+        // Where the entry would land, on the surface's pixels: a drawing that
+        // falls wholly outside the clip shows nothing, and is neither made nor
+        // kept (a long screen draws all its views, most of them out of sight,
+        // and their entries would push out those of the views in sight).
+        const double left = std::floor(m.x0) - pad, top = std::floor(m.y0) - pad;
+        double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
+        cairo_restore(cr);
+        if (left >= clipRight || top >= clipBottom || left + width <= clipLeft || top + height <= clipTop) return true;
         key.numbers.insert(key.numbers.end(), {m.xx, m.yy, fx, fy});
         std::lock_guard lock(mutex_);
         Entry* entry = find(key);
@@ -108,6 +119,12 @@ public:
         cairo_paint(cr);
         cairo_restore(cr);
         return true;
+    }
+
+    std::size_t count() {
+        std::lock_guard lock(mutex_);
+        return static_cast<std::size_t>(
+            std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !gone(e.key); }));
     }
 
 private:
@@ -735,6 +752,8 @@ cairo_surface_t* renderSurface(UIView& view, CGFloat scale) {
     return surface;
 }
 } // namespace
+
+std::size_t keptDrawingCount() { return keptDrawings().count(); }
 
 std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale) {
     cairo_surface_t* surface = renderSurface(view, scale);

@@ -37,6 +37,10 @@ std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows,
 std::uint64_t digestScreen(const std::vector<UIView*>& windows, CGSize size, CGFloat scale,
                            std::vector<std::shared_ptr<const void>>& kept);
 
+// How many drawings (scaled images, shadows) are kept as pixels for drawing
+// them again, of bitmaps still alive.
+std::size_t keptDrawingCount();
+
 // How far two bitmaps are apart: the share of pixels (0...1) whose channels
 // differ by more than `channelTolerance` (0...255); 1 when the sizes differ.
 double difference(const CGImage& a, const CGImage& b, int channelTolerance);

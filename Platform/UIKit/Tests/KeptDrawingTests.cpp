@@ -224,3 +224,58 @@ TEST(KeptDrawings, AShadowDrawnAgainShowsThePixelsOfDrawingItStraight) {
         }
     }
 }
+
+// Only what shows is kept: a scaled image or a shadow that lies wholly
+// outside what its parents and the canvas let through makes no kept drawing
+// (a long screen draws every view, most out of sight, and theirs would push
+// out the drawings of those in sight); one partly in sight is kept and shows
+// as drawn straight.
+TEST(KeptDrawings, OnlyDrawingsThatShowAreKept) {
+    struct Case {
+        const char* what;
+        CGRect frame; // the image view's (or the card's), in the holder
+        bool clipped; // whether the holder clips to its 100 x 100 bounds
+        bool shadow;  // a card's shadow instead of an image
+        bool shows;
+    };
+    const Case cases[] = {
+        {"inside", CGRect(10, 10, 60, 40), false, false, true},
+        {"across the left edge", CGRect(-50, 10, 60, 40), false, false, true},
+        {"across the bottom right corner", CGRect(150, 70, 60, 40), false, false, true},
+        {"right of the canvas", CGRect(230, 10, 60, 40), false, false, false},
+        {"above the canvas", CGRect(10, -60, 60, 40), false, false, false},
+        {"below the canvas", CGRect(10, 130, 60, 40), false, false, false},
+        {"outside the clipping holder", CGRect(120, 10, 60, 40), true, false, false},
+        {"a shadow inside", CGRect(20, 20, 60, 40), false, true, true},
+        {"a shadow below the canvas", CGRect(20, 140, 60, 40), false, true, false},
+    };
+    const CGSize canvas(200, 100);
+    for (const auto& c : cases) {
+        auto root = std::make_shared<UIView>(CGRect(CGPoint(0, 0), canvas));
+        root->setBackgroundColor(UIColor::white());
+        auto holder = std::make_shared<UIView>(CGRect(0, 0, 100, 100));
+        holder->setClipsToBounds(c.clipped);
+        root->addSubview(holder);
+        auto bitmap = detailed(90, 50);
+        std::shared_ptr<UIView> drawn;
+        if (c.shadow) {
+            drawn = std::make_shared<UIView>(c.frame);
+            drawn->layer().shadowColor = UIColor(0.1, 0.2, 0.6, 1);
+            drawn->layer().shadowOpacity = 0.5f;
+            // A softness of its own, so that no kept shadow matches it.
+            drawn->layer().shadowRadius = 6.0f + static_cast<float>(&c - cases);
+        } else {
+            auto image = std::make_shared<UIImageView>(std::make_shared<UIImage>(bitmap, 1, UIImage::Orientation::up));
+            image->setContentMode(UIViewContentMode::scaleToFill);
+            image->setFrame(c.frame);
+            drawn = image;
+        }
+        holder->addSubview(drawn);
+        const std::size_t before = UIViewRenderer::keptDrawingCount();
+        const auto picture = UIViewRenderer::render(*root, 2)->premultipliedARGB();
+        EXPECT_EQ(UIViewRenderer::keptDrawingCount() - before, c.shows ? 1u : 0u) << c.what;
+        if (!c.shadow && !c.clipped) {
+            EXPECT_LE(farthest(picture, imageDrawnStraight(*bitmap, c.frame, canvas, 2)), kRounding) << c.what;
+        }
+    }
+}

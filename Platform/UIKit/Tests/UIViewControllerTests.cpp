@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace UIKit;
@@ -95,6 +96,11 @@ TEST(UIViewController, AnAnimatedDismissalMovesThePresentedViewAwayAFrameAtATime
             steps.push_back(gone());
             EXPECT_GT(steps.back(), steps.size() > 1 ? steps[steps.size() - 2] : 0.0) << "moved on by " << at + 0.1 << " s";
             EXPECT_LT(steps.back(), 1.0) << "not yet gone at " << at + 0.1 << " s";
+            // A slide goes by whole points, so what the view shows keeps its
+            // offset within a pixel from one frame to the next.
+            if (c.slides) {
+                EXPECT_EQ(view->transform().ty, std::round(view->transform().ty)) << "at " << at + 0.1 << " s";
+            }
             if (c.slides) EXPECT_EQ(view->alpha(), 1);
             else EXPECT_EQ(view->transform(), CGAffineTransform::identity());
         }
