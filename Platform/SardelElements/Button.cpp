@@ -35,7 +35,6 @@ void Button::setAttributedTitle(std::optional<UIKit::NSAttributedString> title, 
     else attributedTitles_.erase(state);
     titleLabel();
     refresh();
-    setNeedsLayout();
 }
 
 const std::shared_ptr<UIKit::UILabel>& Button::titleLabel() {
