@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -116,6 +118,61 @@ TEST_F(AnalyticsManagerTest, EventsLeaveInDispatchOrder) {
         ++expected;
     }
     EXPECT_EQ(expected, 201);
+}
+
+// A pass runs the jobs queued when it starts; those dispatched while it runs
+// wait for a pass of their own, which it arms on its way out: each of them is
+// tracked once, in dispatch order, without anyone waiting for the queue.
+TEST_F(AnalyticsManagerTest, DispatchesDuringAPassRunInTheNextPassInOrder) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool open = false;
+        void letThrough() {
+            {
+                std::lock_guard lock(mutex);
+                open = true;
+            }
+            changed.notify_all();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    // Opened on every way out, so that a failed check leaves no pass blocked.
+    struct Opener {
+        std::shared_ptr<Gate> gate;
+        ~Opener() { gate->letThrough(); }
+    } opener{gate};
+    setUp({std::make_shared<Mivell::TrackUserAction<TestState, Increment>>(
+              "counted", nullptr,
+              [gate](const TestState&, const TestState& n, const Increment&) {
+                  // The first job holds its pass until the test opens the gate.
+                  std::unique_lock lock(gate->mutex);
+                  gate->entered = true;
+                  gate->changed.notify_all();
+                  gate->changed.wait(lock, [&] { return gate->open; });
+                  return Tavlo::TavloDictionary{{"to", n.counter}};
+              })},
+          {});
+    auto first = store->dispatch(Increment());
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] {
+        std::lock_guard lock(gate->mutex);
+        return gate->entered;
+    }));
+    constexpr int duringPass = 50;
+    std::vector<Promises::Promise<void>> promises;
+    for (int i = 0; i < duringPass; ++i) promises.push_back(store->dispatch(Increment()));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !promises.back().isPending(); }));
+    gate->letThrough();
+
+    std::vector<std::string> expected;
+    for (int to = 1; to <= 1 + duringPass; ++to) {
+        const auto data = "[\"to\": " + std::to_string(to) + "]";
+        expected.push_back("A: event counted " + data);
+        expected.push_back("B: event counted " + data);
+    }
+    EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return lines->all().size() >= expected.size(); }));
+    EXPECT_EQ(lines->all(), expected);
 }
 
 struct Decrement final : Vornic::StateUpdater<TestState> {

@@ -7,6 +7,7 @@
 #include "Platform/Vornic/SideEffectContext.hpp"
 
 #include <atomic>
+#include <cstddef>
 #include <ctime>
 #include <mutex>
 #include <typeinfo>
@@ -58,39 +59,66 @@ void AnalyticsManagerImpl::enqueue(Vornic::AnyState previousState, Vornic::AnySt
     {
         std::lock_guard lock(jobsMutex_);
         jobs_.push_back(Job{std::move(previousState), std::move(nextState), std::move(dispatchable)});
-        if (draining_) return;  // the pass already scheduled takes this job too
+        if (draining_) return;  // the pass already armed takes this job too
         draining_ = true;
     }
     // The jobs of a burst of dispatches wait a moment and run in one pass: the
     // analytics thread wakes once for the burst, not once for every dispatch.
+    schedulePass();
+}
+
+void AnalyticsManagerImpl::schedulePass() {
     queue_.asyncAfter(realNow() + batchDelaySeconds, [self = shared_from_this()] { self->drain(true); });
 }
 
 void AnalyticsManagerImpl::drain(bool endsPass) {
+    {
+        std::lock_guard lock(jobsMutex_);
+        if (jobs_.empty()) {
+            if (endsPass) draining_ = false;
+            return;
+        }
+        // One batch per pass: jobs queued while it runs wait for the next
+        // pass, instead of this one taking them a few at a time as they come
+        // (a dispatching thread and a pass taking turns on every job).
+        running_.swap(jobs_);
+    }
     // Jobs of a burst are mostly of a few action types: the tasks of the last
     // type are kept for the next job instead of being looked up by name again.
     const std::type_info* lastType = nullptr;
     const DispatchableTasks* lastTasks = nullptr;
-    for (;;) {
-        {
-            std::lock_guard lock(jobsMutex_);
-            if (jobs_.empty()) {
-                if (endsPass) draining_ = false;
-                return;
-            }
-            running_.swap(jobs_);
+    const std::size_t count = running_.size();
+    constexpr std::size_t ahead = 4;
+    for (std::size_t i = 0; i < count; ++i) {
+        // The states and action were made on the dispatching thread: ask for
+        // those of a later job now, so that fetching them overlaps this one.
+        if (i + ahead < count) {
+            const Job& later = running_[i + ahead];
+            __builtin_prefetch(later.nextState.get());
+            __builtin_prefetch(later.dispatchable.get());
         }
-        for (const auto& job : running_) {
-            const Vornic::Dispatchable& action = *job.dispatchable;
-            const std::type_info& type = typeid(action);
-            if (&type != lastType) {
-                lastType = &type;
-                lastTasks = tasksFor(action);
-            }
-            runTrackingTasks(job.previousState, job.nextState, action, lastTasks);
+        const Job& job = running_[i];
+        const Vornic::Dispatchable& action = *job.dispatchable;
+        const std::type_info& type = typeid(action);
+        if (&type != lastType) {
+            lastType = &type;
+            lastTasks = tasksFor(action);
         }
-        running_.clear();  // keeps its storage for the burst after the next swap
+        runTrackingTasks(job.previousState, job.nextState, action, lastTasks);
+        // Released now, while what the tasks read of it is still in the
+        // cache, rather than in one sweep over the batch at the end.
+        running_[i] = Job{};
     }
+    running_.clear();  // keeps its storage for the burst after the next swap
+    if (!endsPass) return;
+    {
+        std::lock_guard lock(jobsMutex_);
+        if (jobs_.empty()) {
+            draining_ = false;
+            return;
+        }
+    }
+    schedulePass();  // for the jobs that came while this pass ran
 }
 
 const AnalyticsManagerImpl::DispatchableTasks* AnalyticsManagerImpl::tasksFor(const Vornic::Dispatchable& dispatchable) const {
@@ -119,8 +147,8 @@ void AnalyticsManagerImpl::runTrackingTasks(const Vornic::AnyState& previousStat
 void AnalyticsManagerImpl::waitUntilIdle() const {
     // Runs what is queued now rather than waiting for its pass, on the
     // analytics queue's thread as any pass runs (the caller's thread pays
-    // only for the wait). The pass stays scheduled: jobs queued after this
-    // one wait for it instead of scheduling one more.
+    // only for the wait). The scheduled pass stays armed: jobs queued after
+    // this one wait for it instead of arming one more.
     if (Dispatch::DispatchQueue::current() == queue_)
         Logger::fatal("The analytics manager was waited for from its own jobs", Logger::MivellCategory::analytics);
     Dispatch::DispatchGroup ran;

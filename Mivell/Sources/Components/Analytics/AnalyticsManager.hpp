@@ -33,8 +33,9 @@ public:
 // time on the manager's own serial queue, in dispatch order, so tasks never
 // race each other (a counter read from the state before and after cannot lose
 // an increment) and events leave in the order the actions were applied. A job
-// runs within `batchDelaySeconds` of its dispatch, together with the others
-// queued meanwhile.
+// runs `batchDelaySeconds` after the first of its burst, or after the end of
+// the pass that was running when it came, together with the others queued
+// meanwhile.
 class AnalyticsManagerImpl final : public AnalyticsManager, public std::enable_shared_from_this<AnalyticsManagerImpl> {
 public:
     struct TrackingTasksContainer {
@@ -74,9 +75,11 @@ private:
         Vornic::DispatchablePtr dispatchable;
     };
     using DispatchableTasks = std::vector<std::shared_ptr<const AnyDispatchableTrackingTask>>;
-    // Runs the queued jobs in order until none is left. `endsPass`: this is
-    // the scheduled pass, after which the next job schedules another.
+    // Runs the jobs queued so far, in order. `endsPass`: this is the
+    // scheduled pass, which arms the next one when jobs came meanwhile.
     void drain(bool endsPass);
+    // Arms the scheduled pass.
+    void schedulePass();
     // The tasks registered for the dynamic type of `dispatchable`, or null.
     const DispatchableTasks* tasksFor(const Vornic::Dispatchable& dispatchable) const;
     void runTrackingTasks(const Vornic::AnyState& previousState, const Vornic::AnyState& nextState,
@@ -84,10 +87,10 @@ private:
 
     mutable Dispatch::DispatchQueue queue_;
     // Jobs wait here; one drain at a time runs them on `queue_`, so the
-    // dispatching thread only appends and wakes the queue when it is idle.
+    // dispatching thread only appends, and arms a pass when none is armed.
     std::mutex jobsMutex_;
     std::vector<Job> jobs_;
-    bool draining_ = false;  // a pass is scheduled and has not yet found the jobs run
+    bool draining_ = false;  // a scheduled pass is armed and has not yet found the jobs run
     // The batch being run, owned by the one drain at a time; its storage is
     // handed back to `jobs_` so that bursts after the first allocate none.
     std::vector<Job> running_;

@@ -50,6 +50,10 @@ const S& typedState(const Vornic::AnyState& state) {
 }
 template <class D>
 const D& typedDispatchable(const Vornic::Dispatchable& dispatchable, const char* taskName) {
+    // A task almost always gets the very type it is registered for: then the
+    // whole object is the D, found without searching the class hierarchy
+    // (the cast walks the bases, which are virtual for every action).
+    if (typeid(dispatchable) == typeid(D)) return *static_cast<const D*>(dynamic_cast<const void*>(&dispatchable));
     auto typed = dynamic_cast<const D*>(&dispatchable);
     if (!typed)
         Runtime::fatalError(std::string(taskName) + " can only track " + Vornic::fullTypeName(typeid(D)) + ", not " +
