@@ -105,10 +105,9 @@ void AnalyticsManagerImpl::drain(bool endsPass) {
             lastTasks = tasksFor(action);
         }
         runTrackingTasks(job.previousState, job.nextState, action, lastTasks);
-        // Released now, while what the tasks read of it is still in the
-        // cache, rather than in one sweep over the batch at the end.
-        running_[i] = Job{};
     }
+    // Released in one sweep, which only reads the list: its storage goes back
+    // to the dispatching thread, whose next jobs are written into it.
     running_.clear();  // keeps its storage for the burst after the next swap
     if (!endsPass) return;
     {
