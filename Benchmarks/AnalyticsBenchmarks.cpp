@@ -5,7 +5,9 @@
 // the analytics jobs of the 1,000 dispatches waited for inside the step. The
 // jobs run on the analytics queue's thread, as in the app, also while waited
 // for: the dispatching thread's figure leaves them out, the process's counts
-// them with their hand-over from one thread to the other.
+// them with their hand-over from one thread to the other. The dispatching
+// thread's own part of that wait (going to sleep and waking) is reported as
+// "wait_thread_ms", and "ratio_without_wait" is "ratio" without it.
 #include "Benchmarks/Support/Alternate.hpp"
 #include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
 #include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
@@ -15,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -88,14 +91,27 @@ void DispatchWithAnalyticsOnAgainstOff(benchmark::State& state) {
     auto on = makeStore(onManager);
     Dispatch::MainLoop::drain();
 
+    // The dispatching thread's share of the wait for the jobs: the app's
+    // dispatching thread never waits for them, the step does only so that the
+    // process's figure counts them.
+    double waitThreadSeconds = 0;
     Bench::alternate(
         state, [&] { return dispatchMany(*off); },
         [&] {
             dispatchMany(*on);
+            const double waitStart = Bench::now(Bench::Clock::threadCPU);
             onManager->analytics->waitUntilIdle();
+            waitThreadSeconds += Bench::now(Bench::Clock::threadCPU) - waitStart;
             return true;
         },
         {Bench::Clock::threadCPU, Bench::Clock::processCPU});
+    // "ratio" without that wait: the dispatches alone on the dispatching thread.
+    const double steps = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double waitMs = waitThreadSeconds / steps * 1e3;
+    state.counters["wait_thread_ms"] = waitMs;
+    const double baselineMs = state.counters["baseline_ms"];
+    state.counters["ratio_without_wait"] =
+        baselineMs > 0 ? (static_cast<double>(state.counters["subject_ms"]) - waitMs) / baselineMs : 0;
     state.counters["dispatches_per_step"] = dispatchesPerStep;
     state.counters["counter"] = static_cast<double>(on->getState()->counter);
 }
