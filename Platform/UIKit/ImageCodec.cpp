@@ -53,10 +53,14 @@ cairo_status_t writeChunk(void* closure, const unsigned char* buffer, unsigned i
     return CAIRO_STATUS_SUCCESS;
 }
 
+// The header chunk follows the signature: length, "IHDR", width, height.
+bool hasPNGHeader(const Foundation::Data& bytes) {
+    return startsWith(bytes, pngSignature, sizeof pngSignature) && bytes.count() >= ImageCodec::pngHeaderLength &&
+           std::memcmp(bytes.data() + 12, "IHDR", 4) == 0;
+}
+
 tl::expected<std::shared_ptr<const CGImage>, std::string> decodePNG(const Foundation::Data& bytes) {
-    // The header chunk follows the signature: length, "IHDR", width, height.
-    if (bytes.count() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
-        return tl::unexpected(std::string("The PNG file has no header"));
+    if (!hasPNGHeader(bytes)) return tl::unexpected(std::string("The PNG file has no header"));
     const std::int64_t declaredWidth = readBigEndian32(bytes.data() + 16);
     const std::int64_t declaredHeight = readBigEndian32(bytes.data() + 20);
     if (!withinPixelLimit(declaredWidth, declaredHeight))
@@ -176,6 +180,14 @@ std::optional<ImageCodec::Format> ImageCodec::formatOf(const Foundation::Data& b
     if (startsWith(bytes, pngSignature, sizeof pngSignature)) return Format::png;
     if (startsWith(bytes, jpegSignature, sizeof jpegSignature)) return Format::jpeg;
     return std::nullopt;
+}
+
+std::optional<ImageCodec::PixelSize> ImageCodec::declaredPNGSize(const Foundation::Data& head) {
+    if (!hasPNGHeader(head)) return std::nullopt;
+    const std::int64_t width = readBigEndian32(head.data() + 16);
+    const std::int64_t height = readBigEndian32(head.data() + 20);
+    if (!withinPixelLimit(width, height)) return std::nullopt;
+    return PixelSize{width, height};
 }
 
 tl::expected<std::shared_ptr<const CGImage>, std::string> ImageCodec::decode(const Foundation::Data& bytes) {

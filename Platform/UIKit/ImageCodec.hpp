@@ -5,6 +5,7 @@
 
 #include <tl/expected.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,17 @@ public:
 
     // The format named by the file's signature, if it is one of the two.
     static std::optional<Format> formatOf(const Foundation::Data& bytes);
+
+    // The width and height in pixels that a PNG file's header declares, read
+    // from its first 24 bytes without decoding anything: none for other
+    // bytes, a header cut short, or a size that decode refuses (over
+    // maxPixelCount). The rest of the file may still fail to decode.
+    struct PixelSize {
+        std::int64_t width = 0;
+        std::int64_t height = 0;
+    };
+    static constexpr std::size_t pngHeaderLength = 24;
+    static std::optional<PixelSize> declaredPNGSize(const Foundation::Data& head);
 
     // The bitmap of a PNG or JPEG file. Fails, with the reason, on any other
     // bytes, on a damaged or cut-off file, and on a bitmap over maxPixelCount.

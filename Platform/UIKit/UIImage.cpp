@@ -2,14 +2,17 @@
 
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
+#include "Platform/UIKit/NamedImageSize.hpp"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace UIKit {
 
@@ -83,20 +86,47 @@ CGSize UIImage::size() const {
     }
 }
 
-std::shared_ptr<UIImage> UIImage::named(const std::string& name, const std::shared_ptr<Foundation::Bundle>& bundle) {
+namespace {
+
+struct NamedFile {
+    std::string path;
+    int scale = 1;
+};
+
+// The file `named` reads for `name`: the highest scale present.
+std::optional<NamedFile> namedFile(const std::string& name, const std::shared_ptr<Foundation::Bundle>& bundle) {
     auto source = bundle ? bundle : Foundation::Bundle::main();
-    if (!source || name.empty()) return nullptr;
+    if (!source || name.empty()) return std::nullopt;
     std::string base = name;
     if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0) base.resize(base.size() - 4);
     for (int scale : {3, 2, 1}) {
         std::string file = scale == 1 ? base : base + "@" + std::to_string(scale) + "x";
-        auto path = source->pathForResource(file, "png", "Assets");
-        if (!path) continue;
-        auto bitmap = namedBitmaps().load(*path);
-        if (!bitmap) return nullptr;
-        return std::make_shared<UIImage>(std::move(bitmap), scale, Orientation::up);
+        if (auto path = source->pathForResource(file, "png", "Assets")) return NamedFile{*path, scale};
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::shared_ptr<UIImage> UIImage::named(const std::string& name, const std::shared_ptr<Foundation::Bundle>& bundle) {
+    auto file = namedFile(name, bundle);
+    if (!file) return nullptr;
+    auto bitmap = namedBitmaps().load(file->path);
+    if (!bitmap) return nullptr;
+    return std::make_shared<UIImage>(std::move(bitmap), file->scale, Orientation::up);
+}
+
+std::optional<CGSize> sizeOfNamedImage(const std::string& name, const std::shared_ptr<Foundation::Bundle>& bundle) {
+    auto file = namedFile(name, bundle);
+    if (!file) return std::nullopt;
+    std::ifstream in(file->path, std::ios::binary);
+    std::vector<std::uint8_t> head(ImageCodec::pngHeaderLength);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    auto pixels = ImageCodec::declaredPNGSize(Foundation::Data(std::move(head)));
+    if (!pixels) return std::nullopt;
+    // As UIImage(bitmap, scale, up).size().
+    return CGSize(static_cast<CGFloat>(pixels->width) / file->scale, static_cast<CGFloat>(pixels->height) / file->scale);
 }
 
 std::shared_ptr<UIImage> UIImage::withRenderingMode(RenderingMode mode) const {

@@ -4,6 +4,7 @@
 #include "App/Tests/Support/ScreenHarness.hpp"
 #include "Platform/AVFoundation/AVAudioPlayer.hpp"
 #include "Platform/AnimationPlayer/Animation.hpp"
+#include "Platform/UIKit/NamedImageSize.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ TEST(ImageAssets, EveryCatalogueAndScreenNameResolvesToADrawnImage) {
         auto image = asset.image();
         ASSERT_TRUE(image && image->cgImage()) << asset.name;
         EXPECT_GT(image->size().width, 0) << asset.name;
+        EXPECT_EQ(UIKit::sizeOfNamedImage(asset.name, VeveZoderidiv::bundle()), image->size()) << asset.name << ": the size read without decoding";
     }
     EXPECT_EQ(names.size(), 90u) << "names are unique";
     // Names the screens use beside the catalogue, and the lookup forms.
@@ -47,6 +49,7 @@ TEST(ImageAssets, EveryCatalogueAndScreenNameResolvesToADrawnImage) {
 
 TEST(ImageAssets, AMissingImageStopsWithItsName) {
     EXPECT_FALSE(imageForAsset(ImageAsset{"noSuchImage"}));
+    EXPECT_FALSE(UIKit::sizeOfNamedImage("noSuchImage", VeveZoderidiv::bundle()));
     ZAVE_EXPECT_FATAL((void)ImageAsset{"noSuchImage"}.image(), "Unable to load image asset named noSuchImage.");
 }
 

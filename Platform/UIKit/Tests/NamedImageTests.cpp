@@ -1,5 +1,6 @@
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
+#include "Platform/UIKit/NamedImageSize.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UIViewRenderer.hpp"
@@ -24,6 +25,8 @@ void writePNG(const fs::path& path, int width, int height, std::uint32_t argb) {
 
 } // namespace
 
+// Each case also asks for the size alone (read from the file's header): it is
+// the size of the image `named` decodes, and none where `named` gives none.
 TEST(UIImageNamed, FindsTheHighestScaleStripsPngAndRefusesWhatIsMissing) {
     fs::path root = fs::path(std::getenv("ZAVE_HOME")) / "Bundle";
     writePNG(root / "Assets" / "closeAccent@2x.png", 48, 48, 0xFF000000u);
@@ -31,6 +34,13 @@ TEST(UIImageNamed, FindsTheHighestScaleStripsPngAndRefusesWhatIsMissing) {
     writePNG(root / "Assets" / "fullScreenIconClose@2x.png", 40, 20, 0xFF000000u);
     writePNG(root / "Assets" / "MeetOndessa" / "headerImage@2x.png", 20, 10, 0xFF000000u);
     writePNG(root / "secret@2x.png", 2, 2, 0xFF000000u);
+    // Named as a PNG without being one; and a PNG cut off inside its header.
+    std::ofstream(root / "Assets" / "notAPicture@2x.png") << "GIF89a, not what its name says it is";
+    {
+        auto png = ImageCodec::encodePNG(*CGImage::make(4, 4, std::vector<std::uint32_t>(16, 0xFF000000u)));
+        std::ofstream(root / "Assets" / "cutShort.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->bytes().data()), 20);
+    }
     auto bundle = Foundation::Bundle::withInfoDictionary(root, std::nullopt);
     struct Case {
         const char* name;
@@ -43,15 +53,20 @@ TEST(UIImageNamed, FindsTheHighestScaleStripsPngAndRefusesWhatIsMissing) {
                                               {"MeetOndessa/headerImage", 2, {10, 5}},
                                               {"whiteMask", 0, {}},
                                               {"../secret", 0, {}},
+                                              {"notAPicture", 0, {}},
+                                              {"cutShort", 0, {}},
                                               {"", 0, {}}}) {
         auto image = UIImage::named(c.name, bundle);
+        auto size = sizeOfNamedImage(c.name, bundle);
         if (c.scale == 0) {
             EXPECT_EQ(image, nullptr) << c.name;
+            EXPECT_FALSE(size) << c.name;
             continue;
         }
         ASSERT_NE(image, nullptr) << c.name;
         EXPECT_EQ(image->scale(), c.scale) << c.name;
         EXPECT_EQ(image->size(), c.size) << c.name;
+        EXPECT_EQ(size, c.size) << c.name;
     }
 }
 

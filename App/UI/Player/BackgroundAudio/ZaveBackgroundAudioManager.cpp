@@ -1,9 +1,11 @@
 #include "App/UI/Player/BackgroundAudio/ZaveBackgroundAudioManager.hpp"
 
 #include "App/Logic/LiveClass/LiveLogic.hpp"
+#include "App/Resources/VeveZoderidiv.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "Mornel/Sources/UIKit/UIImageExtensions.hpp"
 #include "Platform/MediaPlayer/MPRemoteCommandCenter.hpp"
+#include "Platform/UIKit/NamedImageSize.hpp"
 
 using MediaPlayer::MPNowPlayingInfoCenter;
 using MediaPlayer::MPNowPlayingPlaybackState;
@@ -12,11 +14,14 @@ using MediaPlayer::MPRemoteCommandHandlerStatus;
 
 MPNowPlayingInfoCenter::Info ZaveBackgroundAudioManager::nowPlayingInfo() {
     MPNowPlayingInfoCenter::Info info;
-    auto image = imageForAsset(Assets::commandCenterIcon);
-    if (!image) return info;
+    // Set up at launch, shown only once a class plays: the picture is decoded
+    // when the display first asks for it, its size read from the file's header.
+    const auto size = UIKit::sizeOfNamedImage(Assets::commandCenterIcon.name, VeveZoderidiv::bundle());
+    if (!size) return info;
     info[MediaPlayer::MPMediaItemPropertyArtwork] =
-        std::make_shared<MediaPlayer::MPMediaItemArtwork>(image->size(), [image](UIKit::CGSize) {
-            return Mornel::cropped(image, {600, 600});
+        std::make_shared<MediaPlayer::MPMediaItemArtwork>(*size, [](UIKit::CGSize) -> std::shared_ptr<UIKit::UIImage> {
+            auto image = imageForAsset(Assets::commandCenterIcon);
+            return image ? Mornel::cropped(image, {600, 600}) : nullptr;
         });
     return info;
 }

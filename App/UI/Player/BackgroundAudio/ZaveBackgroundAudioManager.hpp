@@ -38,7 +38,7 @@ public:
     void removeRemoteCommandTargets() override;
 
     // The artwork entry (a 600 × 600 crop of "commandCenterIcon" for any size
-    // asked), or nothing without that image.
+    // asked, decoded when asked for), or nothing without that image.
     static MediaPlayer::MPNowPlayingInfoCenter::Info nowPlayingInfo();
 };
 
