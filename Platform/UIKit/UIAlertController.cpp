@@ -1,9 +1,11 @@
 #include "Platform/UIKit/UIAlertController.hpp"
 
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace UIKit {
 
@@ -18,11 +20,26 @@ private:
     std::string text_;
 };
 
-class ActionButton : public UIView {
+UIColor buttonColor(const UIAlertAction& action) {
+    if (!action.isEnabled) return UIColor::systemGray();
+    return action.style() == UIAlertAction::Style::destructive ? UIColor::systemRed() : UIColor::systemBlue();
+}
+
+// A button of the alert: its title in the system's tint, semibold for the
+// cancel action, red for a destructive one and grey while disabled.
+class ActionButton : public UILabel {
 public:
-    ActionButton(std::weak_ptr<UIAlertController> alert, std::size_t index, std::string title)
-        : alert_(std::move(alert)), index_(index), title_(std::move(title)) {}
-    std::string displayedText() const override { return title_; }
+    ActionButton(std::weak_ptr<UIAlertController> alert, std::size_t index, const UIAlertAction& action)
+        : alert_(std::move(alert)), index_(index) {
+        setText(action.title().value_or(""));
+        setTextAlignment(NSTextAlignment::center);
+        setFont(action.style() == UIAlertAction::Style::cancel ? UIFont::systemFont(17, UIFont::Weight::semibold)
+                                                               : UIFont::systemFont(17));
+        setTextColor(buttonColor(action));
+        setUserInteractionEnabled(true);
+        layer().borderWidth = 0.5;
+        layer().borderColor = UIColor::white(0.8, 1);
+    }
     void touchesBegan(const UITouches&, const UIEvent*) override {}
     void touchesEnded(const UITouches& touches, const UIEvent*) override {
         if (touches.empty() || !pointInside(touches.front()->location(this), nullptr)) return;
@@ -32,23 +49,16 @@ public:
 private:
     std::weak_ptr<UIAlertController> alert_;
     std::size_t index_;
-    std::string title_;
 };
 
-// Lines a text takes in a box, at about 7 points a character.
-CGFloat textHeight(const std::string& text, CGFloat width, CGFloat lineHeight) {
-    if (text.empty()) return 0;
-    std::size_t perLine = std::max<std::size_t>(1, static_cast<std::size_t>(width / 7));
-    std::size_t lines = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        auto end = text.find('\n', start);
-        std::size_t length = (end == std::string::npos ? text.size() : end) - start;
-        lines += std::max<std::size_t>(1, (length + perLine - 1) / perLine);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lineHeight * static_cast<CGFloat>(lines);
+std::shared_ptr<UILabel> makeTextLabel(const std::string& text, UIFontPtr font) {
+    auto label = std::make_shared<UILabel>();
+    label->setText(text);
+    label->setFont(std::move(font));
+    label->setTextAlignment(NSTextAlignment::center);
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(NSLineBreakMode::byWordWrapping);
+    return label;
 }
 
 } // namespace
@@ -84,6 +94,7 @@ UIAlertController::UIAlertController(std::optional<std::string> title, std::opti
 void UIAlertController::addAction(const std::shared_ptr<UIAlertAction>& action) {
     Runtime::precondition(action != nullptr, "Can't add a missing alert action");
     actions_.push_back(action);
+    contentChanged_ = true;
     if (isViewLoaded()) view()->setNeedsLayout();
 }
 
@@ -95,6 +106,7 @@ void UIAlertController::addTextField(const std::function<void(UIAlertTextField&)
     field->layer().borderColor = UIColor::white(0.7, 1);
     if (configurationHandler) configurationHandler(*field);
     textFields_.push_back(field);
+    contentChanged_ = true;
     if (isViewLoaded()) view()->setNeedsLayout();
 }
 
@@ -115,48 +127,66 @@ std::shared_ptr<UIView> UIAlertController::loadView() {
     box_->layer().cornerRadius = 14;
     box_->setClipsToBounds(true);
     view->addSubview(box_);
+    contentChanged_ = true;
     return view;
 }
 
-void UIAlertController::viewWillLayoutSubviews() {
-    auto root = view();
+// The title, message, fields and buttons are made once (again only after an
+// action or a field is added); a layout only places them.
+void UIAlertController::rebuildContent() {
     for (auto& sub : std::vector<std::shared_ptr<UIView>>(box_->subviews())) sub->removeFromSuperview();
+    titleLabel_ = nullptr;
+    messageLabel_ = nullptr;
+    buttons_.clear();
+    if (alertTitle_ && !alertTitle_->empty()) {
+        titleLabel_ = makeTextLabel(*alertTitle_, UIFont::systemFont(17, UIFont::Weight::semibold));
+        box_->addSubview(titleLabel_);
+    }
+    if (message_ && !message_->empty()) {
+        messageLabel_ = makeTextLabel(*message_, UIFont::systemFont(13));
+        box_->addSubview(messageLabel_);
+    }
+    for (auto& field : textFields_) box_->addSubview(field);
+    std::weak_ptr<UIAlertController> weak = std::static_pointer_cast<UIAlertController>(shared_from_this());
+    for (std::size_t i = 0; i < actions_.size(); ++i) {
+        auto button = std::make_shared<ActionButton>(weak, i, *actions_[i]);
+        box_->addSubview(button);
+        buttons_.push_back(std::move(button));
+    }
+    contentChanged_ = false;
+}
+
+void UIAlertController::viewWillLayoutSubviews() {
+    if (contentChanged_) rebuildContent();
+    auto root = view();
     CGRect bounds = root->bounds();
     bool sheet = style_ == Style::actionSheet;
     CGFloat width = sheet ? std::min<CGFloat>(bounds.width() - 16, 400) : 270;
     CGFloat inner = width - 32;
     CGFloat y = 20;
-    auto place = [&](const std::shared_ptr<UIView>& v, CGFloat height, CGFloat x = 16, CGFloat w = -1) {
-        v->setFrame(CGRect(x, y, w < 0 ? inner : w, height));
-        box_->addSubview(v);
+    auto placeText = [&](const std::shared_ptr<UILabel>& label) {
+        CGFloat height = std::ceil(label->sizeThatFits(CGSize(inner, 10000)).height);
+        label->setFrame(CGRect(16, y, inner, height));
+        y += height;
     };
-    if (alertTitle_ && !alertTitle_->empty()) {
-        CGFloat h = textHeight(*alertTitle_, inner, 22);
-        place(std::make_shared<TextBox>(*alertTitle_), h);
-        y += h + 4;
+    if (titleLabel_) {
+        placeText(titleLabel_);
+        if (messageLabel_) y += 4;
     }
-    if (message_ && !message_->empty()) {
-        CGFloat h = textHeight(*message_, inner, 18);
-        place(std::make_shared<TextBox>(*message_), h);
-        y += h;
-    }
+    if (messageLabel_) placeText(messageLabel_);
     for (auto& field : textFields_) {
         y += 8;
-        place(field, 28);
+        field->setFrame(CGRect(16, y, inner, 28));
         y += 28;
     }
-    y += 16;
-    std::weak_ptr<UIAlertController> weak = std::static_pointer_cast<UIAlertController>(shared_from_this());
-    bool sideBySide = !sheet && actions_.size() == 2;
-    for (std::size_t i = 0; i < actions_.size(); ++i) {
-        auto button = std::make_shared<ActionButton>(weak, i, actions_[i]->title().value_or(""));
-        button->layer().borderWidth = 0.5;
-        button->layer().borderColor = UIColor::white(0.8, 1);
+    y += 20;
+    bool sideBySide = !sheet && buttons_.size() == 2;
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        buttons_[i]->setTextColor(buttonColor(*actions_[i]));  // an action may be enabled or disabled while shown
         if (sideBySide) {
-            button->setFrame(CGRect(width / 2 * static_cast<CGFloat>(i), y, width / 2, 44));
-            box_->addSubview(button);
+            buttons_[i]->setFrame(CGRect(width / 2 * static_cast<CGFloat>(i), y, width / 2, 44));
         } else {
-            place(button, 44, 0, width);
+            buttons_[i]->setFrame(CGRect(0, y, width, 44));
             y += 44;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIResponder.hpp"
 #include "Platform/UIKit/UIView.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
@@ -92,6 +93,12 @@ private:
     std::vector<std::shared_ptr<UIAlertTextField>> textFields_;
     UIPopoverPresentation popover_;
     std::shared_ptr<UIView> box_;
+    std::shared_ptr<UILabel> titleLabel_;
+    std::shared_ptr<UILabel> messageLabel_;
+    std::vector<std::shared_ptr<UILabel>> buttons_;
+    bool contentChanged_ = true;
+
+    void rebuildContent();
 };
 
 // The share sheet: the items to share, offered to the system's activities.

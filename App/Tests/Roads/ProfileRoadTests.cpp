@@ -250,10 +250,11 @@ TEST(ProfileRoadChild, DISABLED_ChangeNameAndReminders) {
 
     // The phone's notification centre holds a reminder for each chosen day
     // of the next 30 days at the chosen time, and the state knows them.
+    // The state learns of them in the step after the centre has them.
     const auto expected = expectedReminders(UserNotifications::NotificationClock::now());
-    ASSERT_TRUE(app.until([&] { return pendingDates() == expected; }))
-        << "pending: " << pendingDates().size() << ", expected " << expected.size();
-    EXPECT_EQ(app.state()->userData.reminderPreferences.scheduledNotificationsForNext30Days.size(), expected.size());
+    const auto recorded = [&] { return app.state()->userData.reminderPreferences.scheduledNotificationsForNext30Days.size(); };
+    ASSERT_TRUE(app.until([&] { return pendingDates() == expected && recorded() == expected.size(); }))
+        << "pending: " << pendingDates().size() << ", in the state: " << recorded() << ", expected " << expected.size();
     for (const auto& date : pendingDates()) {
         const auto calendar = Foundation::Calendar::current();
         EXPECT_EQ(calendar.component(Foundation::Calendar::Component::hour, date), reminderHour);
