@@ -182,7 +182,7 @@ void UIAlertController::viewWillLayoutSubviews() {
     y += 20;
     bool sideBySide = !sheet && buttons_.size() == 2;
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        buttons_[i]->setTextColor(buttonColor(*actions_[i]));  // an action may be enabled or disabled while shown
+        buttons_[i]->setTextColor(buttonColor(*actions_[i])); // an action may be enabled or disabled while shown
         if (sideBySide) {
             buttons_[i]->setFrame(CGRect(width / 2 * static_cast<CGFloat>(i), y, width / 2, 44));
         } else {

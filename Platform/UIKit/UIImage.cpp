@@ -126,7 +126,8 @@ std::optional<CGSize> sizeOfNamedImage(const std::string& name, const std::share
     auto pixels = ImageCodec::declaredPNGSize(Foundation::Data(std::move(head)));
     if (!pixels) return std::nullopt;
     // As UIImage(bitmap, scale, up).size().
-    return CGSize(static_cast<CGFloat>(pixels->width) / file->scale, static_cast<CGFloat>(pixels->height) / file->scale);
+    return CGSize(static_cast<CGFloat>(pixels->width) / file->scale,
+                  static_cast<CGFloat>(pixels->height) / file->scale);
 }
 
 std::shared_ptr<UIImage> UIImage::withRenderingMode(RenderingMode mode) const {

@@ -35,7 +35,8 @@ TEST(ImageAssets, EveryCatalogueAndScreenNameResolvesToADrawnImage) {
         auto image = asset.image();
         ASSERT_TRUE(image && image->cgImage()) << asset.name;
         EXPECT_GT(image->size().width, 0) << asset.name;
-        EXPECT_EQ(UIKit::sizeOfNamedImage(asset.name, VeveZoderidiv::bundle()), image->size()) << asset.name << ": the size read without decoding";
+        EXPECT_EQ(UIKit::sizeOfNamedImage(asset.name, VeveZoderidiv::bundle()), image->size())
+            << asset.name << ": the size read without decoding";
     }
     EXPECT_EQ(names.size(), 90u) << "names are unique";
     // Names the screens use beside the catalogue, and the lookup forms.

@@ -252,7 +252,9 @@ TEST(ProfileRoadChild, DISABLED_ChangeNameAndReminders) {
     // of the next 30 days at the chosen time, and the state knows them.
     // The state learns of them in the step after the centre has them.
     const auto expected = expectedReminders(UserNotifications::NotificationClock::now());
-    const auto recorded = [&] { return app.state()->userData.reminderPreferences.scheduledNotificationsForNext30Days.size(); };
+    const auto recorded = [&] {
+        return app.state()->userData.reminderPreferences.scheduledNotificationsForNext30Days.size();
+    };
     ASSERT_TRUE(app.until([&] { return pendingDates() == expected && recorded() == expected.size(); }))
         << "pending: " << pendingDates().size() << ", in the state: " << recorded() << ", expected " << expected.size();
     for (const auto& date : pendingDates()) {

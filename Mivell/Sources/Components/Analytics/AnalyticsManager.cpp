@@ -59,7 +59,7 @@ void AnalyticsManagerImpl::enqueue(Vornic::AnyState previousState, Vornic::AnySt
     {
         std::lock_guard lock(jobsMutex_);
         jobs_.push_back(Job{std::move(previousState), std::move(nextState), std::move(dispatchable)});
-        if (draining_) return;  // the pass already armed takes this job too
+        if (draining_) return; // the pass already armed takes this job too
         draining_ = true;
     }
     // The jobs of a burst of dispatches wait a moment and run in one pass: the
@@ -108,7 +108,7 @@ void AnalyticsManagerImpl::drain(bool endsPass) {
     }
     // Released in one sweep, which only reads the list: its storage goes back
     // to the dispatching thread, whose next jobs are written into it.
-    running_.clear();  // keeps its storage for the burst after the next swap
+    running_.clear(); // keeps its storage for the burst after the next swap
     if (!endsPass) return;
     {
         std::lock_guard lock(jobsMutex_);
@@ -117,7 +117,7 @@ void AnalyticsManagerImpl::drain(bool endsPass) {
             return;
         }
     }
-    schedulePass();  // for the jobs that came while this pass ran
+    schedulePass(); // for the jobs that came while this pass ran
 }
 
 const AnalyticsManagerImpl::DispatchableTasks* AnalyticsManagerImpl::tasksFor(const Vornic::Dispatchable& dispatchable) const {

@@ -90,7 +90,7 @@ private:
     // dispatching thread only appends, and arms a pass when none is armed.
     std::mutex jobsMutex_;
     std::vector<Job> jobs_;
-    bool draining_ = false;  // a scheduled pass is armed and has not yet found the jobs run
+    bool draining_ = false; // a scheduled pass is armed and has not yet found the jobs run
     // The batch being run, owned by the one drain at a time; its storage is
     // handed back to `jobs_` so that bursts after the first allocate none.
     std::vector<Job> running_;
