@@ -53,19 +53,21 @@ cairo_status_t writeChunk(void* closure, const unsigned char* buffer, unsigned i
     return CAIRO_STATUS_SUCCESS;
 }
 
-// The header chunk follows the signature: length, "IHDR", width, height.
-bool hasPNGHeader(const Foundation::Data& bytes) {
-    return startsWith(bytes, pngSignature, sizeof pngSignature) && bytes.count() >= ImageCodec::pngHeaderLength &&
-           std::memcmp(bytes.data() + 12, "IHDR", 4) == 0;
+// The size the header chunk declares: it follows the signature as length,
+// "IHDR", width, height. None when the bytes do not start so.
+std::optional<ImageCodec::PixelSize> headerSize(const Foundation::Data& bytes) {
+    if (!startsWith(bytes, pngSignature, sizeof pngSignature) || bytes.count() < ImageCodec::pngHeaderLength ||
+        std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+        return std::nullopt;
+    return ImageCodec::PixelSize{readBigEndian32(bytes.data() + 16), readBigEndian32(bytes.data() + 20)};
 }
 
 tl::expected<std::shared_ptr<const CGImage>, std::string> decodePNG(const Foundation::Data& bytes) {
-    if (!hasPNGHeader(bytes)) return tl::unexpected(std::string("The PNG file has no header"));
-    const std::int64_t declaredWidth = readBigEndian32(bytes.data() + 16);
-    const std::int64_t declaredHeight = readBigEndian32(bytes.data() + 20);
-    if (!withinPixelLimit(declaredWidth, declaredHeight))
-        return tl::unexpected("The PNG image is " + std::to_string(declaredWidth) + " × " +
-                              std::to_string(declaredHeight) + " pixels, outside what is decoded");
+    const auto declared = headerSize(bytes);
+    if (!declared) return tl::unexpected(std::string("The PNG file has no header"));
+    if (!withinPixelLimit(declared->width, declared->height))
+        return tl::unexpected("The PNG image is " + std::to_string(declared->width) + " × " +
+                              std::to_string(declared->height) + " pixels, outside what is decoded");
 
     ReadCursor cursor{&bytes};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readChunk, &cursor);
@@ -183,11 +185,9 @@ std::optional<ImageCodec::Format> ImageCodec::formatOf(const Foundation::Data& b
 }
 
 std::optional<ImageCodec::PixelSize> ImageCodec::declaredPNGSize(const Foundation::Data& head) {
-    if (!hasPNGHeader(head)) return std::nullopt;
-    const std::int64_t width = readBigEndian32(head.data() + 16);
-    const std::int64_t height = readBigEndian32(head.data() + 20);
-    if (!withinPixelLimit(width, height)) return std::nullopt;
-    return PixelSize{width, height};
+    auto declared = headerSize(head);
+    if (!declared || !withinPixelLimit(declared->width, declared->height)) return std::nullopt;
+    return declared;
 }
 
 tl::expected<std::shared_ptr<const CGImage>, std::string> ImageCodec::decode(const Foundation::Data& bytes) {

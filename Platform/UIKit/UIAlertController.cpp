@@ -25,8 +25,8 @@ UIColor buttonColor(const UIAlertAction& action) {
     return action.style() == UIAlertAction::Style::destructive ? UIColor::systemRed() : UIColor::systemBlue();
 }
 
-// A button of the alert: its title in the system's tint, semibold for the
-// cancel action, red for a destructive one and grey while disabled.
+// A button of the alert: its title semibold for the cancel action; its colour
+// (buttonColor) is set by each layout of the alert.
 class ActionButton : public UILabel {
 public:
     ActionButton(std::weak_ptr<UIAlertController> alert, std::size_t index, const UIAlertAction& action)
@@ -35,7 +35,6 @@ public:
         setTextAlignment(NSTextAlignment::center);
         setFont(action.style() == UIAlertAction::Style::cancel ? UIFont::systemFont(17, UIFont::Weight::semibold)
                                                                : UIFont::systemFont(17));
-        setTextColor(buttonColor(action));
         setUserInteractionEnabled(true);
         layer().borderWidth = 0.5;
         layer().borderColor = UIColor::white(0.8, 1);
