@@ -25,6 +25,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -441,6 +443,19 @@ TEST(FaultChild, DISABLED_PlayThenWait) {
     app.runner->advance(0.5);
     ASSERT_TRUE(app.untilAdvancing([&] { return defaultsWritten() != before; }, 0.05))
         << "the state was not written while the class played";
+    // The write seen may be of a state some clock steps old: a save takes its
+    // state when it starts. With the clock standing still the class stops
+    // moving, and the save of the newest state, already under way, reaches the
+    // disk; the kill then loses only what a kill at this moment would.
+    auto lastWrite = defaultsWritten();
+    ASSERT_TRUE(app.until(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const auto now = defaultsWritten();
+            return std::exchange(lastWrite, now) == now;
+        },
+        30))
+        << "the state kept being written with the class standing still";
     const auto saved = *app.state()->restorableClassState;
     writeText(home() / "focus", app.state()->userData.courses->currentCourseFocusId->rawValue);
     writeText(home() / "ready.part", std::to_string(savedClassTime(saved)));
