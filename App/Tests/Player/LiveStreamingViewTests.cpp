@@ -219,7 +219,10 @@ TEST_F(LiveStreaming, MutingFollowsTheVoiceAndRestoringNeedsBothValues) {
     EXPECT_TRUE(view->playQueue->isMuted());
 
     struct Case { std::optional<std::int64_t> index; std::optional<double> time; double classTime; };
-    for (auto c : std::initializer_list<Case>{{1, 4.5, 14.5}, {1, std::nullopt, 0}, {std::nullopt, 4.5, 0}}) {
+    // A place kept at a clip's very end, or past it once clips came back
+    // shorter, goes on in the clips that follow.
+    for (auto c : std::initializer_list<Case>{
+             {1, 4.5, 14.5}, {1, 10, 20}, {0, 25, 25}, {1, std::nullopt, 0}, {std::nullopt, 4.5, 0}}) {
         Recorder other;
         auto restored = Sardel::makeView<LiveStreamingView>();
         other.attach(*restored);
@@ -229,6 +232,7 @@ TEST_F(LiveStreaming, MutingFollowsTheVoiceAndRestoringNeedsBothValues) {
         resume.timeInSequenceToRestore = c.time;
         restored->setModel(resume);
         settle();
-        EXPECT_DOUBLE_EQ(restored->currentClassTime(), c.classTime);
+        EXPECT_DOUBLE_EQ(restored->currentClassTime(), c.classTime)
+            << "clip " << c.index.value_or(-1) << " at " << c.time.value_or(-1);
     }
 }

@@ -292,8 +292,18 @@ void LiveStreamingView::firstInsertion(const std::vector<Item>& items) {
     Mornel::mainThread([this] {
         startTimeObserver();
         const auto& current = model();
-        if (current && current->sequenceIndexToRestore && current->timeInSequenceToRestore)
-            seek(CMTime::seconds(*current->timeInSequenceToRestore, 1'000'000'000), *current->sequenceIndexToRestore);
+        if (!current || !current->sequenceIndexToRestore || !current->timeInSequenceToRestore) return;
+        // A place kept at a clip's very end (its last tick), or past it once
+        // the clips came back shorter, goes on in the clips that follow.
+        auto index = *current->sequenceIndexToRestore;
+        auto time = CMTime::seconds(*current->timeInSequenceToRestore, 1'000'000'000);
+        const auto items = playerItems();
+        while (index >= 0 && static_cast<std::size_t>(index) + 1 < items.size() &&
+               !(time < items[static_cast<std::size_t>(index)]->duration())) {
+            time = time - items[static_cast<std::size_t>(index)]->duration();
+            ++index;
+        }
+        seek(time, index);
     });
 }
 
