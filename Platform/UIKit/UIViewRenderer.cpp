@@ -1,6 +1,7 @@
 #include "Platform/UIKit/UIViewRenderer.hpp"
 
 #include "Platform/UIKit/CAGradientLayer.hpp"
+#include "Platform/UIKit/Internals/BoxBlur.hpp"
 #include "Platform/UIKit/Internals/CairoPath.hpp"
 #include "Platform/UIKit/Internals/LargePages.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
@@ -403,38 +404,6 @@ void drawLayer(cairo_t* cr, const CALayer& layer) {
     cairo_restore(cr);
 }
 
-// One pass of a box blur of `radius` pixels over the premultiplied pixels
-// from `from` along one axis (step: the distance between neighbours), the
-// edge pixels repeated beyond the ends. The four channels move together, and
-// each sum is divided by a multiply and a shift, exact for sums this small.
-void boxBlur(std::uint32_t* pixels, int count, int step, int radius, std::vector<std::uint32_t>& line) {
-    const int span = 2 * radius + 1;
-    // line[t] holds pixel t - radius - 1, the ends repeated.
-    line.resize(static_cast<std::size_t>(count + span + 1));
-    for (int t = 0; t <= radius; ++t) line[static_cast<std::size_t>(t)] = pixels[0];
-    for (int i = 0; i < count; ++i) line[static_cast<std::size_t>(i + radius + 1)] = pixels[i * step];
-    for (int t = count + radius + 1; t < count + span + 1; ++t)
-        line[static_cast<std::size_t>(t)] = pixels[(count - 1) * step];
-    std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    for (int t = 1; t <= span; ++t) {
-        const std::uint32_t w = line[static_cast<std::size_t>(t)];
-        s0 += w & 0xFF, s1 += (w >> 8) & 0xFF, s2 += (w >> 16) & 0xFF, s3 += w >> 24;
-    }
-    // floor(n / span) as (n * m) >> 32 for every n up to 255 * span.
-    const std::uint64_t m = ((std::uint64_t(1) << 32) + static_cast<std::uint64_t>(span) - 1) / static_cast<std::uint64_t>(span);
-    auto q = [m](std::uint32_t n) { return static_cast<std::uint32_t>((n * m) >> 32); };
-    const std::uint32_t* in = line.data() + span + 1;
-    const std::uint32_t* out = line.data() + 1;
-    for (int i = 0; i < count; ++i) {
-        pixels[i * step] = q(s3) << 24 | q(s2) << 16 | q(s1) << 8 | q(s0);
-        const std::uint32_t a = in[i], b = out[i];
-        s0 += (a & 0xFF) - (b & 0xFF);
-        s1 += ((a >> 8) & 0xFF) - ((b >> 8) & 0xFF);
-        s2 += ((a >> 16) & 0xFF) - ((b >> 16) & 0xFF);
-        s3 += (a >> 24) - (b >> 24);
-    }
-}
-
 // Blurs what has been drawn under `rect` (in the present user space) on the
 // surface being drawn: three box passes each way, an approximate Gaussian.
 // The blurred pixels go back only inside the clips in force and inside
@@ -464,26 +433,30 @@ void blurBackdrop(cairo_t* cr, CGRect rect, CGFloat radiusPoints, CGFloat corner
     cairo_surface_flush(target);
     const unsigned char* data = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target);
-    // A copy of the pixels under the rectangle, blurred.
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+    const int w = x1 - x0, h = y1 - y0;
+    const int copyStride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+    // A copy of the pixels under the rectangle, blurred, in memory kept from
+    // one blur to the next: a screen's worth of fresh pages costs more to
+    // fault in than blurring them.
+    static thread_local std::vector<std::uint32_t> kept;
+    const auto words = static_cast<std::size_t>(copyStride / 4) * static_cast<std::size_t>(h);
+    if (kept.size() < words) {
+        kept = std::vector<std::uint32_t>();
+        kept.reserve(words);
+        Internals::adviseLargePages(kept.data(), words * sizeof(std::uint32_t));
+        kept.resize(words);
+    }
+    auto* copyData = reinterpret_cast<unsigned char*>(kept.data());
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(copyData + static_cast<std::size_t>(y - y0) * copyStride,
+                    data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x0) * 4,
+                    static_cast<std::size_t>(w) * 4);
+    Internals::boxBlur(kept.data(), w, h, copyStride / 4, radius);
+    cairo_surface_t* copy = cairo_image_surface_create_for_data(copyData, CAIRO_FORMAT_ARGB32, w, h, copyStride);
     if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(copy);
         return;
     }
-    const int copyStride = cairo_image_surface_get_stride(copy);
-    unsigned char* copyData = cairo_image_surface_get_data(copy);
-    for (int y = y0; y < y1; ++y)
-        std::memcpy(copyData + static_cast<std::size_t>(y - y0) * copyStride,
-                    data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x0) * 4,
-                    static_cast<std::size_t>(x1 - x0) * 4);
-    auto* pixels = reinterpret_cast<std::uint32_t*>(copyData);
-    const int words = copyStride / 4, w = x1 - x0, h = y1 - y0;
-    std::vector<std::uint32_t> line;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y) boxBlur(pixels + y * words, w, 1, radius, line);
-        for (int x = 0; x < w; ++x) boxBlur(pixels + x, h, words, radius, line);
-    }
-    cairo_surface_mark_dirty(copy);
     // Back through the clips, in the shape of the view.
     cairo_save(cr);
     roundedRect(cr, rect, cornerRadius);
