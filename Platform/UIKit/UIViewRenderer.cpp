@@ -64,7 +64,8 @@ cairo_surface_t* surfaceOf(const CGImage& image) {
 // pixel; it is painted at a whole-pixel offset through the same clips, so
 // the screen gets the pixels of drawing it there itself (to cairo's own
 // rounding, a step of a channel or so). Entries go when what they were
-// drawn from is gone, or when newer ones fill the room.
+// drawn from is gone, or when newer ones need the room, but not for a
+// drawing of the last two pictures (see keep()).
 class KeptDrawings {
 public:
     // What a drawing is apart from where: `address` and `owner` the bitmap
@@ -107,19 +108,32 @@ public:
         key.numbers.insert(key.numbers.end(), {m.xx, m.yy, fx, fy});
         std::lock_guard lock(mutex_);
         Entry* entry = find(key);
+        // A drawing that finds no room is drawn into an entry all the same
+        // (its pixels are those of a kept one) and dropped once painted.
+        std::optional<Entry> passing;
         if (!entry) {
             cairo_matrix_t placed = m;
             placed.x0 = fx + pad, placed.y0 = fy + pad;
-            entry = make(std::move(key), placed, static_cast<int>(width), static_cast<int>(height), draw);
+            passing = make(std::move(key), placed, static_cast<int>(width), static_cast<int>(height), draw);
+            if (!passing) return false;
+            entry = keep(*passing);
+            if (entry) passing.reset();
+            else entry = &*passing;
         }
-        if (!entry) return false;
         entry->used = ++clock_;
+        entry->picture = picture_;
         cairo_save(cr);
         cairo_identity_matrix(cr);
         cairo_set_source_surface(cr, entry->surface.get(), std::floor(m.x0) - pad, std::floor(m.y0) - pad);
         cairo_paint(cr);
         cairo_restore(cr);
         return true;
+    }
+
+    // Marks the start of drawing a new picture.
+    void beginPicture() {
+        std::lock_guard lock(mutex_);
+        ++picture_;
     }
 
     std::size_t count() {
@@ -141,6 +155,8 @@ private:
         std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface;
         std::size_t bytes = 0;
         std::uint64_t used = 0;
+        // The picture it was last drawn in.
+        std::uint64_t picture = 0;
     };
 
     static bool gone(const Key& key) { return key.address && key.owner.expired(); }
@@ -151,33 +167,48 @@ private:
         return nullptr;
     }
 
-    Entry* make(Key key, const cairo_matrix_t& placed, int width, int height, const std::function<void(cairo_t*)>& draw) {
+    std::optional<Entry> make(Key key, const cairo_matrix_t& placed, int width, int height,
+                              const std::function<void(cairo_t*)>& draw) {
         std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
             cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
         cairo_t* c = cairo_create(surface.get());
         cairo_set_matrix(c, &placed);
         draw(c);
         cairo_destroy(c);
         cairo_surface_flush(surface.get());
         const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-        // Room for the new entry: first what was drawn from what is gone, then the least recently used.
+        return Entry{std::move(key), std::move(surface), bytes, 0, 0};
+    }
+
+    // Keeps `made` (and gives the kept entry) when there is room for it once
+    // what was drawn from what is gone and the least recently used entries
+    // go, but never those drawn in this picture or the one before: when a
+    // screen shows more than the room holds, dropping those would drop every
+    // entry before its next use (each picture draws them in the same order),
+    // so that none would ever be drawn again from pixels; kept as they are,
+    // all but the overflow are.
+    Entry* keep(Entry& made) {
         std::erase_if(entries_, [](const Entry& e) { return gone(e.key); });
         std::size_t held = 0;
         for (const auto& e : entries_) held += e.bytes;
-        while (!entries_.empty() && held + bytes > kRoom) {
-            auto oldest = std::min_element(entries_.begin(), entries_.end(),
-                                           [](const Entry& a, const Entry& b) { return a.used < b.used; });
+        while (held + made.bytes > kRoom) {
+            auto oldest = entries_.end();
+            for (auto it = entries_.begin(); it != entries_.end(); ++it)
+                if (it->picture + 1 < picture_ && (oldest == entries_.end() || it->used < oldest->used)) oldest = it;
+            if (oldest == entries_.end()) return nullptr;
             held -= oldest->bytes;
             entries_.erase(oldest);
         }
-        entries_.push_back(Entry{std::move(key), std::move(surface), bytes, 0});
+        entries_.push_back(std::move(made));
         return &entries_.back();
     }
 
     std::mutex mutex_;
     std::vector<Entry> entries_;
     std::uint64_t clock_ = 0;
+    // Pictures begun (each screen or view drawn).
+    std::uint64_t picture_ = 0;
 };
 
 KeptDrawings& keptDrawings() {
@@ -703,6 +734,7 @@ namespace {
 // The picture of the view as a cairo surface (the caller destroys it).
 cairo_surface_t* renderSurface(UIView& view, CGFloat scale) {
     view.layoutIfNeeded();
+    keptDrawings().beginPicture();
     CGRect bounds = view.bounds();
     int width = std::max(1, static_cast<int>(std::ceil(bounds.width() * scale - 1e-9)));
     int height = std::max(1, static_cast<int>(std::ceil(bounds.height() * scale - 1e-9)));
@@ -736,6 +768,7 @@ std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale) {
 }
 
 std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows, CGSize size, CGFloat scale) {
+    keptDrawings().beginPicture();
     int width = std::max(1, static_cast<int>(std::ceil(size.width * scale - 1e-9)));
     int height = std::max(1, static_cast<int>(std::ceil(size.height * scale - 1e-9)));
     // Drawn straight into the bitmap's own words (rows of 4-byte pixels are
