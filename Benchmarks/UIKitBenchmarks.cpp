@@ -27,9 +27,13 @@
 //                               fastest setting, against cairo's PNG writer
 //   DigestAgainstRender         the digest that tells whether the screen
 //                               changed, against drawing it
+//   BlurAgainstRender           drawing the screen under a dark blur that
+//                               fills it (a sheet's backdrop), against drawing
+//                               it without
 
 #include "Benchmarks/Support/Alternate.hpp"
 #include "Platform/PhoneEmulator/Runner.hpp"
+#include "Platform/UIKit/UIActivityIndicatorView.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
 #include "Platform/UIKit/UICollectionView.hpp"
 #include "Platform/UIKit/UICollectionViewCell.hpp"
@@ -226,5 +230,19 @@ void DigestAgainstRender(benchmark::State& state) {
     }, {Bench::Clock::threadCPU});
 }
 BENCHMARK(DigestAgainstRender)->Unit(benchmark::kMillisecond);
+
+void BlurAgainstRender(benchmark::State& state) {
+    Screen screen;
+    auto blur = std::make_shared<UIVisualEffectView>(UIBlurEffect{UIBlurEffect::Style::dark});
+    blur->setFrame(screen.window->bounds());
+    screen.window->addSubview(blur);
+    screen.window->layoutIfNeeded();
+    auto draw = [&](bool blurred) {
+        blur->setHidden(!blurred);
+        return UIViewRenderer::renderScreen({screen.window.get()}, kScreen, kPageScale) != nullptr;
+    };
+    Bench::alternate(state, [&] { return draw(false); }, [&] { return draw(true); }, {Bench::Clock::threadCPU});
+}
+BENCHMARK(BlurAgainstRender)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Platform/UIKit/UIViewRenderer.hpp"
 
 #include "Platform/UIKit/CAGradientLayer.hpp"
+#include "Platform/UIKit/Internals/BoxBlur.hpp"
 #include "Platform/UIKit/Internals/CairoPath.hpp"
 #include "Platform/UIKit/Internals/LargePages.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
@@ -63,7 +64,8 @@ cairo_surface_t* surfaceOf(const CGImage& image) {
 // pixel; it is painted at a whole-pixel offset through the same clips, so
 // the screen gets the pixels of drawing it there itself (to cairo's own
 // rounding, a step of a channel or so). Entries go when what they were
-// drawn from is gone, or when newer ones fill the room.
+// drawn from is gone, or when newer ones need the room, but not for a
+// drawing of the last two pictures (see keep()).
 class KeptDrawings {
 public:
     // What a drawing is apart from where: `address` and `owner` the bitmap
@@ -106,19 +108,32 @@ public:
         key.numbers.insert(key.numbers.end(), {m.xx, m.yy, fx, fy});
         std::lock_guard lock(mutex_);
         Entry* entry = find(key);
+        // A drawing that finds no room is drawn into an entry all the same
+        // (its pixels are those of a kept one) and dropped once painted.
+        std::optional<Entry> passing;
         if (!entry) {
             cairo_matrix_t placed = m;
             placed.x0 = fx + pad, placed.y0 = fy + pad;
-            entry = make(std::move(key), placed, static_cast<int>(width), static_cast<int>(height), draw);
+            passing = make(std::move(key), placed, static_cast<int>(width), static_cast<int>(height), draw);
+            if (!passing) return false;
+            entry = keep(*passing);
+            if (entry) passing.reset();
+            else entry = &*passing;
         }
-        if (!entry) return false;
         entry->used = ++clock_;
+        entry->picture = picture_;
         cairo_save(cr);
         cairo_identity_matrix(cr);
         cairo_set_source_surface(cr, entry->surface.get(), std::floor(m.x0) - pad, std::floor(m.y0) - pad);
         cairo_paint(cr);
         cairo_restore(cr);
         return true;
+    }
+
+    // Marks the start of drawing a new picture.
+    void beginPicture() {
+        std::lock_guard lock(mutex_);
+        ++picture_;
     }
 
     std::size_t count() {
@@ -140,6 +155,8 @@ private:
         std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface;
         std::size_t bytes = 0;
         std::uint64_t used = 0;
+        // The picture it was last drawn in.
+        std::uint64_t picture = 0;
     };
 
     static bool gone(const Key& key) { return key.address && key.owner.expired(); }
@@ -150,33 +167,48 @@ private:
         return nullptr;
     }
 
-    Entry* make(Key key, const cairo_matrix_t& placed, int width, int height, const std::function<void(cairo_t*)>& draw) {
+    std::optional<Entry> make(Key key, const cairo_matrix_t& placed, int width, int height,
+                              const std::function<void(cairo_t*)>& draw) {
         std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
             cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
         cairo_t* c = cairo_create(surface.get());
         cairo_set_matrix(c, &placed);
         draw(c);
         cairo_destroy(c);
         cairo_surface_flush(surface.get());
         const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-        // Room for the new entry: first what was drawn from what is gone, then the least recently used.
+        return Entry{std::move(key), std::move(surface), bytes, 0, 0};
+    }
+
+    // Keeps `made` (and gives the kept entry) when there is room for it once
+    // what was drawn from what is gone and the least recently used entries
+    // go, but never those drawn in this picture or the one before: when a
+    // screen shows more than the room holds, dropping those would drop every
+    // entry before its next use (each picture draws them in the same order),
+    // so that none would ever be drawn again from pixels; kept as they are,
+    // all but the overflow are.
+    Entry* keep(Entry& made) {
         std::erase_if(entries_, [](const Entry& e) { return gone(e.key); });
         std::size_t held = 0;
         for (const auto& e : entries_) held += e.bytes;
-        while (!entries_.empty() && held + bytes > kRoom) {
-            auto oldest = std::min_element(entries_.begin(), entries_.end(),
-                                           [](const Entry& a, const Entry& b) { return a.used < b.used; });
+        while (held + made.bytes > kRoom) {
+            auto oldest = entries_.end();
+            for (auto it = entries_.begin(); it != entries_.end(); ++it)
+                if (it->picture + 1 < picture_ && (oldest == entries_.end() || it->used < oldest->used)) oldest = it;
+            if (oldest == entries_.end()) return nullptr;
             held -= oldest->bytes;
             entries_.erase(oldest);
         }
-        entries_.push_back(Entry{std::move(key), std::move(surface), bytes, 0});
+        entries_.push_back(std::move(made));
         return &entries_.back();
     }
 
     std::mutex mutex_;
     std::vector<Entry> entries_;
     std::uint64_t clock_ = 0;
+    // Pictures begun (each screen or view drawn).
+    std::uint64_t picture_ = 0;
 };
 
 KeptDrawings& keptDrawings() {
@@ -403,38 +435,6 @@ void drawLayer(cairo_t* cr, const CALayer& layer) {
     cairo_restore(cr);
 }
 
-// One pass of a box blur of `radius` pixels over the premultiplied pixels
-// from `from` along one axis (step: the distance between neighbours), the
-// edge pixels repeated beyond the ends. The four channels move together, and
-// each sum is divided by a multiply and a shift, exact for sums this small.
-void boxBlur(std::uint32_t* pixels, int count, int step, int radius, std::vector<std::uint32_t>& line) {
-    const int span = 2 * radius + 1;
-    // line[t] holds pixel t - radius - 1, the ends repeated.
-    line.resize(static_cast<std::size_t>(count + span + 1));
-    for (int t = 0; t <= radius; ++t) line[static_cast<std::size_t>(t)] = pixels[0];
-    for (int i = 0; i < count; ++i) line[static_cast<std::size_t>(i + radius + 1)] = pixels[i * step];
-    for (int t = count + radius + 1; t < count + span + 1; ++t)
-        line[static_cast<std::size_t>(t)] = pixels[(count - 1) * step];
-    std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    for (int t = 1; t <= span; ++t) {
-        const std::uint32_t w = line[static_cast<std::size_t>(t)];
-        s0 += w & 0xFF, s1 += (w >> 8) & 0xFF, s2 += (w >> 16) & 0xFF, s3 += w >> 24;
-    }
-    // floor(n / span) as (n * m) >> 32 for every n up to 255 * span.
-    const std::uint64_t m = ((std::uint64_t(1) << 32) + static_cast<std::uint64_t>(span) - 1) / static_cast<std::uint64_t>(span);
-    auto q = [m](std::uint32_t n) { return static_cast<std::uint32_t>((n * m) >> 32); };
-    const std::uint32_t* in = line.data() + span + 1;
-    const std::uint32_t* out = line.data() + 1;
-    for (int i = 0; i < count; ++i) {
-        pixels[i * step] = q(s3) << 24 | q(s2) << 16 | q(s1) << 8 | q(s0);
-        const std::uint32_t a = in[i], b = out[i];
-        s0 += (a & 0xFF) - (b & 0xFF);
-        s1 += ((a >> 8) & 0xFF) - ((b >> 8) & 0xFF);
-        s2 += ((a >> 16) & 0xFF) - ((b >> 16) & 0xFF);
-        s3 += (a >> 24) - (b >> 24);
-    }
-}
-
 // Blurs what has been drawn under `rect` (in the present user space) on the
 // surface being drawn: three box passes each way, an approximate Gaussian.
 // The blurred pixels go back only inside the clips in force and inside
@@ -464,26 +464,30 @@ void blurBackdrop(cairo_t* cr, CGRect rect, CGFloat radiusPoints, CGFloat corner
     cairo_surface_flush(target);
     const unsigned char* data = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target);
-    // A copy of the pixels under the rectangle, blurred.
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+    const int w = x1 - x0, h = y1 - y0;
+    const int copyStride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+    // A copy of the pixels under the rectangle, blurred, in memory kept from
+    // one blur to the next: a screen's worth of fresh pages costs more to
+    // fault in than blurring them.
+    static thread_local std::vector<std::uint32_t> kept;
+    const auto words = static_cast<std::size_t>(copyStride / 4) * static_cast<std::size_t>(h);
+    if (kept.size() < words) {
+        kept = std::vector<std::uint32_t>();
+        kept.reserve(words);
+        Internals::adviseLargePages(kept.data(), words * sizeof(std::uint32_t));
+        kept.resize(words);
+    }
+    auto* copyData = reinterpret_cast<unsigned char*>(kept.data());
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(copyData + static_cast<std::size_t>(y - y0) * copyStride,
+                    data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x0) * 4,
+                    static_cast<std::size_t>(w) * 4);
+    Internals::boxBlur(kept.data(), w, h, copyStride / 4, radius);
+    cairo_surface_t* copy = cairo_image_surface_create_for_data(copyData, CAIRO_FORMAT_ARGB32, w, h, copyStride);
     if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(copy);
         return;
     }
-    const int copyStride = cairo_image_surface_get_stride(copy);
-    unsigned char* copyData = cairo_image_surface_get_data(copy);
-    for (int y = y0; y < y1; ++y)
-        std::memcpy(copyData + static_cast<std::size_t>(y - y0) * copyStride,
-                    data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x0) * 4,
-                    static_cast<std::size_t>(x1 - x0) * 4);
-    auto* pixels = reinterpret_cast<std::uint32_t*>(copyData);
-    const int words = copyStride / 4, w = x1 - x0, h = y1 - y0;
-    std::vector<std::uint32_t> line;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y) boxBlur(pixels + y * words, w, 1, radius, line);
-        for (int x = 0; x < w; ++x) boxBlur(pixels + x, h, words, radius, line);
-    }
-    cairo_surface_mark_dirty(copy);
     // Back through the clips, in the shape of the view.
     cairo_save(cr);
     roundedRect(cr, rect, cornerRadius);
@@ -730,6 +734,7 @@ namespace {
 // The picture of the view as a cairo surface (the caller destroys it).
 cairo_surface_t* renderSurface(UIView& view, CGFloat scale) {
     view.layoutIfNeeded();
+    keptDrawings().beginPicture();
     CGRect bounds = view.bounds();
     int width = std::max(1, static_cast<int>(std::ceil(bounds.width() * scale - 1e-9)));
     int height = std::max(1, static_cast<int>(std::ceil(bounds.height() * scale - 1e-9)));
@@ -763,6 +768,7 @@ std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale) {
 }
 
 std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows, CGSize size, CGFloat scale) {
+    keptDrawings().beginPicture();
     int width = std::max(1, static_cast<int>(std::ceil(size.width * scale - 1e-9)));
     int height = std::max(1, static_cast<int>(std::ceil(size.height * scale - 1e-9)));
     // Drawn straight into the bitmap's own words (rows of 4-byte pixels are
