@@ -297,10 +297,10 @@ void LiveStreamingView::firstInsertion(const std::vector<Item>& items) {
         // the clips came back shorter, goes on in the clips that follow.
         auto index = *current->sequenceIndexToRestore;
         auto time = CMTime::seconds(*current->timeInSequenceToRestore, 1'000'000'000);
-        const auto items = playerItems();
-        while (index >= 0 && static_cast<std::size_t>(index) + 1 < items.size() &&
-               !(time < items[static_cast<std::size_t>(index)]->duration())) {
-            time = time - items[static_cast<std::size_t>(index)]->duration();
+        const auto clips = playerItems();
+        while (index >= 0 && static_cast<std::size_t>(index) + 1 < clips.size() &&
+               !(time < clips[static_cast<std::size_t>(index)]->duration())) {
+            time = time - clips[static_cast<std::size_t>(index)]->duration();
             ++index;
         }
         seek(time, index);
