@@ -78,20 +78,20 @@ StoredFile checkStoredFile(const RemoteContentsEnvironment& environment) {
     return StoredFile::setAside;
 }
 
-// Loads the content of `metadata` (or takes `read`, the content just read from
-// its downloaded bytes) and publishes it; with `prefetch`, the high-priority
-// media are fetched too and the outcome stored.
+// Loads the content of `metadata` (or takes `made`, the container its
+// downloaded bytes were just made into) and publishes it; with `prefetch`, the
+// high-priority media are fetched too and the outcome stored.
 tl::expected<void, Foundation::Error> publish(const MivellSideEffectContext& context, const Metadata& metadata,
                                               const ContainerType& trcType, bool prefetch,
-                                              std::optional<RawResourcesContainer> read = std::nullopt) {
-    if (!read) {
+                                              std::optional<std::any> made = std::nullopt) {
+    tl::expected<std::any, Foundation::Error> typed = std::move(made).value_or(std::any());
+    if (!typed->has_value()) {
         auto raw = context.dispatch(LoadResourcesContainer(metadata, remoteContentReading())).wait();
         if (!raw) return tl::unexpected(raw.error());
         if (!*raw) return {};
-        read = std::move(*raw);
+        typed = trcType.create(**raw);
+        if (!typed) return tl::unexpected(typed.error());
     }
-    auto typed = trcType.create(*read);
-    if (!typed) return tl::unexpected(typed.error());
     if (auto published = context.dispatch(trcType.publish(*typed)).wait(); !published)
         return tl::unexpected(published.error());
     if (!prefetch) return {};
@@ -270,7 +270,7 @@ LoadResourcesContainer::sideEffect(const MivellSideEffectContext& context) const
 }
 
 tl::expected<void, Foundation::Error> LoadDataAndUpdateState::sideEffect(const MivellSideEffectContext& context) const {
-    return publish(context, metadata, trcType, false, read);
+    return publish(context, metadata, trcType, false, made);
 }
 
 tl::expected<void, Foundation::Error> DownloadDataIfNeeded::sideEffect(const MivellSideEffectContext& context) const {
@@ -288,19 +288,19 @@ tl::expected<void, Foundation::Error> DownloadDataIfNeeded::sideEffect(const Miv
         return created;
 
     // The new file replaces the old one only if it reads into the container;
-    // what it reads into is kept, so that it is not read again.
+    // the container it makes is kept, so that it is not made again.
     auto refusal = std::make_shared<std::optional<Foundation::Error>>();
-    auto read = std::make_shared<std::optional<RawResourcesContainer>>();
-    ContentCheck check = [refusal, read, trcType = trcType, registered = environment->configuration.registeredResources,
-                          timestamp = newMetadata->timestamp](const ContentDocument& document)
-        -> tl::expected<void, Foundation::Error> {
+    auto made = std::make_shared<std::optional<std::any>>();
+    ContentCheck check =
+        [refusal, made, trcType = trcType, registered = environment->configuration.registeredResources,
+         timestamp = newMetadata->timestamp](const ContentDocument& document) -> tl::expected<void, Foundation::Error> {
         tl::expected<void, Foundation::Error> outcome;
         if (auto raw = RemoteContentReading::readResources(document, registered, timestamp); !raw) {
             outcome = tl::unexpected(raw.error().toError());
         } else if (auto typed = trcType.create(*raw); !typed) {
             outcome = tl::unexpected(typed.error());
         } else {
-            *read = std::move(*raw);
+            *made = std::move(*typed);
         }
         if (!outcome) *refusal = outcome.error();
         return outcome;
@@ -325,10 +325,14 @@ tl::expected<void, Foundation::Error> DownloadDataIfNeeded::sideEffect(const Miv
         return fetched;
     }
     if (auto stored = context.dispatch(UpdateMetadata(*newMetadata)).wait(); !stored) return stored;
-    if (downloaded) *downloaded = *read;
+    // The caller that takes the container publishes it itself.
+    if (downloaded) {
+        *downloaded = std::move(*made);
+        return {};
+    }
     const auto state = currentState(context);
     if (state->internalMivellState().appSetup().mivellStatuses.remoteContent.isReady()) return {};
-    return context.dispatch(LoadDataAndUpdateState(*newMetadata, trcType, *read)).wait();
+    return context.dispatch(LoadDataAndUpdateState(*newMetadata, trcType, std::move(*made))).wait();
 }
 
 tl::expected<MultipleCacheResult, Foundation::Error>
@@ -377,11 +381,12 @@ tl::expected<void, Foundation::Error> LoadData::sideEffect(const MivellSideEffec
     if (*deleted) old.reset();
 
     if (!old || !fileUsable) {
-        auto read = std::make_shared<std::optional<RawResourcesContainer>>();
-        auto done = context.dispatch(DownloadDataIfNeeded(fileUsable ? old : std::nullopt, fresh, trcType, read)).wait();
+        auto made = std::make_shared<std::optional<std::any>>();
+        auto done =
+            context.dispatch(DownloadDataIfNeeded(fileUsable ? old : std::nullopt, fresh, trcType, made)).wait();
         if (!done) return markFailed(context, done.error());
         if (fresh)
-            if (auto published = publish(context, *fresh, trcType, true, *read); !published)
+            if (auto published = publish(context, *fresh, trcType, true, std::move(*made)); !published)
                 return markFailed(context, published.error());
         return {};
     }

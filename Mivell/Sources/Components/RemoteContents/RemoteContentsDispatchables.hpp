@@ -168,15 +168,15 @@ struct LoadResourcesContainer : MivellSideEffect<std::optional<RawResourcesConta
         const MivellSideEffectContext& context) const override;
 };
 
-// Loads the content of `metadata` and publishes it (no prefetch); with `read`,
-// the content as it was just read from the downloaded bytes, the file is not
-// read again.
+// Loads the content of `metadata` and publishes it (no prefetch); with `made`,
+// the container (of `trcType.create`) the downloaded bytes were just made
+// into, the file is not read again.
 struct LoadDataAndUpdateState : MivellSideEffect<void> {
-    LoadDataAndUpdateState(Metadata metadata, ContainerType trcType, std::optional<RawResourcesContainer> read = std::nullopt)
-        : metadata(std::move(metadata)), trcType(std::move(trcType)), read(std::move(read)) {}
+    LoadDataAndUpdateState(Metadata metadata, ContainerType trcType, std::optional<std::any> made = std::nullopt)
+        : metadata(std::move(metadata)), trcType(std::move(trcType)), made(std::move(made)) {}
     Metadata metadata;
     ContainerType trcType;
-    std::optional<RawResourcesContainer> read;
+    std::optional<std::any> made;
     tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override;
 };
 
@@ -184,17 +184,18 @@ struct LoadDataAndUpdateState : MivellSideEffect<void> {
 // or it is newer, stores its metadata, and publishes it while the set-up still
 // waits. A deployment whose content cannot be read is refused (debug event),
 // the last good content kept, and it is not fetched again while that content
-// is usable. The downloaded bytes are read once; when `downloaded` is given,
-// what they read into is left there for the caller to publish.
+// is usable. The downloaded bytes are read and made into the container once;
+// when `downloaded` is given, that container is left there for the caller to
+// publish, and nothing is published here.
 struct DownloadDataIfNeeded : MivellSideEffect<void> {
-    DownloadDataIfNeeded(std::optional<Metadata> oldMetadata, std::optional<Metadata> newMetadata, ContainerType trcType,
-                         std::shared_ptr<std::optional<RawResourcesContainer>> downloaded = nullptr)
+    DownloadDataIfNeeded(std::optional<Metadata> oldMetadata, std::optional<Metadata> newMetadata,
+                         ContainerType trcType, std::shared_ptr<std::optional<std::any>> downloaded = nullptr)
         : oldMetadata(std::move(oldMetadata)), newMetadata(std::move(newMetadata)), trcType(std::move(trcType)),
           downloaded(std::move(downloaded)) {}
     std::optional<Metadata> oldMetadata;
     std::optional<Metadata> newMetadata;
     ContainerType trcType;
-    std::shared_ptr<std::optional<RawResourcesContainer>> downloaded;
+    std::shared_ptr<std::optional<std::any>> downloaded;
     tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override;
 };
 

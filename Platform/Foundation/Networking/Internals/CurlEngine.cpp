@@ -103,21 +103,110 @@ void log(Runtime::Log::Level level, std::string_view message) {
     Runtime::Log::write(level, "Foundation", "URLSession", message);
 }
 
+// The certificates of one extra CA file, read again when the file changes.
+struct ExtraAuthorities {
+    std::filesystem::file_time_type modified;
+    std::vector<X509*> certificates;
+    ~ExtraAuthorities() {
+        for (X509* certificate : certificates) X509_free(certificate);
+    }
+};
+
+// The extra CA files read and the stores made of them with the system's
+// bundle, kept for every session of the process: reading the bundle costs
+// tens of milliseconds, and each session would otherwise read it again for
+// its first connection.
+class TrustStores {
+public:
+    // Never destroyed: a session's thread may still connect while the
+    // program ends.
+    static TrustStores& shared() {
+        static TrustStores* const stores = new TrustStores;
+        return *stores;
+    }
+
+    // The certificates of an extra CA file, read once and again whenever the
+    // file changed; nothing when it cannot be read or holds none (logged).
+    std::shared_ptr<const ExtraAuthorities> extraAuthorities(const std::optional<std::filesystem::path>& path) {
+        if (!path) return nullptr;
+        std::lock_guard lock(mutex_);
+        std::error_code ec;
+        const auto modified = std::filesystem::last_write_time(*path, ec);
+        if (auto known = authorities_.find(path->string());
+            known != authorities_.end() && !ec && known->second->modified == modified)
+            return known->second->certificates.empty() ? nullptr : known->second;
+        authorities_.erase(path->string());
+        std::FILE* file = ec ? nullptr : std::fopen(path->c_str(), "r");
+        if (!file) {
+            log(Runtime::Log::Level::error, "The extra CA file cannot be read: " + path->string());
+            return nullptr;
+        }
+        auto loaded = std::make_shared<ExtraAuthorities>();
+        loaded->modified = modified;
+        while (X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr))
+            loaded->certificates.push_back(certificate);
+        ERR_clear_error();
+        std::fclose(file);
+        authorities_.emplace(path->string(), loaded);
+        if (loaded->certificates.empty()) {
+            log(Runtime::Log::Level::error, "The extra CA file holds no certificate: " + path->string());
+            return nullptr;
+        }
+        return loaded;
+    }
+
+    // The store of the bundle's and `extra`'s certificates, with the checks
+    // libcurl asks of its own store, with a reference the caller lets go of
+    // (X509_STORE_free); nothing when the bundle cannot be read.
+    X509_STORE* storeWithExtra(const std::shared_ptr<const ExtraAuthorities>& extra) {
+        std::lock_guard lock(mutex_);
+        std::error_code ec;
+        const auto bundleModified = std::filesystem::last_write_time(*systemBundle(), ec);
+        for (const auto& entry : stores_)
+            if (entry.extra == extra && entry.bundleModified == bundleModified) return referenced(entry.store);
+        X509_STORE* store = X509_STORE_new();
+        if (!store || !X509_STORE_load_file(store, systemBundle()->c_str())) {
+            ERR_clear_error();
+            X509_STORE_free(store);
+            log(Runtime::Log::Level::error, "The system's CA bundle cannot be read: " + systemBundle()->string());
+            return nullptr;
+        }
+        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+        for (X509* certificate : extra->certificates) X509_STORE_add_cert(store, certificate);
+        // A few files at most are in use (the extra file or the bundle changed,
+        // the setting names another file): the oldest goes. The contexts that
+        // use it hold references of their own.
+        if (stores_.size() >= 4) {
+            X509_STORE_free(stores_.front().store);
+            stores_.erase(stores_.begin());
+        }
+        stores_.push_back({extra, bundleModified, store});
+        return referenced(store);
+    }
+
+private:
+    // The authorities of the system's bundle and of one extra CA file, read
+    // once and again when either file changed, which verify the servers of
+    // the tasks that trust that file.
+    struct StoreWithExtra {
+        std::shared_ptr<const ExtraAuthorities> extra;
+        std::filesystem::file_time_type bundleModified;
+        X509_STORE* store = nullptr;
+    };
+
+    static X509_STORE* referenced(X509_STORE* store) { return X509_STORE_up_ref(store) == 1 ? store : nullptr; }
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<const ExtraAuthorities>> authorities_;
+    std::vector<StoreWithExtra> stores_; // the most recently made last
+};
+
 } // namespace
 
 // ---- The transfer engine: one libcurl multi handle, driven by its sockets ----
 
 struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     using Clock = std::chrono::steady_clock;
-
-    // The certificates of one extra CA file, read again when the file changes.
-    struct Authorities {
-        std::filesystem::file_time_type modified;
-        std::vector<X509*> certificates;
-        ~Authorities() {
-            for (X509* certificate : certificates) X509_free(certificate);
-        }
-    };
 
     struct Transfer {
         std::shared_ptr<URLSessionTask::State> task;
@@ -128,7 +217,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         std::filesystem::path filePath;
         bool writeFailed = false;
         bool tooLarge = false;
-        std::shared_ptr<const Authorities> extra; // kept while the transfer may connect
+        std::shared_ptr<const ExtraAuthorities> extra; // kept while the transfer may connect
         std::int64_t bodyLimit = 0; // none when 0 or less
         int status = 0;
         HTTPHeaderFields headers;
@@ -142,15 +231,6 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         Engine* engine = nullptr;
     };
 
-    // The authorities of the system's bundle and of one extra CA file, read
-    // once and again when either file changed, which verify the servers of
-    // the tasks that trust that file.
-    struct StoreWithExtra {
-        std::shared_ptr<const Authorities> extra;
-        std::filesystem::file_time_type bundleModified;
-        X509_STORE* store = nullptr;
-    };
-
     URLSessionConfiguration configuration;
     CURLM* multi = nullptr;
     const bool bundleOnly = systemBundle().has_value();
@@ -160,7 +240,6 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     // that start or cancel tasks: a new request goes out from the thread that
     // resumed it, with no hand-off to the engine thread.
     std::mutex mutex;
-    std::unordered_map<std::string, std::shared_ptr<const Authorities>> authorities;
     std::vector<std::uint64_t> cancelledEarly; // cancelled before they started
     bool invalidated = false;
     bool stopping = false;
@@ -168,7 +247,6 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     std::optional<Clock::time_point> armedFor;     // what the timer is set to
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> running;
     std::vector<CURL*> idleHandles; // finished easy handles kept for reuse
-    std::vector<StoreWithExtra> storesWithExtra; // the most recently made last
 
     // A finished task's completion, handed to its queue once the lock is let go.
     struct Delivery {
@@ -234,64 +312,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         for (auto& [easy, transfer] : running) release(*transfer);
         for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
-        for (auto& entry : storesWithExtra) forget(entry);
         for (int fd : {epollFd, timerFd, wakeFd})
             if (fd >= 0) ::close(fd);
-    }
-
-    // The certificates of an extra CA file, read once and again whenever the
-    // file changed; nothing when it cannot be read or holds none (logged).
-    std::shared_ptr<const Authorities> extraAuthorities(const std::optional<std::filesystem::path>& path) {
-        if (!path) return nullptr;
-        std::error_code ec;
-        const auto modified = std::filesystem::last_write_time(*path, ec);
-        if (auto known = authorities.find(path->string()); known != authorities.end() && !ec && known->second->modified == modified)
-            return known->second->certificates.empty() ? nullptr : known->second;
-        authorities.erase(path->string());
-        std::FILE* file = ec ? nullptr : std::fopen(path->c_str(), "r");
-        if (!file) {
-            log(Runtime::Log::Level::error, "The extra CA file cannot be read: " + path->string());
-            return nullptr;
-        }
-        auto loaded = std::make_shared<Authorities>();
-        loaded->modified = modified;
-        while (X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr)) loaded->certificates.push_back(certificate);
-        ERR_clear_error();
-        std::fclose(file);
-        authorities.emplace(path->string(), loaded);
-        if (loaded->certificates.empty()) {
-            log(Runtime::Log::Level::error, "The extra CA file holds no certificate: " + path->string());
-            return nullptr;
-        }
-        return loaded;
-    }
-
-    static void forget(StoreWithExtra& entry) { X509_STORE_free(entry.store); }
-
-    // The store of the bundle's and `extra`'s certificates, with the checks
-    // libcurl asks of its own store; nothing when the bundle cannot be read.
-    X509_STORE* storeWithExtra(const std::shared_ptr<const Authorities>& extra) {
-        std::error_code ec;
-        const auto bundleModified = std::filesystem::last_write_time(*systemBundle(), ec);
-        for (const auto& entry : storesWithExtra)
-            if (entry.extra == extra && entry.bundleModified == bundleModified) return entry.store;
-        X509_STORE* store = X509_STORE_new();
-        if (!store || !X509_STORE_load_file(store, systemBundle()->c_str())) {
-            ERR_clear_error();
-            X509_STORE_free(store);
-            log(Runtime::Log::Level::error, "The system's CA bundle cannot be read: " + systemBundle()->string());
-            return nullptr;
-        }
-        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
-        for (X509* certificate : extra->certificates) X509_STORE_add_cert(store, certificate);
-        // A few files at most are in use (the extra file or the bundle changed,
-        // the setting names another file): the oldest goes.
-        if (storesWithExtra.size() >= 4) {
-            forget(storesWithExtra.front());
-            storesWithExtra.erase(storesWithExtra.begin());
-        }
-        storesWithExtra.push_back({extra, bundleModified, store});
-        return store;
     }
 
     // Lets the server of a task that trusts an extra CA file be verified
@@ -308,9 +330,10 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             return CURLE_OK;
         }
         // libcurl's own store (kept between connections) stays as it is.
-        X509_STORE* store = transfer->engine->storeWithExtra(transfer->extra);
-        if (!store || !SSL_CTX_set1_verify_cert_store(context, store)) return CURLE_SSL_CACERT_BADFILE;
-        return CURLE_OK;
+        X509_STORE* store = TrustStores::shared().storeWithExtra(transfer->extra);
+        const bool set = store && SSL_CTX_set1_verify_cert_store(context, store);
+        X509_STORE_free(store); // the context holds its own reference
+        return set ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
     }
 
     void start() {
@@ -813,7 +836,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         // The system's authorities are read once and kept between connections.
         if (bundleOnly) curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
         curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, kCAStoreLifetimeSeconds);
-        transfer->extra = extraAuthorities(task->trustedCAFile);
+        transfer->extra = TrustStores::shared().extraAuthorities(task->trustedCAFile);
         if (transfer->extra) {
             curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Engine::sslContext);
             curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, transfer.get());
