@@ -127,18 +127,10 @@ std::vector<Foundation::Date> pendingDates() {
     return dates;
 }
 
-// The pending requests that fall due at a time, as reminders do. Requests
-// with no trigger are delivered at the centre's next wake-up: outside
-// production the analytics log posts one per event, so one may be in flight.
-std::size_t pendingCount() {
-    std::size_t count = 0;
-    UserNotifications::UNUserNotificationCenter::current()->getPendingNotificationRequests(
-        [&](std::vector<std::shared_ptr<const UserNotifications::UNNotificationRequest>> requests) {
-            count = static_cast<std::size_t>(std::count_if(
-                requests.begin(), requests.end(), [](const auto& request) { return request->trigger() != nullptr; }));
-        });
-    return count;
-}
+// The reminders pending in the centre. Requests with no trigger are
+// delivered at the centre's next wake-up: outside production the analytics
+// log posts one per event, so one may be in flight; they are not counted.
+std::size_t pendingCount() { return pendingDates().size(); }
 
 } // namespace
 

@@ -303,26 +303,13 @@ void LiveView::skimForward() {
     auto items = videoPlayerView->playerItems();
     auto found = std::find(items.begin(), items.end(), current);
     if (!current || found == items.end()) return;
-    auto i = static_cast<std::size_t>(found - items.begin());
-    CMTime t = videoPlayerView->playQueue->currentTime() + CMTime::make(30'000'000, 1'000'000);
-    while (i < items.size() && !(t < items[i]->duration())) {
-        t = t - items[i]->duration();
-        ++i;
-    }
-    videoPlayerView->seek(t, static_cast<std::int64_t>(i));
+    videoPlayerView->seekCarryingOver(videoPlayerView->playQueue->currentTime() + CMTime::make(30'000'000, 1'000'000),
+                                      static_cast<std::int64_t>(found - items.begin()));
 }
 
 void LiveView::seek(double classTime) {
     if (!(classTime < videoPlayerView->totalVideoDuration().seconds())) return;
-    CMTime t = CMTime::seconds(classTime, 1'000'000'000);
-    auto items = videoPlayerView->playerItems();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!(t > items[i]->duration())) {
-            videoPlayerView->seek(t, static_cast<std::int64_t>(i));
-            return;
-        }
-        t = t - items[i]->duration();
-    }
+    videoPlayerView->seekCarryingOver(CMTime::seconds(classTime, 1'000'000'000), 0);
 }
 
 } // namespace Player

@@ -295,15 +295,8 @@ void LiveStreamingView::firstInsertion(const std::vector<Item>& items) {
         if (!current || !current->sequenceIndexToRestore || !current->timeInSequenceToRestore) return;
         // A place kept at a clip's very end (its last tick), or past it once
         // the clips came back shorter, goes on in the clips that follow.
-        auto index = *current->sequenceIndexToRestore;
-        auto time = CMTime::seconds(*current->timeInSequenceToRestore, 1'000'000'000);
-        const auto clips = playerItems();
-        while (index >= 0 && static_cast<std::size_t>(index) + 1 < clips.size() &&
-               !(time < clips[static_cast<std::size_t>(index)]->duration())) {
-            time = time - clips[static_cast<std::size_t>(index)]->duration();
-            ++index;
-        }
-        seek(time, index);
+        seekCarryingOver(CMTime::seconds(*current->timeInSequenceToRestore, 1'000'000'000),
+                         *current->sequenceIndexToRestore);
     });
 }
 
@@ -438,6 +431,16 @@ void LiveStreamingView::seek(CMTime time, std::int64_t index) {
             self->seekInCurrentClip(time);
         });
     }
+}
+
+void LiveStreamingView::seekCarryingOver(CMTime time, std::int64_t index) {
+    const auto clips = playerItems();
+    while (index >= 0 && static_cast<std::size_t>(index) < clips.size() &&
+           !(time < clips[static_cast<std::size_t>(index)]->duration())) {
+        time = time - clips[static_cast<std::size_t>(index)]->duration();
+        ++index;
+    }
+    seek(time, index);
 }
 
 void LiveStreamingView::reloadItemIfNeeded(const Item& item, std::function<void()> completion) {

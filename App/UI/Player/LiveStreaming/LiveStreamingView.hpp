@@ -96,6 +96,10 @@ public:
 
     // Moves to `time` inside clip `index`; a target outside the clips is ignored.
     void seek(AVFoundation::CMTime time, std::int64_t index);
+    // Moves to `time` from the start of clip `index`, carried on into the
+    // clips that follow when it lies at or past that clip's end; a target past
+    // the last clip is ignored.
+    void seekCarryingOver(AVFoundation::CMTime time, std::int64_t index);
     double currentClassTime() const;
     std::pair<std::optional<Foundation::URL>, double> remainingClassTime() const;
     void reloadItemIfNeeded(const Item& item, std::function<void()> completion);

@@ -82,9 +82,8 @@ StoredFile checkStoredFile(const RemoteContentsEnvironment& environment) {
 // downloaded bytes were just made into) and publishes it; with `prefetch`, the
 // high-priority media are fetched too and the outcome stored.
 tl::expected<void, Foundation::Error> publish(const MivellSideEffectContext& context, const Metadata& metadata,
-                                              const ContainerType& trcType, bool prefetch,
-                                              std::optional<std::any> made = std::nullopt) {
-    tl::expected<std::any, Foundation::Error> typed = std::move(made).value_or(std::any());
+                                              const ContainerType& trcType, bool prefetch, std::any made = {}) {
+    tl::expected<std::any, Foundation::Error> typed = std::move(made);
     if (!typed->has_value()) {
         auto raw = context.dispatch(LoadResourcesContainer(metadata, remoteContentReading())).wait();
         if (!raw) return tl::unexpected(raw.error());
@@ -92,8 +91,10 @@ tl::expected<void, Foundation::Error> publish(const MivellSideEffectContext& con
         typed = trcType.create(**raw);
         if (!typed) return tl::unexpected(typed.error());
     }
-    if (auto published = context.dispatch(trcType.publish(*typed)).wait(); !published)
-        return tl::unexpected(published.error());
+    // The container goes to the state as it is when nothing else needs it.
+    std::any published = prefetch ? std::any(*typed) : std::move(*typed);
+    if (auto done = context.dispatch(trcType.publish(std::move(published))).wait(); !done)
+        return tl::unexpected(done.error());
     if (!prefetch) return {};
     // The media are waited for, but only so long: a host that fails or is
     // slow never holds the set-up. A fetch that ends after the wait stores
@@ -290,7 +291,7 @@ tl::expected<void, Foundation::Error> DownloadDataIfNeeded::sideEffect(const Miv
     // The new file replaces the old one only if it reads into the container;
     // the container it makes is kept, so that it is not made again.
     auto refusal = std::make_shared<std::optional<Foundation::Error>>();
-    auto made = std::make_shared<std::optional<std::any>>();
+    auto made = std::make_shared<std::any>();
     ContentCheck check =
         [refusal, made, trcType = trcType, registered = environment->configuration.registeredResources,
          timestamp = newMetadata->timestamp](const ContentDocument& document) -> tl::expected<void, Foundation::Error> {
@@ -381,7 +382,7 @@ tl::expected<void, Foundation::Error> LoadData::sideEffect(const MivellSideEffec
     if (*deleted) old.reset();
 
     if (!old || !fileUsable) {
-        auto made = std::make_shared<std::optional<std::any>>();
+        auto made = std::make_shared<std::any>();
         auto done =
             context.dispatch(DownloadDataIfNeeded(fileUsable ? old : std::nullopt, fresh, trcType, made)).wait();
         if (!done) return markFailed(context, done.error());

@@ -172,11 +172,11 @@ struct LoadResourcesContainer : MivellSideEffect<std::optional<RawResourcesConta
 // the container (of `trcType.create`) the downloaded bytes were just made
 // into, the file is not read again.
 struct LoadDataAndUpdateState : MivellSideEffect<void> {
-    LoadDataAndUpdateState(Metadata metadata, ContainerType trcType, std::optional<std::any> made = std::nullopt)
+    LoadDataAndUpdateState(Metadata metadata, ContainerType trcType, std::any made = {})
         : metadata(std::move(metadata)), trcType(std::move(trcType)), made(std::move(made)) {}
     Metadata metadata;
     ContainerType trcType;
-    std::optional<std::any> made;
+    std::any made; // empty: none
     tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override;
 };
 
@@ -189,13 +189,13 @@ struct LoadDataAndUpdateState : MivellSideEffect<void> {
 // publish, and nothing is published here.
 struct DownloadDataIfNeeded : MivellSideEffect<void> {
     DownloadDataIfNeeded(std::optional<Metadata> oldMetadata, std::optional<Metadata> newMetadata,
-                         ContainerType trcType, std::shared_ptr<std::optional<std::any>> downloaded = nullptr)
+                         ContainerType trcType, std::shared_ptr<std::any> downloaded = nullptr)
         : oldMetadata(std::move(oldMetadata)), newMetadata(std::move(newMetadata)), trcType(std::move(trcType)),
           downloaded(std::move(downloaded)) {}
     std::optional<Metadata> oldMetadata;
     std::optional<Metadata> newMetadata;
     ContainerType trcType;
-    std::shared_ptr<std::optional<std::any>> downloaded;
+    std::shared_ptr<std::any> downloaded;
     tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override;
 };
 
