@@ -142,9 +142,21 @@ public:
             std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !gone(e.key); }));
     }
 
+    std::size_t bytes() {
+        std::lock_guard lock(mutex_);
+        std::size_t held = 0;
+        for (const auto& e : entries_)
+            if (!gone(e.key)) held += e.bytes;
+        return held;
+    }
+
 private:
-    // Bytes of all entries together; pixels of one entry at most (a screen's worth).
+    // Bytes of all entries together: those of the last two pictures may
+    // take up to kCeiling (a screen over another, each with large images and
+    // shadows, shows more than kRoom), all others together no more than
+    // kRoom. Pixels of one entry at most (a screen's worth).
     static constexpr std::size_t kRoom = 16u << 20;
+    static constexpr std::size_t kCeiling = 48u << 20;
     static constexpr double kLargestEntry = 1.5e6;
 
     struct SurfaceDestroy {
@@ -186,8 +198,8 @@ private:
     // go, but never those drawn in this picture or the one before: when a
     // screen shows more than the room holds, dropping those would drop every
     // entry before its next use (each picture draws them in the same order),
-    // so that none would ever be drawn again from pixels; kept as they are,
-    // all but the overflow are.
+    // so that none would ever be drawn again from pixels. Those go over
+    // kRoom up to kCeiling; past that, all but the overflow are kept.
     Entry* keep(Entry& made) {
         std::erase_if(entries_, [](const Entry& e) { return gone(e.key); });
         std::size_t held = 0;
@@ -196,7 +208,10 @@ private:
             auto oldest = entries_.end();
             for (auto it = entries_.begin(); it != entries_.end(); ++it)
                 if (it->picture + 1 < picture_ && (oldest == entries_.end() || it->used < oldest->used)) oldest = it;
-            if (oldest == entries_.end()) return nullptr;
+            if (oldest == entries_.end()) {
+                if (held + made.bytes > kCeiling) return nullptr;
+                break;
+            }
             held -= oldest->bytes;
             entries_.erase(oldest);
         }
@@ -759,6 +774,8 @@ cairo_surface_t* renderSurface(UIView& view, CGFloat scale) {
 } // namespace
 
 std::size_t keptDrawingCount() { return keptDrawings().count(); }
+
+std::size_t keptDrawingBytes() { return keptDrawings().bytes(); }
 
 std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale) {
     cairo_surface_t* surface = renderSurface(view, scale);

@@ -38,8 +38,9 @@ std::uint64_t digestScreen(const std::vector<UIView*>& windows, CGSize size, CGF
                            std::vector<std::shared_ptr<const void>>& kept);
 
 // How many drawings (scaled images, shadows) are kept as pixels for drawing
-// them again, of bitmaps still alive.
+// them again, of bitmaps still alive, and the bytes of their pixels.
 std::size_t keptDrawingCount();
+std::size_t keptDrawingBytes();
 
 // How far two bitmaps are apart: the share of pixels (0...1) whose channels
 // differ by more than `channelTolerance` (0...255); 1 when the sizes differ.

@@ -280,43 +280,58 @@ TEST(KeptDrawings, OnlyDrawingsThatShowAreKept) {
     }
 }
 
-// A screen that shows more kept drawings than the room holds (here five
-// image scalings of about 4.8 MB against 16 MB) draws those that fit from
-// kept pixels every time after the first, and only the rest afresh: making
-// room by dropping drawings of the same picture, or of the one before, would
-// drop each before its next use, as every picture draws them in the same
-// order, so that none would ever come from kept pixels. The probe: each
-// bitmap's pixels are repainted between the pictures, in place (a real
-// bitmap never changes), so a kept drawing shows the old colour and a fresh
-// one the new.
+// A screen that shows more kept drawings than the room holds (here eleven
+// image scalings of about 5.3 MB: the drawings of the last two pictures may
+// take 48 MB) draws those that fit from kept pixels every time after the
+// first, and only the rest afresh: making room by dropping drawings of the
+// same picture, or of the one before, would drop each before its next use,
+// as every picture draws them in the same order, so that none would ever come
+// from kept pixels. Once another screen has been drawn twice, what stays of
+// the first fits 16 MB with the other's. The probe: each bitmap's
+// pixels are repainted between the pictures, in place (a real bitmap never
+// changes), so a kept drawing shows the old colour and a fresh one the new.
 TEST(KeptDrawings, AScreenFullerThanTheRoomStillDrawsWhatFitsFromKeptPixels) {
-    constexpr int kImages = 5;
-    const CGSize canvas(kImages * 300, 4000);
-    auto root = std::make_shared<UIView>(CGRect(CGPoint(0, 0), canvas));
-    std::vector<std::shared_ptr<const CGImage>> bitmaps;
-    for (int i = 0; i < kImages; ++i) {
-        bitmaps.push_back(CGImage::make(30, 400, std::vector<std::uint32_t>(30 * 400, 0xFFFF0000u)));
-        auto view = std::make_shared<UIImageView>(std::make_shared<UIImage>(bitmaps.back(), 1, UIImage::Orientation::up));
-        view->setContentMode(UIViewContentMode::scaleToFill);
-        view->setFrame(CGRect(i * 300, 0, 300, 4000));
-        root->addSubview(view);
-    }
+    constexpr int kImages = 11;
+    auto screen = [](int images, std::vector<std::shared_ptr<const CGImage>>& bitmaps) {
+        auto root = std::make_shared<UIView>(CGRect(0, 0, images * 300, 4000));
+        for (int i = 0; i < images; ++i) {
+            bitmaps.push_back(CGImage::make(30, 400, std::vector<std::uint32_t>(30 * 400, 0xFFFF0000u)));
+            auto view =
+                std::make_shared<UIImageView>(std::make_shared<UIImage>(bitmaps.back(), 1, UIImage::Orientation::up));
+            view->setContentMode(UIViewContentMode::scaleToFill);
+            view->setFrame(CGRect(i * 300, 0, 300, 4000));
+            root->addSubview(view);
+        }
+        return root;
+    };
+    std::vector<std::shared_ptr<const CGImage>> bitmaps, otherBitmaps;
+    auto root = screen(kImages, bitmaps);
     auto centres = [&] {
         const auto picture = UIViewRenderer::render(*root, 1);
         std::vector<std::uint32_t> colours;
         for (int i = 0; i < kImages; ++i) colours.push_back(picture->premultipliedARGB()[2000 * picture->width() + i * 300 + 150]);
         return colours;
     };
+    auto repaint = [&](std::uint32_t colour) {
+        for (const auto& bitmap : bitmaps) {
+            auto& words = const_cast<std::vector<std::uint32_t>&>(bitmap->premultipliedARGB());
+            std::fill(words.begin(), words.end(), colour);
+        }
+    };
     for (std::uint32_t colour : centres()) EXPECT_EQ(colour, 0xFFFF0000u);
-    for (const auto& bitmap : bitmaps) {
-        auto& words = const_cast<std::vector<std::uint32_t>&>(bitmap->premultipliedARGB());
-        std::fill(words.begin(), words.end(), 0xFF0000FFu);
-    }
+    repaint(0xFF0000FFu);
     for (int picture = 0; picture < 3; ++picture) {
         const auto colours = centres();
         const auto kept = std::count(colours.begin(), colours.end(), 0xFFFF0000u);
         const auto fresh = std::count(colours.begin(), colours.end(), 0xFF0000FFu);
-        EXPECT_EQ(kept, 3) << "picture " << picture << ": three drawings of 4.8 MB fit the room";
+        EXPECT_EQ(kept, 9) << "picture " << picture << ": nine drawings of 5.3 MB fit 48 MB";
         EXPECT_EQ(kept + fresh, kImages);
     }
+    EXPECT_GT(UIViewRenderer::keptDrawingBytes(), std::size_t{16} << 20);
+    EXPECT_LE(UIViewRenderer::keptDrawingBytes(), std::size_t{48} << 20);
+    auto other = screen(1, otherBitmaps);
+    for (int picture = 0; picture < 2; ++picture) UIViewRenderer::render(*other, 1);
+    EXPECT_LE(UIViewRenderer::keptDrawingBytes(), std::size_t{16} << 20)
+        << "once the first screen is two pictures old, what is kept fits 16 MB";
+    EXPECT_GE(UIViewRenderer::keptDrawingCount(), 1u) << "the other screen's drawing is kept";
 }
