@@ -450,6 +450,100 @@ void drawLayer(cairo_t* cr, const CALayer& layer) {
     cairo_restore(cr);
 }
 
+// Blurs kept from one picture to the next: the blur of a backdrop depends
+// on nothing but its pixels and the radius, and a screen drawn again mostly
+// has the same pixels under its blurred views (cards over a list that has not
+// moved, a sheet over a screen that stands still). Each blur keeps a copy of
+// the pixels it was made from; a blur of the same size and radius at the
+// same place whose pixels compare equal, byte for byte, is the kept one.
+// The memory is kept from one blur to the next as well: a screen's worth of
+// fresh pages costs more to fault in than blurring them.
+class KeptBlurs {
+public:
+    // The blur of the `w` x `h` pixels at (`x0`, `y0`) of `data` (rows
+    // `stride` bytes apart), as rows of `w` words padded to cairo's stride;
+    // valid until the next call.
+    std::uint32_t* blurred(const unsigned char* data, int stride, int x0, int y0, int w, int h, int radius) {
+        const int copyStride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+        const auto rowBytes = static_cast<std::size_t>(w) * 4;
+        auto row = [&](int y) {
+            return data + static_cast<std::size_t>(y0 + y) * stride + static_cast<std::size_t>(x0) * 4;
+        };
+        auto same = [&](const Entry& e) {
+            if (e.x0 != x0 || e.y0 != y0 || e.w != w || e.h != h || e.radius != radius) return false;
+            for (int y = 0; y < h; ++y)
+                if (std::memcmp(e.source.data() + static_cast<std::size_t>(y) * w, row(y), rowBytes) != 0) return false;
+            return true;
+        };
+        ++clock_;
+        for (auto& e : entries_)
+            if (same(e)) {
+                e.used = clock_;
+                return e.blurred.data();
+            }
+        const auto sourceWords = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        const auto blurredWords = static_cast<std::size_t>(copyStride / 4) * static_cast<std::size_t>(h);
+        Entry& e = slotFor(sourceWords + blurredWords);
+        e.x0 = x0, e.y0 = y0, e.w = w, e.h = h, e.radius = radius, e.used = clock_;
+        grow(e.source, sourceWords);
+        grow(e.blurred, blurredWords);
+        auto* blurredBytes = reinterpret_cast<unsigned char*>(e.blurred.data());
+        for (int y = 0; y < h; ++y) {
+            std::memcpy(e.source.data() + static_cast<std::size_t>(y) * w, row(y), rowBytes);
+            std::memcpy(blurredBytes + static_cast<std::size_t>(y) * copyStride, row(y), rowBytes);
+        }
+        Internals::boxBlur(e.blurred.data(), w, h, copyStride / 4, radius);
+        return e.blurred.data();
+    }
+
+private:
+    // Words of all entries together (a screen's worth of blur is about
+    // 2.4 M words, and a screen's small blurs come on top).
+    static constexpr std::size_t kRoomWords = std::size_t{8} << 20;
+
+    struct Entry {
+        int x0 = 0, y0 = 0, w = 0, h = 0, radius = 0;
+        std::uint64_t used = 0;
+        std::vector<std::uint32_t> source, blurred;
+        std::size_t words() const { return source.capacity() + blurred.capacity(); }
+    };
+
+    static void grow(std::vector<std::uint32_t>& words, std::size_t count) {
+        if (words.capacity() < count) {
+            words = std::vector<std::uint32_t>();
+            words.reserve(count);
+            Internals::adviseLargePages(words.data(), count * sizeof(std::uint32_t));
+        }
+        words.resize(count);
+    }
+
+    // An entry to overwrite with a blur of `words` words in all: a new one
+    // while the room holds it, else the least recently used, its memory
+    // reused, once as many others go, least recently used first, as the room
+    // needs.
+    Entry& slotFor(std::size_t words) {
+        std::size_t held = 0;
+        for (const auto& e : entries_) held += e.words();
+        if (held + words <= kRoomWords) return entries_.emplace_back();
+        for (;;) {
+            auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                           [](const Entry& a, const Entry& b) { return a.used < b.used; });
+            const std::size_t others = held - oldest->words();
+            if (entries_.size() == 1 || others + std::max(words, oldest->words()) <= kRoomWords) return *oldest;
+            held = others;
+            entries_.erase(oldest);
+        }
+    }
+
+    std::vector<Entry> entries_;
+    std::uint64_t clock_ = 0;
+};
+
+KeptBlurs& keptBlurs() {
+    static thread_local KeptBlurs kept;
+    return kept;
+}
+
 // Blurs what has been drawn under `rect` (in the present user space) on the
 // surface being drawn: three box passes each way, an approximate Gaussian.
 // The blurred pixels go back only inside the clips in force and inside
@@ -481,23 +575,7 @@ void blurBackdrop(cairo_t* cr, CGRect rect, CGFloat radiusPoints, CGFloat corner
     const int stride = cairo_image_surface_get_stride(target);
     const int w = x1 - x0, h = y1 - y0;
     const int copyStride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
-    // A copy of the pixels under the rectangle, blurred, in memory kept from
-    // one blur to the next: a screen's worth of fresh pages costs more to
-    // fault in than blurring them.
-    static thread_local std::vector<std::uint32_t> kept;
-    const auto words = static_cast<std::size_t>(copyStride / 4) * static_cast<std::size_t>(h);
-    if (kept.size() < words) {
-        kept = std::vector<std::uint32_t>();
-        kept.reserve(words);
-        Internals::adviseLargePages(kept.data(), words * sizeof(std::uint32_t));
-        kept.resize(words);
-    }
-    auto* copyData = reinterpret_cast<unsigned char*>(kept.data());
-    for (int y = y0; y < y1; ++y)
-        std::memcpy(copyData + static_cast<std::size_t>(y - y0) * copyStride,
-                    data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x0) * 4,
-                    static_cast<std::size_t>(w) * 4);
-    Internals::boxBlur(kept.data(), w, h, copyStride / 4, radius);
+    auto* copyData = reinterpret_cast<unsigned char*>(keptBlurs().blurred(data, stride, x0, y0, w, h, radius));
     cairo_surface_t* copy = cairo_image_surface_create_for_data(copyData, CAIRO_FORMAT_ARGB32, w, h, copyStride);
     if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(copy);

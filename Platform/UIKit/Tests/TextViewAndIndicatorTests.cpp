@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <thread>
+#include <vector>
 
 using namespace UIKit;
 
@@ -219,6 +222,61 @@ TEST(ActivityIndicatorAndBlur, StartStopAndPictures) {
     plain->setFrame(CGRect(0, 0, 240, 10));
     holder->addSubview(plain);
     expectMatchesReference(*holder, "blur-and-spinner");
+}
+
+// A blur drawn again over what has not changed may be the one drawn before,
+// but the picture must be what blurring afresh gives, bit for bit, whatever
+// changed: under the blur (at its last pixels, where a comparison of what
+// lies under it ends), only beside it, or where the blur itself is. The
+// fresh blur is drawn on a thread of its own, which has kept none.
+TEST(ActivityIndicatorAndBlur, ABlurDrawnAgainIsTheBlurOfWhatLiesUnderItNow) {
+    struct Case {
+        const char* what;
+        bool changesPicture;
+        std::function<void(UIView& spot, UIView& beside, UIVisualEffectView& blur)> change;
+    };
+    const Case cases[] = {
+        {"nothing changed", false, [](UIView&, UIView&, UIVisualEffectView&) {}},
+        {"the last row under the blur changed", true,
+         [](UIView& spot, UIView&, UIVisualEffectView&) { spot.setBackgroundColor(UIColor::white()); }},
+        {"only what lies beside the blur changed", true,
+         [](UIView&, UIView& beside, UIVisualEffectView&) { beside.setBackgroundColor(UIColor(0, 0.6, 0, 1)); }},
+        {"the blur moved by a point", true,
+         [](UIView&, UIView&, UIVisualEffectView& blur) { blur.setFrame(blur.frame().offsetBy(1, 0)); }},
+    };
+    for (const auto& c : cases) {
+        auto holder = std::make_shared<UIView>(CGRect(0, 0, 200, 160));
+        holder->setBackgroundColor(UIColor(0.9, 0.8, 0.2, 1));
+        // Stripes for the blur to smear, so that a shifted blur differs.
+        for (int i = 0; i < 10; ++i) {
+            auto stripe = std::make_shared<UIView>(CGRect(i * 20, 0, 8, 160));
+            stripe->setBackgroundColor(UIColor(0.1 * i, 0.2, 0.7, 1));
+            holder->addSubview(stripe);
+        }
+        // The blur's last row of pixels: its frame is (30, 30, 150, 130), at
+        // 2 pixels a point.
+        auto spot = std::make_shared<UIView>(CGRect(170, 159.5, 10, 0.5));
+        spot->setBackgroundColor(UIColor::black());
+        holder->addSubview(spot);
+        auto beside = std::make_shared<UIView>(CGRect(184, 20, 10, 10));
+        beside->setBackgroundColor(UIColor(0.6, 0, 0, 1));
+        holder->addSubview(beside);
+        auto blur = std::make_shared<UIVisualEffectView>(UIBlurEffect{UIBlurEffect::Style::light});
+        blur->setFrame(CGRect(30, 30, 150, 130));
+        holder->addSubview(blur);
+
+        const auto before = UIViewRenderer::render(*holder, 2)->premultipliedARGB();
+        ASSERT_EQ(UIViewRenderer::render(*holder, 2)->premultipliedARGB(), before)
+            << c.what << ": drawn again unchanged";
+        c.change(*spot, *beside, *blur);
+        std::vector<std::uint32_t> fresh;
+        std::thread([&] { fresh = UIViewRenderer::render(*holder, 2)->premultipliedARGB(); }).join();
+        for (int time = 1; time <= 2; ++time)
+            EXPECT_EQ(UIViewRenderer::render(*holder, 2)->premultipliedARGB(), fresh) << c.what << ", time " << time;
+        // A change shows (under the blur only through the blur: a stale blur
+        // would hide it).
+        EXPECT_EQ(fresh != before, c.changesPicture) << c.what;
+    }
 }
 
 // A blur filling a card with rounded, clipped corners blurs only inside the
