@@ -469,21 +469,25 @@ public:
         auto row = [&](int y) {
             return data + static_cast<std::size_t>(y0 + y) * stride + static_cast<std::size_t>(x0) * 4;
         };
-        auto same = [&](const Entry& e) {
-            if (e.x0 != x0 || e.y0 != y0 || e.w != w || e.h != h || e.radius != radius) return false;
+        auto samePlace = [&](const Entry& e) {
+            return e.x0 == x0 && e.y0 == y0 && e.w == w && e.h == h && e.radius == radius;
+        };
+        auto samePixels = [&](const Entry& e) {
             for (int y = 0; y < h; ++y)
                 if (std::memcmp(e.source.data() + static_cast<std::size_t>(y) * w, row(y), rowBytes) != 0) return false;
             return true;
         };
         ++clock_;
-        for (auto& e : entries_)
-            if (same(e)) {
-                e.used = clock_;
-                return e.blurred.data();
-            }
+        // At most one entry per place: a blur whose pixels changed takes the
+        // place of the one before, in memory already in use.
+        auto placed = std::find_if(entries_.begin(), entries_.end(), samePlace);
+        if (placed != entries_.end() && samePixels(*placed)) {
+            placed->used = clock_;
+            return placed->blurred.data();
+        }
         const auto sourceWords = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
         const auto blurredWords = static_cast<std::size_t>(copyStride / 4) * static_cast<std::size_t>(h);
-        Entry& e = slotFor(sourceWords + blurredWords);
+        Entry& e = placed != entries_.end() ? *placed : slotFor(sourceWords + blurredWords);
         e.x0 = x0, e.y0 = y0, e.w = w, e.h = h, e.radius = radius, e.used = clock_;
         grow(e.source, sourceWords);
         grow(e.blurred, blurredWords);
@@ -497,9 +501,10 @@ public:
     }
 
 private:
-    // Words of all entries together (a screen's worth of blur is about
-    // 2.4 M words, and a screen's small blurs come on top).
-    static constexpr std::size_t kRoomWords = std::size_t{8} << 20;
+    // Words of all entries together: a screen's worth of blur is about
+    // 2.7 M words (a copy and the blur), a card's blur over a screen about
+    // 1.2 M more.
+    static constexpr std::size_t kRoomWords = std::size_t{6} << 20;
 
     struct Entry {
         int x0 = 0, y0 = 0, w = 0, h = 0, radius = 0;
