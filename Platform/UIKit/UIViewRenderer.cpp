@@ -829,6 +829,73 @@ std::shared_ptr<const CGImage> imageOf(cairo_surface_t* surface) {
 } // namespace
 
 namespace {
+// The words of screens no longer shown, to draw the next screens into:
+// a screen's worth of fresh memory costs a page fault per page (tens of
+// milliseconds now and then on a busy machine), memory drawn into before
+// none. A picture's words come back when its last owner lets it go; two
+// are kept, the larger ones.
+class ScreenWords {
+public:
+    static ScreenWords& shared() {
+        static auto* words = new ScreenWords;
+        return *words;
+    }
+
+    // `count` pixels of `fill`, in the words of a screen gone where one is
+    // large enough.
+    std::vector<std::uint32_t> take(std::size_t count, std::uint32_t fill) {
+        std::vector<std::uint32_t> words;
+        {
+            std::lock_guard lock(mutex_);
+            auto fits = std::find_if(spare_.begin(), spare_.end(),
+                                     [count](const std::vector<std::uint32_t>& w) { return w.capacity() >= count; });
+            if (fits != spare_.end()) {
+                words = std::move(*fits);
+                spare_.erase(fits);
+            }
+        }
+        if (words.capacity() < count) {
+            words.reserve(count);
+            Internals::adviseLargePages(words.data(), count * sizeof(std::uint32_t));
+        }
+        words.assign(count, fill);
+        return words;
+    }
+
+    // The bitmap of `words`, whose words come back here once its last owner
+    // lets it go (on that owner's thread).
+    std::shared_ptr<const CGImage> image(int width, int height, std::vector<std::uint32_t> words) {
+        // The owners share a holder of the one reference to the bitmap: when
+        // the holder goes, nothing else reads the bitmap, and its words move
+        // out before it goes too (it was made mutable, by CGImage::make).
+        struct Holder {
+            std::shared_ptr<const CGImage> image;
+            ~Holder() {
+                if (image)
+                    shared().keep(std::move(const_cast<std::vector<std::uint32_t>&>(image->premultipliedARGB())));
+            }
+        };
+        auto holder = std::make_shared<Holder>();
+        holder->image = CGImage::make(width, height, std::move(words));
+        const CGImage* bitmap = holder->image.get();
+        return std::shared_ptr<const CGImage>(std::move(holder), bitmap);
+    }
+
+private:
+    static constexpr std::size_t kSpare = 2;
+
+    void keep(std::vector<std::uint32_t>&& words) {
+        std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(words));
+        if (spare_.size() > kSpare)
+            spare_.erase(std::min_element(spare_.begin(), spare_.end(),
+                                          [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); }));
+    }
+
+    std::mutex mutex_;
+    std::vector<std::vector<std::uint32_t>> spare_;
+};
+
 // The picture of the view as a cairo surface (the caller destroys it).
 cairo_surface_t* renderSurface(UIView& view, CGFloat scale) {
     view.layoutIfNeeded();
@@ -873,14 +940,12 @@ std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows,
     int height = std::max(1, static_cast<int>(std::ceil(size.height * scale - 1e-9)));
     // Drawn straight into the bitmap's own words (rows of 4-byte pixels are
     // a stride cairo takes), so the picture is not copied out afterwards;
-    // they start as the screen's black, written once.
+    // they start as the screen's black, written once, and are those of a
+    // screen gone where there is one (see ScreenWords).
     std::vector<std::uint32_t> words;
     cairo_surface_t* surface = nullptr;
     if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) == width * 4) {
-        const auto count = static_cast<std::size_t>(width) * height;
-        words.reserve(count);
-        Internals::adviseLargePages(words.data(), count * sizeof(std::uint32_t));
-        words.assign(count, 0xFF000000u);
+        words = ScreenWords::shared().take(static_cast<std::size_t>(width) * height, 0xFF000000u);
         surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words.data()),
                                                       CAIRO_FORMAT_ARGB32, width, height, width * 4);
     } else {
@@ -905,7 +970,7 @@ std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows,
     }
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
-    return CGImage::make(width, height, std::move(words));
+    return ScreenWords::shared().image(width, height, std::move(words));
 }
 
 std::uint64_t digestScreen(const std::vector<UIView*>& windows, CGSize size, CGFloat scale,

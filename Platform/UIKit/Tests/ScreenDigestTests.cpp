@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -162,4 +164,27 @@ TEST(ScreenDigest, AButtonsHighlightChangesItOnlyWhereItDrawsDifferently) {
         EXPECT_EQ(screen.pixels() != pixels, c.redrawn) << c.what;
         EXPECT_EQ(screen.digest() != digest, c.redrawn) << c.what;
     }
+}
+
+// A screen is drawn into the memory of one no longer held (the first free
+// one: a screen larger than any other here, so that those of other tests are
+// not it), never into that of one still held, and shows nothing of what that
+// memory showed: here a white window, then, hidden, a black screen.
+TEST(ScreenPicture, IsDrawnIntoTheMemoryOfAScreenGoneAndShowsNothingOfIt) {
+    Screen s;
+    const CGSize large(2000, 2000);
+    auto first = UIViewRenderer::renderScreen({s.window.get()}, large, 1);
+    auto second = UIViewRenderer::renderScreen({s.window.get()}, large, 1);
+    ASSERT_EQ(first->premultipliedARGB()[0], 0xFFFFFFFFu);
+    const std::uint32_t* used[] = {first->premultipliedARGB().data(), second->premultipliedARGB().data()};
+    EXPECT_NE(used[0], used[1]) << "the second screen is drawn while the first is held";
+    EXPECT_EQ(second->premultipliedARGB(), first->premultipliedARGB());
+    first.reset();
+    second.reset();
+    s.window->setHidden(true);
+    auto third = UIViewRenderer::renderScreen({s.window.get()}, large, 1);
+    const auto& words = third->premultipliedARGB();
+    EXPECT_TRUE(words.data() == used[0] || words.data() == used[1]) << "drawn into the memory of a screen gone";
+    EXPECT_EQ(std::count(words.begin(), words.end(), 0xFF000000u), static_cast<std::ptrdiff_t>(words.size()))
+        << "nothing of the white window shows";
 }
