@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
+#include <charconv>
 #include <regex>
+#include <thread>
+#include <vector>
 
 using namespace Ostrel;
 using OstrelTests::lookup;
@@ -75,6 +80,83 @@ TEST(DiskCache, NamesAndOddFiles) {
     }
     files.removeItem(*cache->localPath(key) + "_meta");
     EXPECT_EQ(cache->get<Foundation::Data>(key, 0)->metadata, Metadata{});
+}
+
+// Stores from several threads at once: each entry of its own lands whole,
+// a reader beside them finds each data file whole (an old or a new one, never
+// a part of one), and an entry stored from every thread at once is left with
+// the data and the metadata of one same store.
+TEST(DiskCache, StoresFromManyThreadsLandWholeAndKeepEachEntrysFilesTogether) {
+    auto cache = std::make_shared<DiskCache>();
+    const std::string shared = "https://cdn.example/concurrent/shared.jpg";
+    constexpr int writers = 6;
+    constexpr int rounds = 30;
+    // Large enough that a file written in pieces could be caught part-way.
+    auto payload = [](int writer, int round) {
+        return std::to_string(writer) + "-" + std::to_string(round) + ":" +
+               std::string(48 * 1024, static_cast<char>('a' + writer));
+    };
+    auto isWhole = [&](const std::string& value) {
+        const auto dash = value.find('-');
+        const auto colon = value.find(':');
+        if (dash == std::string::npos || colon == std::string::npos || colon < dash) return false;
+        int writer = -1;
+        int round = -1;
+        std::from_chars(value.data(), value.data() + dash, writer);
+        std::from_chars(value.data() + dash + 1, value.data() + colon, round);
+        return writer >= 0 && writer < writers && round >= 0 && round < rounds && value == payload(writer, round);
+    };
+
+    std::atomic<bool> writing{true};
+    std::atomic<int> seen{0};
+    std::vector<std::string> broken;
+    std::thread reader([&] {
+        while (writing.load()) {
+            auto found = cache->get<std::string>(shared, 0);
+            if (!found || !found->value) continue;
+            ++seen;
+            if (!isWhole(*found->value) && broken.size() < 3) broken.push_back(found->value->substr(0, 16));
+        }
+    });
+    // Every round the writers store the shared entry together; once they all
+    // have, its data and metadata must come from the same one of those stores.
+    std::vector<std::string> mixed;
+    std::barrier roundEnd(writers, [&]() noexcept {
+        auto found = cache->get<std::string>(shared, 0);
+        if (!found || !found->value || !isWhole(*found->value) ||
+            found->metadata["writer"] != found->value->substr(0, found->value->find(':')))
+            mixed.push_back(found && found->value ? found->value->substr(0, 8) + " / " + found->metadata["writer"]
+                                                  : "nothing");
+    });
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < writers; ++writer)
+        threads.emplace_back([&, writer] {
+            for (int round = 0; round < rounds; ++round) {
+                const std::string value = payload(writer, round);
+                cache->set(shared, value, {{"writer", value.substr(0, value.find(':'))}});
+                roundEnd.arrive_and_wait();
+                const std::string own = "https://cdn.example/concurrent/" + std::to_string(writer) + "/" +
+                                        std::to_string(round) + ".png";
+                cache->set(own, value, {{"writer", own}});
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    writing = false;
+    reader.join();
+
+    EXPECT_TRUE(broken.empty()) << broken.size() << " part-written values read, the first starting " << broken.front();
+    EXPECT_TRUE(mixed.empty()) << mixed.size() << " rounds left the data of one store beside the metadata of another, "
+                               << "the first: " << mixed.front();
+    EXPECT_GT(seen.load(), 0);
+    for (int writer = 0; writer < writers; ++writer)
+        for (int round = 0; round < rounds; ++round) {
+            const std::string own = "https://cdn.example/concurrent/" + std::to_string(writer) + "/" +
+                                    std::to_string(round) + ".png";
+            auto found = cache->get<std::string>(own, 0);
+            ASSERT_TRUE(found && found->value) << own;
+            EXPECT_EQ(*found->value, payload(writer, round)) << own;
+            EXPECT_EQ(found->metadata.at("writer"), own);
+        }
 }
 
 TEST(DiskCache, CancelBeforeDeliveryCallsNothingAndPrintsOnce) {

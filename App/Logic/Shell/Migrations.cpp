@@ -5,6 +5,7 @@
 #include "Platform/Runtime/Sandbox.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace AppVornicMigrationManager {
 
@@ -162,7 +163,8 @@ tl::expected<void, Foundation::Error> PerformInternalMigration1::sideEffect(cons
 
 void UpdateStateForInternalIntegration1::updateState(AppState& state) const {
     if (state.internalMigration != 0) return;
-    const auto& focuses = state.mivell.remoteContents().resources.focuses;
+    // Read through the const view: the changing one copies the shared content first.
+    const auto& focuses = std::as_const(state.mivell).remoteContents().resources.focuses;
     const auto& old = state.userData.oldAppSessionCompleted;
     // Old counts and no content yet: nothing can be mapped, so the migration
     // waits for a set-up that brings the courses.

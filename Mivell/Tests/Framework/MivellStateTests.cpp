@@ -1,3 +1,4 @@
+#include "Mivell/Sources/Components/RemoteContents/RemoteContentsDispatchables.hpp"
 #include "Mivell/Tests/Framework/FrameworkTestState.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Foundation/Coding/JSONEncoder.hpp"
@@ -220,11 +221,48 @@ TEST(MivellState, ReachedThroughTheAppStateWithoutItsTypes) {
     contents.resources.names = {"only"};
     app.mivell.setAnyRemoteContents(contents);
     EXPECT_EQ(app.mivell.remoteContents().resources.names, std::vector<std::string>{"only"});
+    EXPECT_EQ(contents.resources.names, std::vector<std::string>{"only"}) << "a value set by reference is kept";
+
+    // Set as a temporary, the container is taken over, not copied.
+    Mivell::RemoteContentsState<TestContainer> moved;
+    moved.resources.names = {"handed", "over"};
+    const std::string* storage = moved.resources.names.data();
+    app.mivell.setAnyRemoteContents(std::move(moved));
+    EXPECT_EQ(app.mivell.remoteContents().resources.names, (std::vector<std::string>{"handed", "over"}));
+    EXPECT_EQ(app.mivell.remoteContents().resources.names.data(), storage) << "copied";
+}
+
+// Publishing a container keeps the slice's metadata and prefetch outcome and
+// hands the action's container to the state without copying it.
+TEST(MivellState, APublishedContainerReplacesOnlyTheContainer) {
+    TestAppState app;
+    app.mivell = filledSlice();
+    app.mivell.remoteContents().highPriorityURLResult = Mivell::MultipleCacheResult{{}, std::nullopt, {{"k", {{"a", "b"}}}}};
+    const auto before = std::make_shared<const TestAppState>(app);
+
+    TestContainer published;
+    published.names = {"new", "content"};
+    const std::string* storage = published.names.data();
+    const auto action = std::make_shared<const Mivell::RemoteContents::UpdateTypedResourceContainer<TestContainer>>(
+        std::move(published));
+    const Vornic::AnyState next = action->updatedState(before);
+    const auto& after = static_cast<const TestAppState&>(*next).mivell.remoteContents();
+
+    EXPECT_EQ(after.resources.names, (std::vector<std::string>{"new", "content"}));
+    EXPECT_EQ(after.resources.names.data(), storage) << "copied on the way to the state";
+    EXPECT_EQ(after.metadata, before->mivell.remoteContents().metadata);
+    EXPECT_EQ(after.highPriorityURLResult, before->mivell.remoteContents().highPriorityURLResult);
+    EXPECT_EQ(before->mivell.remoteContents().resources.names, (std::vector<std::string>{"pose", "flow"}))
+        << "the earlier state was changed";
+    ZAVE_EXPECT_FATAL((void)action->updatedState(next), "A published container was published again");
 }
 
 TEST(MivellStateDeathTest, WrongTypesStopTheProgram) {
     TestAppState app;
     ZAVE_EXPECT_FATAL(app.mivell.setAnyRemoteContents(Mivell::RemoteContentsState<OtherContainer>()),
+                      "The newValue is not of type RemoteContentsState<TestContainer>");
+    const Mivell::RemoteContentsState<OtherContainer> other;
+    ZAVE_EXPECT_FATAL(app.mivell.setAnyRemoteContents(other),
                       "The newValue is not of type RemoteContentsState<TestContainer>");
     ZAVE_EXPECT_FATAL(app.mivell.setAnyRemoteConfiguration(Mivell::RemoteConfigurations<OtherContainer>()),
                       "The newValue is not of type RemoteConfigurations<TestSettings>");

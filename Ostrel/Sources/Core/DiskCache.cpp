@@ -12,14 +12,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <functional>
 #include <iostream>
 #include <map>
 
 namespace Ostrel {
 
 struct DiskCache::State {
+    // Guards requestCallbacks.
     Mornel::OSCompatibleLock lock;
     std::map<std::string, AnyCompletion> requestCallbacks;
+    // Serialise the stores of one entry, so that its two files stay a pair,
+    // while stores of other entries go on beside them (the downloads of a
+    // bulk lookup store from several threads at once). An entry takes the
+    // lock its file name picks.
+    std::array<Mornel::OSCompatibleLock, 16> storeLocks;
+
+    Mornel::OSCompatibleLock& storeLock(const std::string& name) {
+        return storeLocks[std::hash<std::string>{}(name) % storeLocks.size()];
+    }
 };
 
 namespace {
@@ -37,10 +49,11 @@ std::optional<Metadata> decodeMetadata(const Foundation::Data& data) {
     return metadata;
 }
 
-// Replaces one of an entry's files atomically, without waiting for the disk:
-// whatever a loss of power takes from the cache is fetched again, while four
-// flushes an entry (each file and its folder) held every download of a bulk
-// lookup behind the disk, one at a time under the lock. A failure is logged.
+// Replaces one of an entry's files atomically (a reader finds the old file or
+// the new one, never a part), without waiting for the disk: whatever a loss of
+// power takes from the cache is fetched again, while four flushes an entry
+// (each file and its folder) held every download of a bulk lookup behind the
+// disk. A failure is logged.
 void writeEntryFile(const std::string& path, const Foundation::Data& bytes) {
     auto written = Foundation::FileManager::writeAtomically(
         path, std::span<const std::uint8_t>(bytes.data(), bytes.count()), 0600,
@@ -102,10 +115,12 @@ Metadata DiskCache::set(const std::string& key, const AnyCachable& value, const 
     stored.insert_or_assign(std::string(toString(MetadataKeys::filepath)),
                             Foundation::URL::fileURLWithPath(dataPath, false).absoluteString());
     auto bytes = value.toData();
-    state_->lock.lock();
+    const Foundation::Data metadataBytes = encodeMetadata(stored);
+    auto& entryLock = state_->storeLock(name);
+    entryLock.lock();
     writeEntryFile(dataPath, bytes.value_or(Foundation::Data{}));
-    writeEntryFile(dataPath + "_meta", encodeMetadata(stored));
-    state_->lock.unlock();
+    writeEntryFile(dataPath + "_meta", metadataBytes);
+    entryLock.unlock();
     return stored;
 }
 

@@ -67,6 +67,8 @@ public:
     // The new value must hold the slice's own remote-contents type, else the
     // program stops with "The newValue is not of type " and that type's name.
     virtual void setAnyRemoteContents(const AnyRemoteContents& newValue) = 0;
+    // The same, taking the new value's parts (its container) without copying them.
+    virtual void setAnyRemoteContents(AnyRemoteContents&& newValue) = 0;
     virtual const SecretMenuState& secretMenu() const = 0;
     virtual SecretMenuState& secretMenu() = 0;
     virtual const ForceUpdaterState& forceUpdaterState() const = 0;

@@ -86,6 +86,13 @@ public:
                           Logger::MivellCategory::generic);
         remoteContents_ = *typed;
     }
+    void setAnyRemoteContents(AnyRemoteContents&& newValue) override {
+        auto* typed = dynamic_cast<RemoteContentsState<Container>*>(&newValue);
+        if (!typed)
+            Logger::fatal("The newValue is not of type " + Foundation::typeName<RemoteContentsState<Container>>(),
+                          Logger::MivellCategory::generic);
+        remoteContents_ = std::move(*typed);
+    }
 
     std::unique_ptr<AnyMivellState> clone() const override { return std::make_unique<MivellState>(*this); }
 

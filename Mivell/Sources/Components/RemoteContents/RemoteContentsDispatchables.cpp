@@ -134,7 +134,7 @@ template <class Change>
 void changeRemoteContents(InternalMivellState& state, Change&& change) {
     auto copy = state.anyRemoteContents().clone();
     change(*copy);
-    state.setAnyRemoteContents(*copy);
+    state.setAnyRemoteContents(std::move(*copy));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace Mivell {
 
@@ -58,19 +59,28 @@ struct ContainerType {
 
 // Replaces the published container; a slice of another container type stops
 // the program with "The remote content does not have the right TypedResourceContainer".
+//
+// The action hands its container over to the state: it is moved, not copied,
+// since a container is large and state updates run on the main thread. So one
+// action publishes once; applying it again stops the program ("A published
+// container was published again").
 template <class T>
 struct UpdateTypedResourceContainer : MivellStateUpdater {
-    explicit UpdateTypedResourceContainer(T resources) : resources(std::move(resources)) {}
-    T resources;
+    explicit UpdateTypedResourceContainer(T resources) : resources_(std::move(resources)) {}
     void updateState(InternalMivellState& state) const override {
         const auto* typed = dynamic_cast<const RemoteContentsState<T>*>(&state.anyRemoteContents());
         if (!typed)
             Logger::fatal("The remote content does not have the right TypedResourceContainer",
                           Logger::MivellCategory::remoteContent);
-        RemoteContentsState<T> updated = *typed;
-        updated.resources = resources;
-        state.setAnyRemoteContents(updated);
+        // The store applies its updates on one thread, so no other reads this.
+        std::optional<T> resources = std::exchange(resources_, std::nullopt);
+        if (!resources)
+            Logger::fatal("A published container was published again", Logger::MivellCategory::remoteContent);
+        state.setAnyRemoteContents(typed->withResources(std::move(*resources)));
     }
+
+private:
+    mutable std::optional<T> resources_;
 };
 
 struct UpdateMetadata : MivellStateUpdater {

@@ -43,6 +43,14 @@ struct RemoteContentsState final : AnyRemoteContents {
     }
     std::unique_ptr<AnyRemoteContents> clone() const override { return std::make_unique<RemoteContentsState>(*this); }
 
+    // This slice with another container in place of its own, which is not copied.
+    RemoteContentsState withResources(Container value) const {
+        RemoteContentsState next(metadata);
+        next.highPriorityURLResult = highPriorityURLResult;
+        next.resources = std::move(value);
+        return next;
+    }
+
     friend bool operator==(const RemoteContentsState& a, const RemoteContentsState& b) {
         return a.resources == b.resources && a.highPriorityURLResult == b.highPriorityURLResult && a.metadata == b.metadata;
     }
