@@ -450,6 +450,15 @@ void drawLayer(cairo_t* cr, const CALayer& layer) {
     cairo_restore(cr);
 }
 
+// Room for `count` words in `words`: fresh memory advised for large pages
+// where it has less (its old words are dropped, not copied).
+void makeRoom(std::vector<std::uint32_t>& words, std::size_t count) {
+    if (words.capacity() >= count) return;
+    words = std::vector<std::uint32_t>();
+    words.reserve(count);
+    Internals::adviseLargePages(words.data(), count * sizeof(std::uint32_t));
+}
+
 // Blurs kept from one picture to the next: the blur of a backdrop depends
 // on nothing but its pixels and the radius, and a screen drawn again mostly
 // has the same pixels under its blurred views (cards over a list that has not
@@ -514,11 +523,7 @@ private:
     };
 
     static void grow(std::vector<std::uint32_t>& words, std::size_t count) {
-        if (words.capacity() < count) {
-            words = std::vector<std::uint32_t>();
-            words.reserve(count);
-            Internals::adviseLargePages(words.data(), count * sizeof(std::uint32_t));
-        }
+        makeRoom(words, count);
         words.resize(count);
     }
 
@@ -854,10 +859,7 @@ public:
                 spare_.erase(fits);
             }
         }
-        if (words.capacity() < count) {
-            words.reserve(count);
-            Internals::adviseLargePages(words.data(), count * sizeof(std::uint32_t));
-        }
+        makeRoom(words, count);
         words.assign(count, fill);
         return words;
     }
