@@ -28,10 +28,11 @@ add_custom_command(
   COMMENT "Drawing the app's assets and copying its text tables into the bundle"
   VERBATIM)
 # The movies are made once per build folder (again only when the maker changes).
+# The welcome's movie carries no name: the screen's own text lies over it.
 add_custom_command(
   OUTPUT "${ZAVE_BIN_DIR}/landing.mp4" "${ZAVE_BIN_DIR}/classIntro.mov"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${ZAVE_BIN_DIR}"
-  COMMAND $<TARGET_FILE:zave-movie-maker> "${ZAVE_BIN_DIR}/landing.mp4" 8 welcome "Welcome"
+  COMMAND $<TARGET_FILE:zave-movie-maker> "${ZAVE_BIN_DIR}/landing.mp4" 8 welcome ""
   COMMAND $<TARGET_FILE:zave-movie-maker> "${ZAVE_BIN_DIR}/classIntro.mov" 3 class-intro "Your class begins"
   DEPENDS zave-movie-maker
   COMMENT "Drawing and encoding the bundle's movies"

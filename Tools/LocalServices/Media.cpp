@@ -298,8 +298,8 @@ std::vector<std::pair<long long, long long>> segmentBounds(double seconds) {
 // when the encoder fails.
 std::string segmentOf(const MediaFile& file) {
     char key[160];
-    std::snprintf(key, sizeof key, "%08x-%.3f-%.3f-%.3f.ts", hashOf(file.id + "\n" + file.label), file.from, file.to,
-                  file.seconds);
+    std::snprintf(key, sizeof key, "%08x-%.3f-%.3f-%.3f-d%d.ts", hashOf(file.id + "\n" + file.label), file.from, file.to,
+                  file.seconds, MovieMaker::drawingVersion);
     const char* configured = std::getenv("ZAVE_MOVIE_CACHE");
     const std::filesystem::path folder = configured && *configured ? configured : ZAVE_MOVIE_CACHE_DIR;
     const std::filesystem::path path = folder / (file.id + "-" + key);

@@ -38,13 +38,18 @@ void colourOf(std::uint32_t hash, double lightness, double& r, double& g, double
     b = rgb[2] + m;
 }
 
+// Where the name and the clock stay: clear of the top and bottom bands that
+// a landscape phone (up to about 2.2:1) crops when the picture fills its
+// screen, and of the sides that a card of about 1.2:1 crops.
+constexpr double safeTop = height * 0.11, safeSide = width * 0.17;
+
 void drawText(cairo_t* cr, const std::string& text, double size, double x, double y, bool centred) {
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_text_extents_t extents;
     for (;; size -= 1) {
         cairo_set_font_size(cr, size);
         cairo_text_extents(cr, text.c_str(), &extents);
-        if (!centred || extents.width <= width * 0.9 || size <= 6) break;
+        if (!centred || extents.width <= width - 2 * safeSide || size <= 6) break;
     }
     cairo_move_to(cr, centred ? x - extents.width / 2 - extents.x_bearing : x - extents.width - extents.x_bearing, y);
     cairo_show_text(cr, text.c_str());
@@ -93,19 +98,20 @@ void paint(cairo_t* cr, const Clip& clip, int frame) {
     cairo_fill(cr);
 
     cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
-    drawText(cr, clip.name, 22, width / 2.0, height - 12, true);
-    // The clock: minutes, seconds and tenths of the movie's time, and a bar
-    // that fills over the clip.
+    drawText(cr, clip.name, 22, width / 2.0, height - safeTop - 6, true);
+    // The clock: minutes, seconds and tenths of the movie's time, with a bar
+    // along its foot that fills over the clip.
     char clock[32];
     const int tenths = static_cast<int>(std::floor(t * 10 + 1e-6));
     std::snprintf(clock, sizeof clock, "%d:%02d.%d", tenths / 600, tenths / 10 % 60, tenths % 10);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
-    cairo_rectangle(cr, width - 96, 6, 90, 26);
+    const double clockLeft = (width - 90) / 2.0; // the phone's buttons lie in the corners
+    cairo_rectangle(cr, clockLeft, safeTop, 90, 30);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
-    drawText(cr, clock, 18, width - 12, 25, false);
+    drawText(cr, clock, 18, clockLeft + 84, safeTop + 20, false);
     if (clip.seconds > 0) {
-        cairo_rectangle(cr, 0, 0, width * std::min(1.0, t / clip.seconds), 4);
+        cairo_rectangle(cr, clockLeft, safeTop + 26, 90 * std::min(1.0, t / clip.seconds), 4);
         cairo_fill(cr);
     }
 }

@@ -6,13 +6,16 @@
 #include <vector>
 
 // Small drawn movies for local runs and tests: a figure that moves on the
-// record's colour, the record's name, and a clock in the corner that shows
+// record's colour, the record's name, and a clock at the top that shows
 // the movie's own time. Encoded with the system's FFmpeg libraries as H.264
 // (MPEG-4 part 2 where the encoder is missing), 480x270 at 15 frames per
 // second, a key frame every second.
 namespace MovieMaker {
 
 inline constexpr int width = 480, height = 270, framesPerSecond = 15;
+// Changes with every change to what the pictures show, so that movies kept
+// from an earlier drawing are made again.
+inline constexpr int drawingVersion = 2;
 
 struct Clip {
     std::string id;   // the record: its colour and the figure's way of moving
