@@ -28,7 +28,7 @@ add_custom_command(
   COMMENT "Drawing the app's assets and copying its text tables into the bundle"
   VERBATIM)
 # The movies are made once per build folder (again only when the maker changes).
-# The welcome's movie carries no name: the screen's own text lies over it.
+# The welcome's movie is a backdrop (no name, no clock): the screen's own text lies over it.
 add_custom_command(
   OUTPUT "${ZAVE_BIN_DIR}/landing.mp4" "${ZAVE_BIN_DIR}/classIntro.mov"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${ZAVE_BIN_DIR}"

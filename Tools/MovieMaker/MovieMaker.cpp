@@ -76,7 +76,9 @@ void paint(cairo_t* cr, const Clip& clip, int frame) {
         const double middle = (from + to) / 2, reach = (to - from) / 2;
         return (middle + reach * std::sin(phase + offset + ((hash >> shift) % 64) / 10.0)) * M_PI / 180;
     };
-    const double cx = width / 2.0 + width * 0.25 * std::sin(phase / 3), floorY = height * 0.8;
+    // A backdrop's figure stays near the middle, all that a portrait screen shows.
+    const double sway = clip.name.empty() ? 0.03 : 0.25;
+    const double cx = width / 2.0 + width * sway * std::sin(phase / 3), floorY = height * 0.8;
     const double limb = height * 0.2, hip = floorY - limb * 1.1, neck = hip - height * 0.24;
     cairo_set_source_rgba(cr, 1, 1, 1, 0.92);
     cairo_set_line_width(cr, height * 0.04);
@@ -97,6 +99,7 @@ void paint(cairo_t* cr, const Clip& clip, int frame) {
     cairo_arc(cr, topX + std::sin(lean) * height * 0.075, topY - std::cos(lean) * height * 0.075, height * 0.055, 0, 2 * M_PI);
     cairo_fill(cr);
 
+    if (clip.name.empty()) return; // a backdrop: the figure alone
     cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
     drawText(cr, clip.name, 22, width / 2.0, height - safeTop - 6, true);
     // The clock: minutes, seconds and tenths of the movie's time, with a bar

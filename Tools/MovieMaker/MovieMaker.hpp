@@ -19,7 +19,7 @@ inline constexpr int drawingVersion = 2;
 
 struct Clip {
     std::string id;   // the record: its colour and the figure's way of moving
-    std::string name; // printed across the picture
+    std::string name; // printed across the picture; empty: a backdrop without name or clock
     double seconds = 0;
 };
 

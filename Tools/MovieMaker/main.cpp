@@ -1,5 +1,5 @@
 // Writes the drawn movies the app's bundle carries:
-//   zave-movie-maker <path> <seconds> <id> <name>
+//   zave-movie-maker <path> <seconds> <id> <name>   (an empty name: a backdrop)
 // The container follows the path's extension.
 #include "Tools/MovieMaker/MovieMaker.hpp"
 
