@@ -1,5 +1,6 @@
 #include "App/UI/Home/Subviews/MessageCell.hpp"
 #include "App/Resources/Localizable.hpp"
+#include "App/State/Coach.hpp"
 #include "App/UI/Shared/Styles/ScreenStyles.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
@@ -20,15 +21,6 @@ std::shared_ptr<MessageCell> MessageCell::make() {
 
 MessageCell::~MessageCell() {
     if (pan_) removeGestureRecognizer(pan_);
-}
-
-const char* MessageCell::avatarName(Models::Coach coach) {
-    switch (coach) {
-    case Models::Coach::firstCoach: return "coachTessaly01";
-    case Models::Coach::secondCoach: return "coachOrvan01";
-    case Models::Coach::thirdCoach: return "coachQuenby01";
-    }
-    return "coachTessaly01";
 }
 
 std::optional<Components::MessageBubbleAction> MessageCell::bubbleAction(std::optional<Models::MessageAction> action) {
@@ -82,7 +74,7 @@ void MessageCell::layoutSubviews() {
     const CGFloat x = coachImage_->frame().maxX() + bubbleSpacing;
     const CGFloat width = std::min(maxBubbleWidth, std::max<CGFloat>(0, area.width() - rightInset - x));
     textBubble_->setFrame({x, topInset, width, std::max<CGFloat>(0, area.height() - topInset)});
-    Components::applyBorderedStyle(*coachImage_, UIKit::UIImage::named(avatarName(current->coach)));
+    Components::applyBorderedStyle(*coachImage_, UIKit::UIImage::named(Models::avatarPictureName(current->coach)));
     coachImage_->layer().cornerRadius = coachImageSize / 2;
 }
 

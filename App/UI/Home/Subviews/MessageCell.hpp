@@ -32,8 +32,6 @@ public:
     const std::shared_ptr<Components::MessageBubble>& textBubble() const { return textBubble_; }
     const std::shared_ptr<UIKit::UIImageView>& coachImage() const { return coachImage_; }
     const std::shared_ptr<UIKit::UIPanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
-    // The avatar picture of a coach.
-    static const char* avatarName(Models::Coach coach);
     // The home list's height for this cell at `width`.
     static UIKit::CGFloat height(const std::optional<MessageCellVM>& model, UIKit::CGFloat width);
     static std::optional<Components::MessageBubbleAction> bubbleAction(std::optional<Models::MessageAction> action);
