@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <cstdio>
@@ -386,9 +387,21 @@ std::map<std::string, MediaFile> Services::Impl::mediaOf(const Deployment& deplo
         if (!path.empty()) files[path] = MediaFile{kind, id, label, selected, width, height, "", picture, number};
     };
     auto name = [](const Json& record) { return record.value("name", std::string()); };
+    // A sequence's movie is named after the poses it holds, as the class
+    // details list them: the first, and how many follow.
+    std::map<std::string, std::string> poseNames;
+    for (const auto& pose : content.value("pose", Json::array())) poseNames[pose.value("_identifier", "")] = name(pose);
+    auto sequenceLabel = [&](const Json& sequence) {
+        std::vector<std::string> names;
+        for (const auto& id : sequence.value("poses", Json::array()))
+            if (auto found = poseNames.find(id.is_string() ? id.get<std::string>() : ""); found != poseNames.end())
+                names.push_back(found->second);
+        if (names.empty()) return sequence.value("_identifier", std::string());
+        return names.size() == 1 ? names.front() : names.front() + " and " + std::to_string(names.size() - 1) + " more";
+    };
     for (const auto& sequence : content.value("sequence", Json::array()))
         stream(sequence["playlist"], sequence.value("duration", 0.0), sequence.value("_identifier", ""),
-               sequence.value("_identifier", ""));
+               sequenceLabel(sequence));
     for (const auto& pose : content.value("pose", Json::array())) {
         stream(pose["playlist"], poseVideoSeconds, pose.value("_identifier", ""), name(pose));
         file(pose["small_preview"], MediaFile::Kind::jpeg, pose.value("_identifier", ""), name(pose), 240, 240, false);
