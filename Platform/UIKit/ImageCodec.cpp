@@ -231,8 +231,11 @@ namespace {
 
 // ---- PNG written in stripes ----
 
-// A PNG's stored (uncompressed) picture: its rows, each behind a filter
-// byte of 0, in deflate blocks of at most this many bytes of 5-byte headers.
+// Stored, not compressed: the page is served on the loopback only, where a
+// few megabytes cost less than compressing them (tens of milliseconds a
+// frame even at zlib's fastest level). The rows, each behind a filter byte
+// of 0 (none), go in stored deflate blocks of at most this many bytes, each
+// behind a 5-byte header.
 constexpr std::size_t kStoredBlock = 65535;
 constexpr std::size_t kStoredBlockHeader = 5;
 // A stripe's chunk stays well inside a chunk's 2^31 - 1 bytes.

@@ -212,6 +212,7 @@ TEST(ImageCodec, QuickPNGInStripesKeepsEveryPixel) {
         // Rows of 15 004 and 16 397 bytes run over the ends of stored blocks (65 535 bytes).
         {"rows across blocks, opaque", 5001, 9, true, 2},
         {"rows across blocks, translucent", 4099, 11, false, 3},
+        {"a row longer than a block", 22000, 3, true, 2},
         {"large enough to be striped, translucent", 301, 333, false, 0},
         {"large enough to be striped, opaque", 390, 844, true, 0},
     };
