@@ -1,5 +1,7 @@
 #include "Platform/UIKit/ImageCodec.hpp"
 
+#include "Platform/Dispatch/DispatchQoS.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/UIKit/Internals/LargePages.hpp"
 
 #include <cairo.h>
@@ -7,10 +9,15 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <jerror.h>
-#include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 namespace UIKit {
@@ -221,75 +228,211 @@ tl::expected<Foundation::Data, std::string> ImageCodec::encodePNG(const CGImage&
 }
 
 namespace {
-void appendPNGBytesToVector(png_structp png, png_bytep bytes, png_size_t length) {
-    auto& out = *static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    out.insert(out.end(), bytes, bytes + length);
+
+// ---- PNG written in stripes ----
+
+// Stored, not compressed: the page is served on the loopback only, where a
+// few megabytes cost less than compressing them (tens of milliseconds a
+// frame even at zlib's fastest level). The rows, each behind a filter byte
+// of 0 (none), go in stored deflate blocks of at most this many bytes, each
+// behind a 5-byte header.
+constexpr std::size_t kStoredBlock = 65535;
+constexpr std::size_t kStoredBlockHeader = 5;
+// A stripe's chunk stays well inside a chunk's 2^31 - 1 bytes.
+constexpr std::size_t kMostStripeBytes = std::size_t{1} << 30;
+// Below this many bytes of rows one thread writes them all: handing stripes
+// out would cost more than it saves.
+constexpr std::size_t kStripedFrom = std::size_t{256} << 10;
+// Stripes wanted for a large picture, and threads of the pool asked to help.
+constexpr int kStripes = 8;
+constexpr int kHelpers = 3;
+
+void putBigEndian32(std::uint8_t* out, std::uint32_t value) {
+    out[0] = static_cast<std::uint8_t>(value >> 24), out[1] = static_cast<std::uint8_t>(value >> 16);
+    out[2] = static_cast<std::uint8_t>(value >> 8), out[3] = static_cast<std::uint8_t>(value);
 }
-void flushNothing(png_structp) {}
-void pngFailed(png_structp png, png_const_charp message) {
-    *static_cast<std::string*>(png_get_error_ptr(png)) = message ? message : "libpng failed";
-    png_longjmp(png, 1);
-}
-void pngWarned(png_structp, png_const_charp) {}
+
+std::size_t storedBlocks(std::size_t raw) { return (raw + kStoredBlock - 1) / kStoredBlock; }
 
 // One row of premultiplied ARGB words as RGB or straight RGBA bytes.
-void unpackRow(const std::uint32_t* words, int width, bool opaque, png_byte* out) {
-    for (int x = 0; x < width; ++x) {
+void unpackRow(const std::uint32_t* words, int width, bool opaque, std::uint8_t* out) {
+    if (opaque) {
+        for (int x = 0; x < width; ++x, out += 3) {
+            const std::uint32_t w = words[x];
+            out[0] = static_cast<std::uint8_t>(w >> 16), out[1] = static_cast<std::uint8_t>(w >> 8);
+            out[2] = static_cast<std::uint8_t>(w);
+        }
+        return;
+    }
+    for (int x = 0; x < width; ++x, out += 4) {
         const std::uint32_t w = words[x];
         std::uint32_t a = w >> 24, r = (w >> 16) & 0xFF, g = (w >> 8) & 0xFF, b = w & 0xFF;
-        if (opaque) {
-            *out++ = static_cast<png_byte>(r), *out++ = static_cast<png_byte>(g), *out++ = static_cast<png_byte>(b);
-            continue;
-        }
-        if (a != 0 && a != 255) {
-            r = (r * 255 + a / 2) / a, g = (g * 255 + a / 2) / a, b = (b * 255 + a / 2) / a;
-        }
-        *out++ = static_cast<png_byte>(r), *out++ = static_cast<png_byte>(g), *out++ = static_cast<png_byte>(b);
-        *out++ = static_cast<png_byte>(a);
+        if (a != 0 && a != 255) r = (r * 255 + a / 2) / a, g = (g * 255 + a / 2) / a, b = (b * 255 + a / 2) / a;
+        out[0] = static_cast<std::uint8_t>(r), out[1] = static_cast<std::uint8_t>(g);
+        out[2] = static_cast<std::uint8_t>(b), out[3] = static_cast<std::uint8_t>(a);
     }
 }
+
+// Runs work(0) ... work(count - 1), each once, on the calling thread and on up
+// to `helpers` threads of the pool, and returns when all have returned. A
+// stripe goes to whichever thread asks first: a busy pool leaves more of them
+// to the caller, never a wait for a thread that has not started.
+void runStripes(int count, int helpers, const std::function<void(int)>& work) {
+    struct Shared {
+        std::atomic<int> next{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+        int done = 0;
+        const std::function<void(int)>* work = nullptr;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->work = &work;
+    // `work` is only read by a thread that took a stripe, and the caller
+    // waits for every stripe taken: a helper that starts late finds none.
+    auto take = [](Shared& s, int stripes) {
+        int ran = 0;
+        for (int i; (i = s.next.fetch_add(1)) < stripes; ++ran) (*s.work)(i);
+        if (ran == 0) return;
+        std::lock_guard lock(s.mutex);
+        s.done += ran;
+        if (s.done == stripes) s.finished.notify_all();
+    };
+    for (int h = 0; h < std::min(helpers, count - 1); ++h)
+        Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::userInteractive).async([shared, count, take] {
+            take(*shared, count);
+        });
+    take(*shared, count);
+    std::unique_lock lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done == count; });
+}
+
 } // namespace
 
 tl::expected<Foundation::Data, std::string> ImageCodec::encodePNGQuickly(const CGImage& image) {
+    const std::size_t raw = static_cast<std::size_t>(std::max(image.height(), 0)) *
+                            (1 + static_cast<std::size_t>(std::max(image.width(), 0)) * 4);
+    return encodePNGQuickly(image, raw < kStripedFrom ? 1 : kStripes);
+}
+
+tl::expected<Foundation::Data, std::string> ImageCodec::encodePNGQuickly(const CGImage& image, int stripes) {
     const int width = image.width(), height = image.height();
     if (width <= 0 || height <= 0) return tl::unexpected(std::string("The bitmap is empty"));
     const auto& words = image.premultipliedARGB();
-    bool opaque = true;
-    for (std::uint32_t w : words)
-        if ((w >> 24) != 0xFF) {
-            opaque = false;
-            break;
-        }
-    std::string problem;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &problem, pngFailed, pngWarned);
-    if (!png) return tl::unexpected(std::string("libpng could not start"));
-    png_infop info = png_create_info_struct(png);
-    // Everything the jump back skips over lives outside this block.
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * (opaque ? 3 : 4));
-    // Room for the stored rows, their filter bytes and the blocks' and chunks' headers.
+    const bool opaque = std::all_of(words.begin(), words.end(), [](std::uint32_t w) { return (w >> 24) == 0xFF; });
+    const std::size_t rowBytes = 1 + static_cast<std::size_t>(width) * (opaque ? 3 : 4);
+    if (rowBytes > kMostStripeBytes) return tl::unexpected(std::string("The bitmap's rows are too long for a PNG"));
+    // Whole rows per stripe, as even as they go, and never a stripe too
+    // large for one chunk.
+    const std::size_t mostRows = kMostStripeBytes / rowBytes;
+    const int count = static_cast<int>(std::min<std::size_t>(
+        height, std::max<std::size_t>({static_cast<std::size_t>(std::max(stripes, 1)),
+                                       (static_cast<std::size_t>(height) + mostRows - 1) / mostRows})));
+    auto firstRow = [&](int stripe) {
+        return static_cast<int>(static_cast<std::int64_t>(height) * stripe / count);
+    };
+
+    // The file: signature, header chunk, one data chunk per stripe (the
+    // first opens the zlib stream), a data chunk closing the stream with its
+    // Adler-32, the end chunk. Each stripe's chunk holds its rows in stored
+    // blocks, so every stripe's place in the file is known before any is written.
+    constexpr std::size_t signatureAndHeader = 8 + 12 + 13;
+    constexpr std::size_t zlibHead = 2;
+    std::vector<std::size_t> chunkAt(count + 1);
+    chunkAt[0] = signatureAndHeader;
+    for (int s = 0; s < count; ++s) {
+        const std::size_t rowsRaw = static_cast<std::size_t>(firstRow(s + 1) - firstRow(s)) * rowBytes;
+        chunkAt[s + 1] = chunkAt[s] + 12 + (s == 0 ? zlibHead : 0) + rowsRaw + kStoredBlockHeader * storedBlocks(rowsRaw);
+    }
+    const std::size_t total = chunkAt[count] + (12 + 4) + 12;
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(height) * (row.size() + 1) * 1001 / 1000 + 4096);
+    bytes.reserve(total);
     Internals::adviseLargePages(bytes.data(), bytes.capacity());
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return tl::unexpected(std::string("The PNG file could not be written: ") + problem);
-    }
-    png_set_write_fn(png, &bytes, appendPNGBytesToVector, flushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Stored, not compressed: the page is served on the loopback only, where
-    // a few megabytes cost less than compressing them (tens of milliseconds
-    // a frame even at the fastest level).
-    png_set_compression_level(png, 0);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        unpackRow(words.data() + static_cast<std::size_t>(y) * width, width, opaque, row.data());
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    bytes.resize(total);
+    std::uint8_t* const file = bytes.data();
+
+    auto writeChunkFrame = [file](std::size_t at, std::size_t length, const char* type) {
+        putBigEndian32(file + at, static_cast<std::uint32_t>(length));
+        std::memcpy(file + at + 4, type, 4);
+    };
+    // The chunk's CRC, over its type and data, after them.
+    auto closeChunk = [file](std::size_t at, std::size_t length, uLong crc) {
+        putBigEndian32(file + at + 8 + length, static_cast<std::uint32_t>(crc));
+    };
+    auto chunkCRC = [file](std::size_t at, std::size_t length) {
+        return crc32_z(0, file + at + 4, 4 + length);
+    };
+
+    std::memcpy(file, pngSignature, sizeof pngSignature);
+    writeChunkFrame(8, 13, "IHDR");
+    putBigEndian32(file + 16, static_cast<std::uint32_t>(width));
+    putBigEndian32(file + 20, static_cast<std::uint32_t>(height));
+    // 8 bits a channel, RGB or RGBA, deflate, the basic filters, no interlace.
+    const std::uint8_t header[5] = {8, static_cast<std::uint8_t>(opaque ? 2 : 6), 0, 0, 0};
+    std::memcpy(file + 24, header, sizeof header);
+    closeChunk(8, 13, chunkCRC(8, 13));
+
+    std::vector<uLong> adler(count), rawLength(count);
+    runStripes(count, kHelpers, [&](int s) {
+        const std::size_t at = chunkAt[s], length = chunkAt[s + 1] - at - 12;
+        writeChunkFrame(at, length, "IDAT");
+        std::uint8_t* out = file + at + 8;
+        if (s == 0) *out++ = 0x78, *out++ = 0x01;  // deflate, 32 KB window, fastest
+        const int from = firstRow(s), to = firstRow(s + 1);
+        std::size_t left = static_cast<std::size_t>(to - from) * rowBytes, inBlock = 0;
+        rawLength[s] = left;
+        uLong sum = adler32_z(0, nullptr, 0);
+        // The chunk's CRC follows the writing a row at a time, while its bytes are in cache.
+        uLong crc = crc32_z(0, file + at + 4, 4);
+        const std::uint8_t* crcFrom = file + at + 8;
+        auto startBlock = [&] {
+            const std::size_t block = std::min(left, kStoredBlock);
+            const bool last = s == count - 1 && block == left;
+            const auto n = static_cast<std::uint16_t>(block), notN = static_cast<std::uint16_t>(~n);
+            *out++ = last ? 1 : 0;
+            *out++ = static_cast<std::uint8_t>(n), *out++ = static_cast<std::uint8_t>(n >> 8);
+            *out++ = static_cast<std::uint8_t>(notN), *out++ = static_cast<std::uint8_t>(notN >> 8);
+            inBlock = block;
+        };
+        auto put = [&](std::size_t n) {
+            sum = adler32_z(sum, out, n);
+            out += n, inBlock -= n, left -= n;
+        };
+        // A row that runs over a block's end is unpacked here first.
+        std::vector<std::uint8_t> straddling;
+        for (int y = from; y < to; ++y) {
+            const std::uint32_t* pixels = words.data() + static_cast<std::size_t>(y) * width;
+            if (inBlock == 0) startBlock();
+            if (inBlock >= rowBytes) {
+                *out = 0;  // filter: none
+                unpackRow(pixels, width, opaque, out + 1);
+                put(rowBytes);
+            } else {
+                straddling.resize(rowBytes);
+                straddling[0] = 0;
+                unpackRow(pixels, width, opaque, straddling.data() + 1);
+                for (std::size_t done = 0; done < rowBytes;) {
+                    if (inBlock == 0) startBlock();
+                    const std::size_t piece = std::min(inBlock, rowBytes - done);
+                    std::memcpy(out, straddling.data() + done, piece);
+                    put(piece);
+                    done += piece;
+                }
+            }
+            crc = crc32_z(crc, crcFrom, static_cast<std::size_t>(out - crcFrom));
+            crcFrom = out;
+        }
+        adler[s] = sum;
+        closeChunk(at, length, crc);
+    });
+
+    uLong sum = adler[0];
+    for (int s = 1; s < count; ++s) sum = adler32_combine(sum, adler[s], static_cast<z_off_t>(rawLength[s]));
+    const std::size_t trailer = chunkAt[count];
+    writeChunkFrame(trailer, 4, "IDAT");
+    putBigEndian32(file + trailer + 8, static_cast<std::uint32_t>(sum));
+    closeChunk(trailer, 4, chunkCRC(trailer, 4));
+    writeChunkFrame(trailer + 16, 0, "IEND");
+    closeChunk(trailer + 16, 0, chunkCRC(trailer + 16, 0));
     return Foundation::Data(std::move(bytes));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstdlib>
 
 using UIKit::CGImage;
@@ -50,6 +52,40 @@ bool near(CGImage::Pixel pixel, CGImage::Pixel expected) {
     auto close = [](int a, int b) { return std::abs(a - b) <= 8; };
     return close(pixel.red, expected.red) && close(pixel.green, expected.green) && close(pixel.blue, expected.blue) &&
            pixel.alpha == expected.alpha;
+}
+
+// What is wrong with a PNG file's chunks or its zlib stream, which must
+// hold exactly `rawBytes` (the rows and their filter bytes); empty when
+// nothing is. A decoder may stop once it has every row and let a bad
+// stream end or checksum pass.
+std::string streamProblem(const std::vector<std::uint8_t>& png, std::size_t rawBytes) {
+    auto read32 = [&](std::size_t at) {
+        return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 | std::uint32_t{png[at + 2]} << 8 |
+               std::uint32_t{png[at + 3]};
+    };
+    std::vector<std::uint8_t> stream;
+    std::size_t at = 8;
+    bool ended = false;
+    while (!ended) {
+        if (at + 12 > png.size()) return "the file ends inside a chunk";
+        const std::size_t length = read32(at);
+        if (at + 12 + length > png.size()) return "a chunk runs past the file's end";
+        const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                               png.begin() + static_cast<std::ptrdiff_t>(at) + 8);
+        if (crc32(0, png.data() + at + 4, static_cast<uInt>(4 + length)) != read32(at + 8 + length))
+            return "a bad CRC on " + type;
+        if (type == "IDAT") stream.insert(stream.end(), png.begin() + static_cast<std::ptrdiff_t>(at) + 8,
+                                          png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        ended = type == "IEND";
+        at += 12 + length;
+    }
+    if (at != png.size()) return "bytes after the end chunk";
+    std::vector<std::uint8_t> raw(rawBytes + 1);
+    uLongf rawLength = raw.size();
+    if (const int status = uncompress(raw.data(), &rawLength, stream.data(), stream.size()); status != Z_OK)
+        return "the zlib stream does not inflate: " + std::to_string(status);
+    if (rawLength != rawBytes) return "the stream holds " + std::to_string(rawLength) + " bytes";
+    return "";
 }
 
 } // namespace
@@ -146,5 +182,62 @@ TEST(ImageCodec, RefusesWhatIsNotAWholeImageOfAcceptableSize) {
         auto decoded = ImageCodec::decode(bytes(c.data));
         ASSERT_FALSE(decoded) << c.name;
         EXPECT_NE(decoded.error().find(c.reason), std::string::npos) << c.name << ": " << decoded.error();
+    }
+}
+
+TEST(ImageCodec, QuickPNGInStripesKeepsEveryPixel) {
+    // Premultiplied pixels that differ from their neighbours; `opaque` keeps
+    // alpha at 255, else alpha runs through every value, 0 and 255 among them.
+    auto picture = [](int width, int height, bool opaque) {
+        std::vector<std::uint32_t> words;
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < width * height; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const std::uint32_t alpha = opaque ? 255 : (seed >> 8) & 0xFF;
+            auto channel = [&](int shift) { return alpha == 0 ? 0 : ((seed >> shift) & 0xFF) % (alpha + 1); };
+            words.push_back(alpha << 24 | channel(16) << 16 | channel(20) << 8 | channel(24));
+        }
+        return CGImage::make(width, height, std::move(words));
+    };
+    struct Case {
+        const char* name;
+        int width, height;
+        bool opaque;
+        int stripes;  // 0: as the encoder chooses
+    };
+    const Case cases[] = {
+        {"one row, more stripes than rows", 7, 1, true, 4},
+        {"odd size, translucent", 13, 9, false, 3},
+        {"a stripe a row", 3, 5, true, 5},
+        // Rows of 15 004 and 16 397 bytes run over the ends of stored blocks (65 535 bytes).
+        {"rows across blocks, opaque", 5001, 9, true, 2},
+        {"rows across blocks, translucent", 4099, 11, false, 3},
+        {"a row longer than a block", 22000, 3, true, 2},
+        {"large enough to be striped, translucent", 301, 333, false, 0},
+        {"large enough to be striped, opaque", 390, 844, true, 0},
+    };
+    for (const auto& c : cases) {
+        const auto image = picture(c.width, c.height, c.opaque);
+        auto png = c.stripes ? ImageCodec::encodePNGQuickly(*image, c.stripes) : ImageCodec::encodePNGQuickly(*image);
+        ASSERT_TRUE(png) << c.name << ": " << png.error();
+        EXPECT_EQ(png->bytes()[25], c.opaque ? 2 : 6) << c.name;
+        const std::size_t rowBytes = 1 + static_cast<std::size_t>(c.width) * (c.opaque ? 3 : 4);
+        EXPECT_EQ(streamProblem(png->bytes(), rowBytes * c.height), "") << c.name;
+        auto decoded = ImageCodec::decode(*png);
+        ASSERT_TRUE(decoded) << c.name << ": " << decoded.error();
+        ASSERT_EQ((*decoded)->width(), c.width) << c.name;
+        ASSERT_EQ((*decoded)->height(), c.height) << c.name;
+        const auto& want = image->premultipliedARGB();
+        const auto& got = (*decoded)->premultipliedARGB();
+        int wrong = 0;
+        for (std::size_t i = 0; i < want.size() && wrong < 5; ++i)
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int a = static_cast<int>((want[i] >> shift) & 0xFF), b = static_cast<int>((got[i] >> shift) & 0xFF);
+                // Straight colour divided by a small alpha may come back one level off.
+                if (std::abs(a - b) > (c.opaque ? 0 : 1)) {
+                    ADD_FAILURE() << c.name << ": pixel " << i << ", bits " << shift << ": " << a << " became " << b;
+                    ++wrong;
+                }
+            }
     }
 }
