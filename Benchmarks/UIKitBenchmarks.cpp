@@ -23,8 +23,12 @@
 //
 // The device screen page's frame path, on the same 200-view screen at the
 // page's 2 pixels per point (ratio: subject / baseline, thread CPU):
-//   QuickPNGAgainstCairoPNG     the PNG of a drawn screen through libpng at the
-//                               fastest setting, against cairo's PNG writer
+//   QuickPNGAgainstCairoPNG     the page's quick PNG of a drawn screen (stored
+//                               rows in stripes, written by the caller and up
+//                               to three pool threads), against cairo's PNG
+//                               writer; "ratio" in wall time (what the page
+//                               waits for), "process_cpu_ratio" counting every
+//                               thread's work
 //   DigestAgainstRender         the digest that tells whether the screen
 //                               changed, against drawing it
 //   BlurAgainstRender           drawing the screen under a dark blur that
@@ -212,7 +216,7 @@ void QuickPNGAgainstCairoPNG(benchmark::State& state) {
         auto png = ImageCodec::encodePNGQuickly(*picture);
         quickBytes = png ? png->count() : 0;
         return png.has_value();
-    }, {Bench::Clock::threadCPU});
+    }, {Bench::Clock::wall, Bench::Clock::processCPU});
     state.counters["quick_kB"] = static_cast<double>(quickBytes) / 1024;
     state.counters["cairo_kB"] = static_cast<double>(cairoBytes) / 1024;
 }
