@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
 #if defined(__GLIBC__)
@@ -20,6 +22,16 @@ std::optional<std::size_t> residentBytes() {
     const long page = ::sysconf(_SC_PAGESIZE);
     if (page <= 0) return std::nullopt;
     return static_cast<std::size_t>(resident) * static_cast<std::size_t>(page);
+}
+
+void limitArenas(int count) {
+#if defined(__GLIBC__)
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (std::getenv("MALLOC_ARENA_MAX") || (tunables && std::strstr(tunables, "glibc.malloc.arena_max"))) return;
+    ::mallopt(M_ARENA_MAX, count);
+#else
+    (void)count;
+#endif
 }
 
 Released release() {

@@ -19,6 +19,14 @@ struct Released {
 // the main thread.
 Released release();
 
+// Lets at most `count` arenas serve the threads' allocations (C library's
+// default: eight per core). A thread keeps the top of its arena's heap, up to
+// what it last used, for later allocations, which release() cannot hand back:
+// with threads that come and go each taking the next arena, every arena in
+// turn grows to the most a thread used in it. Call it before threads start;
+// a limit the environment sets (MALLOC_ARENA_MAX, GLIBC_TUNABLES) is kept.
+void limitArenas(int count);
+
 // This process's resident memory in bytes (/proc/self/statm).
 std::optional<std::size_t> residentBytes();
 
