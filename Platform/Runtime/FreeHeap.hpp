@@ -15,8 +15,9 @@ struct Released {
 
 // Gives the pages the allocator holds free, in every arena, back to the
 // system; memory in use is untouched. It walks the whole heap, holding each
-// arena's lock in turn (tens of milliseconds for a large one): call it off
-// the main thread.
+// arena's lock in turn, so that threads allocating from the arena being
+// walked wait (a few hundred milliseconds in all after a class, handing back
+// about a hundred megabytes): call it off the main thread.
 Released release();
 
 // Lets at most `count` arenas serve the threads' allocations (C library's
