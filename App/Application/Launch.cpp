@@ -6,6 +6,7 @@
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/PhoneEmulator/DeviceScreenServer.hpp"
+#include "Platform/Runtime/FreeHeap.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Platform/UIKit/TextLayout.hpp"
 #include "Varnet/Sources/Varnet.hpp"
@@ -40,6 +41,9 @@ tl::expected<Settings, std::string> readSettings(const Runtime::Settings::Lookup
 }
 
 int run(int argc, char** argv) {
+    // Before any thread starts: pictures are decoded on threads that come and
+    // go, and each would leave the most it used in an arena of its own.
+    Runtime::FreeHeap::limitArenas(4);
     LaunchArguments arguments;
     {
         const Varnet::Varnet varnet(Foundation::Bundle::main());

@@ -2,19 +2,14 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
+#include "Platform/Runtime/FreeHeap.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Settings.hpp"
 
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 #include <utility>
-
-#include <unistd.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace UIKit {
 
@@ -63,28 +58,18 @@ void MemoryWatch::poll() {
     });
 }
 
-std::optional<std::size_t> MemoryWatch::residentBytes() {
-    std::FILE* file = std::fopen("/proc/self/statm", "r");
-    if (!file) return std::nullopt;
-    unsigned long size = 0, resident = 0;
-    const int read = std::fscanf(file, "%lu %lu", &size, &resident);
-    std::fclose(file);
-    if (read != 2) return std::nullopt;
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (page <= 0) return std::nullopt;
-    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(page);
-}
+std::optional<std::size_t> MemoryWatch::residentBytes() { return Runtime::FreeHeap::residentBytes(); }
 
 void MemoryWatch::releaseFreeHeap() {
     // Trimming walks every arena of the heap, a few hundred milliseconds for
     // a large one: off the main thread, which goes on drawing.
     Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async([] {
-#if defined(__GLIBC__)
-        ::malloc_trim(0);
-#endif
-        if (auto after = residentBytes())
+        const auto released = Runtime::FreeHeap::release();
+        if (released.residentAfter)
             Runtime::Log::write(Runtime::Log::Level::info, "PhoneEmulator", "MemoryWatch",
-                                "After the memory warning, resident memory is " + megabytes(*after));
+                                "After the memory warning, resident memory is " + megabytes(*released.residentAfter) +
+                                    " (the free heap went back in " +
+                                    std::to_string(static_cast<long>(released.milliseconds + 0.5)) + " ms)");
     });
 }
 

@@ -192,7 +192,8 @@ public:
 
     // Animations: the animation blocks run at once (so the end values hold as
     // soon as the call returns); the completion gets true on the main queue
-    // after delay + duration, on the main clock. Every call is recorded.
+    // after delay + duration, on the main clock. The most recent calls are
+    // recorded (keptAnimationRecords of them, oldest first).
     static void animate(double duration, std::function<void()> animations, std::function<void(bool)> completion = {});
     static void animate(double duration, double delay, UIViewAnimationOptions options, std::function<void()> animations,
                         std::function<void(bool)> completion = {});
@@ -204,6 +205,7 @@ public:
     // Runs the block with animations off: calls made inside complete at once.
     static void performWithoutAnimation(const std::function<void()>& actions);
     static bool areAnimationsEnabled();
+    static constexpr std::size_t keptAnimationRecords = 256;
     static std::vector<UIViewAnimationRecord> recordedAnimations();
     static void clearRecordedAnimations();
 

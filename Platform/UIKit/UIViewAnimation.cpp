@@ -2,12 +2,14 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
+#include <deque>
+
 namespace UIKit {
 
 namespace {
 struct AnimationState {
     int disabled = 0;
-    std::vector<UIViewAnimationRecord> records;
+    std::deque<UIViewAnimationRecord> records;
 };
 
 AnimationState& animationState() {
@@ -15,7 +17,11 @@ AnimationState& animationState() {
     return state;
 }
 
-void record(UIViewAnimationRecord entry) { animationState().records.push_back(entry); }
+void record(UIViewAnimationRecord entry) {
+    auto& records = animationState().records;
+    records.push_back(entry);
+    if (records.size() > UIView::keptAnimationRecords) records.pop_front();
+}
 
 void complete(double after, std::function<void(bool)> completion) {
     if (!completion) return;
@@ -64,7 +70,10 @@ void UIView::performWithoutAnimation(const std::function<void()>& actions) {
 
 bool UIView::areAnimationsEnabled() { return animationState().disabled == 0; }
 
-std::vector<UIViewAnimationRecord> UIView::recordedAnimations() { return animationState().records; }
+std::vector<UIViewAnimationRecord> UIView::recordedAnimations() {
+    const auto& records = animationState().records;
+    return {records.begin(), records.end()};
+}
 
 void UIView::clearRecordedAnimations() { animationState().records.clear(); }
 

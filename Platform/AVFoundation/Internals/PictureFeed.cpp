@@ -3,7 +3,10 @@
 #include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/Networking/URLSession.hpp"
+#include "Platform/Runtime/FreeHeap.hpp"
+#include "Platform/Runtime/Log.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -23,6 +26,16 @@ std::mutex feedsMutex;
 std::vector<const Feed*>& liveFeeds() {
     static std::vector<const Feed*> feeds;
     return feeds;
+}
+// Guarded by feedsMutex.
+std::function<void()>& allStopped() {
+    static std::function<void()> handler = &Feed::releaseFreeHeapSoon;
+    return handler;
+}
+std::atomic<bool> releaseQueued{false};
+
+std::string megabytes(const std::optional<std::size_t>& bytes) {
+    return bytes ? std::to_string((*bytes + (1 << 19)) >> 20) + " MB" : std::string("unknown");
 }
 
 double threadSeconds() {
@@ -79,6 +92,31 @@ Feed::~Feed() {
     if (cancel) cancel();
     wake_.notify_all();
     worker_.join();
+    std::function<void()> stopped;
+    {
+        std::lock_guard guard(feedsMutex);
+        if (liveFeeds().empty()) stopped = allStopped();
+    }
+    if (stopped) stopped();
+}
+
+void Feed::setAllStopped(std::function<void()> handler) {
+    std::lock_guard guard(feedsMutex);
+    allStopped() = std::move(handler);
+}
+
+void Feed::releaseFreeHeapSoon() {
+    if (releaseQueued.exchange(true)) return;
+    Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async([] {
+        // Memory freed from here on calls for another release.
+        releaseQueued = false;
+        const auto released = Runtime::FreeHeap::release();
+        Runtime::Log::write(Runtime::Log::Level::info, "AVFoundation", "PictureFeed",
+                            "The pictures' decoding stopped: the free heap went back to the system in " +
+                                std::to_string(static_cast<long>(released.milliseconds + 0.5)) +
+                                " ms, resident memory " + megabytes(released.residentBefore) + " before, " +
+                                megabytes(released.residentAfter) + " after");
+    });
 }
 
 void Feed::want(double seconds) {

@@ -61,6 +61,14 @@ public:
     double workSeconds() const;
     // Whether every feed alive is settled.
     static bool allSettled();
+    // Runs, on the thread that stopped it, once the last feed alive has
+    // stopped and its worker has ended: the memory its decoding took is free
+    // by then. By default it hands the allocator's free pages back to the
+    // system on a utility queue (the decoding leaves most of them free, in
+    // its worker's arena), one release at a time. Tests set their own.
+    static void setAllStopped(std::function<void()> handler);
+    // The default: the release, queued unless one is queued already.
+    static void releaseFreeHeapSoon();
 
 private:
     void run();

@@ -1,4 +1,5 @@
 #include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Platform/AVFoundation/Internals/PictureFeed.hpp"
 #include "Platform/AVFoundation/Internals/VideoDecoderModule.hpp"
 #include "Platform/AVFoundation/Internals/VideoDecoding.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
@@ -283,6 +284,31 @@ TEST_F(PlayerPicture, ABundledMovieFileShowsItsPictures) {
     EXPECT_EQ(likestFrame(later, 42, 48), 45);
     EXPECT_GT(meanDifference(first, later), 2.0);
     EXPECT_EQ(layer->picture()->rect.width(), 240) << "the picture's size comes from the movie";
+    std::filesystem::remove(path);
+}
+
+TEST(PictureFeedStop, TheFreeHeapGoesBackOnceTheLastFeedHasStoppedAndNotWhileOneDecodes) {
+    const auto path = std::filesystem::temp_directory_path() / ("zave-feeds-" + std::to_string(::getpid()) + ".mp4");
+    ASSERT_TRUE(MovieMaker::writeMovie(clip, path.string()));
+    int stops = 0;
+    PictureFeed::Feed::setAllStopped([&] { ++stops; });
+    const std::vector<PictureFeed::Part> parts{{Foundation::URL::fileURLWithPath(path.string()), 0, 0}};
+    auto started = [&] {
+        auto feed = std::make_unique<PictureFeed::Feed>(parts, nullptr, nullptr);
+        feed->want(1.0);
+        return feed;
+    };
+    auto first = started(), second = started();
+    EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return first->settled() && second->settled(); }, 20));
+    ASSERT_TRUE(first->picture() && second->picture()) << "both decoded";
+    first.reset();
+    EXPECT_EQ(stops, 0) << "a feed still decodes";
+    second.reset();
+    EXPECT_EQ(stops, 1) << "the last feed stopped";
+    // Each time the feeds come and go again.
+    started().reset();
+    EXPECT_EQ(stops, 2);
+    PictureFeed::Feed::setAllStopped(&PictureFeed::Feed::releaseFreeHeapSoon);
     std::filesystem::remove(path);
 }
 

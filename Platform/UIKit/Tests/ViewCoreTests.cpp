@@ -394,6 +394,19 @@ TEST(ViewAnimations, ApplyEndValuesAtOnceAndCompleteOnTheClock) {
     EXPECT_EQ(records[1].initialVelocity, 0.4);
 }
 
+TEST(ViewAnimations, OnlyTheMostRecentCallsStayRecorded) {
+    // An app animates all along: the record keeps the latest calls, in order.
+    ManualClock clock;
+    UIView::clearRecordedAnimations();
+    const std::size_t calls = UIView::keptAnimationRecords * 3 + 5;
+    for (std::size_t i = 0; i < calls; ++i) UIView::animate(static_cast<double>(i), [] {});
+    const auto records = UIView::recordedAnimations();
+    ASSERT_EQ(records.size(), UIView::keptAnimationRecords);
+    EXPECT_EQ(records.front().duration, static_cast<double>(calls - UIView::keptAnimationRecords));
+    EXPECT_EQ(records.back().duration, static_cast<double>(calls - 1));
+    UIView::clearRecordedAnimations();
+}
+
 TEST(ViewAnimations, PropertyAnimatorStartsAfterItsDelay) {
     ManualClock clock;
     auto view = std::make_shared<UIView>(CGRect(0, 0, 10, 10));

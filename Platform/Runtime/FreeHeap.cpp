@@ -1,0 +1,50 @@
+#include "Platform/Runtime/FreeHeap.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace Runtime::FreeHeap {
+
+std::optional<std::size_t> residentBytes() {
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file) return std::nullopt;
+    unsigned long size = 0, resident = 0;
+    const int read = std::fscanf(file, "%lu %lu", &size, &resident);
+    std::fclose(file);
+    if (read != 2) return std::nullopt;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page <= 0) return std::nullopt;
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(page);
+}
+
+void limitArenas(int count) {
+#if defined(__GLIBC__)
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (std::getenv("MALLOC_ARENA_MAX") || (tunables && std::strstr(tunables, "glibc.malloc.arena_max"))) return;
+    ::mallopt(M_ARENA_MAX, count);
+#else
+    (void)count;
+#endif
+}
+
+Released release() {
+    Released released;
+    released.residentBefore = residentBytes();
+    const auto began = std::chrono::steady_clock::now();
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+    released.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    released.residentAfter = residentBytes();
+    return released;
+}
+
+} // namespace Runtime::FreeHeap

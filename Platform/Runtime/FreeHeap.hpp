@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+namespace Runtime::FreeHeap {
+
+// What a release did: the process's resident memory before and after it (none
+// when /proc cannot be read) and how long it took.
+struct Released {
+    std::optional<std::size_t> residentBefore;
+    std::optional<std::size_t> residentAfter;
+    double milliseconds = 0;
+};
+
+// Gives the pages the allocator holds free, in every arena, back to the
+// system; memory in use is untouched. It walks the whole heap, holding each
+// arena's lock in turn, so that threads allocating from the arena being
+// walked wait (a few hundred milliseconds in all after a class, handing back
+// about a hundred megabytes): call it off the main thread.
+Released release();
+
+// Lets at most `count` arenas serve the threads' allocations (C library's
+// default: eight per core). A thread keeps the top of its arena's heap, up to
+// what it last used, for later allocations, which release() cannot hand back:
+// with threads that come and go each taking the next arena, every arena in
+// turn grows to the most a thread used in it. Call it before threads start;
+// a limit the environment sets (MALLOC_ARENA_MAX, GLIBC_TUNABLES) is kept.
+void limitArenas(int count);
+
+// This process's resident memory in bytes (/proc/self/statm).
+std::optional<std::size_t> residentBytes();
+
+} // namespace Runtime::FreeHeap
