@@ -15,8 +15,7 @@ namespace UIKit {
 
 namespace {
 constexpr std::size_t megabyte = 1024 * 1024;
-
-std::string megabytes(std::size_t bytes) { return std::to_string((bytes + megabyte / 2) / megabyte) + " MB"; }
+using Runtime::FreeHeap::megabytes;
 } // namespace
 
 struct MemoryWatch::State {
@@ -58,18 +57,13 @@ void MemoryWatch::poll() {
     });
 }
 
-std::optional<std::size_t> MemoryWatch::residentBytes() { return Runtime::FreeHeap::residentBytes(); }
-
 void MemoryWatch::releaseFreeHeap() {
     // Trimming walks every arena of the heap, a few hundred milliseconds for
     // a large one: off the main thread, which goes on drawing.
     Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async([] {
-        const auto released = Runtime::FreeHeap::release();
-        if (released.residentAfter)
-            Runtime::Log::write(Runtime::Log::Level::info, "PhoneEmulator", "MemoryWatch",
-                                "After the memory warning, resident memory is " + megabytes(*released.residentAfter) +
-                                    " (the free heap went back in " +
-                                    std::to_string(static_cast<long>(released.milliseconds + 0.5)) + " ms)");
+        Runtime::Log::write(Runtime::Log::Level::info, "PhoneEmulator", "MemoryWatch",
+                            "After the memory warning, the free heap went back to the system " +
+                                Runtime::FreeHeap::release().summary());
     });
 }
 

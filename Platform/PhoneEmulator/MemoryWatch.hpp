@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Runtime/FreeHeap.hpp"
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -28,7 +30,7 @@ public:
 
     // `warn` delivers the warning to the app (the runner's memoryWarning);
     // `release` runs right after it.
-    MemoryWatch(Settings settings, std::function<void()> warn, Reading reading = residentBytes,
+    MemoryWatch(Settings settings, std::function<void()> warn, Reading reading = Runtime::FreeHeap::residentBytes,
                 std::function<void()> release = releaseFreeHeap);
     ~MemoryWatch();
     MemoryWatch(const MemoryWatch&) = delete;
@@ -38,8 +40,6 @@ public:
     // it is called for. A warning posted but not yet run stops with the watch.
     void poll();
 
-    // This process's resident memory (/proc/self/statm).
-    static std::optional<std::size_t> residentBytes();
     // Gives the allocator's free memory back to the system (on a queue of
     // its own, after the call returns).
     static void releaseFreeHeap();

@@ -34,6 +34,22 @@ void limitArenas(int count) {
 #endif
 }
 
+std::string megabytes(std::size_t bytes) {
+    constexpr std::size_t megabyte = std::size_t{1} << 20;
+    return std::to_string((bytes + megabyte / 2) / megabyte) + " MB";
+}
+
+namespace {
+std::string megabytesOrUnknown(const std::optional<std::size_t>& bytes) {
+    return bytes ? megabytes(*bytes) : "unknown";
+}
+} // namespace
+
+std::string Released::summary() const {
+    return "in " + std::to_string(static_cast<long>(milliseconds + 0.5)) + " ms, resident memory " +
+           megabytesOrUnknown(residentBefore) + " before, " + megabytesOrUnknown(residentAfter) + " after";
+}
+
 Released release() {
     Released released;
     released.residentBefore = residentBytes();

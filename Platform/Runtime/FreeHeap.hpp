@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 namespace Runtime::FreeHeap {
 
@@ -11,6 +12,10 @@ struct Released {
     std::optional<std::size_t> residentBefore;
     std::optional<std::size_t> residentAfter;
     double milliseconds = 0;
+
+    // "in 12 ms, resident memory 180 MB before, 70 MB after" (a reading that
+    // failed shows as "unknown").
+    std::string summary() const;
 };
 
 // Gives the pages the allocator holds free, in every arena, back to the
@@ -27,6 +32,9 @@ Released release();
 // turn grows to the most a thread used in it. Call it before threads start;
 // a limit the environment sets (MALLOC_ARENA_MAX, GLIBC_TUNABLES) is kept.
 void limitArenas(int count);
+
+// "180 MB": bytes in whole megabytes (MiB), rounded.
+std::string megabytes(std::size_t bytes);
 
 // This process's resident memory in bytes (/proc/self/statm).
 std::optional<std::size_t> residentBytes();

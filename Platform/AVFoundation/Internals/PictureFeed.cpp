@@ -34,10 +34,6 @@ std::function<void()>& allStopped() {
 }
 std::atomic<bool> releaseQueued{false};
 
-std::string megabytes(const std::optional<std::size_t>& bytes) {
-    return bytes ? std::to_string((*bytes + (1 << 19)) >> 20) + " MB" : std::string("unknown");
-}
-
 double threadSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -110,12 +106,9 @@ void Feed::releaseFreeHeapSoon() {
     Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async([] {
         // Memory freed from here on calls for another release.
         releaseQueued = false;
-        const auto released = Runtime::FreeHeap::release();
         Runtime::Log::write(Runtime::Log::Level::info, "AVFoundation", "PictureFeed",
-                            "The pictures' decoding stopped: the free heap went back to the system in " +
-                                std::to_string(static_cast<long>(released.milliseconds + 0.5)) +
-                                " ms, resident memory " + megabytes(released.residentBefore) + " before, " +
-                                megabytes(released.residentAfter) + " after");
+                            "The pictures' decoding stopped: the free heap went back to the system " +
+                                Runtime::FreeHeap::release().summary());
     });
 }
 

@@ -132,3 +132,11 @@ TEST(FreeHeap, LimitedArenasServeManyThreadsAtOnce) {
             << "limit " << c.limit << ", " << (c.environment ? c.environment : "no limit in the environment");
 #endif
 }
+
+TEST(FreeHeap, AReleaseSaysHowLongItTookAndTheResidentMemoryAroundIt) {
+    constexpr std::size_t megabyte = std::size_t{1} << 20;
+    EXPECT_EQ((Runtime::FreeHeap::Released{180 * megabyte + megabyte / 2, 70 * megabyte - 1, 12.4}.summary()),
+              "in 12 ms, resident memory 181 MB before, 70 MB after");
+    EXPECT_EQ((Runtime::FreeHeap::Released{std::nullopt, 3 * megabyte, 0.6}.summary()),
+              "in 1 ms, resident memory unknown before, 3 MB after");
+}
