@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace AVFoundation::PictureFeed {
 
@@ -22,15 +24,22 @@ constexpr double allowedGap = 0.25;
 constexpr double nearly = 1e-9;
 constexpr std::size_t keptParts = 3;
 
-std::mutex feedsMutex;
-std::vector<const Feed*>& liveFeeds() {
-    static std::vector<const Feed*> feeds;
-    return feeds;
+// Workers may end after the process has begun to exit: what they touch
+// then is never destroyed.
+std::mutex& feedsMutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
-// Guarded by feedsMutex.
+// Guarded by feedsMutex: the feeds alive, the workers not yet ended, and
+// what runs once none is left.
+std::vector<const Feed*>& liveFeeds() {
+    static auto* feeds = new std::vector<const Feed*>();
+    return *feeds;
+}
+std::size_t runningWorkers = 0;
 std::function<void()>& allStopped() {
-    static std::function<void()> handler = &Feed::releaseFreeHeapSoon;
-    return handler;
+    static auto* handler = new std::function<void()>(&Feed::releaseFreeHeapSoon);
+    return *handler;
 }
 std::atomic<bool> releaseQueued{false};
 
@@ -60,15 +69,60 @@ void PartCache::keep(const std::string& url, std::shared_ptr<const std::string> 
     if (recent_.size() > keptParts) recent_.erase(recent_.begin());
 }
 
+struct Feed::Work {
+    Work(std::vector<Part> parts, std::shared_ptr<PartCache> cache, std::function<void(Foundation::Error)> failed)
+        : parts_(std::move(parts)), cache_(std::move(cache)), failed_(std::move(failed)) {}
+
+    void run();
+    // The bytes of part `index`, or the error.
+    tl::expected<std::shared_ptr<const std::string>, Foundation::Error> fetch(std::size_t index);
+    void fail(Foundation::Error error);
+
+    const std::vector<Part> parts_;
+    const std::shared_ptr<PartCache> cache_;
+    std::function<void(Foundation::Error)> failed_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<double> wanted_;
+    std::optional<double> served_; // the wanted time the picture answers
+    std::optional<VideoDecoding::Picture> picture_;
+    bool failedAlready_ = false;
+    bool stopping_ = false;
+    double workSeconds_ = 0;
+    std::function<void()> cancelFetch_;
+};
+
 Feed::Feed(std::vector<Part> parts, std::shared_ptr<PartCache> cache, std::function<void(Foundation::Error)> failed)
-    : parts_(std::move(parts)), cache_(std::move(cache)), failed_(std::move(failed)) {
-    worker_ = std::thread([this] { run(); });
-    std::lock_guard guard(feedsMutex);
+    : work_(std::make_shared<Work>(std::move(parts), std::move(cache), std::move(failed))) {
+    {
+        std::lock_guard guard(feedsMutex());
+        ++runningWorkers;
+    }
+    auto worker = [work = work_]() mutable {
+        work->run();
+        // The decoder went with run(), the state goes with its last holder:
+        // once it is gone here, nothing of this feed's decoding is left.
+        work.reset();
+        std::function<void()> stopped;
+        {
+            std::lock_guard guard(feedsMutex());
+            if (--runningWorkers == 0 && liveFeeds().empty()) stopped = allStopped();
+        }
+        if (stopped) stopped();
+    };
+    try {
+        std::thread(std::move(worker)).detach();
+    } catch (...) {
+        std::lock_guard guard(feedsMutex());
+        --runningWorkers;
+        throw;
+    }
+    std::lock_guard guard(feedsMutex());
     liveFeeds().push_back(this);
 }
 
 bool Feed::allSettled() {
-    std::lock_guard guard(feedsMutex);
+    std::lock_guard guard(feedsMutex());
     for (const Feed* feed : liveFeeds())
         if (!feed->settled()) return false;
     return true;
@@ -76,28 +130,21 @@ bool Feed::allSettled() {
 
 Feed::~Feed() {
     {
-        std::lock_guard guard(feedsMutex);
+        std::lock_guard guard(feedsMutex());
         std::erase(liveFeeds(), this);
     }
     std::function<void()> cancel;
     {
-        std::lock_guard guard(mutex_);
-        stopping_ = true;
-        cancel = std::exchange(cancelFetch_, nullptr);
+        std::lock_guard guard(work_->mutex_);
+        work_->stopping_ = true;
+        cancel = std::exchange(work_->cancelFetch_, nullptr);
     }
     if (cancel) cancel();
-    wake_.notify_all();
-    worker_.join();
-    std::function<void()> stopped;
-    {
-        std::lock_guard guard(feedsMutex);
-        if (liveFeeds().empty()) stopped = allStopped();
-    }
-    if (stopped) stopped();
+    work_->wake_.notify_all();
 }
 
 void Feed::setAllStopped(std::function<void()> handler) {
-    std::lock_guard guard(feedsMutex);
+    std::lock_guard guard(feedsMutex());
     allStopped() = std::move(handler);
 }
 
@@ -114,29 +161,29 @@ void Feed::releaseFreeHeapSoon() {
 
 void Feed::want(double seconds) {
     {
-        std::lock_guard guard(mutex_);
-        if (wanted_ == seconds) return;
-        wanted_ = seconds;
+        std::lock_guard guard(work_->mutex_);
+        if (work_->wanted_ == seconds) return;
+        work_->wanted_ = seconds;
     }
-    wake_.notify_all();
+    work_->wake_.notify_all();
 }
 
 std::optional<VideoDecoding::Picture> Feed::picture() const {
-    std::lock_guard guard(mutex_);
-    return failedAlready_ ? std::nullopt : picture_;
+    std::lock_guard guard(work_->mutex_);
+    return work_->failedAlready_ ? std::nullopt : work_->picture_;
 }
 
 bool Feed::settled() const {
-    std::lock_guard guard(mutex_);
-    return failedAlready_ || (wanted_ && served_ == wanted_);
+    std::lock_guard guard(work_->mutex_);
+    return work_->failedAlready_ || (work_->wanted_ && work_->served_ == work_->wanted_);
 }
 
 double Feed::workSeconds() const {
-    std::lock_guard guard(mutex_);
-    return workSeconds_;
+    std::lock_guard guard(work_->mutex_);
+    return work_->workSeconds_;
 }
 
-void Feed::fail(Foundation::Error error) {
+void Feed::Work::fail(Foundation::Error error) {
     std::function<void(Foundation::Error)> failed;
     {
         std::lock_guard guard(mutex_);
@@ -148,7 +195,7 @@ void Feed::fail(Foundation::Error error) {
     if (failed) Dispatch::DispatchQueue::main().async([failed, error] { failed(error); });
 }
 
-tl::expected<std::shared_ptr<const std::string>, Foundation::Error> Feed::fetch(std::size_t index) {
+tl::expected<std::shared_ptr<const std::string>, Foundation::Error> Feed::Work::fetch(std::size_t index) {
     const Foundation::URL& url = parts_[index].url;
     if (url.isFileURL()) {
         std::ifstream in(url.path(), std::ios::binary);
@@ -202,7 +249,7 @@ tl::expected<std::shared_ptr<const std::string>, Foundation::Error> Feed::fetch(
     return std::move(*answer->result);
 }
 
-void Feed::run() {
+void Feed::Work::run() {
     std::unique_ptr<VideoDecoding::Decoder> decoder;
     std::size_t open = parts_.size();
     std::optional<VideoDecoding::Picture> current, pending;

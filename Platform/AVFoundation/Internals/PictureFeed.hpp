@@ -4,14 +4,12 @@
 #include "Platform/Foundation/Values/Error.hpp"
 #include "Platform/Foundation/Values/URL.hpp"
 
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 // The pictures of one player item: a worker thread fetches the media's parts
@@ -61,9 +59,9 @@ public:
     double workSeconds() const;
     // Whether every feed alive is settled.
     static bool allSettled();
-    // Runs, on the thread that stopped it, once the last feed alive has
-    // stopped and its worker has ended: the memory its decoding took is free
-    // by then. By default it hands the allocator's free pages back to the
+    // Runs, on the worker thread that ended last, once no feed is alive and
+    // every worker has ended: the memory their decoding took is free by
+    // then. By default it hands the allocator's free pages back to the
     // system on a utility queue (the decoding leaves most of them free, in
     // its worker's arena), one release at a time. Tests set their own.
     static void setAllStopped(std::function<void()> handler);
@@ -71,24 +69,12 @@ public:
     static void releaseFreeHeapSoon();
 
 private:
-    void run();
-    // The bytes of part `index`, or the error.
-    tl::expected<std::shared_ptr<const std::string>, Foundation::Error> fetch(std::size_t index);
-    void fail(Foundation::Error error);
-
-    const std::vector<Part> parts_;
-    const std::shared_ptr<PartCache> cache_;
-    std::function<void(Foundation::Error)> failed_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::optional<double> wanted_;
-    std::optional<double> served_; // the wanted time the picture answers
-    std::optional<VideoDecoding::Picture> picture_;
-    bool failedAlready_ = false;
-    bool stopping_ = false;
-    double workSeconds_ = 0;
-    std::function<void()> cancelFetch_;
-    std::thread worker_;
+    // What the worker shares with the feed. Stopping a feed only tells its
+    // worker to stop: the worker ends on its own time (after a decode under
+    // way) and the state goes with the last of them, so that no thread that
+    // drops a feed (the main thread, for a player item) waits for a decode.
+    struct Work;
+    std::shared_ptr<Work> work_;
 };
 
 } // namespace AVFoundation::PictureFeed

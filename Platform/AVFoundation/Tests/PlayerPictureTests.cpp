@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -290,7 +291,8 @@ TEST_F(PlayerPicture, ABundledMovieFileShowsItsPictures) {
 TEST(PictureFeedStop, TheFreeHeapGoesBackOnceTheLastFeedHasStoppedAndNotWhileOneDecodes) {
     const auto path = std::filesystem::temp_directory_path() / ("zave-feeds-" + std::to_string(::getpid()) + ".mp4");
     ASSERT_TRUE(MovieMaker::writeMovie(clip, path.string()));
-    int stops = 0;
+    // Workers end on their own threads, after their feeds are gone.
+    std::atomic<int> stops{0};
     PictureFeed::Feed::setAllStopped([&] { ++stops; });
     const std::vector<PictureFeed::Part> parts{{Foundation::URL::fileURLWithPath(path.string()), 0, 0}};
     auto started = [&] {
@@ -298,16 +300,29 @@ TEST(PictureFeedStop, TheFreeHeapGoesBackOnceTheLastFeedHasStoppedAndNotWhileOne
         feed->want(1.0);
         return feed;
     };
+    auto stoppedTimes = [&](int count) {
+        return TestSupport::pumpMainQueueUntil([&] { return stops.load() >= count; }, 20) && stops.load() == count;
+    };
     auto first = started(), second = started();
     EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return first->settled() && second->settled(); }, 20));
     ASSERT_TRUE(first->picture() && second->picture()) << "both decoded";
     first.reset();
-    EXPECT_EQ(stops, 0) << "a feed still decodes";
+    // The first worker has time to end; the second feed still decodes.
+    TestSupport::pumpMainQueueFor(0.3);
+    EXPECT_EQ(stops.load(), 0) << "a feed still decodes";
     second.reset();
-    EXPECT_EQ(stops, 1) << "the last feed stopped";
+    EXPECT_TRUE(stoppedTimes(1)) << "the last feed stopped";
     // Each time the feeds come and go again.
     started().reset();
-    EXPECT_EQ(stops, 2);
+    EXPECT_TRUE(stoppedTimes(2));
+    // A feed alive keeps the release back even when every worker of an
+    // earlier feed has ended.
+    auto third = started();
+    started().reset();
+    TestSupport::pumpMainQueueFor(0.3);
+    EXPECT_EQ(stops.load(), 2);
+    third.reset();
+    EXPECT_TRUE(stoppedTimes(3));
     PictureFeed::Feed::setAllStopped(&PictureFeed::Feed::releaseFreeHeapSoon);
     std::filesystem::remove(path);
 }
