@@ -183,22 +183,27 @@ struct DeviceScreenServer::Impl {
     // refresh: a change late in one refresh and one early in the next are
     // both shown) and, when its pixels changed, hands the picture to the
     // encoder. An unchanged screen costs a walk of the view tree, no drawing.
-    // False when the screen was already drawn in this refresh.
-    bool drawFrame() {
+    // When the screen was already drawn in this refresh: the seconds until
+    // the next one begins.
+    std::optional<double> drawFrame() {
         const auto now = std::chrono::steady_clock::now();
         const std::int64_t refresh = now.time_since_epoch() / kFrameInterval;
-        if (drawn && refresh == drawnRefresh) return false;
+        if (drawn && refresh == drawnRefresh) {
+            // Just past the start, so that the refresh is a new one then.
+            const auto next = kFrameInterval * (refresh + 1) + std::chrono::microseconds(100);
+            return std::chrono::duration<double>(next - now.time_since_epoch()).count();
+        }
         std::vector<std::shared_ptr<const void>> kept;
         const std::uint64_t digest = driver.screenDigest(kPictureScale, kept);
-        if (drawn && digest == drawnDigest) return true;
+        if (drawn && digest == drawnDigest) return std::nullopt;
         drawnDigest = digest;
         drawnDigestKept = std::move(kept);
         drawnRefresh = refresh;
         auto picture = driver.screenshot(kPictureScale);
-        if (!picture) return true;
+        if (!picture) return std::nullopt;
         if (drawn && drawn->width() == picture->width() && drawn->height() == picture->height() &&
             drawn->premultipliedARGB() == picture->premultipliedARGB())
-            return true;
+            return std::nullopt;
         drawn = picture;
         LaunchMarks::mark(LaunchMarks::Step::firstFrameDrawn);
         {
@@ -207,7 +212,7 @@ struct DeviceScreenServer::Impl {
             toEncodeDrawnAt = now;
         }
         pictureChanged.notify_all();
-        return true;
+        return std::nullopt;
     }
 
     // The encoder thread: PNG of each new picture, then a new version.

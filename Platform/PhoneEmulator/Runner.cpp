@@ -492,16 +492,16 @@ bool Runner::runUntil(const std::function<bool()>& done, double timeout) {
             laidOut = changes_.load();
             layout();
         }
-        bool framePending = false;
+        std::optional<double> frameDue;
         if (frameObserver_ && changes_.load() != observedChanges_) {
             const std::uint64_t seen = changes_.load();
-            if (frameObserver_()) observedChanges_ = seen;
-            else framePending = true;
+            frameDue = frameObserver_();
+            if (!frameDue) observedChanges_ = seen;
         }
         if (done()) return true;
         auto now = Dispatch::DispatchTime::now();
         if (!(now < deadline) || stopped_) return done();
-        auto step = now + (framePending ? 0.005 : 0.05);
+        auto step = now + (frameDue ? std::clamp(*frameDue, 0.0, 0.05) : 0.05);
         if (Dispatch::MainLoop::runOnce(step < deadline ? step : deadline)) {
             Dispatch::MainLoop::drain();
             ++changes_;

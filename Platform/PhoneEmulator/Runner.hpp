@@ -116,9 +116,11 @@ public:
     // Grows whenever an event or main-queue work may have changed the screen.
     std::uint64_t changeCount() const { return changes_.load(); }
     // Real time: called on the main thread after a step of the main loop
-    // that may have changed the screen, once it is laid out; answering false
-    // (not taken now) asks again after the next step.
-    void setFrameObserver(std::function<bool()> observer) { frameObserver_ = std::move(observer); }
+    // that may have changed the screen, once it is laid out. It answers
+    // nothing when it took the screen; else the seconds until it can (the
+    // next refresh), when it is asked again unless a step comes first.
+    using FrameObserver = std::function<std::optional<double>()>;
+    void setFrameObserver(FrameObserver observer) { frameObserver_ = std::move(observer); }
     // Real time: called on the main thread after every step of the main loop
     // (the system's own checks between the app's work, such as its memory use).
     void setStepObserver(std::function<void()> observer) { stepObserver_ = std::move(observer); }
@@ -146,7 +148,7 @@ private:
     bool viewTouchesCancelled_ = false;
     std::atomic<std::uint64_t> changes_{0};
     std::atomic<bool> stopped_{false};
-    std::function<bool()> frameObserver_;
+    FrameObserver frameObserver_;
     std::function<void()> stepObserver_;
     std::uint64_t observedChanges_ = ~std::uint64_t(0);
     CGRect savedScreen_;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +181,54 @@ TEST(DeviceScreen, APictureIsMadeOnlyWhenTheScreenChangedAndReachesAWaitingPage)
         EXPECT_GE(value, previous) << step << " follows the step before it";
         previous = value;
     }
+}
+
+// A screen is drawn at most once a refresh: a change that comes in a refresh
+// already drawn is drawn when the next one begins, with no more work to wake
+// the main loop.
+TEST(DeviceScreen, AChangeInARefreshAlreadyDrawnIsDrawnInTheNext) {
+    Runner runner(PhoneModel::standard(), Runner::Time::real);
+    Driver driver(runner);
+    ASSERT_TRUE(runner.launch(std::make_shared<SampleApp::AppDelegate>()));
+    DeviceScreenServer server(runner, 0);
+    ASSERT_NE(server.port(), 0);
+    auto button = driver.findByIdentifier("home.next");
+    ASSERT_TRUE(button);
+    const auto centre = driver.screenCenter(*button);
+    const int x = static_cast<int>((centre.x - button->bounds().width() / 2 + 4) * 2), y = static_cast<int>(centre.y * 2);
+    auto blueAt = [x, y](const std::string& png) {
+        auto decoded = ImageCodec::decode(Foundation::Data(std::vector<std::uint8_t>(png.begin(), png.end())));
+        return decoded ? std::optional<int>((*decoded)->pixel(x, y).blue) : std::nullopt;
+    };
+    std::atomic<bool> finished{false};
+    std::string picture;
+    std::thread page([&] {
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_read_timeout(30);
+        std::string version = "0";
+        if (auto answer = client.Get("/version?after=0")) version = answer->body;
+        // Two changes one right after the other: the first is drawn at once,
+        // the second (after that drawing) falls in the same refresh.
+        Dispatch::DispatchQueue::main().async([&] {
+            button->setBackgroundColor(UIColor(0, 0.5, 0, 1));
+            Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() + 0.002,
+                                                       [&] { button->setBackgroundColor(UIColor(0, 0, 0.5, 1)); });
+        });
+        // The pictures that follow, until the last change shows or none comes for a while.
+        for (int i = 0; i < 3; ++i) {
+            auto answer = client.Get(("/version?after=" + version).c_str());
+            if (!answer || answer->body == version) break;
+            version = answer->body;
+            if (auto png = client.Get("/screen.png")) picture = png->body;
+            if (blueAt(picture).value_or(0) > 100) break;
+        }
+        finished = true;
+    });
+    runner.runUntil([&] { return finished.load(); }, 90);
+    page.join();
+    const auto blue = blueAt(picture);
+    ASSERT_TRUE(blue) << "a picture followed the changes";
+    EXPECT_NEAR(*blue, 128, 2) << "the page shows the last change";
 }
 
 // The page's buttons reach the app as the system's events do: its delegate
