@@ -301,6 +301,11 @@ void Feed::Work::run() {
         for (;;) {
             if (pending && (!current || pending->time <= wanted + nearly)) current = std::exchange(pending, std::nullopt);
             if (pending || partEnded) break;
+            {
+                // A seek decodes many pictures: a stopped feed ends between them.
+                std::lock_guard guard(mutex_);
+                if (stopping_) return;
+            }
             auto next = decoder->next();
             if (!next) {
                 damage = next.error();
