@@ -77,6 +77,11 @@ struct Feed::Work {
     // The bytes of part `index`, or the error.
     tl::expected<std::shared_ptr<const std::string>, Foundation::Error> fetch(std::size_t index);
     void fail(Foundation::Error error);
+    // Whether the feed has stopped: the worker ends at the next of these checks.
+    bool stopped() const {
+        std::lock_guard guard(mutex_);
+        return stopping_;
+    }
 
     const std::vector<Part> parts_;
     const std::shared_ptr<PartCache> cache_;
@@ -97,6 +102,7 @@ Feed::Feed(std::vector<Part> parts, std::shared_ptr<PartCache> cache, std::funct
     {
         std::lock_guard guard(feedsMutex());
         ++runningWorkers;
+        liveFeeds().push_back(this);
     }
     auto worker = [work = work_]() mutable {
         work->run();
@@ -115,10 +121,9 @@ Feed::Feed(std::vector<Part> parts, std::shared_ptr<PartCache> cache, std::funct
     } catch (...) {
         std::lock_guard guard(feedsMutex());
         --runningWorkers;
+        std::erase(liveFeeds(), this);
         throw;
     }
-    std::lock_guard guard(feedsMutex());
-    liveFeeds().push_back(this);
 }
 
 bool Feed::allSettled() {
@@ -237,10 +242,8 @@ tl::expected<std::shared_ptr<const std::string>, Foundation::Error> Feed::Work::
     task->resume();
     // A stopping feed cancels the task; it does not wait for its answer.
     std::unique_lock lock(answer->mutex);
-    while (!answer->done.wait_for(lock, std::chrono::milliseconds(50), [&] { return answer->result.has_value(); })) {
-        std::lock_guard guard(mutex_);
-        if (stopping_) return tl::unexpected(mediaError(AVErrorCode::unknown, "stopped"));
-    }
+    while (!answer->done.wait_for(lock, std::chrono::milliseconds(50), [&] { return answer->result.has_value(); }))
+        if (stopped()) return tl::unexpected(mediaError(AVErrorCode::unknown, "stopped"));
     {
         std::lock_guard guard(mutex_);
         cancelFetch_ = nullptr;
@@ -274,10 +277,7 @@ void Feed::Work::run() {
             pending.reset();
             partEnded = false;
             auto bytes = fetch(index);
-            {
-                std::lock_guard guard(mutex_);
-                if (stopping_) return;
-            }
+            if (stopped()) return;
             if (!bytes) {
                 fail(bytes.error());
                 continue;
@@ -301,11 +301,8 @@ void Feed::Work::run() {
         for (;;) {
             if (pending && (!current || pending->time <= wanted + nearly)) current = std::exchange(pending, std::nullopt);
             if (pending || partEnded) break;
-            {
-                // A seek decodes many pictures: a stopped feed ends between them.
-                std::lock_guard guard(mutex_);
-                if (stopping_) return;
-            }
+            // A seek decodes many pictures: a stopped feed ends between them.
+            if (stopped()) return;
             auto next = decoder->next();
             if (!next) {
                 damage = next.error();
