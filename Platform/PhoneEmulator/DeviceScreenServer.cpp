@@ -9,6 +9,7 @@
 #include "Platform/Runtime/Settings.hpp"
 #include "Platform/UIKit/CGImage.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 #include <httplib.h>
@@ -34,8 +35,9 @@ namespace {
 constexpr auto kMainThreadWait = std::chrono::seconds(5);
 // The page's picture has this many pixels per point.
 constexpr int kPictureScale = 2;
-// The screen is drawn at most once a refresh of this length.
-constexpr auto kFrameInterval = std::chrono::microseconds(16667);
+// The screen is drawn at most once a refresh of this length, on the grid of
+// refreshes that animations step on.
+constexpr auto kFrameInterval = std::chrono::nanoseconds(UIScreen::refreshNanoseconds);
 // How long a request for a newer picture waits at most.
 constexpr double kLongPoll = 20;
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Platform/Dispatch/DispatchTime.hpp"
 #include "Platform/UIKit/Geometry.hpp"
+
+#include <cstdint>
 
 #include <memory>
 
@@ -11,6 +14,16 @@ namespace UIKit {
 class UIScreen {
 public:
     static UIScreen& main();
+
+    // The display shows a new picture at most once a refresh. Refreshes begin
+    // at whole multiples of this on the monotonic clock, the main clock's
+    // time base.
+    static constexpr std::uint64_t refreshNanoseconds = 16'667'000;
+    // The start of the refresh `time` falls in: the time a display link
+    // gives the frame being made.
+    static constexpr Dispatch::DispatchTime refreshStart(Dispatch::DispatchTime time) {
+        return Dispatch::DispatchTime(time.uptimeNanoseconds - time.uptimeNanoseconds % refreshNanoseconds);
+    }
 
     // Pixels per point.
     CGFloat scale() const;

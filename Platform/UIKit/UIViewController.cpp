@@ -37,11 +37,17 @@ bool coversPresenter(UIModalPresentationStyle style) {
     return style == UIModalPresentationStyle::fullScreen || style == UIModalPresentationStyle::currentContext;
 }
 
-// Runs `work` after a transition on the main clock, or at once.
-void afterTransition(bool animated, std::function<void()> work) {
+// A transition begins with the refresh it is asked in, as a display link
+// times the frame being made: its last step then falls on a refresh's start,
+// and the screen shows the transition's end in that refresh rather than one
+// refresh later.
+Dispatch::DispatchTime transitionBegins() { return UIScreen::refreshStart(Dispatch::DispatchTime::now()); }
+
+// Runs `work` at the end of a transition that began at `began` on the main
+// clock, or at once.
+void afterTransition(bool animated, Dispatch::DispatchTime began, std::function<void()> work) {
     if (animated && UIView::areAnimationsEnabled()) {
-        Dispatch::DispatchQueue::main().asyncAfter(
-            Dispatch::DispatchTime::now() + UIViewController::transitionDuration, std::move(work));
+        Dispatch::DispatchQueue::main().asyncAfter(began + UIViewController::transitionDuration, std::move(work));
     } else {
         work();
     }
@@ -54,7 +60,8 @@ void afterTransition(bool animated, std::function<void()> work) {
 // the views it still covers.
 class Leaving : public std::enable_shared_from_this<Leaving> {
 public:
-    static std::shared_ptr<Leaving> start(const std::shared_ptr<UIView>& view, UIModalTransitionStyle style) {
+    static std::shared_ptr<Leaving> start(const std::shared_ptr<UIView>& view, UIModalTransitionStyle style,
+                                          Dispatch::DispatchTime began) {
         auto leaving = std::make_shared<Leaving>();
         leaving->view_ = view;
         leaving->transform_ = view->transform();
@@ -69,7 +76,7 @@ public:
             leaving->recognizers_.emplace_back(recognizer, recognizer->isEnabled());
             recognizer->setEnabled(false);
         }
-        leaving->began_ = Dispatch::DispatchTime::now();
+        leaving->began_ = began;
         leaving->ends_ = leaving->began_ + UIViewController::transitionDuration;
         leaving->next();
         return leaving;
@@ -89,12 +96,13 @@ public:
     }
 
 private:
-    static constexpr double frameSeconds = 1.0 / 60;
-    // The next step comes a frame later, or at the transition's end if that
-    // is sooner; the step at the end is the last, so nothing stays waiting on
-    // the main clock once the transition is over.
+    // The next step comes as the next refresh begins, or at the transition's
+    // end if that is sooner; the step at the end is the last, so nothing stays
+    // waiting on the main clock once the transition is over.
     void next() {
-        Dispatch::DispatchQueue::main().asyncAfter(std::min(Dispatch::DispatchTime::now() + frameSeconds, ends_),
+        const auto nextRefresh = UIScreen::refreshStart(Dispatch::DispatchTime::now()) +
+                                 Dispatch::DispatchTimeInterval::nanoseconds(UIScreen::refreshNanoseconds);
+        Dispatch::DispatchQueue::main().asyncAfter(std::min(nextRefresh, ends_),
                                                    [self = shared_from_this()] { self->step(); });
     }
     void step() {
@@ -261,10 +269,11 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
         controller->beginAppearanceTransition(true, animated);
         if (covers) context(me)->beginAppearanceTransition(false, animated);
     }
-    afterTransition(animated, [me, controller, animated, completion = std::move(completion), covers, visible] {
+    auto finish = [me, controller, animated, completion = std::move(completion), covers, visible] {
         if (visible) me->finishPresentation(controller, animated, completion, covers);
         else if (completion) completion();
-    });
+    };
+    afterTransition(animated, transitionBegins(), std::move(finish));
 }
 
 void UIViewController::finishPresentation(const std::shared_ptr<UIViewController>& controller, bool,
@@ -289,10 +298,11 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
         top->beingDismissed_ = true;
         top->beginAppearanceTransition(false, animated);
         if (covered && context(me)->inWindow()) context(me)->beginAppearanceTransition(true, animated);
+        const auto began = transitionBegins();
         std::shared_ptr<Leaving> leaving;
         if (animated && UIView::areAnimationsEnabled() && top->view_ && top->view_->window())
-            leaving = Leaving::start(top->view_, top->modalTransitionStyle);
-        afterTransition(animated, [me, top, animated, completion = std::move(completion), covered, leaving] {
+            leaving = Leaving::start(top->view_, top->modalTransitionStyle, began);
+        afterTransition(animated, began, [me, top, animated, completion = std::move(completion), covered, leaving] {
             if (leaving) leaving->end();
             me->finishDismissal(top, animated, completion, covered);
         });

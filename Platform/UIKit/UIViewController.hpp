@@ -47,8 +47,9 @@ struct UIInterfaceOrientationMask {
 // Transitions: without animation, present and dismiss take effect before they
 // return (appearance calls, then the completion). With animation the links
 // and the will-calls change at once, and the did-calls, the removal of a
-// dismissed view and the completion follow after `transitionDuration` on the
-// main clock; meanwhile isBeingPresented / isBeingDismissed hold. Appearance
+// dismissed view and the completion follow `transitionDuration` after the start
+// of the refresh the transition began in (UIScreen::refreshStart), on the main
+// clock; meanwhile isBeingPresented / isBeingDismissed hold. Appearance
 // calls are made only for controllers whose views are in a window.
 class UIViewController : public UIResponder {
 public:

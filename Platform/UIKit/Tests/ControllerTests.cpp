@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIPasteboard.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
@@ -327,14 +328,17 @@ TEST(Presentation, AppearanceCallsFollowTheStyleAndTheClock) {
         auto window = showWindow(root);
         log.clear();
         int completions = 0;
+        // The transition is timed from the start of the refresh it began in.
+        const auto now = Dispatch::DispatchTime::now();
+        const double sinceRefresh = static_cast<double>(now.uptimeNanoseconds % UIScreen::refreshNanoseconds) / 1e9;
         root->present(modal, true, [&] { ++completions; });
         EXPECT_TRUE(modal->isBeingPresented());
         std::vector<std::string> will{"modal.willAppear"};
         if (c.coversRoot) will.push_back("root.willDisappear");
         EXPECT_EQ(log, will);
-        runner.advance(UIViewController::transitionDuration - 0.01);
+        runner.advance(UIViewController::transitionDuration - sinceRefresh - 0.001);
         EXPECT_EQ(completions, 0);
-        runner.advance(0.01);
+        runner.advance(0.001);
         EXPECT_EQ(completions, 1);
         EXPECT_FALSE(modal->isBeingPresented());
         std::vector<std::string> all = will;

@@ -1,6 +1,7 @@
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIFeedbackGenerator.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
@@ -113,6 +114,48 @@ TEST(UIViewController, AnAnimatedDismissalMovesThePresentedViewAwayAFrameAtATime
         EXPECT_EQ(view->transform(), CGAffineTransform::identity()) << "put back for a later presentation";
         EXPECT_EQ(view->alpha(), 1);
     }
+}
+
+TEST(UIViewController, ADismissalStepsOnTheDisplaysRefreshesFromTheRefreshItBeganIn) {
+    // Asked 7 ms into a refresh: each step of the leaving view is due as a
+    // refresh begins, and the end is the transition's length after the start
+    // of the refresh it was asked in, so that its last picture is shown then
+    // and not a refresh later.
+    auto window = std::make_shared<UIWindow>(CGRect(0, 0, 390, 844));
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    auto presented = std::make_shared<UIViewController>();
+    presented->modalPresentationStyle = UIModalPresentationStyle::overFullScreen;
+    root->present(presented, false);
+    Dispatch::MainClock::useManualTime();
+    const std::uint64_t refresh = UIScreen::refreshNanoseconds;
+    const auto now = Dispatch::DispatchTime::now();
+    const auto began = UIScreen::refreshStart(now);
+    EXPECT_EQ(began.uptimeNanoseconds % refresh, 0u);
+    EXPECT_LE(began, now);
+    EXPECT_LT(now.uptimeNanoseconds - began.uptimeNanoseconds, refresh);
+    Dispatch::MainClock::advance(Dispatch::DispatchTimeInterval::nanoseconds(
+        static_cast<std::int64_t>(refresh - (now.uptimeNanoseconds - began.uptimeNanoseconds) + 7'000'000)));
+    const auto asked = Dispatch::DispatchTime::now();
+    bool done = false;
+    root->dismiss(true, [&] { done = true; });
+    const auto ends = UIScreen::refreshStart(asked) + UIViewController::transitionDuration;
+    int steps = 0;
+    while (!done) {
+        auto deadline = Dispatch::MainClock::nextDeadline();
+        ASSERT_TRUE(deadline.has_value());
+        ASSERT_LE(*deadline, ends);
+        if (*deadline < ends) {
+            EXPECT_EQ(deadline->uptimeNanoseconds % refresh, 0u) << "step " << steps;
+        }
+        Dispatch::MainClock::advance(Dispatch::DispatchTime::now().distance(*deadline));
+        ++steps;
+    }
+    EXPECT_EQ(Dispatch::DispatchTime::now(), ends);
+    EXPECT_EQ(steps, 21) << "a step a refresh over 0.35 s, the last at the end";
+    EXPECT_EQ(presented->view()->superview(), nullptr);
+    EXPECT_EQ(Dispatch::MainClock::pendingCount(), 0u);
+    Dispatch::MainClock::useRealTime();
 }
 
 TEST(UIViewController, ALeavingViewSlidesWithItsBottomButtonsInPlace) {
