@@ -4,7 +4,6 @@
 #include "Platform/UIKit/Geometry.hpp"
 
 #include <cstdint>
-
 #include <memory>
 
 namespace UIKit {
