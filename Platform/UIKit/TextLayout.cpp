@@ -228,7 +228,12 @@ PangoLayout* makeLayout(const NSAttributedString& text, const TextLayoutOptions&
         std::size_t a = run.location, b = run.location + run.length;
         const auto& at = run.attributes;
         if (at.kern) widestSpacing = std::max(widestSpacing, std::abs(*at.kern));
-        if (at.font) insert(list, pango_attr_font_desc_new(describe(*at.font)), a, b);
+        if (at.font) {
+            // The attribute keeps its own copy of the description.
+            PangoFontDescription* description = describe(*at.font);
+            insert(list, pango_attr_font_desc_new(description), a, b);
+            pango_font_description_free(description);
+        }
         if (at.foregroundColor) {
             auto c = at.foregroundColor->extendedSRGB();
             insert(list, pango_attr_foreground_new(channel(c.red), channel(c.green), channel(c.blue)), a, b);
