@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -180,12 +181,16 @@ std::string familyListOf(const UIFont& font) {
     return kFallbackFamily;
 }
 
-PangoFontDescription* describe(const UIFont& font) {
-    PangoFontDescription* d = pango_font_description_new();
+// A font description owned by its holder: pango copies what it keeps.
+using FontDescription = std::unique_ptr<PangoFontDescription, decltype(&pango_font_description_free)>;
+
+FontDescription describe(const UIFont& font) {
+    FontDescription owned(pango_font_description_new(), &pango_font_description_free);
+    PangoFontDescription* d = owned.get();
     pango_font_description_set_family(d, familyListOf(font).c_str());
     pango_font_description_set_weight(d, static_cast<PangoWeight>(font.renderedWeight()));
     pango_font_description_set_absolute_size(d, font.pointSize() * PANGO_SCALE);
-    return d;
+    return owned;
 }
 
 guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
@@ -213,9 +218,7 @@ bool truncates(NSLineBreakMode mode) {
 PangoLayout* makeLayout(const NSAttributedString& text, const TextLayoutOptions& options, CGFloat width) {
     PangoLayout* layout = pango_layout_new(engine().context);
     pango_layout_set_text(layout, text.string().data(), static_cast<int>(text.string().size()));
-    PangoFontDescription* base = describe(*fontOr(nullptr, options));
-    pango_layout_set_font_description(layout, base);
-    pango_font_description_free(base);
+    pango_layout_set_font_description(layout, describe(*fontOr(nullptr, options)).get());
 
     PangoAttrList* list = pango_attr_list_new();
     auto defaultColor = options.color.extendedSRGB();
@@ -228,12 +231,7 @@ PangoLayout* makeLayout(const NSAttributedString& text, const TextLayoutOptions&
         std::size_t a = run.location, b = run.location + run.length;
         const auto& at = run.attributes;
         if (at.kern) widestSpacing = std::max(widestSpacing, std::abs(*at.kern));
-        if (at.font) {
-            // The attribute keeps its own copy of the description.
-            PangoFontDescription* description = describe(*at.font);
-            insert(list, pango_attr_font_desc_new(description), a, b);
-            pango_font_description_free(description);
-        }
+        if (at.font) insert(list, pango_attr_font_desc_new(describe(*at.font).get()), a, b);
         if (at.foregroundColor) {
             auto c = at.foregroundColor->extendedSRGB();
             insert(list, pango_attr_foreground_new(channel(c.red), channel(c.green), channel(c.blue)), a, b);
@@ -449,10 +447,8 @@ std::string familyList(const UIFont& font) { return familyListOf(font); }
 std::string faceFile(const UIFont& font, const std::string& text) {
     Engine& e = engine();
     std::lock_guard lock(e.mutex);
-    PangoFontDescription* d = describe(font);
     PangoLayout* layout = pango_layout_new(e.context);
-    pango_layout_set_font_description(layout, d);
-    pango_font_description_free(d);
+    pango_layout_set_font_description(layout, describe(font).get());
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     std::string file;
     // The face of the first run of glyphs.
@@ -485,10 +481,7 @@ void clearCache() {
 
 namespace {
 PangoFontMetrics* metricsFor(const UIFont& font) {
-    PangoFontDescription* d = describe(font);
-    PangoFontMetrics* m = pango_context_get_metrics(engine().context, d, pango_language_from_string("en"));
-    pango_font_description_free(d);
-    return m;
+    return pango_context_get_metrics(engine().context, describe(font).get(), pango_language_from_string("en"));
 }
 template <class F>
 CGFloat fontMetric(const UIFont& font, F get) {

@@ -70,9 +70,9 @@ public:
 
 private:
     // What the worker shares with the feed. Stopping a feed only tells its
-    // worker to stop: the worker ends on its own time (after the picture it
-    // is decoding) and the state goes with the last of them, so that no thread that
-    // drops a feed (the main thread, for a player item) waits for a decode.
+    // worker to stop: the worker ends on its own time (after the picture it is
+    // decoding) and the state goes with the last of them, so that no thread
+    // that drops a feed (the main thread, for a player item) waits for a decode.
     struct Work;
     std::shared_ptr<Work> work_;
 };

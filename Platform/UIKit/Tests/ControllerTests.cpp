@@ -330,7 +330,8 @@ TEST(Presentation, AppearanceCallsFollowTheStyleAndTheClock) {
         int completions = 0;
         // The transition is timed from the start of the refresh it began in.
         const auto now = Dispatch::DispatchTime::now();
-        const double sinceRefresh = static_cast<double>(now.uptimeNanoseconds % UIScreen::refreshNanoseconds) / 1e9;
+        const double sinceRefresh =
+            static_cast<double>(UIScreen::refreshStart(now).distance(now).totalNanoseconds().value_or(0)) / 1e9;
         root->present(modal, true, [&] { ++completions; });
         EXPECT_TRUE(modal->isBeingPresented());
         std::vector<std::string> will{"modal.willAppear"};
