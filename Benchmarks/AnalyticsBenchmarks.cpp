@@ -1,6 +1,11 @@
 // What dispatches cost with analytics on against off: two stores, one whose
-// analytics manager is set up with tasks for the action and one whose manager
-// is not, each given 1,000 dispatches in turns in one run. "ratio" is the
+// analytics manager is set up with tasks for the actions and one whose manager
+// is not, each given 1,000 dispatches in turns in one run. One pair counts a
+// number with a task on every dispatch: nearly all of its dispatch is the
+// hand-over of a job. The other holds a year-old user's app state and is set
+// up with the app's own tasks, and dispatches two of the app's actions that a
+// user sets off, each with its event, and every state-change task runs after
+// each of them. "ratio" is the
 // dispatching thread's CPU time; "process_cpu_ratio" the whole process's, with
 // the analytics jobs of the 1,000 dispatches waited for inside the step. The
 // jobs run on the analytics queue's thread, as in the app, also while waited
@@ -8,7 +13,11 @@
 // them with their hand-over from one thread to the other. The dispatching
 // thread's own part of that wait (going to sleep and waking) is reported as
 // "wait_thread_ms", and "ratio_without_wait" is "ratio" without it.
+#include "App/Logic/ClassDetails/ClassDetailsLogic.hpp"
+#include "App/Logic/LiveClass/LiveLogic.hpp"
+#include "App/Metrics/Metrics.hpp"
 #include "Benchmarks/Support/Alternate.hpp"
+#include "Benchmarks/Support/YearOldState.hpp"
 #include "Mivell/Sources/Components/Analytics/AnalyticsManager.hpp"
 #include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
@@ -18,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,12 +59,12 @@ struct QuietService final : Mivell::TrackingService {
     void updateUserInfo(const Tavlo::TavloDictionary&) override {}
 };
 
-using Store = Vornic::Store<CounterState, Dependencies>;
-
-std::unique_ptr<Store> makeStore(std::shared_ptr<Manager> manager) {
-    return std::make_unique<Store>(
-        std::vector<Vornic::Interceptor>{Mivell::analyticsInterceptor()}, [] { return CounterState(); },
-        [manager](Vornic::DispatchFunction, Store::GetState) {
+template <class State>
+std::unique_ptr<Vornic::Store<State, Dependencies>> makeStore(std::shared_ptr<Manager> manager, State initial) {
+    return std::make_unique<Vornic::Store<State, Dependencies>>(
+        std::vector<Vornic::Interceptor>{Mivell::analyticsInterceptor()},
+        [initial = std::move(initial)] { return initial; },
+        [manager](Vornic::DispatchFunction, typename Vornic::Store<State, Dependencies>::GetState) {
             auto dependencies = std::make_shared<Dependencies>();
             dependencies->manager = manager;
             return dependencies;
@@ -63,33 +73,25 @@ std::unique_ptr<Store> makeStore(std::shared_ptr<Manager> manager) {
 
 constexpr int dispatchesPerStep = 1000;
 
-bool dispatchMany(Store& store) {
-    for (int i = 0; i < dispatchesPerStep; ++i) {
-        auto promise = store.dispatch(Bump());
-        Dispatch::MainLoop::drain();
-        benchmark::DoNotOptimize(promise);
-    }
-    return true;
-}
-
-void DispatchWithAnalyticsOnAgainstOff(benchmark::State& state) {
+// 1,000 dispatches of `action(i)` on a store of `initial` whose manager is
+// off, against the same on a store whose manager `setUp` sets up.
+template <class State, class Action>
+void onAgainstOff(benchmark::State& state, State initial,
+                  const std::function<void(Mivell::AnalyticsManagerImpl&)>& setUp, Action action) {
     auto offManager = std::make_shared<Manager>();
     auto onManager = std::make_shared<Manager>();
-    onManager->analytics->setup(
-        {{std::make_shared<QuietService>()},
-         {std::make_shared<Mivell::TrackUserAction<CounterState, Bump>>(
-              "bumped", nullptr,
-              [](const CounterState& p, const CounterState& n, const Bump&) {
-                  return Tavlo::TavloDictionary{{"from", p.counter}, {"to", n.counter}};
-              }),
-          std::make_shared<Mivell::TrackUserActionWithStateChange<CounterState>>(
-              "changed", [](const CounterState& p, const CounterState& n) { return p.counter != n.counter; },
-              [](const CounterState&, const CounterState&, const Vornic::Dispatchable&) { return Tavlo::TavloDictionary{}; })},
-         Tavlo::TavloManager::noop(), true},
-        {});
-    auto off = makeStore(offManager);
-    auto on = makeStore(onManager);
+    setUp(*onManager->analytics);
+    auto off = makeStore(offManager, initial);
+    auto on = makeStore(onManager, std::move(initial));
     Dispatch::MainLoop::drain();
+    auto dispatchMany = [&action](auto& store) {
+        for (int i = 0; i < dispatchesPerStep; ++i) {
+            auto promise = store.dispatch(action(i));
+            Dispatch::MainLoop::drain();
+            benchmark::DoNotOptimize(promise);
+        }
+        return true;
+    };
 
     // The dispatching thread's share of the wait for the jobs: the app's
     // dispatching thread never waits for them, the step does only so that the
@@ -113,8 +115,54 @@ void DispatchWithAnalyticsOnAgainstOff(benchmark::State& state) {
     state.counters["ratio_without_wait"] =
         baselineMs > 0 ? (static_cast<double>(state.counters["subject_ms"]) - waitMs) / baselineMs : 0;
     state.counters["dispatches_per_step"] = dispatchesPerStep;
-    state.counters["counter"] = static_cast<double>(on->getState()->counter);
+}
+
+void DispatchWithAnalyticsOnAgainstOff(benchmark::State& state) {
+    onAgainstOff(
+        state, CounterState(),
+        [](Mivell::AnalyticsManagerImpl& analytics) {
+            analytics.setup(
+                {{std::make_shared<QuietService>()},
+                 {std::make_shared<Mivell::TrackUserAction<CounterState, Bump>>(
+                      "bumped", nullptr,
+                      [](const CounterState& p, const CounterState& n, const Bump&) {
+                          return Tavlo::TavloDictionary{{"from", p.counter}, {"to", n.counter}};
+                      }),
+                  std::make_shared<Mivell::TrackUserActionWithStateChange<CounterState>>(
+                      "changed", [](const CounterState& p, const CounterState& n) { return p.counter != n.counter; },
+                      [](const CounterState&, const CounterState&, const Vornic::Dispatchable&) {
+                          return Tavlo::TavloDictionary{};
+                      })},
+                 Tavlo::TavloManager::noop(),
+                 true},
+                {});
+        },
+        [](int) { return Bump(); });
 }
 BENCHMARK(DispatchWithAnalyticsOnAgainstOff)->Unit(benchmark::kMillisecond);
+
+// The app's tasks and the framework's built-in ones on a year-old user's
+// state, with the voice-over switch and the class type of the class details
+// changed in turns.
+void DispatchAppActionsWithAnalyticsOnAgainstOff(benchmark::State& state) {
+    using ClassType = ClassDetailsLogic::ClassType;
+    const AppState initial = Bench::yearOldState();
+    const Models::ZaveClass daily = initial.userData.courses->dailyClass->zaveClass;
+    onAgainstOff(
+        state, initial,
+        [](Mivell::AnalyticsManagerImpl& analytics) {
+            analytics.setup(
+                {{std::make_shared<QuietService>()}, Metrics::trackingTasks(), Tavlo::TavloManager::noop(), true});
+        },
+        [&daily](int i) -> Vornic::DispatchablePtr {
+            switch (i % 4) {
+            case 0: return std::make_shared<LiveLogic::SetVoiceOverEnabled>(true);
+            case 1: return std::make_shared<ClassDetailsLogic::SetCurrentClassType>(ClassType::daily(daily));
+            case 2: return std::make_shared<LiveLogic::SetVoiceOverEnabled>(false);
+            default: return std::make_shared<ClassDetailsLogic::SetCurrentClassType>(ClassType::course());
+            }
+        });
+}
+BENCHMARK(DispatchAppActionsWithAnalyticsOnAgainstOff)->Unit(benchmark::kMillisecond);
 
 } // namespace
