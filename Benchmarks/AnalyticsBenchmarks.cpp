@@ -2,17 +2,16 @@
 // analytics manager is set up with tasks for the actions and one whose manager
 // is not, each given 1,000 dispatches in turns in one run. One pair counts a
 // number with a task on every dispatch: nearly all of its dispatch is the
-// hand-over of a job. The other holds a year-old user's app state and is set
-// up with the app's own tasks, and dispatches two of the app's actions that a
-// user sets off, each with its event, and every state-change task runs after
-// each of them. "ratio" is the
-// dispatching thread's CPU time; "process_cpu_ratio" the whole process's, with
-// the analytics jobs of the 1,000 dispatches waited for inside the step. The
-// jobs run on the analytics queue's thread, as in the app, also while waited
-// for: the dispatching thread's figure leaves them out, the process's counts
-// them with their hand-over from one thread to the other. The dispatching
-// thread's own part of that wait (going to sleep and waking) is reported as
-// "wait_thread_ms", and "ratio_without_wait" is "ratio" without it.
+// hand-over of a job. The other holds a year-old user's app state, is set up
+// with the app's own tasks and dispatches two of the app's actions, each with
+// its event; every state-change task runs after each of them.
+// "ratio" is the dispatching thread's CPU time; "process_cpu_ratio" the whole
+// process's, with the analytics jobs of the 1,000 dispatches waited for inside
+// the step. The jobs run on the analytics queue's thread, as in the app, also
+// while waited for: the dispatching thread's figure leaves them out, the
+// process's counts them with their hand-over from one thread to the other. The
+// dispatching thread's own part of that wait (going to sleep and waking) is
+// reported as "wait_thread_ms", and "ratio_without_wait" is "ratio" without it.
 #include "App/Logic/ClassDetails/ClassDetailsLogic.hpp"
 #include "App/Logic/LiveClass/LiveLogic.hpp"
 #include "App/Metrics/Metrics.hpp"
@@ -27,7 +26,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,10 +72,11 @@ std::unique_ptr<Vornic::Store<State, Dependencies>> makeStore(std::shared_ptr<Ma
 constexpr int dispatchesPerStep = 1000;
 
 // 1,000 dispatches of `action(i)` on a store of `initial` whose manager is
-// off, against the same on a store whose manager `setUp` sets up.
-template <class State, class Action>
-void onAgainstOff(benchmark::State& state, State initial,
-                  const std::function<void(Mivell::AnalyticsManagerImpl&)>& setUp, Action action) {
+// off, against the same on a store whose manager `setUp` sets up; gives back
+// the latter store.
+template <class State, class SetUp, class Action>
+std::unique_ptr<Vornic::Store<State, Dependencies>> onAgainstOff(benchmark::State& state, State initial, SetUp setUp,
+                                                                 Action action) {
     auto offManager = std::make_shared<Manager>();
     auto onManager = std::make_shared<Manager>();
     setUp(*onManager->analytics);
@@ -115,10 +114,11 @@ void onAgainstOff(benchmark::State& state, State initial,
     state.counters["ratio_without_wait"] =
         baselineMs > 0 ? (static_cast<double>(state.counters["subject_ms"]) - waitMs) / baselineMs : 0;
     state.counters["dispatches_per_step"] = dispatchesPerStep;
+    return on;
 }
 
 void DispatchWithAnalyticsOnAgainstOff(benchmark::State& state) {
-    onAgainstOff(
+    auto on = onAgainstOff(
         state, CounterState(),
         [](Mivell::AnalyticsManagerImpl& analytics) {
             analytics.setup(
@@ -138,6 +138,7 @@ void DispatchWithAnalyticsOnAgainstOff(benchmark::State& state) {
                 {});
         },
         [](int) { return Bump(); });
+    state.counters["counter"] = static_cast<double>(on->getState()->counter);
 }
 BENCHMARK(DispatchWithAnalyticsOnAgainstOff)->Unit(benchmark::kMillisecond);
 
