@@ -98,7 +98,9 @@ int arenaCount() {
     std::vector<std::thread> running;
     for (int t = 0; t < threads; ++t)
         running.emplace_back([&] {
-            void* block = std::malloc(4096);
+            // Through a volatile pointer: an optimiser may otherwise drop
+            // an allocation that is never used, and the thread takes no arena.
+            void* volatile block = std::malloc(4096);
             allocated.count_down();
             done.wait();
             std::free(block);
