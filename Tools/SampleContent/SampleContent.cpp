@@ -235,6 +235,10 @@ std::string deploymentJSON(const Options& options) {
         poses.push_back(std::move(pose));
     }
     content["pose"] = std::move(poses);
+    // The poses at or below each level (pose i is of level (i - 1) % 4).
+    std::vector<std::vector<std::string>> posesUpToLevel(levels.size());
+    for (std::size_t i = 0; i < poseIds.size(); ++i)
+        for (std::size_t level = i % levels.size(); level < levels.size(); ++level) posesUpToLevel[level].push_back(poseIds[i]);
 
     Json positions = Json::array();
     for (std::size_t i = 0; i < positionIds.size(); ++i) {
@@ -275,9 +279,12 @@ std::string deploymentJSON(const Options& options) {
         }
         sequence["tags"] = std::move(sequenceTags);
         sequence["playlist"] = mediaURL(options, "sequences", id, "clip.m3u8");
+        // A sequence shows poses of its level or easier.
+        const auto levelIndex = static_cast<std::size_t>(std::find(levels.begin(), levels.end(), level) - levels.begin());
+        const auto& candidates = posesUpToLevel[std::min(levelIndex, levels.size() - 1)];
         Json sequencePoses = Json::array();
-        if (!poseIds.empty())
-            for (int k = transition ? 1 : draws.between(1, 5); k > 0; --k) sequencePoses.push_back(draws.pick(poseIds));
+        if (!candidates.empty())
+            for (int k = transition ? 1 : draws.between(1, 5); k > 0; --k) sequencePoses.push_back(draws.pick(candidates));
         sequence["poses"] = std::move(sequencePoses);
         // A plan has one slot per five minutes (see the skeletons below) and a
         // sequence fills a slot, so a class comes near its plan's length.

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 
 using Json = nlohmann::json;
 using Mivell::Models::RemoteContents::ExpirationType;
@@ -107,6 +108,27 @@ TEST(SampleDeployment, ReadsEveryKindIntoTheContainer) {
     }
     EXPECT_EQ(durations.size(), 3u);
     EXPECT_EQ(focuses.size(), container->focuses.size());
+}
+
+TEST(SampleDeployment, ASequenceShowsPosesOfItsLevelOrEasier) {
+    const std::vector<std::string> order = {"beginner", "novice", "intermediate", "advanced"};
+    auto rank = [&](const Json& level) {
+        return std::find(order.begin(), order.end(), level.get<std::string>()) - order.begin();
+    };
+    for (const std::string* text : {&sampleText(), &smallSampleText()}) {
+        const Json deployment = Json::parse(*text);
+        std::map<std::string, long> poseRank;
+        for (const auto& pose : deployment.at("pose")) poseRank[pose.at("_identifier").get<std::string>()] = rank(pose.at("level"));
+        int checked = 0;
+        for (const auto& sequence : deployment.at("sequence"))
+            for (const auto& pose : sequence.at("poses")) {
+                ASSERT_TRUE(poseRank.contains(pose.get<std::string>())) << pose;
+                EXPECT_LE(poseRank[pose.get<std::string>()], rank(sequence.at("level")))
+                    << sequence.at("_identifier") << " (" << sequence.at("level") << ") shows " << pose;
+                ++checked;
+            }
+        EXPECT_GT(checked, 0);
+    }
 }
 
 TEST(SampleDeployment, SortedListsFollowTheirOrders) {
