@@ -5,7 +5,10 @@
 #include "Platform/Runtime/Settings.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <string>
 #include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
@@ -79,6 +82,43 @@ TEST(Log, CapturingSinkTakesTheLinesAndFileSinkWritesUnderLogs) {
     text << file.rdbuf();
     EXPECT_NE(text.str().find("[default] Zave/debug: to the file"), std::string::npos) << text.str();
     EXPECT_EQ(text.str().find("captured"), std::string::npos);
+}
+
+TEST(Log, TheFileIsBoundedAndKeepsAFewEarlierFiles) {
+    const auto folder = Runtime::Sandbox::logs();
+    const std::string message(1000, 'x');
+    const std::uint64_t lines = 5 * Runtime::Log::kLogFileBytes / message.size();
+    for (std::uint64_t i = 0; i < lines; ++i)
+        Runtime::Log::write(Runtime::Log::Level::debug, "Zave", "bulk", std::to_string(i) + " " + message);
+    std::vector<std::string> names;
+    std::uint64_t total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+        EXPECT_LE(entry.file_size(), Runtime::Log::kLogFileBytes) << names.back();
+        total += entry.file_size();
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"zave.1.log", "zave.2.log", "zave.3.log", "zave.log"}));
+    EXPECT_GT(total, 3 * Runtime::Log::kLogFileBytes) << "only whole earlier files are dropped";
+    // The newest line is in zave.log, and the older files hold older lines.
+    auto firstNumber = [&](const char* name) {
+        std::ifstream file(folder / name);
+        std::string line;
+        std::getline(file, line);
+        const auto at = line.find("Zave/bulk: ");
+        return at == std::string::npos ? -1L : std::stol(line.substr(at + 11));
+    };
+    EXPECT_LT(firstNumber("zave.3.log"), firstNumber("zave.2.log"));
+    EXPECT_LT(firstNumber("zave.1.log"), firstNumber("zave.log"));
+    std::ifstream newest(folder / "zave.log");
+    std::stringstream text;
+    text << newest.rdbuf();
+    EXPECT_NE(text.str().find(std::to_string(lines - 1) + " x"), std::string::npos);
+
+    // A file removed while open is made again.
+    std::filesystem::remove(folder / "zave.log");
+    Runtime::Log::write(Runtime::Log::Level::notice, "Zave", "test", "after removal");
+    EXPECT_TRUE(std::filesystem::exists(folder / "zave.log"));
 }
 
 TEST(Log, FileLinesCarryUtcTimeWhateverTheTimeZone) {
