@@ -12,7 +12,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <fcntl.h>
 #include <sys/epoll.h>
+#include <sys/file.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -24,8 +26,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -73,6 +77,29 @@ void initializeCurlOnce() {
         return true;
     }();
     (void)done;
+}
+
+// A download writes to tmp/download-*.tmp of the sandbox and holds a lock on
+// it while it does. A file no download holds was left by a process that
+// ended in the middle of one: each sandbox's folder is swept of them once,
+// before this process's first download there.
+std::filesystem::path downloadsFolder() {
+    const auto folder = Runtime::Sandbox::root() / "tmp";
+    static std::mutex mutex;
+    static std::set<std::filesystem::path> swept;
+    std::lock_guard lock(mutex);
+    if (!swept.insert(folder).second) return folder;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with("download-") || !name.ends_with(".tmp")) continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        std::error_code ignored;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) std::filesystem::remove(it->path(), ignored);
+        ::close(fd);
+    }
+    return folder;
 }
 
 // libcurl's default CA bundle. libcurl keeps the store it
@@ -286,6 +313,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
 
     explicit Engine(URLSessionConfiguration config) : configuration(std::move(config)) {
         initializeCurlOnce();
+        (void)downloadsFolder();
         multi = curl_multi_init();
         epollFd = epoll_create1(EPOLL_CLOEXEC);
         timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
@@ -812,13 +840,14 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         CURL* easy = transfer->easy;
 
         if (task->download) {
-            std::error_code ec;
-            const auto folder = Runtime::Sandbox::root() / "tmp";
-            ec = Runtime::Sandbox::createPrivateDirectories(folder);
+            const auto folder = downloadsFolder();
+            (void)Runtime::Sandbox::createPrivateDirectories(folder);
             static std::atomic<std::uint64_t> counter{0};
             transfer->filePath = folder / ("download-" + std::to_string(task->identifier) + "-" +
                                            std::to_string(std::random_device()()) + "-" + std::to_string(counter++) + ".tmp");
             transfer->file = std::fopen(transfer->filePath.c_str(), "wb");
+            // Held until the file is closed: the sweep of another process leaves it.
+            if (transfer->file) (void)::flock(::fileno(transfer->file), LOCK_EX | LOCK_NB);
             if (!transfer->file) {
                 idleHandles.push_back(easy);
                 return fault(URLError::Code::cannotCreateFile, transfer->filePath.string());

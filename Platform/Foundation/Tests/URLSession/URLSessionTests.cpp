@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -291,6 +295,28 @@ TEST_F(URLSessionTest, DownloadsToATemporaryFileRemovedAfterTheCompletion) {
     EXPECT_EQ(lastProgress, static_cast<std::int64_t>(payload.size()));
     TestSupport::pumpMainQueueUntil([&] { return !std::filesystem::exists(location); }, 2);
     EXPECT_FALSE(std::filesystem::exists(location));
+}
+
+TEST_F(URLSessionTest, DownloadFilesLeftByAnEndedProcessAreSweptAndLiveOnesKept) {
+    const auto folder = Runtime::Sandbox::root() / "tmp";
+    std::filesystem::create_directories(folder);
+    auto make = [&](const char* name) {
+        std::ofstream(folder / name) << "partial";
+        return folder / name;
+    };
+    const auto left = make("download-7-123-0.tmp");
+    const auto unrelated = make("notes.tmp");
+    // A download of another process sharing the sandbox holds its file.
+    const auto live = make("download-9-456-1.tmp");
+    const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    auto session = URLSession::make(trusting());
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(unrelated));
+    ::close(held);
 }
 
 TEST_F(URLSessionTest, CancelStopsARunningTaskOnce) {
