@@ -124,7 +124,10 @@ void ConfirmFeedback::updateState(AppState& state) const {
     auto& course = courses.startedCourses.wrappedValue.at(*focusId);
     course.progress += 1;
     course.lastClassDate = now;
-    if (course.progress < CourseData::classesPerCourse) return;
+    // Only the class that brings the course to its end completes it: one
+    // played after that (resumed from before the course ended) does not
+    // complete it again.
+    if (course.progress != CourseData::classesPerCourse) return;
     auto& completed = courses.completedCourses.wrappedValue;
     if (auto found = completed.find(course.focusId); found != completed.end()) {
         found->second.times += 1;

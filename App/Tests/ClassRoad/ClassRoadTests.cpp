@@ -291,6 +291,24 @@ TEST(ClassRoad, TheHistoryIsKeptWithoutACurrentCourse) {
     EXPECT_EQ(road.dispatched<ReviewTrigger::ProcessTrigger>().size(), 1u);
 }
 
+TEST(ClassRoad, AClassOfACourseThatHasEndedDoesNotCompleteItAgain) {
+    // The course ended (its last class, or the staff's completion), another
+    // one started, and a class of the first, resumed, is then finished.
+    AppState state = readyState();
+    startCourse(state, calm(), Models::CourseData::classesPerCourse);
+    state.userData.courses.mutate().completedCourses.wrappedValue.emplace(
+        calm(), Models::CourseData::CompletedCourses{calm(), 1, at(8, 0, 1)});
+    startCourse(state, other(), 0);
+    Models::ZaveClass resumed;
+    resumed.focusId = calm();
+    state.uiState.classDetail.currentClassType = DetailType{DetailType::Course{resumed}};
+    ClassFeedbackLogic::ConfirmFeedback(Context{}, at(9)).updateState(state);
+    const auto& courses = *state.userData.courses;
+    EXPECT_EQ(courses.completedCourses.wrappedValue.at(calm()).times, 1);
+    EXPECT_EQ(courses.completedCourses.wrappedValue.at(calm()).lastCompletionDate, at(8, 0, 1));
+    EXPECT_FALSE(courses.completedCourses.wrappedValue.contains(other()));
+}
+
 TEST(ClassRoad, TheLastCourseClassCountsTheCompletionOnce) {
     struct Case {
         std::int64_t progress;
