@@ -129,7 +129,8 @@ CGRect UIPickerView::componentFrame(long component) {
     }
     if (component < 0 || component >= components) return {};
     CGFloat share = flexible ? std::max<CGFloat>(0, bounds().width() - fixed) / static_cast<CGFloat>(flexible) : 0;
-    CGFloat x = 0;
+    // Columns of fixed widths only are centred as a group.
+    CGFloat x = flexible ? 0 : std::max<CGFloat>(0, (bounds().width() - fixed) / 2);
     for (long c = 0; c < component; ++c) x += widths[static_cast<std::size_t>(c)].value_or(share);
     return {x, 0, widths[static_cast<std::size_t>(component)].value_or(share), bounds().height()};
 }

@@ -93,6 +93,9 @@ void UIScrollView::setScrollEnabled(bool enabled) {
 }
 
 void UIScrollView::applyOffset(CGPoint offset) {
+    // An offset that is not a number (from a touch or a delegate's sum gone
+    // wrong) would hide the content until the view is made again.
+    if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) return;
     if (offset == contentOffset()) return;
     auto b = bounds();
     b.origin = offset;

@@ -288,11 +288,35 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
     if (presented_) {
         auto top = presented_;
         if (top->beingDismissed_) {
+            // The dismissal under way ends it; the caller hears of that end.
             warn("Attempt to dismiss a view controller that is already being dismissed");
+            if (completion) top->dismissalWaiters_.push_back(std::move(completion));
             return;
         }
-        // Everything above goes with it.
-        if (top->presented_) top->dismiss(false);
+        const bool animates = animated && UIView::areAnimationsEnabled();
+        // Everything above goes with it. The screen on top is the one seen
+        // leaving; those between it and this one go at once, unseen under it.
+        std::shared_ptr<UIView> seenLeaving;
+        UIModalTransitionStyle seenStyle = top->modalTransitionStyle;
+        if (top->presented_) {
+            auto topmost = top->presented_;
+            while (topmost->presented_) topmost = topmost->presented_;
+            std::shared_ptr<UIView> container;
+            if (animates && topmost->view_ && topmost->view_->window()) {
+                seenLeaving = topmost->view_;
+                seenStyle = topmost->modalTransitionStyle;
+                container = seenLeaving->superview();
+            }
+            top->dismiss(false);
+            if (seenLeaving && container) {
+                container->addSubview(seenLeaving);
+                if (top->view_ && top->view_->window()) top->view_->removeFromSuperview();
+            } else {
+                seenLeaving = nullptr;
+            }
+        } else if (animates && top->view_ && top->view_->window()) {
+            seenLeaving = top->view_;
+        }
         auto me = self(this);
         bool covered = coversPresenter(top->modalPresentationStyle);
         top->beingDismissed_ = true;
@@ -300,12 +324,14 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
         if (covered && context(me)->inWindow()) context(me)->beginAppearanceTransition(true, animated);
         const auto began = transitionBegins();
         std::shared_ptr<Leaving> leaving;
-        if (animated && UIView::areAnimationsEnabled() && top->view_ && top->view_->window())
-            leaving = Leaving::start(top->view_, top->modalTransitionStyle, began);
-        afterTransition(animated, began, [me, top, animated, completion = std::move(completion), covered, leaving] {
-            if (leaving) leaving->end();
-            me->finishDismissal(top, animated, completion, covered);
-        });
+        if (seenLeaving) leaving = Leaving::start(seenLeaving, seenStyle, began);
+        const bool borrowed = seenLeaving && seenLeaving != top->view_;
+        afterTransition(animated, began,
+                        [me, top, animated, completion = std::move(completion), covered, leaving, borrowed, seenLeaving] {
+                            if (leaving) leaving->end();
+                            if (borrowed) seenLeaving->removeFromSuperview();
+                            me->finishDismissal(top, animated, completion, covered);
+                        });
         return;
     }
     if (auto presenting = presenting_.lock()) {
@@ -324,6 +350,7 @@ void UIViewController::finishDismissal(const std::shared_ptr<UIViewController>& 
     top->endAppearanceTransition();
     if (covered) context(self(this))->endAppearanceTransition();
     if (completion) completion();
+    for (auto& waiting : std::exchange(top->dismissalWaiters_, {})) waiting();
 }
 
 void UIViewController::addChild(const std::shared_ptr<UIViewController>& child) {

@@ -181,6 +181,9 @@ private:
     bool appearanceAnimated_ = false;
     bool beingPresented_ = false;
     bool beingDismissed_ = false;
+    // Completions of dismissals asked while this one was already being
+    // dismissed: called when it is gone.
+    std::vector<std::function<void()>> dismissalWaiters_;
     bool movingToParent_ = false;
     bool movingFromParent_ = false;
     int statusBarUpdates_ = 0;

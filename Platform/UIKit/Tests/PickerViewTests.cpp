@@ -237,3 +237,23 @@ TEST(PickerView, ABandMarksTheMiddleRow) {
     EXPECT_FALSE(grey(150, 60)) << "not behind the other rows";
     EXPECT_FALSE(grey(150, 140));
 }
+
+TEST(PickerView, ColumnsOfFixedWidthsAreCentredAsAGroup) {
+    struct FixedWheels : Wheels {
+        std::optional<CGFloat> widthForComponent(UIPickerView&, long) override { return 60; }
+    };
+    ListScreen screen;
+    auto wheels = std::make_shared<FixedWheels>();
+    auto picker = std::make_shared<UIPickerView>(CGRect(0, 100, 300, 200));
+    picker->dataSource = wheels;
+    picker->delegate = wheels;
+    screen.root->view()->addSubview(picker);
+    screen.runner.layout();
+    ASSERT_NE(picker->viewForRow(0, 0), nullptr);
+    ASSERT_NE(picker->viewForRow(0, 1), nullptr);
+    EXPECT_EQ(picker->viewForRow(0, 0)->frame(), (CGRect{90, 80, 60, 40}));
+    EXPECT_EQ(picker->viewForRow(0, 1)->frame(), (CGRect{150, 80, 60, 40}));
+    // A touch left of the group reaches no wheel.
+    screen.driver.tap(CGPoint{40, 100 + 120});
+    EXPECT_TRUE(wheels->picks.empty());
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace UIKit;
 
 namespace {
@@ -53,6 +55,26 @@ TEST(ScrollView, OffsetsStayWithinTheContentAndItsInsets) {
     s.screen.driver.pan("scroller", {0, -300}, 3000);
     s.screen.advance(5);
     EXPECT_EQ(s.view->contentOffset(), (CGPoint{0, 1630}));
+}
+
+TEST(ScrollView, AnOffsetThatIsNotANumberIsNeverTaken) {
+    Scroller s;
+    s.view->setContentOffset({0, 600});
+    for (CGPoint offset : {CGPoint{NAN, NAN}, CGPoint{0, INFINITY}, CGPoint{-INFINITY, 10}}) {
+        s.view->setContentOffset(offset);
+        EXPECT_EQ(s.view->contentOffset(), (CGPoint{0, 600}));
+    }
+    // A drag whose finger goes to a point that is not a number.
+    s.screen.runner.touchesBegan({{1, {100, 300}}});
+    s.screen.runner.advance(0.05);
+    s.screen.runner.touchesMoved({{1, {100, 200}}});
+    s.screen.runner.advance(0.05);
+    s.screen.runner.touchesMoved({{1, {NAN, NAN}}});
+    s.screen.runner.touchesEnded({{1, {NAN, NAN}}});
+    s.screen.advance(3);
+    const CGPoint offset = s.view->contentOffset();
+    EXPECT_TRUE(std::isfinite(offset.x) && std::isfinite(offset.y)) << offset.x << " " << offset.y;
+    EXPECT_NE(s.screen.driver.findByIdentifier("scroller"), nullptr);
 }
 
 TEST(ScrollView, AnimatedOffsetMovesWithTheClockAndThenReportsItsEnd) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace UIKit;
@@ -114,6 +115,52 @@ TEST(UIViewController, AnAnimatedDismissalMovesThePresentedViewAwayAFrameAtATime
         EXPECT_EQ(view->transform(), CGAffineTransform::identity()) << "put back for a later presentation";
         EXPECT_EQ(view->alpha(), 1);
     }
+}
+
+TEST(UIViewController, DismissingAStackTheTopScreenLeavesAndTheOnesUnderItGoUnseen) {
+    auto window = std::make_shared<UIWindow>(CGRect(0, 0, 390, 844));
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    auto first = std::make_shared<UIViewController>();
+    auto second = std::make_shared<UIViewController>();
+    for (auto& presented : {first, second}) presented->modalPresentationStyle = UIModalPresentationStyle::overFullScreen;
+    root->present(first, false);
+    first->present(second, false);
+    auto bottom = first->view(), top = second->view();
+    Dispatch::MainClock::useManualTime();
+    bool completed = false;
+    root->dismiss(true, [&] { completed = true; });
+    EXPECT_EQ(bottom->superview(), nullptr) << "the screen under the top one goes at once";
+    Dispatch::MainClock::advance(0.15);
+    EXPECT_EQ(top->window(), window) << "the top screen is the one seen leaving";
+    EXPECT_GT(top->transform().ty, 0);
+    EXPECT_EQ(bottom->transform(), CGAffineTransform::identity());
+    EXPECT_FALSE(completed);
+    Dispatch::MainClock::advance(UIViewController::transitionDuration);
+    Dispatch::MainClock::useRealTime();
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(top->superview(), nullptr);
+    EXPECT_EQ(top->transform(), CGAffineTransform::identity());
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(first->presentedViewController(), nullptr);
+}
+
+TEST(UIViewController, ADismissalAskedAgainWhileUnderWayCompletesWithIt) {
+    auto window = std::make_shared<UIWindow>(CGRect(0, 0, 390, 844));
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    auto presented = std::make_shared<UIViewController>();
+    root->present(presented, false);
+    Dispatch::MainClock::useManualTime();
+    std::vector<std::string> done;
+    Runtime::Log::setSink([](const Runtime::Log::Entry&) {});
+    root->dismiss(true, [&] { done.push_back("first"); });
+    presented->dismiss(true, [&] { done.push_back("again"); });
+    Runtime::Log::resetSink();
+    EXPECT_TRUE(done.empty());
+    Dispatch::MainClock::advance(UIViewController::transitionDuration);
+    Dispatch::MainClock::useRealTime();
+    EXPECT_EQ(done, (std::vector<std::string>{"first", "again"}));
 }
 
 TEST(UIViewController, ADismissalStepsOnTheDisplaysRefreshesFromTheRefreshItBeganIn) {
