@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -27,6 +28,12 @@ struct ManualTimers {
     std::map<std::uint64_t, std::uint64_t> deadlines;                                  // id → deadline
     std::map<std::size_t, std::function<void(double)>> observers;
     std::size_t lastObserver = 0;
+    // Under real time, the main queue's delayed work waits on the timer
+    // thread: its deadlines by a token of its own, and the token of each
+    // timer id, so that what is still to come can be told.
+    std::map<std::uint64_t, std::uint64_t> realDeadlines; // token → deadline
+    std::map<std::uint64_t, std::uint64_t> realTokens;    // timer id → token
+    std::uint64_t lastToken = 0;
 };
 
 ManualTimers& manualTimers() {
@@ -63,11 +70,40 @@ std::uint64_t Internal::addMainTimer(DispatchTime deadline, std::function<void()
             return id;
         }
     }
-    return addTimer(deadline, std::move(fire));
+    std::uint64_t token;
+    auto timerId = std::make_shared<std::atomic<std::uint64_t>>(0);
+    {
+        std::lock_guard lock(t.mutex);
+        token = ++t.lastToken;
+        t.realDeadlines.emplace(token, deadline.uptimeNanoseconds);
+    }
+    const std::uint64_t id = addTimer(deadline, [token, timerId, fire = std::move(fire)] {
+        {
+            ManualTimers& timers = manualTimers();
+            std::lock_guard lock(timers.mutex);
+            timers.realDeadlines.erase(token);
+            if (const std::uint64_t known = timerId->load()) timers.realTokens.erase(known);
+        }
+        fire();
+    });
+    std::lock_guard lock(t.mutex);
+    timerId->store(id);
+    // Unless it has fired already.
+    if (t.realDeadlines.contains(token)) t.realTokens.emplace(id, token);
+    return id;
 }
 
 bool Internal::removeAnyTimer(std::uint64_t id) {
-    if ((id & kManualBit) == 0) return removeTimer(id);
+    if ((id & kManualBit) == 0) {
+        const bool removed = removeTimer(id);
+        ManualTimers& t = manualTimers();
+        std::lock_guard lock(t.mutex);
+        if (auto it = t.realTokens.find(id); it != t.realTokens.end()) {
+            if (removed) t.realDeadlines.erase(it->second);
+            t.realTokens.erase(it);
+        }
+        return removed;
+    }
     std::function<void()> dropped;
     ManualTimers& t = manualTimers();
     std::lock_guard lock(t.mutex);
@@ -155,6 +191,17 @@ std::optional<DispatchTime> MainClock::nextDeadline() {
     std::lock_guard lock(t.mutex);
     if (t.entries.empty()) return std::nullopt;
     return DispatchTime(t.entries.begin()->first.first);
+}
+
+std::optional<DispatchTime> MainClock::nextDelayedWork() {
+    ManualTimers& t = manualTimers();
+    std::lock_guard lock(t.mutex);
+    std::optional<std::uint64_t> earliest;
+    if (!t.entries.empty()) earliest = t.entries.begin()->first.first;
+    for (const auto& [token, deadline] : t.realDeadlines)
+        if (!earliest || deadline < *earliest) earliest = deadline;
+    if (!earliest) return std::nullopt;
+    return DispatchTime(*earliest);
 }
 
 std::size_t MainClock::addAdvanceObserver(std::function<void(double)> observer) {

@@ -38,6 +38,9 @@ void advance(double seconds);
 std::size_t pendingCount();
 // The earliest deadline of that work.
 std::optional<DispatchTime> nextDeadline();
+// The earliest deadline of any delayed main-queue work still waiting, under
+// manual or real time (any thread may ask).
+std::optional<DispatchTime> nextDelayedWork();
 
 // Called with the seconds of every advance (for clocks that follow the main
 // one, such as a media clock); returns a token for removal.

@@ -9,6 +9,7 @@
 #include "Platform/Runtime/Settings.hpp"
 #include "Platform/UIKit/CGImage.hpp"
 #include "Platform/UIKit/ImageCodec.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <future>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -38,8 +41,22 @@ constexpr int kPictureScale = 2;
 // The screen is drawn at most once a refresh of this length, on the grid of
 // refreshes that animations step on.
 constexpr auto kFrameInterval = std::chrono::nanoseconds(UIScreen::refreshNanoseconds);
+// How long the user stays in the app an outside address was handed to (the
+// browser, the store, mail, the settings) before coming back.
+constexpr double kAwayInOtherApp = 1.5;
+// On a stop signal, main-queue work falling due within this many seconds
+// still runs.
+constexpr double kStopGrace = 1.0;
 // How long a request for a newer picture waits at most.
 constexpr double kLongPoll = 20;
+// How many such requests wait at once: a newer one answers the oldest at
+// once, so that polls a page left behind (a closed tab, a cut connection: the
+// server only finds out when it answers) never hold the threads that touches
+// and typing need. A page keeps one poll waiting.
+constexpr std::size_t kWaitingPolls = 3;
+// The server's threads: one a connection while it lasts (a browser keeps up
+// to six), beside the waiting polls.
+constexpr std::size_t kServerThreads = 16;
 
 std::string page(CGSize size) {
     std::string w = std::to_string(static_cast<int>(size.width)), h = std::to_string(static_cast<int>(size.height));
@@ -52,6 +69,7 @@ button { margin: 0 8px 12px 0; }
 </style></head>
 <body>
 <div><button id="shake">Shake</button><button id="memoryWarning">Memory warning</button><button id="background">Background</button><button id="foreground">Foreground</button></div>
+<div id="opened" role="status" style="min-height: 1.4em; margin: 0 0 8px 0; color: #9fd"></div>
 <img id="screen" src="/screen.png?v=0" width=")" + w + R"(" height=")" + h + R"(" draggable="false" tabindex="0" alt="Phone screen">
 <script>
 let W = )" + w + R"(, H = )" + h + R"(;
@@ -74,7 +92,21 @@ img.addEventListener('load', () => {
 });
 window.addEventListener('resize', fit);
 fit();
-let version = 0, down = false, chain = Promise.resolve();
+let version = 0, down = false, chain = Promise.resolve(), opened = null, openedTimer = null;
+// An outside address the app handed on: a phone opens it in the app it
+// belongs to, and the user comes back; the page says which.
+function noteOpened(header) {
+  if (!header) return;
+  const space = header.indexOf(' ');
+  const count = header.slice(0, space), address = header.slice(space + 1);
+  if (opened !== null && count !== opened && address) {
+    const notice = document.getElementById('opened');
+    notice.textContent = 'Opened in another app: ' + address;
+    clearTimeout(openedTimer);
+    openedTimer = setTimeout(() => { notice.textContent = ''; }, 6000);
+  }
+  opened = count;
+}
 function post(path) {
   chain = chain.then(() => fetch(path, {method: 'POST', headers: {'X-Zave-Screen': '1'}})).catch(() => {});
   return chain;
@@ -86,6 +118,7 @@ async function follow() {
     try {
       const answer = await fetch('/version?after=' + version, {cache: 'no-store'});
       if (!answer.ok) { await pause(250); continue; }
+      noteOpened(answer.headers.get('X-Zave-Opened'));
       const v = parseInt(await answer.text(), 10);
       if (v !== version) { version = v; img.src = '/screen.png?v=' + v; }
     } catch (e) { await pause(500); }
@@ -247,12 +280,34 @@ struct DeviceScreenServer::Impl {
         }
     }
 
+    // The last outside address the app handed on and how many it has, for
+    // the page (under pictureMutex).
+    std::string openedURL;
+    std::uint64_t openedCount = 0;
+
+    // Polls waiting now (their tickets, oldest first), and those a newer
+    // poll released; both under pictureMutex.
+    std::set<std::uint64_t> waitingPolls, releasedPolls;
+    std::uint64_t nextPoll = 0;
+
     // Waits (off the main thread) until there is a picture newer than
-    // `after`, at most `seconds`; the version then current.
+    // `after`, at most `seconds`, or until kWaitingPolls newer polls wait;
+    // the version then current.
     std::uint64_t waitForVersion(std::uint64_t after, double seconds) {
         std::unique_lock lock(pictureMutex);
-        pictureChanged.wait_for(lock, std::chrono::duration<double>(seconds),
-                                [&] { return stopping.load() || version > after; });
+        const std::uint64_t ticket = nextPoll++;
+        const std::uint64_t openedBefore = openedCount;
+        waitingPolls.insert(ticket);
+        if (waitingPolls.size() > kWaitingPolls) {
+            releasedPolls.insert(*waitingPolls.begin());
+            waitingPolls.erase(waitingPolls.begin());
+            pictureChanged.notify_all();
+        }
+        pictureChanged.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+            return stopping.load() || version > after || releasedPolls.contains(ticket) || openedCount != openedBefore;
+        });
+        waitingPolls.erase(ticket);
+        releasedPolls.erase(ticket);
         return version;
     }
 
@@ -322,6 +377,7 @@ struct DeviceScreenServer::Impl {
                 };
                 response.set_header("X-Zave-Drawn", ns(versionDrawnAt));
                 response.set_header("X-Zave-Encoded", ns(versionEncodedAt));
+                response.set_header("X-Zave-Opened", std::to_string(openedCount) + " " + openedURL);
             }
             response.set_content(std::to_string(current), "text/plain");
         });
@@ -356,14 +412,16 @@ struct DeviceScreenServer::Impl {
                                           });
         });
         // For test harnesses: the centre of the first visible view with this
-        // accessibility identifier (else this text), in the page's points.
+        // accessibility identifier (else this text), in the page's points;
+        // 404 when there is none or a touch at its centre would not reach it.
         server.Get("/element", [this](const httplib::Request& request, httplib::Response& response) {
             const std::string name = request.get_param_value("name");
             std::optional<CGPoint> centre;
             CGSize size{};
             if (name.empty() || !onMain([this, &name, &centre, &size] {
                     runner.layout();
-                    if (auto view = driver.find(name)) {
+                    // Only what a touch there would reach, as a person sees it.
+                    if (auto view = driver.find(name); view && driver.reachable(*view)) {
                         centre = driver.screenCenter(*view);
                         size = view->bounds().size;
                     }
@@ -383,14 +441,21 @@ struct DeviceScreenServer::Impl {
         });
         server.Post("/touch", [this](const httplib::Request& request, httplib::Response& response) {
             std::string phase = request.get_param_value("phase");
-            double x = 0, y = 0;
-            try {
-                x = std::stod(request.get_param_value("x"));
-                y = std::stod(request.get_param_value("y"));
-            } catch (...) {
+            // A point on the screen: two finite numbers, nothing after them.
+            auto coordinate = [&request](const char* name) -> std::optional<double> {
+                const std::string text = request.get_param_value(name);
+                double value = 0;
+                const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+                if (problem != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+                    return std::nullopt;
+                return value;
+            };
+            const auto px = coordinate("x"), py = coordinate("y");
+            if (!px || !py) {
                 response.status = 400;
                 return;
             }
+            const double x = *px, y = *py;
             if (phase != "began" && phase != "moved" && phase != "ended") {
                 response.status = 400;
                 return;
@@ -431,6 +496,35 @@ struct DeviceScreenServer::Impl {
         });
     }
 
+    // The phone's side of opening an address: web, mail, phone and message
+    // links, the store and the settings belong to other apps. Opening one
+    // tells the page, and the app goes to the background while the user is
+    // in the other app, then comes back (on the main thread).
+    static bool belongsToAnotherApp(const Foundation::URL& url) {
+        const auto scheme = url.scheme();
+        if (!scheme) return false;
+        for (const char* known : {"http", "https", "mailto", "tel", "sms", "itms-apps", "app-settings"})
+            if (*scheme == known) return true;
+        return false;
+    }
+    bool openInAnotherApp(const Foundation::URL& url) {
+        if (!belongsToAnotherApp(url)) return false;
+        {
+            std::lock_guard lock(pictureMutex);
+            openedURL = url.absoluteString();
+            ++openedCount;
+        }
+        pictureChanged.notify_all();
+        std::weak_ptr<int> weak = alive;
+        Dispatch::DispatchQueue::main().async([this, weak] {
+            if (!weak.expired()) runner.enterBackground();
+        });
+        Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() + kAwayInOtherApp, [this, weak] {
+            if (!weak.expired()) runner.enterForeground();
+        });
+        return true;
+    }
+
     template <class F>
     void act(httplib::Response& response, F work) {
         if (!onMain(std::move(work))) response.status = 503;
@@ -440,6 +534,13 @@ struct DeviceScreenServer::Impl {
 
 DeviceScreenServer::DeviceScreenServer(Runner& runner, int port) : impl_(std::make_unique<Impl>(runner)) {
     impl_->routes();
+    impl_->server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    // The HTTP library's default options share the port with any other
+    // listener (SO_REUSEPORT): a second app would then serve the same page.
+    impl_->server.set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     if (port == 0) {
         impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
     } else if (impl_->server.bind_to_port("127.0.0.1", port)) {
@@ -447,16 +548,22 @@ DeviceScreenServer::DeviceScreenServer(Runner& runner, int port) : impl_(std::ma
     }
     if (impl_->port <= 0) {
         impl_->port = 0;
-        Runtime::Log::write(Runtime::Log::Level::error, "UIKit", "DeviceScreen",
-                            "Can't listen on 127.0.0.1:" + std::to_string(port));
+        const std::string problem = "Can't listen on 127.0.0.1:" + std::to_string(port) +
+                                    (port == 0 ? "" : ": the port is taken (is another Zave serving it?)");
+        Runtime::Log::write(Runtime::Log::Level::error, "UIKit", "DeviceScreen", problem);
+        std::fprintf(stderr, "Zave: %s\n", problem.c_str());
         return;
     }
+    if (!Runtime::Settings::opensURLsOnDesktop())
+        UIApplication::shared().setURLAnswers(Impl::belongsToAnotherApp,
+                                              [impl = impl_.get()](const Foundation::URL& url) { return impl->openInAnotherApp(url); });
     impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
     impl_->encoder = std::thread([impl = impl_.get()] { impl->encodeFrames(); });
     runner.setFrameObserver([impl = impl_.get()] { return impl->drawFrame(); });
 }
 
 DeviceScreenServer::~DeviceScreenServer() {
+    if (impl_->port > 0 && !Runtime::Settings::opensURLsOnDesktop()) UIApplication::shared().setURLAnswers(nullptr, nullptr);
     impl_->runner.setFrameObserver(nullptr);
     impl_->alive.reset();
     {
@@ -505,6 +612,9 @@ int runUntilStopSignal(Runner& runner, const std::function<std::shared_ptr<UIApp
     while (!interrupted) runner.runUntil([] { return interrupted.load(); }, 3600);
     runner.setStepObserver(nullptr);
     memoryWatch.reset();
+    // What the app scheduled a moment ahead (a switch's change sent once its
+    // screen has closed) happens before it saves.
+    runner.runWorkDueWithin(kStopGrace);
     runner.enterBackground();
     auto& app = UIApplication::shared();
     if (auto delegate = app.delegate()) delegate->applicationWillTerminate(app);
@@ -518,7 +628,7 @@ int runUntilStopSignal(Runner& runner, const std::function<std::shared_ptr<UIApp
 int runWithDeviceScreen(const std::function<std::shared_ptr<UIApplicationDelegate>()>& makeDelegate, int port) {
     Runner runner(PhoneModel::standard(), Runner::Time::real);
     DeviceScreenServer server(runner, port);
-    if (server.port() == 0) return 1;
+    if (server.port() == 0) return 2;
     return runUntilStopSignal(runner, makeDelegate, [&server] {
         std::printf("Device screen: http://127.0.0.1:%d/\n", server.port());
         std::fflush(stdout);

@@ -13,7 +13,8 @@ namespace UIKit {
 // shake, a memory warning, background and foreground. For test harnesses, GET
 // /element?name=X gives the centre and size of the first visible view whose
 // accessibility identifier (else text) is X, as
-// {"x":…,"y":…,"width":…,"height":…} (404 when none is on screen). Requests naming another host are refused,
+// {"x":…,"y":…,"width":…,"height":…} (404 when none is on screen or a touch at
+// its centre would not reach it: it is covered). Requests naming another host are refused,
 // and actions must come from the page itself. The runner has to run in real
 // time on the main thread (Runner::run or runUntil) for requests to be served.
 class DeviceScreenServer {
@@ -35,8 +36,8 @@ private:
 // Plays the phone for the delegate in real time with the device screen page
 // on 127.0.0.1:`port` (its address printed on standard output) until SIGINT
 // or SIGTERM; then the app goes to the background and is told it terminates,
-// so that it saves what it holds, and 0 is given (1 when the port cannot be
-// bound or the launch fails).
+// so that it saves what it holds, and 0 is given (2 when the port cannot be
+// bound, with a message on standard error; 1 when the launch fails).
 int runWithDeviceScreen(const std::function<std::shared_ptr<UIApplicationDelegate>()>& makeDelegate, int port);
 // The same without the page.
 int runUntilStopped(const std::function<std::shared_ptr<UIApplicationDelegate>()>& makeDelegate);

@@ -510,6 +510,25 @@ bool Runner::runUntil(const std::function<bool()>& done, double timeout) {
     }
 }
 
+void Runner::runWorkDueWithin(double seconds) {
+    const auto deadline = Dispatch::DispatchTime::now() + seconds;
+    auto noneDueSoon = [&deadline] {
+        const auto next = Dispatch::MainClock::nextDelayedWork();
+        return !next || !(*next < deadline);
+    };
+    for (;;) {
+        settle();
+        const double left = static_cast<double>(deadline.uptimeNanoseconds) / 1e9 - Dispatch::MainClock::seconds();
+        if (noneDueSoon() || left <= 0) return;
+        if (time_ == Time::manual) {
+            Dispatch::MainClock::advance(left);
+            continue;
+        }
+        // Work that falls due moves to the main queue, where settle() runs it.
+        runUntil(noneDueSoon, left);
+    }
+}
+
 void Runner::run() {
     stopped_ = false;
     while (!stopped_) runUntil([] { return false; }, 3600);

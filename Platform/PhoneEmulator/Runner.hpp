@@ -107,6 +107,10 @@ public:
     // Real time: runs the main loop until `done` holds or `timeout` seconds
     // pass (whether it holds); run() goes on until stop() is called.
     bool runUntil(const std::function<bool()>& done, double timeout);
+    // Real time: runs the main-queue work that is ready or falls due within
+    // `seconds` (what the app scheduled a moment ahead), returning as soon as
+    // no more falls due that soon.
+    void runWorkDueWithin(double seconds);
     void run();
     void stop() { stopped_ = true; }
 

@@ -77,3 +77,25 @@ TEST(MainClock, FollowersHearEveryAdvance) {
     MainClock::advance(1);
     EXPECT_EQ(heard, (std::vector<double>{0.25, 2.0}));
 }
+
+TEST(MainClock, DelayedWorkStillToComeIsKnownUnderRealTime) {
+    ASSERT_FALSE(MainClock::isManual());
+    MainLoop::drain();
+    const auto start = DispatchTime::now();
+    bool soon = false;
+    DispatchQueue::main().asyncAfter(start + 0.05, [&] { soon = true; });
+    DispatchQueue::main().asyncAfter(start + 60, [] {});
+    auto cancelled = DispatchSource::makeTimerSource(DispatchQueue::main());
+    cancelled->schedule(start + 0.02);
+    cancelled->setEventHandler([] {});
+    cancelled->resume();
+    cancelled->cancel();
+    auto next = MainClock::nextDelayedWork();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(*next, start + 0.05) << "a cancelled timer is not waited for";
+
+    EXPECT_TRUE(MainLoop::runUntil([&] { return soon; }, start + 5.0));
+    next = MainClock::nextDelayedWork();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(*next, start + 60) << "work that ran is no longer waited for";
+}

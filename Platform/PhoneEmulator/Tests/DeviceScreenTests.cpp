@@ -44,6 +44,10 @@ TEST(DeviceScreen, ServesOnlyLoopbackHostsAndActionsFromThePage) {
              {"POST", "/memoryWarning", {}, 403},
              {"POST", "/shake", {{"X-Zave-Screen", "1"}, {"Origin", "http://attacker.example"}}, 403},
              {"POST", "/touch?phase=began&x=oops&y=1", {{"X-Zave-Screen", "1"}}, 400},
+             {"POST", "/touch?phase=moved&x=nan&y=nan", {{"X-Zave-Screen", "1"}}, 400},
+             {"POST", "/touch?phase=moved&x=1&y=inf", {{"X-Zave-Screen", "1"}}, 400},
+             {"POST", "/touch?phase=moved&x=1e999&y=1", {{"X-Zave-Screen", "1"}}, 400},
+             {"POST", "/touch?phase=moved&x=1.5px&y=1", {{"X-Zave-Screen", "1"}}, 400},
              {"GET", "/element", {}, 400},
          }) {
         auto result = std::string(c.method) == "GET" ? client.Get(c.path, c.headers) : client.Post(c.path, c.headers, "", "text/plain");
@@ -279,4 +283,140 @@ TEST(DeviceScreen, ThePagesButtonsReachTheApp) {
     auto shown = httplib::Client("127.0.0.1", server.port()).Get("/");
     ASSERT_TRUE(shown);
     EXPECT_NE(shown->body.find(">Memory warning</button>"), std::string::npos) << "the page has the button";
+}
+
+TEST(DeviceScreen, ASecondServerOnATakenPortIsRefused) {
+    Runner runner(PhoneModel::standard(), Runner::Time::real);
+    DeviceScreenServer first(runner, 0);
+    ASSERT_NE(first.port(), 0);
+    DeviceScreenServer second(runner, first.port());
+    EXPECT_EQ(second.port(), 0) << "two servers would share the page's port";
+}
+
+TEST(DeviceScreen, PollsLeftWaitingNeverHoldBackInput) {
+    Runner runner(PhoneModel::standard(), Runner::Time::real);
+    auto app = std::make_shared<SampleApp::AppDelegate>();
+    ASSERT_TRUE(runner.launch(app));
+    auto server = std::make_unique<DeviceScreenServer>(runner, 0);
+    const int port = server->port();
+    ASSERT_NE(port, 0);
+    // More polls than the server has threads, each for a picture that does
+    // not come: pages that went away without the server knowing.
+    constexpr int polls = 20;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> pollers;
+    for (int i = 0; i < polls; ++i)
+        pollers.emplace_back([&] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_read_timeout(30);
+            if (auto answer = client.Get("/version?after=1000000000"); answer && answer->status == 200) ++answered;
+        });
+    EXPECT_TRUE(runner.runUntil([&] { return answered.load() >= polls - 3; }, 10))
+        << "older polls are answered as newer ones come: " << answered.load();
+    std::atomic<bool> finished{false};
+    int status = 0;
+    std::thread page([&] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30);
+        if (auto answer = client.Post("/touch?phase=began&x=10&y=10", {{"X-Zave-Screen", "1"}}, "", "text/plain"))
+            status = answer->status;
+        finished = true;
+    });
+    EXPECT_TRUE(runner.runUntil([&] { return finished.load(); }, 10)) << "a touch waited behind the polls";
+    runner.runUntil([&] { return finished.load(); }, 60);
+    page.join();
+    EXPECT_EQ(status, 204);
+    server.reset(); // answers the polls still waiting
+    for (auto& poller : pollers) poller.join();
+}
+
+TEST(Runner, BeforeAStopTheWorkDueWithinTheGraceRuns) {
+    for (const auto time : {Runner::Time::real, Runner::Time::manual}) {
+        Runner runner(PhoneModel::standard(), time);
+        bool soon = false, later = false;
+        auto late = std::make_shared<std::atomic<bool>>(false); // outlives the test: it is still waiting
+        const auto now = Dispatch::DispatchTime::now();
+        Dispatch::DispatchQueue::main().asyncAfter(now + 0.2, [&] {
+            soon = true;
+            // Work that work due soon schedules runs too when it falls due in time.
+            Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() + 0.2, [&] { later = true; });
+        });
+        Dispatch::DispatchQueue::main().asyncAfter(now + 30, [late] { *late = true; });
+        runner.runWorkDueWithin(1.0);
+        EXPECT_TRUE(soon);
+        EXPECT_TRUE(later);
+        EXPECT_FALSE(*late) << "nothing beyond the grace";
+    }
+}
+
+TEST(DeviceScreen, TheElementsAnsweredAreOnlyThoseATouchWouldReach) {
+    Runner runner(PhoneModel::standard(), Runner::Time::real);
+    Driver driver(runner);
+    auto app = std::make_shared<SampleApp::AppDelegate>();
+    ASSERT_TRUE(runner.launch(app));
+    DeviceScreenServer server(runner, 0);
+    ASSERT_NE(server.port(), 0);
+    auto button = driver.findByIdentifier("home.next");
+    ASSERT_TRUE(button);
+    auto window = runner.keyWindow();
+    ASSERT_TRUE(window);
+    // A screen over the whole window, as a presented one is.
+    auto cover = std::make_shared<UIView>(window->bounds());
+    cover->setBackgroundColor(UIColor::white());
+
+    std::vector<int> statuses;
+    auto ask = [&] {
+        std::atomic<bool> finished{false};
+        int status = 0;
+        std::thread page([&] {
+            httplib::Client client("127.0.0.1", server.port());
+            if (auto answer = client.Get("/element?name=home.next")) status = answer->status;
+            finished = true;
+        });
+        runner.runUntil([&] { return finished.load(); }, 30);
+        page.join();
+        statuses.push_back(status);
+    };
+    ask();
+    window->addSubview(cover);
+    ask();
+    cover->setUserInteractionEnabled(false); // seen through by touches, as an overlay that passes them on
+    ask();
+    EXPECT_EQ(statuses, (std::vector<int>{200, 404, 200}));
+    EXPECT_TRUE(driver.findByIdentifier("home.next")) << "the driver still finds it";
+}
+
+TEST(DeviceScreen, AnOutsideAddressGoesToAnotherAppAndThePageSaysWhich) {
+    struct Delegate : SampleApp::AppDelegate {
+        std::vector<std::string> moves;
+        void applicationDidEnterBackground(UIApplication&) override { moves.push_back("background"); }
+        void applicationWillEnterForeground(UIApplication&) override { moves.push_back("foreground"); }
+    };
+    Runner runner(PhoneModel::standard(), Runner::Time::real);
+    auto app = std::make_shared<Delegate>();
+    ASSERT_TRUE(runner.launch(app));
+    DeviceScreenServer server(runner, 0);
+    ASSERT_NE(server.port(), 0);
+    auto& application = UIApplication::shared();
+    const auto store = *Foundation::URL::string("itms-apps://apps.store/us/app/pages/id1?action=write-review");
+    EXPECT_TRUE(application.canOpenURL(store));
+    EXPECT_TRUE(application.canOpenURL(*Foundation::URL::string("mailto:help@example.org")));
+    EXPECT_FALSE(application.canOpenURL(*Foundation::URL::string("zave://home"))) << "no other app has this scheme";
+
+    std::optional<bool> answer;
+    application.open(store, {}, [&](bool opened) { answer = opened; });
+    EXPECT_TRUE(runner.runUntil([&] { return app->moves.size() >= 2; }, 10));
+    EXPECT_EQ(answer, std::optional<bool>(true));
+    EXPECT_EQ(app->moves, (std::vector<std::string>{"background", "foreground"})) << "away in the other app, then back";
+
+    std::string opened;
+    std::atomic<bool> finished{false};
+    std::thread page([&] {
+        if (auto version = httplib::Client("127.0.0.1", server.port()).Get("/version"))
+            opened = version->get_header_value("X-Zave-Opened");
+        finished = true;
+    });
+    runner.runUntil([&] { return finished.load(); }, 30);
+    page.join();
+    EXPECT_EQ(opened, "1 " + store.absoluteString());
 }
