@@ -98,6 +98,12 @@ bool AppDelegate::didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&
     return true;
 }
 
+void AppDelegate::resumePersistentStore() {
+    if (auto kept = PersistenceKey::keepCurrent(); !kept)
+        Runtime::Log::write(Runtime::Log::Level::error, "Zave", "Persistence", kept.error());
+    MivellAppDelegate::resumePersistentStore();
+}
+
 bool AppDelegate::installRoot(const std::string& identifier, const std::any& context, Sardel::Completion completion) {
     if (!store) Runtime::fatalError("The store should never be nil when installing root VC with ID: " + identifier);
     std::shared_ptr<UIKit::UIViewController> controller;

@@ -35,6 +35,11 @@ public:
     bool installRoot(const std::string& identifier, const std::any& context, Sardel::Completion completion) override;
     UIKit::UIInterfaceOrientationMask supportedInterfaceOrientations(UIKit::UIApplication& application,
                                                                      const UIKit::UIWindow* window) override;
+    // After a storage wipe the user chose not to restart from, the app goes
+    // on with its state in memory: the state's key, which the wipe took from
+    // the keychain, is kept there again before the state is saved under it,
+    // so that the next launch opens it.
+    void resumePersistentStore() override;
 
     // The store's observations of the system: store start, foreground,
     // locale change and the keyboard.

@@ -20,6 +20,20 @@ tl::expected<std::string, std::string> obtain(Stovra::SecretsStorage& keychain) 
     return made;
 }
 
+tl::expected<void, std::string> keep(Stovra::SecretsStorage& keychain, const std::string& key) {
+    const Stovra::SecretsStorageKey<std::string> name(keychainKey);
+    if (auto stored = keychain.read(name); stored && *stored && **stored == key) return {};
+    if (auto written = keychain.write(key, name); !written)
+        return tl::unexpected("The keychain cannot keep the state's key: " + written.error().message);
+    return {};
+}
+
+tl::expected<void, std::string> keepCurrent() {
+    const Varnet::Varnet varnet(Foundation::Bundle::main());
+    Stovra::SecretsStorage keychain(varnet);
+    return keep(keychain, current());
+}
+
 const std::string& current() {
     static const std::string key = [] {
         const Varnet::Varnet varnet(Foundation::Bundle::main());

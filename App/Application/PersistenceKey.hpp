@@ -25,4 +25,10 @@ tl::expected<std::string, std::string> obtain(Stovra::SecretsStorage& keychain);
 // a keychain error stops the program with its message.
 const std::string& current();
 
+// Writes `key` to the keychain when it holds another key or none (after a
+// wipe of the keychain while the process goes on with its state).
+tl::expected<void, std::string> keep(Stovra::SecretsStorage& keychain, const std::string& key);
+// keep() of current() through the main bundle's keychain.
+tl::expected<void, std::string> keepCurrent();
+
 } // namespace PersistenceKey

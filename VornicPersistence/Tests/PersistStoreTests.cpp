@@ -5,6 +5,7 @@
 #include "VornicPersistence/Sources/PersistStore/PersistStore.hpp"
 #include "VornicPersistence/Tests/PersistTestSupport.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -293,23 +294,31 @@ TEST(PersistStore, WhatIsSavedAfterWhichDispatch) {
     }
 }
 
-TEST(PersistStore, ASaveThatCannotBeEncodedIsSkippedAndReported) {
+TEST(PersistStore, ANumberJSONHasNoFormForIsSavedAsTextAndReportedOnce) {
     Fixture f;
-    std::vector<std::string> lines;
+    std::vector<std::string> lines, reported;
     Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) { lines.push_back(entry.message); });
     auto persist = f.persist();
+    persist->setProblemReporter([&](const std::string& message) { reported.push_back(message); });
     auto store = makeStore(*persist);
-    settle(store->dispatch(SetName("kept")));
-    persist->flush();
-    const auto before = f.storage->get("storage_persistence");
     settle(store->dispatch(SetScore(std::numeric_limits<double>::quiet_NaN())));
     persist->flush();
+    // Later changes are saved too.
+    settle(store->dispatch(SetName("after")));
+    persist->flush();
     Runtime::Log::resetSink();
-    EXPECT_EQ(f.storage->get("storage_persistence"), before);
-    EXPECT_EQ(f.stored()->typedState<Progress>()->name, "kept");
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.back().find("could not be encoded"), std::string::npos) << lines.back();
-    EXPECT_EQ(lines.back().find(testKey), std::string::npos);
+    auto saved = f.stored()->typedState<Progress>();
+    ASSERT_TRUE(saved) << saved.error().localizedDescription();
+    EXPECT_EQ(saved->name, "after");
+    EXPECT_TRUE(std::isnan(saved->score));
+    ASSERT_EQ(reported.size(), 1u) << "reported once, not at every save";
+    EXPECT_NE(reported[0].find("saved as text"), std::string::npos) << reported[0];
+    EXPECT_EQ(reported[0].find(testKey), std::string::npos);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), reported[0]), 1);
+    // The next launch opens it.
+    const Progress relaunched = f.launch();
+    EXPECT_EQ(relaunched.name, "after");
+    EXPECT_TRUE(std::isnan(relaunched.score));
 }
 
 TEST(PersistStore, ABurstOfDispatchesWritesAFewTimesAndTheLastStateWins) {
@@ -359,6 +368,26 @@ TEST(PersistStore, APauseFinishesTheSaveUnderWayThenAWipeStaysWiped) {
     EXPECT_EQ(store->getState()->level, 3);
     EXPECT_FALSE(f.storage->get("storage_persistence").has_value());
     EXPECT_EQ(f.storage->stateWrites(), 1);
+}
+
+TEST(PersistStore, AResumeAfterAPauseSavesTheStateInMemoryAgain) {
+    Fixture f;
+    auto persist = f.persist();
+    auto store = makeStore(*persist);
+    settle(store->dispatch(SetLevel(1)));
+    persist->pause();
+    f.storage->removePersistedState("storage_persistence");
+    settle(store->dispatch(SetLevel(2)));
+    persist->flush();
+    EXPECT_FALSE(f.storage->get("storage_persistence").has_value());
+
+    persist->resume(store->getState());
+    persist->flush();
+    ASSERT_TRUE(f.stored());
+    EXPECT_EQ(f.stored()->typedState<Progress>()->level, 2) << "the state in memory is saved at once";
+    settle(store->dispatch(SetLevel(3)));
+    persist->flush();
+    EXPECT_EQ(f.stored()->typedState<Progress>()->level, 3);
 }
 
 TEST(PersistStore, ReplacingTheBackupReplacesTheStateAndIsWritten) {

@@ -142,7 +142,7 @@ TEST(PersistedAppState, AnAbortedBackupAlreadyKeptIsNotReplaced) {
     EXPECT_EQ(aborted->rawState, first);
 }
 
-TEST(PersistedAppState, AStateThatCannotBeEncodedIsLoggedAndLaterSavesGoOn) {
+TEST(PersistedAppState, AStateWithANumberJSONHasNoFormForIsLoggedAndLaterSavesGoOn) {
     std::vector<std::string> errors;
     std::mutex mutex;
     Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) {
@@ -161,7 +161,7 @@ TEST(PersistedAppState, AStateThatCannotBeEncodedIsLoggedAndLaterSavesGoOn) {
     }
     Runtime::Log::resetSink();
     bool encodingLogged = false;
-    for (const auto& line : errors) encodingLogged |= line.find("could not be encoded") != std::string::npos;
+    for (const auto& line : errors) encodingLogged |= line.find("saved as text") != std::string::npos;
     EXPECT_TRUE(encodingLogged);
 
     Foundation::UserDefaults::resetShared();

@@ -84,6 +84,10 @@ struct CodingContext {
     const UserInfo* userInfo = nullptr;
     // While encoding: record member names (CodingKeys) are written in snake case.
     bool convertKeysToSnakeCase = false;
+    // Numbers JSON has no form for (NaN, ±infinity) are written as the texts
+    // "NaN", "+Infinity" and "-Infinity" and read back from them, rather than
+    // refused.
+    bool nonConformingFloatsAsText = false;
 };
 
 } // namespace detail

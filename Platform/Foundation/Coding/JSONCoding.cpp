@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -742,6 +743,12 @@ Decoded<std::string> Decoder::decodeString() const {
 
 Decoded<double> Decoder::decodeDouble(std::string_view type) const {
     const Node& value = detail::node(node_);
+    if (value.is_string() && context_ && context_->nonConformingFloatsAsText) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
+        if (text == "+Infinity") return std::numeric_limits<double>::infinity();
+        if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
+    }
     if (!value.is_number()) return tl::unexpected(mismatch(type));
     const double number = value.get<double>();
     if (!std::isfinite(number)) {
@@ -998,6 +1005,8 @@ EncodeResult Encoder::encodeUnsigned(std::uint64_t value) const {
 }
 
 EncodeResult Encoder::encodeDouble(double value, std::string_view type) const {
+    if (!std::isfinite(value) && context_ && context_->nonConformingFloatsAsText)
+        return encodeString(std::isnan(value) ? "NaN" : (value > 0 ? "+Infinity" : "-Infinity"));
     if (!std::isfinite(value)) {
         const std::string name = type == "Float" ? "Float" : "Double";
         const std::string spelled = std::isnan(value) ? name + ".nan" : (value > 0 ? "" : "-") + name + ".infinity";
@@ -1081,7 +1090,7 @@ EncodeResult UnkeyedEncodingContainer::encodeNil() const {
 Decoded<float> Coding<float>::decode(const Decoder& decoder) {
     auto value = decoder.decodeDouble("Float");
     if (!value) return tl::unexpected(std::move(value.error()));
-    if (std::fabs(*value) > FLT_MAX) {
+    if (std::isfinite(*value) && std::fabs(*value) > FLT_MAX) {
         return tl::unexpected(decoder.dataCorrupted("Parsed JSON number <" + doubleText(*value) + "> does not fit in Float."));
     }
     return static_cast<float>(*value);

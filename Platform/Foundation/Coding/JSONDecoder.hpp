@@ -32,14 +32,20 @@ private:
 // Reads values from JSON bytes in the platform's default forms.
 class JSONDecoder {
 public:
+    // Numbers written as "NaN", "+Infinity" and "-Infinity" (see JSONEncoder):
+    // a type mismatch, or read as those numbers.
+    enum class NonConformingFloatDecodingStrategy { throwError, convertFromText };
+
     // Handed to the coding of every value (Decoder::userInfo()).
     UserInfo userInfo;
+    NonConformingFloatDecodingStrategy nonConformingFloatDecodingStrategy = NonConformingFloatDecodingStrategy::throwError;
 
     template <Decodable T>
     Decoded<T> decode(std::string_view json) const {
         detail::JSONDocument document;
         if (auto parsed = document.parse(json); !parsed) return tl::unexpected(std::move(parsed.error()));
-        const detail::CodingContext context{&userInfo};
+        const detail::CodingContext context{
+            &userInfo, false, nonConformingFloatDecodingStrategy == NonConformingFloatDecodingStrategy::convertFromText};
         return decodeValue<T>(Decoder(document.root(), detail::PathLink{}, &context));
     }
 

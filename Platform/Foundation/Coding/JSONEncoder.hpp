@@ -42,15 +42,23 @@ public:
         bool sortedKeys = false;     // members are sorted in every form; kept for callers that ask
     };
 
+    // Numbers JSON has no form for (NaN, ±infinity): an encoding error, or
+    // the texts "NaN", "+Infinity" and "-Infinity" (which a JSONDecoder with
+    // the same strategy reads back).
+    enum class NonConformingFloatEncodingStrategy { throwError, convertToText };
+
     OutputFormatting outputFormatting;
     KeyEncodingStrategy keyEncodingStrategy = KeyEncodingStrategy::useDefaultKeys;
+    NonConformingFloatEncodingStrategy nonConformingFloatEncodingStrategy = NonConformingFloatEncodingStrategy::throwError;
     // Handed to the coding of every value (Encoder::userInfo()).
     UserInfo userInfo;
 
     template <Encodable T>
     tl::expected<Data, EncodingError> encode(const T& value) const {
         detail::JSONOutput output;
-        const detail::CodingContext context{&userInfo, keyEncodingStrategy == KeyEncodingStrategy::convertToSnakeCase};
+        const detail::CodingContext context{
+            &userInfo, keyEncodingStrategy == KeyEncodingStrategy::convertToSnakeCase,
+            nonConformingFloatEncodingStrategy == NonConformingFloatEncodingStrategy::convertToText};
         if (auto result = encodeValue(Encoder(output.root(), detail::PathLink{}, &context), value); !result)
             return tl::unexpected(std::move(result.error()));
         return output.serializeToData(outputFormatting.prettyPrinted, typeName<T>());
@@ -59,7 +67,9 @@ public:
     template <Encodable T>
     tl::expected<std::string, EncodingError> encodeToString(const T& value) const {
         detail::JSONOutput output;
-        const detail::CodingContext context{&userInfo, keyEncodingStrategy == KeyEncodingStrategy::convertToSnakeCase};
+        const detail::CodingContext context{
+            &userInfo, keyEncodingStrategy == KeyEncodingStrategy::convertToSnakeCase,
+            nonConformingFloatEncodingStrategy == NonConformingFloatEncodingStrategy::convertToText};
         if (auto result = encodeValue(Encoder(output.root(), detail::PathLink{}, &context), value); !result)
             return tl::unexpected(std::move(result.error()));
         return output.serialize(outputFormatting.prettyPrinted, typeName<T>());

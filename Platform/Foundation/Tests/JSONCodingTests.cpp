@@ -355,6 +355,31 @@ TEST(JSONCoding, NonFiniteNumbersAndBrokenTextAreRefusedWithThePath) {
         << error.underlyingError->localizedDescription();
 }
 
+TEST(JSONCoding, NonFiniteNumbersAsTextRoundTripWhenAsked) {
+    JSONEncoder encoder;
+    encoder.nonConformingFloatEncodingStrategy = JSONEncoder::NonConformingFloatEncodingStrategy::convertToText;
+    const std::vector<double> values{1.5, std::nan(""), std::numeric_limits<double>::infinity(),
+                                     -std::numeric_limits<double>::infinity()};
+    auto text = encoder.encodeToString(values);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, R"([1.5,"NaN","+Infinity","-Infinity"])");
+
+    EXPECT_FALSE(JSONDecoder().decode<std::vector<double>>(*text).has_value()) << "texts are not numbers by default";
+    JSONDecoder decoder;
+    decoder.nonConformingFloatDecodingStrategy = JSONDecoder::NonConformingFloatDecodingStrategy::convertFromText;
+    auto back = decoder.decode<std::vector<double>>(*text);
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->size(), 4u);
+    EXPECT_EQ((*back)[0], 1.5);
+    EXPECT_TRUE(std::isnan((*back)[1]));
+    EXPECT_EQ((*back)[2], std::numeric_limits<double>::infinity());
+    EXPECT_EQ((*back)[3], -std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(decoder.decode<std::vector<double>>(R"(["nan"])").has_value()) << "only the three texts";
+    auto single = decoder.decode<float>(R"("-Infinity")");
+    ASSERT_TRUE(single.has_value());
+    EXPECT_EQ(*single, -std::numeric_limits<float>::infinity());
+}
+
 TEST(JSONCoding, DecodingErrorsSayWhatAndWhere) {
     using Kind = DecodingError::Kind;
     struct Case {

@@ -229,10 +229,23 @@ public:
         };
     }
 
+    // Told (on the saving thread) the first time a state could be saved only
+    // with a number JSON has no form for written as text.
+    void setProblemReporter(std::function<void(const std::string&)> reporter) const {
+        std::lock_guard lock(shared_->problems->mutex);
+        shared_->problems->reporter = std::move(reporter);
+    }
+
     // Waits for queued saves and makes them durable (also done at orderly exit).
     void flush() const { shared_->middleware->flush(); }
-    // Finishes the queued saves and saves nothing more until the next launch.
+    // Finishes the queued saves and saves nothing more until resumed.
     void pause() const { shared_->middleware->pause(); }
+    // Saves again after a pause, first `current` (what was stored may have
+    // been wiped meanwhile).
+    void resume(std::shared_ptr<const S> current) const {
+        shared_->middleware->resume();
+        if (current) shared_->save(std::move(current));
+    }
 
     const std::shared_ptr<PersistStoreMiddleware>& persistStoreMiddleware() const { return shared_->middleware; }
 
@@ -255,11 +268,41 @@ private:
             savedMetadata = std::move(metadata);
         }
 
-        static StateJSONProvider encoder(std::shared_ptr<const S> state) {
-            return [state = std::move(state)]() -> tl::expected<std::string, Foundation::Error> {
+        // Told once of a state that could be saved only with a number JSON
+        // has no form for (NaN, ±infinity) written as text.
+        struct ProblemReport {
+            std::mutex mutex;
+            std::function<void(const std::string&)> reporter;
+            bool reported = false;
+            void once(const std::string& message) {
+                std::function<void(const std::string&)> told;
+                {
+                    std::lock_guard lock(mutex);
+                    if (reported) return;
+                    reported = true;
+                    told = reporter;
+                }
+                detail::logPersistError(message);
+                if (told) told(message);
+            }
+        };
+        std::shared_ptr<ProblemReport> problems = std::make_shared<ProblemReport>();
+
+        // A state with such a number would otherwise never be saved again,
+        // and everything after it would be lost at the next launch: the
+        // number is written as text, which the restore reads back.
+        StateJSONProvider encoder(std::shared_ptr<const S> state) const {
+            return [state = std::move(state), problems = problems]() -> tl::expected<std::string, Foundation::Error> {
                 auto text = Foundation::JSONEncoder().encodeToString(*state);
-                if (!text) return tl::unexpected(text.error().asError());
-                return std::move(*text);
+                if (text) return std::move(*text);
+                Foundation::JSONEncoder lenient;
+                lenient.nonConformingFloatEncodingStrategy =
+                    Foundation::JSONEncoder::NonConformingFloatEncodingStrategy::convertToText;
+                auto kept = lenient.encodeToString(*state);
+                if (!kept) return tl::unexpected(text.error().asError());
+                problems->once("[PersistStore] The state holds a number JSON has no form for; it is saved as text: " +
+                               text.error().asError().localizedDescription());
+                return std::move(*kept);
             };
         }
 

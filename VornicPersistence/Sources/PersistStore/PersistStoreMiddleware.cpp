@@ -247,6 +247,11 @@ void PersistStoreMiddleware::pause() {
     flush();
 }
 
+void PersistStoreMiddleware::resume() {
+    std::lock_guard lock(appendMutex_);
+    paused_ = false;
+}
+
 bool PersistStoreMiddleware::isPaused() const {
     std::lock_guard lock(appendMutex_);
     return paused_;

@@ -106,10 +106,12 @@ public:
     // the storage durable.
     void flush();
 
-    // Lets the saves already queued finish, then writes nothing more for the
-    // life of this middleware: a wipe of the storage made after it is not
-    // undone by the state still in memory. Returns once the last save is done.
+    // Lets the saves already queued finish, then writes nothing more until
+    // resumed: a wipe of the storage made after it is not undone by the state
+    // still in memory. Returns once the last save is done.
     void pause();
+    // Saves again after a pause.
+    void resume();
     bool isPaused() const;
 
     // Has every live middleware flushed when the process exits in order. Exit

@@ -92,6 +92,8 @@ struct RawBackup {
     static tl::expected<S, Foundation::Error> decodeState(std::string_view json) {
         Foundation::JSONDecoder decoder;
         decoder.userInfo.emplace(std::string(isDecodingCachedRawState), std::any(true));
+        // Numbers JSON has no form for are saved as text (see PersistStore).
+        decoder.nonConformingFloatDecodingStrategy = Foundation::JSONDecoder::NonConformingFloatDecodingStrategy::convertFromText;
         auto state = decoder.decode<S>(json);
         if (!state) return tl::unexpected(state.error().asError());
         return std::move(*state);

@@ -7,6 +7,7 @@
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/BuiltInTrackingTasks.hpp"
 #include "Mivell/Sources/Components/Launch/MivellRootInstaller.hpp"
 #include "Mivell/Sources/Components/Launch/Observers.hpp"
+#include "Mivell/Sources/Components/Launch/ReportPersistenceProblem.hpp"
 #include "Mivell/Sources/Common/Bridge/MivellDependencies.hpp"
 #include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
@@ -140,18 +141,31 @@ public:
         trace("windowKey");
         store = made;
         trace("storeKept");
+        if (persistStore_)
+            persistStore_->setProblemReporter([weak = std::weak_ptr<Store>(made)](const std::string& message) {
+                if (auto live = weak.lock()) live->dispatch(std::make_shared<const ReportPersistenceProblem>(message));
+            });
         auto rootInstaller = std::make_shared<MivellRootInstaller>(sardel.rootInstaller, made, window, UIApplicationWitness::live());
         detail::navigatorOf(*made->dependencies())->start(rootInstaller, window, sardel.startingScreen);
         trace("navigationStarted");
     }
 
     // The persisted state is written out now; after a pause no change is
-    // written until a resume (a storage wipe stays wiped while paused).
+    // written until a resume (a storage wipe stays wiped while paused). A
+    // pause returns once the saves already queued are written, so none of
+    // them lands after a wipe that follows; a resume saves the state in
+    // memory at once.
     void flushPersistentStore() override {
         if (persistStore_) persistStore_->flush();
     }
-    void pausePersistentStore() override { persistencePaused_->store(true); }
-    void resumePersistentStore() override { persistencePaused_->store(false); }
+    void pausePersistentStore() override {
+        persistencePaused_->store(true);
+        if (persistStore_) persistStore_->pause();
+    }
+    void resumePersistentStore() override {
+        persistencePaused_->store(false);
+        if (persistStore_) persistStore_->resume(store ? store->getState() : nullptr);
+    }
     bool isPersistencePaused() const { return persistencePaused_->load(); }
 
     // Hooks for the app.

@@ -388,7 +388,12 @@ tl::expected<void, Foundation::Error> Cleaners::CleanAppStovra::sideEffect(const
     alert.dismissAction->handler = [services](const std::vector<std::string>&) {
         if (services->resumePersistentStore) services->resumePersistentStore();
     };
-    (void)services->presentAlert(alert);
+    // Without the alert nobody can decline or restart: the app goes on as
+    // after a decline.
+    if (auto shown = services->presentAlert(alert); !shown) {
+        if (services->resumePersistentStore) services->resumePersistentStore();
+        return shown;
+    }
     return {};
 }
 
