@@ -215,6 +215,17 @@ TEST(PersistStore, ABackupThatDoesNotDecodeIsAbortedToTheDefaultState) {
     EXPECT_EQ(aborted->metadata, (MigrationsMetadata{{"a"}}));
 }
 
+TEST(PersistStore, AnAbortedBackupReplacesTheEarlierAbortedCopy) {
+    Fixture f;
+    for (const char* raw : {R"({"name":5})", R"({"name":[6]})"}) {
+        f.storage->set("storage_persistence", sealedRaw(raw, std::vector<std::string>{}));
+        EXPECT_EQ(f.launch(), Progress()) << raw;
+    }
+    auto aborted = RawBackup::open(*f.storage->get("storage_persistence_aborted_state"), testKey);
+    ASSERT_TRUE(aborted);
+    EXPECT_EQ(aborted->rawState, *Foundation::JSONSerialization::jsonObject(R"({"name":[6]})")->objectValue());
+}
+
 TEST(PersistStore, SnapshotsAreTakenOnlyWhenTheBuildIncreases) {
     struct Case {
         const char* name;

@@ -121,7 +121,7 @@ TEST(AppStateChild, DISABLED_Restore) {
     std::ofstream(fs::path(home) / "restored-state.json", std::ios::binary) << encoded(*state);
 }
 
-TEST(PersistedAppState, AnAbortedBackupAlreadyKeptIsNotReplaced) {
+TEST(PersistedAppState, ALaterAbortedBackupReplacesTheEarlierOne) {
     auto first = rawObject(encoded(filledState()));
     edit(first, {"migrationState", "rawValue"}, Foundation::AnyJSON(7));
     auto second = rawObject(encoded(AppState()));
@@ -139,7 +139,7 @@ TEST(PersistedAppState, AnAbortedBackupAlreadyKeptIsNotReplaced) {
     ASSERT_TRUE(kept);
     auto aborted = VornicPersistence::RawBackup::open(*kept, stateKey);
     ASSERT_TRUE(aborted);
-    EXPECT_EQ(aborted->rawState, first);
+    EXPECT_EQ(aborted->rawState, second);
 }
 
 TEST(PersistedAppState, AStateWithANumberJSONHasNoFormForIsLoggedAndLaterSavesGoOn) {

@@ -201,13 +201,7 @@ std::optional<RawBackup> PersistStoreMiddleware::retrievePersistedRawBackup(std:
 }
 
 void PersistStoreMiddleware::persistAbortedBackup(const RawBackup& backup, std::string_view encryptionKey) {
-    // The first aborted backup holds the user's data as it was before the app
-    // started afresh; a later one (of a state made since) must not replace it.
-    if (storage_->getPersistedState(storagePersistenceAbortedKey)) {
-        logError("[PersistStore] An aborted backup is already kept under " + std::string(storagePersistenceAbortedKey) +
-                 "; this one is not stored");
-        return;
-    }
+    // Replaces an earlier aborted copy: the key holds the latest backup that failed to restore.
     auto sealed = backup.sealed(encryptionKey);
     if (!sealed) {
         logError("[PersistStore] The aborted backup could not be sealed: " + sealed.error().localizedDescription());

@@ -96,7 +96,7 @@ public:
 
     // The current backup, or nothing (nothing stored, or a text that cannot be opened).
     std::optional<RawBackup> retrievePersistedRawBackup(std::string_view decryptionKey) const;
-    // Stores the backup that could not be restored, unless one is already kept.
+    // Stores the backup that could not be restored, replacing an earlier aborted copy.
     void persistAbortedBackup(const RawBackup& backup, std::string_view encryptionKey);
     // Copies the stored backup under the snapshot key of this build when it
     // is newer than the last that took one, keeping the last few snapshots.
