@@ -264,7 +264,10 @@ TEST_F(ReviewFlowScreen, TheStepsThatAskCanBeClosedWithoutAnAnswer) {
         std::make_shared<const Sardel::Show>("reviewFlow", false, std::any(ReviewFlowLogic::Context{Step::liked, {}})));
     ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::liked); }));
     EXPECT_EQ(front()->modellableView()->closeButton->alpha(), 0);
-    EXPECT_FALSE(driver.tap("reviewFlow.close"));
+    (void)driver.tap("reviewFlow.close");
+    runner.settle();
+    EXPECT_TRUE(app->recorded->all<ReviewFlowLogic::HideView>().empty()) << "a hidden close button takes no tap";
+    EXPECT_TRUE(frontStepIs(Step::liked));
 }
 
 TEST(ReviewSurveyCell, RowsFollowTheModelAndSendCollectsTheTicks) {
