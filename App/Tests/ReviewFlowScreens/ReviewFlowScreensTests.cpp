@@ -219,8 +219,8 @@ TEST_F(ReviewFlowScreen, AUserWithoutACoachCanAnswerAndLeave) {
 
 TEST_F(ReviewFlowScreen, QuickSecondTapsSendOneAnswerAndPresentOneStep) {
     launch(userState());
-    (void)app->store->dispatch(std::make_shared<const Sardel::Show>("reviewFlow", false,
-                                                                     std::any(ReviewFlowLogic::Context{Step::questionShown, {}})));
+    (void)app->store->dispatch(std::make_shared<const Sardel::Show>(
+        "reviewFlow", false, std::any(ReviewFlowLogic::Context{Step::questionShown, {}})));
     ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::questionShown); }));
     auto question = front();
     ASSERT_TRUE(driver.tap("Not really..."));

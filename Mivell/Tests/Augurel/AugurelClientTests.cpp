@@ -385,7 +385,8 @@ TEST(AugurelRefresh, EffectiveDatesAndNumbersFromTheBackend) {
     EXPECT_EQ(Refresh::clampedTriggerFactor(-3), 1);
     EXPECT_EQ(Refresh::clampedTriggerFactor(4), 4);
     EXPECT_EQ(Refresh::clampedTriggerFactor(0), 1);
-    for (const auto& [in, factor] : std::initializer_list<std::pair<std::int64_t, std::int64_t>>{{-3, 1}, {0, 0}, {8, 8}})
+    for (const auto& [in, factor] :
+         std::initializer_list<std::pair<std::int64_t, std::int64_t>>{{-3, 1}, {0, 0}, {8, 8}})
         EXPECT_EQ(Refresh::clampedSoftTriggerFactor(in), factor) << in;
     struct NumberCase { double in, chance, interval; };
     for (auto [in, chance, interval] : std::initializer_list<NumberCase>{

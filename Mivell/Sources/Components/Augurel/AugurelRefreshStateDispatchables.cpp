@@ -84,10 +84,13 @@ void UpdateAnyState::apply(InternalMivellState& state, const Augurel::AnySetupRe
     const auto& user = response.userModel;
     const auto& notifications = response.legalNotifications;
 
-    state.review()._configuration = ReviewState::Configuration{
-        clampedSoftTriggerFactor(settings.softTriggersFactor), clampedTriggerFactor(settings.hardTriggersFactor),
-        std::max<std::int64_t>(settings.reviewMaxRequestsPerVersion, 0), clampedInterval(settings.reviewMinTimeBetweenRequests),
-        settings.reviewSkipSurvey, clampedChance(settings.reviewShowNativePromptChance)};
+    state.review()._configuration =
+        ReviewState::Configuration{clampedSoftTriggerFactor(settings.softTriggersFactor),
+                                   clampedTriggerFactor(settings.hardTriggersFactor),
+                                   std::max<std::int64_t>(settings.reviewMaxRequestsPerVersion, 0),
+                                   clampedInterval(settings.reviewMinTimeBetweenRequests),
+                                   settings.reviewSkipSurvey,
+                                   clampedChance(settings.reviewShowNativePromptChance)};
 
     std::vector<ExperimentsState::Experiment> experiments;
     for (const auto& [name, segment] : settings.experiments) experiments.push_back({name, segment});
