@@ -217,6 +217,59 @@ TEST_F(ReviewFlowScreen, AUserWithoutACoachCanAnswerAndLeave) {
     EXPECT_EQ(app->recorded->all<ReviewFlowLogic::HideView>().size(), 1u);
 }
 
+TEST_F(ReviewFlowScreen, QuickSecondTapsSendOneAnswerAndPresentOneStep) {
+    launch(userState());
+    (void)app->store->dispatch(std::make_shared<const Sardel::Show>(
+        "reviewFlow", false, std::any(ReviewFlowLogic::Context{Step::questionShown, {}})));
+    ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::questionShown); }));
+    auto question = front();
+    ASSERT_TRUE(driver.tap("Not really..."));
+    ASSERT_TRUE(driver.tap("Not really..."));
+    ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::disliked); }));
+    runner.settle();
+    EXPECT_EQ(app->recorded->all<ReviewFlowLogic::ExpressPreference>().size(), 1u);
+    auto disliked = front();
+    EXPECT_EQ(disliked->presentingViewController(), question) << "one step over the question";
+
+    ASSERT_TRUE(driver.tap("It's too expensive"));
+    runner.advance(0.3);
+    runner.settle();
+    ASSERT_TRUE(driver.tap("Send Feedback"));
+    ASSERT_TRUE(driver.tap("Send Feedback"));
+    ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::surveyAnswerSent); }));
+    runner.settle();
+    EXPECT_EQ(app->recorded->all<ReviewFlowLogic::SendFeedback>().size(), 1u);
+    EXPECT_EQ(front()->presentingViewController(), disliked);
+}
+
+TEST_F(ReviewFlowScreen, TheStepsThatAskCanBeClosedWithoutAnAnswer) {
+    for (const Step step : {Step::questionShown, Step::disliked}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        launch(userState());
+        (void)app->store->dispatch(std::make_shared<const Sardel::Show>(
+            "reviewFlow", false,
+            std::any(ReviewFlowLogic::Context{step, {Reason::expensive, Reason::features, Reason::bugs}})));
+        ASSERT_TRUE(waitFor([&] { return frontStepIs(step); }));
+        ASSERT_TRUE(driver.tap("reviewFlow.close"));
+        ASSERT_TRUE(waitFor([&] { return app->window->rootViewController()->presentedViewController() == nullptr; }));
+        EXPECT_EQ(app->recorded->all<ReviewFlowLogic::HideView>().size(), 1u);
+        EXPECT_TRUE(app->recorded->all<ReviewFlowLogic::ExpressPreference>().empty());
+        EXPECT_TRUE(app->recorded->all<ReviewFlowLogic::SendFeedback>().empty());
+        EXPECT_EQ(app->store->getState()->mivell.review().userPreference, Preference::noPreference);
+        ScreenTestTools::runLeftWork(runner);
+    }
+    // The steps that end the flow keep their own button only.
+    launch(userState("Ada", Preference::like));
+    (void)app->store->dispatch(
+        std::make_shared<const Sardel::Show>("reviewFlow", false, std::any(ReviewFlowLogic::Context{Step::liked, {}})));
+    ASSERT_TRUE(waitFor([&] { return frontStepIs(Step::liked); }));
+    EXPECT_EQ(front()->modellableView()->closeButton->alpha(), 0);
+    (void)driver.tap("reviewFlow.close");
+    runner.settle();
+    EXPECT_TRUE(app->recorded->all<ReviewFlowLogic::HideView>().empty()) << "a hidden close button takes no tap";
+    EXPECT_TRUE(frontStepIs(Step::liked));
+}
+
 TEST(ReviewSurveyCell, RowsFollowTheModelAndSendCollectsTheTicks) {
     auto survey = Sardel::makeView<ReviewSurveyCell>();
     survey->setFrame({0, 0, 375, 367});

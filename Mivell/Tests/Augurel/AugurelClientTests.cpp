@@ -231,7 +231,7 @@ TEST_F(AugurelClient, ASuccessfulSetupWritesEverySliceInOneChange) {
     EXPECT_TRUE(std::equal(segments.begin(), segments.end(), assigned.begin(), assigned.end()));
     EXPECT_FALSE(*mivell.experiments()._isBaselineUser);
     EXPECT_EQ(mivell.marketing()._skanStrategy, Mivell::MarketingState::SKANStrategy::skan4);
-    EXPECT_EQ((*mivell.review()._configuration).softTriggersFactor, 1);
+    EXPECT_EQ((*mivell.review()._configuration).softTriggersFactor, 0);
     EXPECT_EQ((*mivell.review()._configuration).showNativePromptChance, 1.0);
     EXPECT_EQ(mivell.forceUpdaterState().minRequiredBuildVersion.description(), "0.0.0");
 
@@ -384,6 +384,10 @@ TEST(AugurelRefresh, EffectiveDatesAndNumbersFromTheBackend) {
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(Refresh::clampedTriggerFactor(-3), 1);
     EXPECT_EQ(Refresh::clampedTriggerFactor(4), 4);
+    EXPECT_EQ(Refresh::clampedTriggerFactor(0), 1);
+    for (const auto& [in, factor] :
+         std::initializer_list<std::pair<std::int64_t, std::int64_t>>{{-3, 1}, {0, 0}, {8, 8}})
+        EXPECT_EQ(Refresh::clampedSoftTriggerFactor(in), factor) << in;
     struct NumberCase { double in, chance, interval; };
     for (auto [in, chance, interval] : std::initializer_list<NumberCase>{
              {-1, 0, 0}, {0.25, 0.25, 0.25}, {7, 1, 7}, {inf, 0, 0}, {-inf, 0, 0}, {nan, 0, 0}}) {

@@ -365,6 +365,50 @@ TEST(ReviewState, ConfigurationCodesAllSixKeysAndRequiresThem) {
                          R"("reviewMinTimeBetweenRequests":1,"shouldSkipSurvey":true})")));
 }
 
+// The slice as stored installs hold it: the configuration under
+// "_configuration", null while the backend has not set it.
+TEST(ReviewState, TheStoredSliceKeepsItsKeysAndRequiresAllButTheOptionalOnes) {
+    const auto json = [](std::string_view text) { return *Foundation::JSONSerialization::jsonObject(text); };
+    const auto encoded = Foundation::JSONEncoder().encodeToString(ReviewState());
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(json(*encoded), json(R"({"userPreference":"noPreference","softTriggerCount":0,"hardTriggerCount":0,)"
+                                   R"("shouldBypassTriggerCount":false,"requestsCountInCurrentVersion":0,)"
+                                   R"("_configuration":null})"));
+
+    const std::string stored =
+        R"({"lastReviewedVersion":"1.2","lastAppVersion":"1.3","userPreference":"like","softTriggerCount":5,)"
+        R"("hardTriggerCount":2,"shouldBypassTriggerCount":true,"requestsCountInCurrentVersion":1,)"
+        R"("_configuration":{"softTriggersFactor":0,"hardTriggersFactor":3,"reviewMaxRequestsPerVersion":2,)"
+        R"("reviewMinTimeBetweenRequests":3600.5,"shouldSkipSurvey":false,"showNativePromptChance":0.25}})";
+    const auto read = Foundation::JSONDecoder().decode<ReviewState>(std::string_view(stored));
+    ASSERT_TRUE(read);
+    ReviewState expected;
+    expected.lastReviewedVersion = "1.2";
+    expected.lastAppVersion = "1.3";
+    expected.userPreference = ReviewState::UserPreference::like;
+    expected.softTriggerCount = 5;
+    expected.hardTriggerCount = 2;
+    expected.shouldBypassTriggerCount = true;
+    expected.requestsCountInCurrentVersion = 1;
+    expected._configuration = config(0, 3, 2, 3600.5, false, 0.25);
+    EXPECT_EQ(*read, expected);
+    const auto again = Foundation::JSONEncoder().encodeToString(*read);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(json(*again), json(stored));
+
+    // Every key but the three optional ones is required.
+    auto without = [&](const std::string& key) {
+        auto object = *json(stored).objectValue();
+        object.erase(key);
+        return *Foundation::JSONSerialization::data(Foundation::AnyJSON(object));
+    };
+    for (const char* key : {"userPreference", "softTriggerCount", "hardTriggerCount", "shouldBypassTriggerCount",
+                            "requestsCountInCurrentVersion", "_configuration"})
+        EXPECT_FALSE(Foundation::JSONDecoder().decode<ReviewState>(without(key))) << key;
+    for (const char* key : {"lastReviewedVersion", "lastAppVersion", "lastRequestDate"})
+        EXPECT_TRUE(Foundation::JSONDecoder().decode<ReviewState>(without(key))) << key;
+}
+
 } // namespace
 
 namespace {

@@ -8,6 +8,7 @@
 #include "Platform/UIKit/UIScreen.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace ReviewFlow {
 
@@ -48,8 +49,9 @@ void ReviewFlowVC::setupInteraction() {
     std::weak_ptr<ReviewFlowVC> weak = std::static_pointer_cast<ReviewFlowVC>(shared_from_this());
     auto view = modellableView();
     view->didExpressPreference = [weak](Preference preference) {
-        if (auto self = weak.lock())
-            (void)self->anyStore()->dispatch(std::make_shared<const ReviewFlowLogic::ExpressPreference>(preference));
+        auto self = weak.lock();
+        if (!self || std::exchange(self->answered_, true)) return;
+        (void)self->anyStore()->dispatch(std::make_shared<const ReviewFlowLogic::ExpressPreference>(preference));
     };
     view->didSelectReason = [weak](int row) {
         if (auto self = weak.lock())
@@ -60,8 +62,9 @@ void ReviewFlowVC::setupInteraction() {
             });
     };
     view->didSendFeedback = [weak](const std::vector<NegativeFeedbackReason>& reasons) {
-        if (auto self = weak.lock())
-            (void)self->anyStore()->dispatch(std::make_shared<const ReviewFlowLogic::SendFeedback>(reasons));
+        auto self = weak.lock();
+        if (!self || std::exchange(self->answered_, true)) return;
+        (void)self->anyStore()->dispatch(std::make_shared<const ReviewFlowLogic::SendFeedback>(reasons));
     };
     view->didTapToDismiss = [weak] {
         if (auto self = weak.lock()) (void)self->anyStore()->dispatch(std::make_shared<const ReviewFlowLogic::HideView>());

@@ -40,6 +40,11 @@ public:
 
 protected:
     void setupInteraction() override;
+
+private:
+    // Each step answers once: the next step is presented over this one, so a
+    // second quick tap would send a second answer and stack a second step.
+    bool answered_ = false;
 };
 
 // The transition delegate to give a step: it passes every call on to the step

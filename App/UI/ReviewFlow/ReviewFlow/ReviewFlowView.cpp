@@ -1,5 +1,6 @@
 #include "App/UI/ReviewFlow/ReviewFlow/ReviewFlowView.hpp"
 
+#include "App/Shared/Components/ImageAssets.hpp"
 #include "App/UI/ReviewFlow/ReviewFlowRoutes.hpp"
 #include "App/UI/Shared/ChatCells/ChatStyles.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
@@ -20,6 +21,9 @@ CGFloat messageHeight(const std::optional<std::string>& text, CGFloat width) {
 }
 
 const CGFloat surveyHeight = 367;
+const CGFloat closeSize = 26;
+
+bool asksSomething(Step step) { return step == Step::questionShown || step == Step::disliked; }
 
 } // namespace
 
@@ -30,6 +34,7 @@ ReviewFlowView::ReviewFlowView()
 void ReviewFlowView::setup() {
     addSubview(scrollView);
     addSubview(header);
+    addSubview(closeButton);
     for (auto& cell : messageCells) {
         cell = OnboardingCells::makeChatCell<OnboardingCells::OnboardingMessageCell>();
         scrollView->addSubview(cell);
@@ -57,6 +62,9 @@ void ReviewFlowView::setup() {
     Mornel::on<UIKit::UIButton>(dismissButton, UIKit::UIControl::Event::touchUpInside(), [weak](auto) {
         if (auto self = weak.lock(); self && self->didTapToDismiss) self->didTapToDismiss();
     });
+    Mornel::on<SardelElements::ImageButton>(closeButton, UIKit::UIControl::Event::touchUpInside(), [weak](auto) {
+        if (auto self = weak.lock(); self && self->model() && self->didTapToDismiss) self->didTapToDismiss();
+    });
 }
 
 void ReviewFlowView::style() {
@@ -65,6 +73,9 @@ void ReviewFlowView::style() {
     scrollView->setBackgroundColor(UIKit::UIColor::white());
     scrollView->showsVerticalScrollIndicator = false;
     Onboarding::styleCloseChatButton(*dismissButton);
+    closeButton->setImage(imageForAsset(Assets::closeAccent), UIKit::UIControlState::normal());
+    closeButton->setAccessibilityIdentifier("reviewFlow.close");
+    closeButton->setAlpha(0);
 }
 
 void ReviewFlowView::update(const std::optional<ReviewFlowVM>& oldModel) {
@@ -85,6 +96,7 @@ void ReviewFlowView::update(const std::optional<ReviewFlowVM>& oldModel) {
         preferenceCell->setAlpha(vm->step == Step::questionShown ? 1 : 0);
         surveyCell->setAlpha(vm->step == Step::disliked ? 1 : 0);
         dismissButton->setAlpha(vm->step == Step::liked || vm->step == Step::surveyAnswerSent ? 1 : 0);
+        closeButton->setAlpha(asksSomething(vm->step) ? 1 : 0);
     }
     setNeedsLayout();
 }
@@ -97,6 +109,8 @@ void ReviewFlowView::layoutSubviews() {
     const UIKit::UIEdgeInsets safe = safeAreaInsets();
     header->setFrame({0, 0, width, safe.top});
     scrollView->setFrame(bounds());
+    // In the top corner, above the first message's bubble.
+    closeButton->setFrame({width - 12 - closeSize, safe.top + 2, closeSize, closeSize});
 
     const int count = ReviewFlowVM::messageCount(vm->step);
     CGFloat y = safe.top + 20;
@@ -181,6 +195,7 @@ void ReviewFlowView::clearTransitions() {
     Prestal::clear(*preferenceCell);
     Prestal::clear(*surveyCell);
     Prestal::clear(*dismissButton);
+    Prestal::clear(*closeButton);
 }
 
 } // namespace ReviewFlow

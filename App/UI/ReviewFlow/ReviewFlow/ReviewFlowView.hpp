@@ -5,6 +5,7 @@
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingSelectionCell.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
+#include "Platform/SardelElements/TextButton.hpp"
 #include "Platform/UIKit/UIButton.hpp"
 #include "Platform/UIKit/UIScrollView.hpp"
 
@@ -30,6 +31,9 @@ public:
     std::shared_ptr<OnboardingCells::OnboardingSelectionCell> preferenceCell;
     std::shared_ptr<ReviewSurveyCell> surveyCell;
     std::shared_ptr<UIKit::UIButton> dismissButton = std::make_shared<UIKit::UIButton>();
+    // The way out of the steps that ask something (the question and the
+    // reasons): it ends the flow without an answer, like the dismiss button.
+    std::shared_ptr<SardelElements::ImageButton> closeButton = std::make_shared<SardelElements::ImageButton>();
 
     std::function<void(Preference)> didExpressPreference;
     std::function<void(int row)> didSelectReason;

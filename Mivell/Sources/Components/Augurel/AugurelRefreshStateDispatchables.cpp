@@ -75,6 +75,7 @@ Foundation::Date effectiveDate(std::string_view text) {
 }
 
 std::int64_t clampedTriggerFactor(std::int64_t factor) { return std::max<std::int64_t>(factor, 1); }
+std::int64_t clampedSoftTriggerFactor(std::int64_t factor) { return factor < 0 ? 1 : factor; }
 double clampedChance(double chance) { return std::isfinite(chance) ? std::clamp(chance, 0.0, 1.0) : 0.0; }
 double clampedInterval(double seconds) { return std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0; }
 
@@ -83,10 +84,13 @@ void UpdateAnyState::apply(InternalMivellState& state, const Augurel::AnySetupRe
     const auto& user = response.userModel;
     const auto& notifications = response.legalNotifications;
 
-    state.review()._configuration = ReviewState::Configuration{
-        clampedTriggerFactor(settings.softTriggersFactor), clampedTriggerFactor(settings.hardTriggersFactor),
-        std::max<std::int64_t>(settings.reviewMaxRequestsPerVersion, 0), clampedInterval(settings.reviewMinTimeBetweenRequests),
-        settings.reviewSkipSurvey, clampedChance(settings.reviewShowNativePromptChance)};
+    state.review()._configuration =
+        ReviewState::Configuration{clampedSoftTriggerFactor(settings.softTriggersFactor),
+                                   clampedTriggerFactor(settings.hardTriggersFactor),
+                                   std::max<std::int64_t>(settings.reviewMaxRequestsPerVersion, 0),
+                                   clampedInterval(settings.reviewMinTimeBetweenRequests),
+                                   settings.reviewSkipSurvey,
+                                   clampedChance(settings.reviewShowNativePromptChance)};
 
     std::vector<ExperimentsState::Experiment> experiments;
     for (const auto& [name, segment] : settings.experiments) experiments.push_back({name, segment});

@@ -26,10 +26,12 @@ namespace AugurelRefreshStateDispatchables {
 // distant past.
 Foundation::Date effectiveDate(std::string_view text);
 
-// Numbers from the backend made safe to use: trigger factors at least 1, the
+// Numbers from the backend made safe to use: the hard trigger factor at least
+// 1, the soft one not negative (0 is kept: soft triggers then never ask), the
 // prompt chance within 0 and 1, the time between requests not negative;
 // values that are not finite count as the lowest allowed.
 std::int64_t clampedTriggerFactor(std::int64_t factor);
+std::int64_t clampedSoftTriggerFactor(std::int64_t factor);
 double clampedChance(double chance);
 double clampedInterval(double seconds);
 
