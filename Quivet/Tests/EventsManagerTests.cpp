@@ -3,12 +3,15 @@
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Quivet/Sources/Manager/EventsManager.hpp"
+#include "Quivet/Sources/Manager/MetaEvents.hpp"
 #include "Quivet/Tests/QuivetTestSupport.hpp"
+#include "Tools/LoopbackServer/LoopbackServer.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 using namespace Quivet;
@@ -37,8 +40,11 @@ struct Fixture {
 
     EventsManager::EventsStorage events() const { return EventsManager::EventsStorage::live(eventsPath); }
 
+    std::optional<QuivetNetrove> netrove;  // the recorder's when empty
+
     EventsManager make() {
-        return EventsManager::live(events(), EventsManager::ProcessIDStorage::live(processIDPath), recorder.netrove(), queue,
+        return EventsManager::live(events(), EventsManager::ProcessIDStorage::live(processIDPath),
+                                   netrove ? *netrove : recorder.netrove(), queue,
                                    scheduler, clock.provider(), [] { return Foundation::UUID(); }, defaults, processID, 100,
                                    maximum, Backoff::live(Backoff::exponential, 0, 0));
     }
@@ -171,6 +177,52 @@ TEST(EventsManager, FailedUploadKeepsTheBatchQueuesAReportAndBacksOff) {
     manager.sendNextBatch();
     f.drain();
     EXPECT_EQ(f.recorder.uploads().size(), 2u);
+}
+
+// A failed upload over HTTPS: the report keeps the first KiB of the answer,
+// however large the page; a batch the service refuses leaves the queue, one
+// that failed for the moment stays.
+TEST(EventsManager, FailedUploadOverHTTPSIsReportedBoundedAndARefusedBatchLeaves) {
+    struct Case {
+        int status;
+        bool batchStays;
+    };
+    const std::string page = "<html>" + std::string(1024 * 1024, 'x') + "</html>";
+    for (auto [status, batchStays] : std::initializer_list<Case>{{400, false}, {413, false}, {422, false},
+                                                                   {404, true}, {429, true}, {500, true}}) {
+        SCOPED_TRACE(status);
+        auto server = LoopbackServer::Server::start();
+        server->trustInThisProcess();
+        server->route("POST", "/v2/public/apps/Zave/events", [&, status = status](const LoopbackServer::Request&) {
+            LoopbackServer::Response response(status, page, "text/html");
+            response.headers.emplace_back("Connection", "close");
+            return response;
+        });
+        Fixture f;
+        std::filesystem::remove(f.eventsPath);
+        f.netrove = QuivetNetrove::live(Environment::custom(*Foundation::URL::string(server->baseURL())), Foundation::UUID(),
+                                        "Zave", RequestExecutor::live(), f.clock.provider());
+        auto manager = f.make();
+        manager.addEvent(stored(1));
+        manager.addEvent(stored(2));
+        f.drain();
+        manager.sendNextBatch();
+        TestSupport::runOnPoolThread([&] { f.drain(); });
+        ASSERT_EQ(server->requestCount(), 1u);
+
+        const auto after = f.file();
+        ASSERT_EQ(after.size(), batchStays ? 3u : 1u);
+        if (batchStays) {
+            EXPECT_EQ(after[0].createdAt, 1);
+        }
+        const auto& report = after.back();
+        EXPECT_EQ(report.categories, (std::vector<std::string>{"quivet_meta", "network", "send_next_batch", "failed"}));
+        EXPECT_EQ(report.info.at("chunk_size"), Mornel::JSONValue(2));
+        const std::string* description = report.info.at("error_description").stringValue();
+        ASSERT_NE(description, nullptr);
+        EXPECT_EQ(description->rfind("The request failed [" + std::to_string(status) + "]: <html>xxx", 0), 0u);
+        EXPECT_EQ(description->size(), MetaEvents::maximumDescriptionSize);
+    }
 }
 
 TEST(EventsManager, EventsAppendedElsewhereDuringAnUploadStay) {

@@ -71,4 +71,22 @@ TEST(MetaEvents, UnsuccessfulStatusGivesCodeOneAndTheStatusText) {
     EXPECT_EQ(made.info.at("error_description"), Mornel::JSONValue("The request failed [500]: boom"));
 }
 
+// An answer's body reaches the report only up to its first KiB, cut between
+// characters, for queued and for direct uploads alike.
+TEST(MetaEvents, ResponseBodiesAreCutToAKiBBetweenCharacters) {
+    std::string body;
+    for (int i = 0; i < 2000; ++i) body += "\u20AC";  // three bytes each
+    const auto error = RequestExecutor::Error::unsuccessfulResponse(502, Foundation::Data::fromString(body));
+    const auto idGenerator = [] { return Foundation::UUID(); };
+    const auto queued = MetaEvents::SendNextBatch::networkError(Foundation::Date(), 1, 3, error, idGenerator, {});
+    const auto direct = MetaEvents::Network::error(Foundation::Date(), 1, error.asError(), idGenerator, {});
+    for (const auto* made : {&queued, &direct}) {
+        const std::string* text = made->info.at("error_description").stringValue();
+        ASSERT_NE(text, nullptr);
+        // "The request failed [502]: " is 26 bytes; 332 whole characters follow.
+        EXPECT_EQ(text->size(), 26u + 3u * 332u);
+        EXPECT_EQ(*text, "The request failed [502]: " + body.substr(0, 3 * 332));
+    }
+}
+
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <deque>
+#include <set>
 
 using namespace AugurelTests;
 namespace Augurel = Mivell::Augurel;
@@ -635,7 +636,14 @@ TEST_F(AugurelClient, ACustomRequestAppliesTheSetupAnswerItIsAskedTo) {
     const Case cases[] = {
         {"no refresh asked", nullptr, false},
         {"the refresh gives nothing", [](const Setup&) { return std::optional<Setup>(); }, false},
-        {"the answer is applied", [](const Setup& answer) { return std::optional<Setup>(answer); }, true},
+        // The clock moves between the answer and its application: the refresh
+        // time is when the application began.
+        {"the answer is applied",
+         [this](const Setup& answer) {
+             clock.store(clock.load() + 7);
+             return std::optional<Setup>(answer);
+         },
+         true},
     };
     for (const auto& c : cases) {
         auto store = makeStore(heldConfiguration());
@@ -650,7 +658,7 @@ TEST_F(AugurelClient, ACustomRequestAppliesTheSetupAnswerItIsAskedTo) {
             continue;
         }
         EXPECT_EQ(mivell.remoteConfiguration().remoteConfiguration, (*result)->settings.appSettings) << c.name;
-        EXPECT_EQ(mivell.remoteConfiguration().lastRefreshed, Foundation::Date::timeIntervalSince1970(requestStart)) << c.name;
+        EXPECT_EQ(mivell.remoteConfiguration().lastRefreshed, Foundation::Date::timeIntervalSince1970(requestStart + 7)) << c.name;
         EXPECT_TRUE(mivell.authentication()._user.isPresent()) << c.name;
     }
 }
@@ -683,6 +691,41 @@ TEST_F(AugurelClient, ACustomRequestThatFailsDeliversTheErrorAsItsResult) {
         EXPECT_EQ(result->error().kind(), c.expected) << c.name << ": " << result->error().description();
         EXPECT_FALSE(refreshAsked) << c.name;
         EXPECT_TRUE(store->getState()->mivell == before.mivell) << c.name;
+    }
+}
+
+// The statuses a custom request counts as success replace 200...299.
+TEST_F(AugurelClient, ACustomRequestCountsTheStatusesItIsGivenAsSuccess) {
+    using Kind = LocalServices::Fault::Kind;
+    using Codes = std::optional<std::set<int>>;
+    struct Case {
+        const char* name;
+        int status;
+        Codes validStatusCodes;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"404 counted as success", 404, std::set<int>{200, 404}, true},
+        {"404 by default", 404, std::nullopt, false},
+        {"200 not among the given statuses", 200, std::set<int>{201}, false},
+    };
+    for (const auto& c : cases) {
+        services().reset(true);
+        services().injectFault(LocalServices::Service::backend, "/v2/rpft-estimate",
+                               fault(Kind::status, c.status, R"({"estimate":3})"));
+        auto store = makeStore(heldConfiguration());
+        const auto witness = Mivell::AugurelCustomRequestWitness<AppSettings>::live(
+            [&store](Vornic::DispatchablePtr action) { return store->dispatch(std::move(action)); });
+        auto result = settled(witness.perform<Augurel::LTVEstimateResponse>(HTTPClient::HTTPMethod::get, "/v2/rpft-estimate",
+                                                                            {}, {}, {}, {}, nullptr, nullptr,
+                                                                            c.validStatusCodes));
+        ASSERT_TRUE(result) << c.name;
+        ASSERT_EQ(result->has_value(), c.succeeds) << c.name;
+        if (c.succeeds) {
+            EXPECT_EQ((*result)->estimate, 3.0) << c.name;
+        } else {
+            EXPECT_EQ(result->error().kind(), Augurel::Error::Case::malformedErrorMessage) << c.name;
+        }
     }
 }
 

@@ -206,27 +206,21 @@ TEST(KestrinSigning, TheKeyAppearsInNoLogLineAndNoReport) {
     EXPECT_EQ(monitoring.tracked->at(0).event.debugDescription().find(testKey), std::string::npos);
 }
 
-TEST(KestrinSigning, AReportedBodyIsCutToOneKiBOnACharacterBoundary) {
-    const std::string euro = "\xE2\x82\xAC";  // three bytes
-    struct Case {
-        const char* name;
-        std::string body;
-        std::string expected;
-    };
-    const std::string kib(1024, 'a');
-    const std::vector<Case> cases{
-        {"short body kept", "{\"message\":\"x\"}", "{\"message\":\"x\"}"},
-        {"exactly 1 KiB kept", kib, kib},
-        {"longer body cut", kib + "tail", kib},
-        {"a character across the limit is left out whole", std::string(1023, 'a') + euro + "b", std::string(1023, 'a')},
-    };
-    for (const auto& row : cases) EXPECT_EQ(Kestrin::cutResponseBody(row.body), row.expected) << row.name;
-
+TEST(KestrinSigning, ARefusalOfAnyLengthIsReportedWhole) {
     auto tavlo = std::make_shared<RecordingTavlo>();
     RecordingMonitoring monitoring;
-    Kestrin::trackKestrinError(tavlo, monitoring.client())(400, Foundation::Data::fromString(kib + kib));
+    auto configuration = fakeKestrin();
+    configuration.reportSignatureError = Kestrin::trackKestrinError(tavlo, monitoring.client());
+    Kestrin::SigningMiddleware middleware(configuration);
+
+    // A message of 3000 characters, some of them beyond one byte.
+    std::string message;
+    for (int i = 0; i < 1000; ++i) message += "a\xE2\x82\xAC.";
+    const std::string body = R"({"message":")" + message + R"(","error_code":602})";
+    middleware.didReceive(Foundation::HTTPURLResponse(url("https://backend.test/v2/users/setup"), 400, {}), std::nullopt,
+                          Foundation::Data::fromString(body));
     ASSERT_EQ(tavlo->debugEvents.size(), 1u);
-    EXPECT_EQ(tavlo->debugEvents[0].info.at("response_body"), Tavlo::TavloValue(kib));
+    EXPECT_EQ(tavlo->debugEvents[0].info.at("response_body"), Tavlo::TavloValue(body));
     ASSERT_EQ(monitoring.tracked->size(), 1u);
-    EXPECT_EQ(monitoring.tracked->at(0).event.info.at("response_body"), Mornel::JSONValue(kib));
+    EXPECT_EQ(monitoring.tracked->at(0).event.info.at("response_body"), Mornel::JSONValue(body));
 }

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ public:
     // Default: URL (form) encoding in its default configuration.
     virtual std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder() const;
     virtual Middlewares middlewares() const;
+    // The answer statuses that count as success; none: 200...299 (with the
+    // "Accept" check of the default validation).
+    virtual std::optional<std::set<int>> validStatusCodes() const { return std::nullopt; }
 
     // The platform request: path appended to the base URL, cache policy,
     // timeout, method, headers (a repeated name gets its values joined by a

@@ -16,7 +16,8 @@ public:
         : method_(request.method()), service_(request.service()), path_(request.path()), baseURL_(std::move(baseURL)),
           cachePolicy_(request.cachePolicy()), timeoutInterval_(request.timeoutInterval()), headers_(request.headers()),
           parameters_(request.parameters()), parametersEncoder_(request.parametersEncoder()),
-          responseSerializer_(request.responseSerializer()), middlewares_(request.middlewares()) {}
+          responseSerializer_(request.responseSerializer()), middlewares_(request.middlewares()),
+          validStatusCodes_(request.validStatusCodes()) {}
 
     HTTPClient::HTTPMethod method() const override { return method_; }
     Service service() const override { return service_; }
@@ -29,6 +30,7 @@ public:
     std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder() const override { return parametersEncoder_; }
     Serializer responseSerializer() const override { return responseSerializer_; }
     Middlewares middlewares() const override { return middlewares_; }
+    std::optional<std::set<int>> validStatusCodes() const override { return validStatusCodes_; }
 
 private:
     HTTPClient::HTTPMethod method_;
@@ -42,6 +44,7 @@ private:
     std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder_;
     Serializer responseSerializer_;
     Middlewares middlewares_;
+    std::optional<std::set<int>> validStatusCodes_;
 };
 
 } // namespace Netrove

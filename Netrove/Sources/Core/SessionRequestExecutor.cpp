@@ -51,7 +51,15 @@ Promises::Promise<std::any> SessionRequestExecutor::executeErased(ErasedRequest 
     // a queue first would only add a thread hand-off per request.
     Promises::Promise<std::any> promise;
     auto dataRequest = session_->request(std::make_shared<HTTPSOnly>(request.description));
-    dataRequest->validate();
+    if (auto codes = request.description->validStatusCodes()) {
+        dataRequest->validate([codes = std::move(*codes)](const HTTPClient::RawResponse& raw) -> std::optional<Foundation::Error> {
+            const int status = raw.response->statusCode();
+            if (codes.count(status) > 0) return std::nullopt;
+            return HTTPClient::makeClientError(HTTPClient::ClientError::Kind::unacceptableStatusCode, "", std::nullopt, status);
+        });
+    } else {
+        dataRequest->validate();
+    }
     responseNetworkManager(*dataRequest, ErasedSerializer{request.serialize}, queue,
                            [description = request.description, promise](HTTPClient::DataResponse<std::any> response) {
                                for (const auto& middleware : description->middlewares())

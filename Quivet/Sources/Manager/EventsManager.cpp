@@ -27,6 +27,13 @@ ThrowingOperation::ErrorWrapper fileSystemWrapper(SimpleCategory Categories::Fil
 
 } // namespace
 
+bool refusesBatch(const RequestExecutor::Error& error) {
+    const auto* unsuccessful = std::get_if<RequestExecutor::Error::UnsuccessfulResponse>(&error.value);
+    if (!unsuccessful) return false;
+    const auto status = unsuccessful->statusCode;
+    return status == 400 || status == 413 || status == 422;
+}
+
 std::string joinedCategories(const std::vector<std::string>& categories) {
     std::string joined;
     for (std::size_t i = 0; i < categories.size(); ++i) {
@@ -214,6 +221,22 @@ tl::expected<void, Foundation::Error> EventsManager::SendNextBatch::throwingMain
             const Mornel::JSONValue transmitter(currentProcessID.uuidString());
             for (auto& event : batch) event.info.insert_or_assign("transmission_process_id", transmitter);
 
+            // The batch leaves the file by identifier: events that other
+            // processes appended or dropped meanwhile do not shift what is
+            // removed.
+            const auto removeBatch = [&]() -> tl::expected<void, Foundation::Error> {
+                std::unordered_set<Foundation::UUID> sentIDs;
+                for (const auto& event : batch) sentIDs.insert(event.id);
+                return eventsStorage.withExclusiveAccess<void>(
+                    true, [&](const MutexFileHandler<Events>& handler) -> tl::expected<void, Foundation::Error> {
+                        auto stored = handler.read();
+                        if (!stored) return tl::unexpected(std::move(stored.error()));
+                        Events rest = stored->value_or(Events{});
+                        std::erase_if(rest, [&](const DebugEventWithMetadata& event) { return sentIDs.count(event.id) > 0; });
+                        return handler.write(rest);
+                    });
+            };
+
             const double start = timeProvider.time().timeIntervalSince1970();
             auto uploaded = netrove.sendEvents(batch);
             if (!uploaded) {
@@ -224,23 +247,17 @@ tl::expected<void, Foundation::Error> EventsManager::SendNextBatch::throwingMain
                 const Foundation::Date now = timeProvider.time();
                 addEvent(MetaEvents::SendNextBatch::networkError(now, end - start, static_cast<std::int64_t>(batch.size()), error,
                                                                  idGenerator, metaEventInfoProvider));
+                // Sent again it would be refused again, and every later event
+                // would wait behind it: the refused batch leaves the queue,
+                // reported by the event just queued.
+                if (refusesBatch(error)) {
+                    Logging::log(LogLevel::info, [&] { return "Dropped " + std::to_string(batch.size()) + " refused event(s)"; });
+                    return removeBatch();
+                }
                 return {};
             }
             Logging::log(LogLevel::info, [&] { return "Sent " + std::to_string(batch.size()) + " event(s)"; });
-
-            // The uploaded events leave the file by identifier: events that
-            // other processes appended or dropped meanwhile do not shift what
-            // is removed.
-            std::unordered_set<Foundation::UUID> sentIDs;
-            for (const auto& event : batch) sentIDs.insert(event.id);
-            return eventsStorage.withExclusiveAccess<void>(
-                true, [&](const MutexFileHandler<Events>& handler) -> tl::expected<void, Foundation::Error> {
-                    auto stored = handler.read();
-                    if (!stored) return tl::unexpected(std::move(stored.error()));
-                    Events rest = stored->value_or(Events{});
-                    std::erase_if(rest, [&](const DebugEventWithMetadata& event) { return sentIDs.count(event.id) > 0; });
-                    return handler.write(rest);
-                });
+            return removeBatch();
         });
     if (!sent && isWouldBlock(sent.error())) {
         Logging::log(LogLevel::info, [] { return std::string("Skipping send: another process is sending"); });

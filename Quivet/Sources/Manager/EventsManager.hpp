@@ -164,4 +164,9 @@ struct EventsManager {
 // Categories joined with "/".
 std::string joinedCategories(const std::vector<std::string>& categories);
 
+// Whether the service refused the batch itself (400, 413, 422), so that
+// sending it again cannot succeed. Other statuses and transport failures are
+// transient: the batch stays for the next attempt.
+bool refusesBatch(const RequestExecutor::Error& error);
+
 } // namespace Quivet

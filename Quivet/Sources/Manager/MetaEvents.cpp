@@ -3,6 +3,16 @@
 #include "Quivet/Sources/Shared/ErrorCode.hpp"
 
 namespace Quivet::MetaEvents {
+
+std::string boundedDescription(std::string description) {
+    if (description.size() <= maximumDescriptionSize) return description;
+    std::size_t end = maximumDescriptionSize;
+    // Back up to the first byte of a character so the text stays UTF-8.
+    while (end > 0 && (static_cast<unsigned char>(description[end]) & 0xC0) == 0x80) --end;
+    description.resize(end);
+    return description;
+}
+
 namespace {
 
 DebugEventWithMetadata make(const std::vector<std::string>& categories, const char* description, const Foundation::Error& error,
@@ -13,6 +23,8 @@ DebugEventWithMetadata make(const std::vector<std::string>& categories, const ch
     event.createdAt = time.timeIntervalSince1970();
     event.categories = categories;
     for (auto& [key, value] : own) info.insert_or_assign(key, std::move(value));
+    if (auto found = info.find("error_description"); found != info.end() && found->second.stringValue())
+        found->second = Mornel::JSONValue(boundedDescription(*found->second.stringValue()));
     event.info = std::move(info);
     event.severity = DebugEvent::Severity::warning;
     event.description = description;

@@ -8,7 +8,9 @@
 #include "Quivet/Sources/Models/DebugEventWithMetadata.hpp"
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <string>
 
 namespace Quivet::MetaEvents {
 
@@ -16,6 +18,13 @@ namespace Quivet::MetaEvents {
 const CategoriesPathUpTo<Categories>& categories();
 
 using IDGenerator = std::function<Foundation::UUID()>;
+
+// An error's description goes into a self-diagnostic event cut to its first
+// KiB, at a character boundary: a failed upload's description carries the
+// whole response body (a proxy's or portal's page can be megabytes), and every
+// failure stores one such event in the queue, whose bound is a count.
+inline constexpr std::size_t maximumDescriptionSize = 1024;
+std::string boundedDescription(std::string description);
 
 namespace FileSystem {
 // "An operation on the device file system failed." under quivet_meta /

@@ -7,6 +7,7 @@
 #include <any>
 #include <functional>
 #include <optional>
+#include <set>
 #include <type_traits>
 #include <string>
 
@@ -63,6 +64,8 @@ struct GetLTVEstimate : MivellSideEffect<Models::Augurel::LTVEstimate> {
 // is the result, not an error. When `refreshingStateWith` makes a set-up
 // answer of the decoded value, that answer is applied to the state before the
 // result is delivered; a refused refresh is the action's error.
+// `validStatusCodes`, when given, are the answer statuses that count as
+// success in place of 200...299.
 template <class T, class SS, class Serializer = HTTPClient::DecodableResponseSerializer<T>>
 struct PerformCustomRequest : MivellSideEffect<tl::expected<T, Error>> {
     static_assert(std::is_same_v<typename Serializer::SerializedObject, T>, "the serializer must produce T");
@@ -72,11 +75,12 @@ struct PerformCustomRequest : MivellSideEffect<tl::expected<T, Error>> {
                          ::Netrove::Middlewares additionalMiddlewares = {}, HTTPClient::HTTPHeaders additionalHeaders = {},
                          Serializer responseSerializer = Serializer{},
                          std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder = nullptr,
-                         RefreshingStateWith refreshingStateWith = nullptr)
+                         RefreshingStateWith refreshingStateWith = nullptr,
+                         std::optional<std::set<int>> validStatusCodes = std::nullopt)
         : method(std::move(method)), path(std::move(path)), parameters(std::move(parameters)),
           additionalMiddlewares(std::move(additionalMiddlewares)), additionalHeaders(std::move(additionalHeaders)),
           responseSerializer(std::move(responseSerializer)), parametersEncoder(std::move(parametersEncoder)),
-          refreshingStateWith(std::move(refreshingStateWith)) {}
+          refreshingStateWith(std::move(refreshingStateWith)), validStatusCodes(std::move(validStatusCodes)) {}
 
     HTTPClient::HTTPMethod method;
     std::string path;
@@ -86,19 +90,19 @@ struct PerformCustomRequest : MivellSideEffect<tl::expected<T, Error>> {
     Serializer responseSerializer;
     std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder;
     RefreshingStateWith refreshingStateWith;
+    std::optional<std::set<int>> validStatusCodes;
 
     tl::expected<tl::expected<T, Error>, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override {
         auto client = AugurelNetroveImpl::make(context);
         if (!client) return tl::unexpected(std::move(client.error()));
-        const Foundation::Date requestedAt = client->factory().kestrin.now();
         auto answer = client->template performCustomRequest<T, Serializer>(method, path, parameters, additionalMiddlewares,
                                                                            additionalHeaders, responseSerializer,
-                                                                           parametersEncoder);
+                                                                           parametersEncoder, validStatusCodes);
         if (!answer) return tl::expected<T, Error>(tl::unexpected(std::move(answer.error())));
         if (refreshingStateWith) {
             if (auto response = refreshingStateWith(*answer)) {
                 auto refreshed =
-                    context.dispatch(AugurelRefreshStateDispatchables::RefreshState<SS>(std::move(*response), requestedAt))
+                    context.dispatch(AugurelRefreshStateDispatchables::RefreshState<SS>(std::move(*response)))
                         .wait();
                 if (!refreshed) return tl::unexpected(std::move(refreshed.error()));
             }
@@ -144,12 +148,13 @@ struct AugurelCustomRequestWitness {
         ::Netrove::Middlewares additionalMiddlewares = {}, HTTPClient::HTTPHeaders additionalHeaders = {},
         Serializer responseSerializer = Serializer{},
         std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder = nullptr,
-        typename Augurel::PerformCustomRequest<T, SS, Serializer>::RefreshingStateWith refreshingStateWith = nullptr) const {
+        typename Augurel::PerformCustomRequest<T, SS, Serializer>::RefreshingStateWith refreshingStateWith = nullptr,
+        std::optional<std::set<int>> validStatusCodes = std::nullopt) const {
         using Result = tl::expected<T, Augurel::Error>;
         return dispatch(std::make_shared<const Augurel::PerformCustomRequest<T, SS, Serializer>>(
                             std::move(method), std::move(path), std::move(parameters), std::move(additionalMiddlewares),
                             std::move(additionalHeaders), std::move(responseSerializer), std::move(parametersEncoder),
-                            std::move(refreshingStateWith)))
+                            std::move(refreshingStateWith), std::move(validStatusCodes)))
             .then([](const std::any& result) { return std::any_cast<Result>(result); });
     }
 

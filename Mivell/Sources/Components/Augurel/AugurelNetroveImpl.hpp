@@ -43,18 +43,16 @@ public:
 
     template <class SS>
     tl::expected<void, Augurel::Error> setup() const {
-        const Foundation::Date requestedAt = factory_.kestrin.now();
         auto response = performSetup(factory_.setupRequest<SS>());
         if (!response) return tl::unexpected(std::move(response.error()));
-        return refreshed(context_.dispatch(AugurelRefreshStateDispatchables::RefreshState<SS>(std::move(*response), requestedAt))
+        return refreshed(context_.dispatch(AugurelRefreshStateDispatchables::RefreshState<SS>(std::move(*response)))
                              .wait());
     }
     template <class SS>
     tl::expected<void, Augurel::Error> reengage(const Models::Augurel::ReengagementInfo& info) const {
-        const Foundation::Date requestedAt = factory_.kestrin.now();
         auto response = performSetup(factory_.reengageRequest<SS>(info));
         if (!response) return tl::unexpected(std::move(response.error()));
-        return refreshed(context_.dispatch(AugurelRefreshStateDispatchables::RefreshState<SS>(std::move(*response), requestedAt))
+        return refreshed(context_.dispatch(AugurelRefreshStateDispatchables::RefreshState<SS>(std::move(*response)))
                              .wait());
     }
 
@@ -77,9 +75,11 @@ public:
     tl::expected<typename Serializer::SerializedObject, Augurel::Error> performCustomRequest(
         HTTPClient::HTTPMethod method, std::string path, HTTPClient::Parameters parameters,
         const ::Netrove::Middlewares& middlewares, const HTTPClient::HTTPHeaders& headers, Serializer responseSerializer,
-        std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder) const {
+        std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder,
+        std::optional<std::set<int>> validStatusCodes = std::nullopt) const {
         return perform(factory_.request<T, Serializer>(std::move(method), std::move(path), std::move(parameters), middlewares,
-                                                       headers, std::move(responseSerializer), std::move(parametersEncoder)));
+                                                       headers, std::move(responseSerializer), std::move(parametersEncoder),
+                                                       std::move(validStatusCodes)));
     }
 
     // Sends any backend request; an answer with status 200 that does not

@@ -72,18 +72,15 @@ struct AddTavloEvents : MivellSideEffect<void> {
     tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override;
 };
 
-// Applies a typed answer: its settings with the refresh time (`requestedAt`,
-// when the request went out, else the time this action starts), then the
-// event lists.
+// Applies a typed answer: its settings with the refresh time (the time this
+// action starts), then the event lists.
 template <class SS>
 struct RefreshState : MivellSideEffect<void> {
-    explicit RefreshState(Augurel::SetupResponse<SS> response, std::optional<Foundation::Date> requestedAt = std::nullopt)
-        : response(std::move(response)), requestedAt(requestedAt) {}
+    explicit RefreshState(Augurel::SetupResponse<SS> response) : response(std::move(response)) {}
     Augurel::SetupResponse<SS> response;
-    std::optional<Foundation::Date> requestedAt;
 
     tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override {
-        const Foundation::Date now = requestedAt ? *requestedAt : currentDate(context);
+        const Foundation::Date now = currentDate(context);
         if (auto updated = context.dispatch(UpdateState<SS>(response, now)).wait(); !updated) return updated;
         return context.dispatch(AddTavloEvents(response.settings.mivellSettings)).wait();
     }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -124,6 +125,9 @@ public:
     HTTPClient::Parameters parameters() const override { return parameters_; }
     std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder() const override { return parametersEncoder_; }
     ::Netrove::Middlewares middlewares() const override { return middlewares_; }
+    std::optional<std::set<int>> validStatusCodes() const override { return validStatusCodes_; }
+    // The statuses that count as success in place of 200...299.
+    void setValidStatusCodes(std::optional<std::set<int>> codes) { validStatusCodes_ = std::move(codes); }
 
     // Refuses (invalidURL) a path that isSafeRequestPath refuses.
     tl::expected<Foundation::URLRequest, Foundation::Error> asURLRequest() const override;
@@ -136,6 +140,7 @@ private:
     std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder_;
     HTTPClient::HTTPHeaders headers_;
     ::Netrove::Service service_;
+    std::optional<std::set<int>> validStatusCodes_;
 };
 
 // A backend request answered by a T, by default decoded from the JSON body by

@@ -49,22 +49,13 @@ void SigningMiddleware::didReceive(const std::optional<Foundation::HTTPURLRespon
     if (configuration.reportSignatureError) configuration.reportSignatureError(400, data);
 }
 
-std::string cutResponseBody(std::string body) {
-    if (body.size() <= maximumReportedBodySize) return body;
-    std::size_t end = maximumReportedBodySize;
-    // Back up to the first byte of a character so the text stays UTF-8.
-    while (end > 0 && (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80) --end;
-    body.resize(end);
-    return body;
-}
-
 RequestConfiguration::ReportSignatureError trackKestrinError(std::shared_ptr<Tavlo::TavloManager> tavlo,
                                                              Quivet::Quivet monitoring) {
     return [tavlo = std::move(tavlo), monitoring = std::move(monitoring)](int statusCode,
                                                                          const std::optional<Foundation::Data>& body) {
         static constexpr const char* function = "trackKestrinError(statusCode:data:)";
         std::optional<std::string> text;
-        if (body && Foundation::Text::isWellFormed(body->toString())) text = cutResponseBody(body->toString());
+        if (body && Foundation::Text::isWellFormed(body->toString())) text = body->toString();
 
         ::Tavlo::TavloDictionary info{{"status_code", statusCode}};
         if (text) info.emplace("response_body", *text);

@@ -66,11 +66,6 @@ struct RequestConfiguration {
     ReportSignatureError reportSignatureError;
 };
 
-// A response body goes out with a report cut to its first KiB, at a
-// character boundary: the backend's message fits, a whole page does not.
-inline constexpr std::size_t maximumReportedBodySize = 1024;
-std::string cutResponseBody(std::string body);
-
 // Reports a refused signature as the debug event "Kestrin validation error"
 // to the event-tracking client (category "Kestrin") and to the monitoring
 // client (networking / kestrin), with the status code and, when it is UTF-8

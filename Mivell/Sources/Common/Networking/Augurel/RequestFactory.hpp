@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,10 +37,12 @@ struct RequestFactory {
     Request<T, Serializer> request(HTTPClient::HTTPMethod method, std::string path, HTTPClient::Parameters parameters = {},
                                    const ::Netrove::Middlewares& middlewares = {}, const HTTPClient::HTTPHeaders& headers = {},
                                    Serializer responseSerializer = Serializer{},
-                                   std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder = nullptr) const {
-        return Request<T, Serializer>(base(std::move(method), std::move(path), std::move(parameters), middlewares, headers,
-                                           std::move(parametersEncoder)),
-                                      std::move(responseSerializer));
+                                   std::shared_ptr<const HTTPClient::ParameterEncoding> parametersEncoder = nullptr,
+                                   std::optional<std::set<int>> validStatusCodes = std::nullopt) const {
+        auto made = base(std::move(method), std::move(path), std::move(parameters), middlewares, headers,
+                         std::move(parametersEncoder));
+        made.setValidStatusCodes(std::move(validStatusCodes));
+        return Request<T, Serializer>(std::move(made), std::move(responseSerializer));
     }
 
     template <class AppSettings>
