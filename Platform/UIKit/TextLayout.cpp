@@ -28,7 +28,16 @@ namespace {
 
 // The system font's faces, which also draw any letter a family's faces lack.
 constexpr const char* kFallbackDirectory = "/usr/share/fonts/truetype/lato";
-constexpr const char* kFallbackFamily = "Lato";
+// The system font's families, most wanted first: Lato, then the faces of the
+// scripts Lato lacks (Arabic, Hebrew), which draw only those letters.
+constexpr const char* kFallbackFamily = "Lato,Noto Sans Arabic UI,Miriam CLM";
+// The files of those script faces, a regular and a bold cut each.
+constexpr const char* kScriptFaces[] = {
+    "/usr/share/fonts/truetype/noto/NotoSansArabicUI-Regular.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansArabicUI-Bold.ttf",
+    "/usr/share/fonts/truetype/culmus/MiriamCLM-Book.ttf",
+    "/usr/share/fonts/truetype/culmus/MiriamCLM-Bold.ttf",
+};
 // What the text falls back to for the characters Lato lacks: colour emoji.
 constexpr const char* kEmojiFont = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 // fontconfig's own rule that scales bitmap faces (the emoji are bitmaps of one
@@ -128,6 +137,10 @@ struct Engine {
             FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
             files.push_back(file);
         }
+        for (const char* file : kScriptFaces)
+            if (std::filesystem::exists(file, error) &&
+                FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file)))
+                files.emplace_back(file);
         if (emoji) {
             FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kEmojiFont));
             files.emplace_back(kEmojiFont);
@@ -259,9 +272,25 @@ PangoLayout* makeLayout(const NSAttributedString& text, const TextLayoutOptions&
 
     pango_layout_set_spacing(layout, static_cast<int>(std::lround(paragraph.lineSpacing * PANGO_SCALE)));
     pango_layout_set_indent(layout, static_cast<int>(std::lround(paragraph.firstLineHeadIndent * PANGO_SCALE)));
+    // Pango takes a paragraph's direction from its first letters and mirrors
+    // the alignment of a right-to-left one. Natural alignment is meant to
+    // follow the text, so it is given as left; an explicit left or right is
+    // meant as it stands, so it is given mirrored when the text starts right
+    // to left (the first paragraph decides for the whole text).
+    // (pango_find_base_dir is marked deprecated but is the rule pango's own
+    // automatic direction follows.)
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    const bool rightToLeft = pango_find_base_dir(text.string().data(), static_cast<int>(text.string().size())) ==
+                             PANGO_DIRECTION_RTL;
+    G_GNUC_END_IGNORE_DEPRECATIONS
     switch (paragraph.alignment) {
     case NSTextAlignment::center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
-    case NSTextAlignment::right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
+    case NSTextAlignment::left:
+        pango_layout_set_alignment(layout, rightToLeft ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+        break;
+    case NSTextAlignment::right:
+        pango_layout_set_alignment(layout, rightToLeft ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT);
+        break;
     case NSTextAlignment::justified: pango_layout_set_justify(layout, TRUE); break;
     default: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
     }
@@ -469,6 +498,17 @@ std::string faceFile(const UIFont& font, const std::string& text) {
     }
     g_object_unref(layout);
     return file;
+}
+
+int unknownGlyphCount(const UIFont& font, const std::string& text) {
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    PangoLayout* layout = pango_layout_new(e.context);
+    pango_layout_set_font_description(layout, describe(font).get());
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    const int count = pango_layout_get_unknown_glyphs_count(layout);
+    g_object_unref(layout);
+    return count;
 }
 
 void clearCache() {

@@ -14,7 +14,9 @@ std::size_t lastCharacterLength(const std::string& text) {
 } // namespace
 
 UITextField::UITextField(CGRect frame)
-    : UIControl(frame), label_(std::make_shared<UILabel>()), font_(UIFont::systemFont(17)) {
+    : UIControl(frame), textArea_(std::make_shared<UIView>()), label_(std::make_shared<UILabel>()),
+      font_(UIFont::systemFont(17)) {
+    textArea_->setUserInteractionEnabled(false);
     label_->setUserInteractionEnabled(false);
     refresh();
 }
@@ -67,9 +69,27 @@ void UITextField::refresh() {
 
 void UITextField::layoutSubviews() {
     // The label joins at the first layout (a view under construction cannot take it).
-    if (!label_->superview()) addSubview(label_);
+    if (!textArea_->superview()) {
+        addSubview(textArea_);
+        textArea_->addSubview(label_);
+    }
     CGRect b = bounds();
-    label_->setFrame(!text_.empty() ? (isEditing() ? editingRect(b) : textRect(b)) : placeholderRect(b));
+    const CGRect area = !text_.empty() ? (isEditing() ? editingRect(b) : textRect(b)) : placeholderRect(b);
+    textArea_->setFrame(area);
+    CGRect inside(0, 0, area.width(), area.height());
+    // While editing, the caret is at the text's end: a text too wide for the
+    // rect shows its end, its start cut off at the rect's leading edge, as
+    // the field scrolls it (no ellipsis).
+    bool overflows = false;
+    if (isEditing() && !text_.empty()) {
+        const CGFloat natural = label_->sizeThatFits(CGSize(0, 0)).width;
+        if (natural > area.width()) {
+            overflows = true;
+            inside = CGRect(area.width() - natural, 0, natural, area.height());
+        }
+    }
+    textArea_->layer().masksToBounds = overflows;
+    label_->setFrame(inside);
 }
 
 CGSize UITextField::sizeThatFits(CGSize size) const {

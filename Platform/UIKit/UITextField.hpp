@@ -76,6 +76,9 @@ private:
     void replace(std::size_t location, std::size_t length, const std::string& replacement);
     void refresh();
 
+    // The label sits in a view of the text's rect, which clips it while an
+    // edited text wider than the rect shows its end.
+    std::shared_ptr<UIView> textArea_;
     std::shared_ptr<UILabel> label_;
     std::string text_;
     std::string placeholder_;

@@ -336,6 +336,40 @@ TEST_F(LiveScreen, AnUnpluggedRouteAndTheBackgroundPauseTheClass) {
     EXPECT_FALSE(live().videoIsPlaying);
 }
 
+TEST_F(LiveScreen, BackInTheForegroundThePausedClassShowsItsControlsUntilTheUserActs) {
+    open();
+    ASSERT_TRUE(driver.tap("live.introVideo"));
+    settle();
+    ASSERT_TRUE(live().videoIsPlaying);
+    runner.advance(6);
+    settle();
+    ASSERT_FALSE(live().shouldShowControls) << "playing, the controls hide by themselves";
+    // Away for less and for more than the controls' 5 s.
+    for (double away : {1.0, 8.0}) {
+        driver.background();
+        settle();
+        EXPECT_FALSE(live().videoIsPlaying);
+        runner.advance(away);
+        settle();
+        driver.foreground();
+        settle();
+        runner.advance(10);
+        settle();
+        EXPECT_FALSE(live().videoIsPlaying) << "the class is not resumed by itself, away " << away;
+        EXPECT_TRUE(live().shouldShowControls) << "away " << away;
+        EXPECT_FALSE(controller->isControlsTimerPending()) << "away " << away;
+        ASSERT_NE(driver.findByIdentifier("live.playPause"), nullptr) << driver.dumpTree();
+        EXPECT_GT(view()->controlsOverlay->alpha(), 0) << "away " << away;
+    }
+    // The user resumes it; the controls then hide as they do while playing.
+    ASSERT_TRUE(driver.tap("live.playPause"));
+    settle();
+    EXPECT_TRUE(live().videoIsPlaying);
+    runner.advance(6);
+    settle();
+    EXPECT_FALSE(live().shouldShowControls);
+}
+
 TEST_F(LiveScreen, LooksAsReviewed) {
     open(20);
     ASSERT_TRUE(driver.tap("live.introVideo"));

@@ -5,6 +5,8 @@
 #include "App/UI/Profile/EditSheets/EditSheets.hpp"
 #include "App/UI/Profile/ProfileRoutes.hpp"
 
+#include "Platform/UIKit/TextFaces.hpp"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,6 +172,29 @@ TEST_F(AboutYouScreen, NameSheetHidesThenStoresTheTrimmedNameOnce) {
     EXPECT_EQ(phone->sent<Sardel::Hide>().size(), 1u) << "repeated taps act once";
     EXPECT_EQ(current().userData.onboarding.name, "Ana");
     EXPECT_EQ(page->modellableView()->nameCell()->info()->text(), "Ana") << "the page follows the stored name";
+}
+
+TEST_F(AboutYouScreen, ArabicAndHebrewNamesAreDrawnAtTheEndOfTheValueColumn) {
+    for (const auto& [name, picture] : {std::pair{"\u0645\u062d\u0645\u062f \u0627\u0644\u0639\u0644\u064a", "about-you-arabic-name.png"},
+                                        std::pair{"\u05e0\u05d5\u05e2\u05d4 \u05db\u05d4\u05df", "about-you-hebrew-name.png"}}) {
+        AppState state = ProfileFixtures::state();
+        state.userData.onboarding.name = name;
+        open(state);
+        const auto info = page->modellableView()->nameCell()->info();
+        EXPECT_EQ(info->text(), name);
+        EXPECT_EQ(UIKit::TextLayout::unknownGlyphCount(*info->font(), name), 0) << name;
+        ScreenHarness::expectPicture(*phone->driver, picture);
+    }
+}
+
+TEST_F(AboutYouScreen, ALongNameBeingTypedShowsItsEnd) {
+    open();
+    auto sheet = openSheet<ChangeNameVC>("changeName");
+    ASSERT_TRUE(sheet->modellableView()->textField()->isFirstResponder());
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(phone->driver->deleteBackward());
+    ASSERT_TRUE(phone->driver->type("Maximiliana Alexandrovna Konstantinopolskaya-Vanderbilt Montgomery"));
+    phone->settle();
+    ScreenHarness::expectPicture(*phone->driver, "change-name-long-typed.png");
 }
 
 TEST_F(AboutYouScreen, BirthYearAndGenderSheetsSaveTheWheelAndCancelLeavesTheState) {

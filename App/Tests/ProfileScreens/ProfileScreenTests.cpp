@@ -1,10 +1,12 @@
 #include "App/Logic/Profile/ProfileLogic.hpp"
 #include "App/Tests/ProfileScreens/ProfileFixtures.hpp"
+#include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Shared/WaveHeader/WaveHeader.hpp"
 #include "App/UI/Profile/ProfileRoutes.hpp"
 #include "App/UI/Profile/ProfileScreen/ProfileVC.hpp"
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDispatchables.hpp"
 #include "Platform/Sardel/Navigation.hpp"
+#include "Platform/UIKit/TextLayout.hpp"
 
 #include <gtest/gtest.h>
 
@@ -212,4 +214,30 @@ TEST_F(ProfileScreen, Picture) {
                                                     {Foundation::Date::now().addingTimeInterval(-86400), 2400}};
     show(state);
     ScreenHarness::expectPicture(*phone->driver, "profile.png");
+}
+
+TEST_F(ProfileScreen, ALongNameShrinksToFitTheHeaderWhole) {
+    AppState state = ProfileFixtures::state();
+    const std::string name = "Maximiliana Alexandrovna Konstantinopolskaya-Vanderbilt Montgomery";
+    ASSERT_EQ(name.size(), 66u);
+    state.userData.onboarding.name = name;
+    show(state);
+    auto header = std::dynamic_pointer_cast<WaveHeader>(
+        list().supplementaryView(UIKit::UICollectionElementKindSectionHeader, {0, 0}));
+    ASSERT_TRUE(header);
+    const auto& label = *header->titleLabel();
+    ASSERT_EQ(label.text(), name);
+    const UIKit::CGFloat scale = label.actualScaleFactor();
+    EXPECT_LT(scale, 1);
+    // At the scale it is drawn, the name is laid out whole within the label.
+    UIKit::TextLayoutOptions options;
+    options.font = label.font()->withSize(label.font()->pointSize() * scale);
+    options.numberOfLines = 1;
+    UIKit::NSAttributes attributes;
+    attributes.font = Components::muliRegular(40)->withSize(40 * scale);
+    const auto drawn = UIKit::TextLayout::measure(UIKit::NSAttributedString(name, attributes), options,
+                                                  label.bounds().width());
+    EXPECT_FALSE(drawn.truncated) << "scale " << scale << ", label " << label.bounds().width() << " wide";
+    EXPECT_LE(label.frame().maxX(), screen->view()->bounds().width());
+    ScreenHarness::expectPicture(*phone->driver, "profile-long-name.png");
 }

@@ -241,3 +241,54 @@ TEST(UITextFieldEditing, PlaceholderAndTextMatchTheReferencePicture) {
     }
     expectMatchesReference(*holder, "text-fields");
 }
+
+TEST(UITextFieldEditing, ALongTextShowsItsEndWhileEditedAndItsStartWithAnEllipsisAfter) {
+    struct Inset : UITextField {
+        using UITextField::UITextField;
+        CGRect textRect(CGRect bounds) const override { return inset(bounds, {0, 12, 0, 12}); }
+    };
+    auto holder = canvas(240, 110);
+    auto edited = std::make_shared<Inset>(CGRect(10, 10, 220, 40));
+    auto left = std::make_shared<Inset>(CGRect(10, 60, 220, 40));
+    for (const auto& f : {edited, left}) {
+        f->setFont(UIFont::named("Muli-Regular", 16));
+        f->layer().borderWidth = 1;
+        f->layer().borderColor = UIColor(0.8, 0.8, 0.82, 1);
+        holder->addSubview(f);
+    }
+    const std::string name = "Maximiliana Alexandrovna Konstantinopolskaya-Vanderbilt Montgomery";
+    ASSERT_TRUE(edited->becomeFirstResponder());
+    edited->insertText(name);
+    left->setText(name);
+    holder->layoutIfNeeded();
+    auto labelOf = [](UITextField& field) {
+        for (const auto& area : field.subviews())
+            for (const auto& view : area->subviews())
+                if (auto label = std::dynamic_pointer_cast<UILabel>(view)) return std::pair{area, label};
+        return std::pair<std::shared_ptr<UIView>, std::shared_ptr<UILabel>>{};
+    };
+    {
+        auto [area, label] = labelOf(*edited);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(area->frame(), CGRect(12, 0, 196, 40));
+        EXPECT_TRUE(area->clipsToBounds()) << "the start is cut off at the rect";
+        EXPECT_DOUBLE_EQ(label->frame().maxX(), 196) << "the end of the text at the rect's end";
+        EXPECT_GE(label->frame().width(), label->sizeThatFits(CGSize(0, 0)).width) << "the whole text, no ellipsis";
+    }
+    {
+        auto [area, label] = labelOf(*left);
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(area->clipsToBounds());
+        EXPECT_EQ(label->frame(), CGRect(0, 0, 196, 40)) << "not edited, the start shows, with an ellipsis";
+    }
+    expectMatchesReference(*holder, "text-fields-long");
+    // Done editing, it shows its start again; a short text fits as it did.
+    ASSERT_TRUE(edited->resignFirstResponder());
+    holder->layoutIfNeeded();
+    EXPECT_EQ(labelOf(*edited).second->frame(), CGRect(0, 0, 196, 40));
+    ASSERT_TRUE(edited->becomeFirstResponder());
+    edited->setText("Ada");
+    holder->layoutIfNeeded();
+    EXPECT_EQ(labelOf(*edited).second->frame(), CGRect(0, 0, 196, 40));
+    EXPECT_FALSE(labelOf(*edited).first->clipsToBounds());
+}

@@ -2,6 +2,7 @@
 #include "Platform/UIKit/TextLayout.hpp"
 #include "Platform/UIKit/UIFont.hpp"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -157,6 +158,28 @@ TEST(UIFontFaces, EveryCutIsDrawnWithItsOwnFileAndOtherLettersWithTheFallback) {
               std::string::npos);
 }
 
+TEST(UIFontFaces, ArabicAndHebrewAreDrawnWithScriptFacesAndLatinStaysWithItsOwn) {
+    const std::string arabic = "\u0645\u062d\u0645\u062f \u0627\u0644\u0639\u0644\u064a";  // a name in Arabic
+    const std::string hebrew = "\u05e0\u05d5\u05e2\u05d4 \u05db\u05d4\u05df";              // a name in Hebrew
+    std::vector<UIFontPtr> fonts{UIFont::systemFont(16), UIFont::systemFont(16, UIFont::Weight::bold)};
+    for (const char* family : {"Muli", "Josefin Sans", "Montserrat"})
+        for (const auto& name : UIFont::fontNames(family)) fonts.push_back(UIFont::named(name, 16));
+    for (const auto& font : fonts) {
+        ASSERT_TRUE(font);
+        EXPECT_EQ(TextLayout::unknownGlyphCount(*font, arabic), 0) << font->fontName();
+        EXPECT_EQ(TextLayout::unknownGlyphCount(*font, hebrew), 0) << font->fontName();
+        EXPECT_EQ(TextLayout::unknownGlyphCount(*font, "Hello \u05e9\u05dc\u05d5\u05dd, \u0633\u0644\u0627\u0645!"), 0)
+            << font->fontName();
+        EXPECT_NE(TextLayout::faceFile(*font, arabic).find("NotoSansArabicUI"), std::string::npos) << font->fontName();
+        EXPECT_NE(TextLayout::faceFile(*font, hebrew).find("MiriamCLM"), std::string::npos) << font->fontName();
+    }
+    // Latin letters keep their faces: the system font's are Lato's.
+    EXPECT_NE(TextLayout::faceFile(*UIFont::systemFont(16), "Breathe").find("/lato/Lato-Regular"), std::string::npos);
+    EXPECT_NE(TextLayout::faceFile(*UIFont::systemFont(16), "\u0416").find("/lato/"), std::string::npos);
+    // A letter no face has is still counted as unknown.
+    EXPECT_GT(TextLayout::unknownGlyphCount(*UIFont::systemFont(16), "\u1200"), 0);
+}
+
 TEST(UIFontMetrics, ScaleWithTheSizeAndDifferByFace) {
     auto regular = UIFont::named("Muli-Regular", 16);
     // The face's ascent and descent: 1.005 and 0.25 of the size.
@@ -276,4 +299,81 @@ TEST(TextLayoutMeasure, SameNumbersInAnotherProcessWithAnotherLocaleAndFontSetup
     TextLayout::clearCache();
     EXPECT_EQ(child, probeNumbers());
     EXPECT_EQ(std::count(child.begin(), child.end(), '\n'), static_cast<long>(2 * kProbeTexts.size()));
+}
+
+namespace {
+
+// The first and last columns with ink of a text drawn at `width` with `alignment`.
+std::pair<int, int> inkColumns(const std::string& text, NSTextAlignment alignment, bool inParagraphStyle) {
+    constexpr int width = 300, height = 40;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    TextLayoutOptions options;
+    options.font = UIFont::systemFont(17);
+    options.numberOfLines = 1;
+    NSAttributedString string(text);
+    if (inParagraphStyle) {
+        NSAttributes attributes;
+        NSParagraphStyle paragraph;
+        paragraph.alignment = alignment;
+        attributes.paragraphStyle = paragraph;
+        string = NSAttributedString(text, attributes);
+    } else {
+        options.alignment = alignment;
+    }
+    TextLayout::draw(cr, string, options, CGRect(0, 0, width, height));
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int first = width, last = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (data[y * stride + 4 * x + 3] != 0) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return {first, last};
+}
+
+} // namespace
+
+TEST(TextLayoutDraw, ExplicitAlignmentStaysAndNaturalFollowsTheTextsDirection) {
+    enum class Side { left, centre, right };
+    const std::string latin = "Maria Lopez";
+    const std::string arabic = "\u0645\u062d\u0645\u062f \u0627\u0644\u0639\u0644\u064a";
+    const std::string hebrew = "\u05e0\u05d5\u05e2\u05d4 \u05db\u05d4\u05df";
+    struct Case {
+        const std::string& text;
+        NSTextAlignment alignment;
+        Side side;
+    };
+    const Case cases[] = {
+        {latin, NSTextAlignment::left, Side::left},     {latin, NSTextAlignment::right, Side::right},
+        {latin, NSTextAlignment::natural, Side::left},  {latin, NSTextAlignment::center, Side::centre},
+        {arabic, NSTextAlignment::left, Side::left},    {arabic, NSTextAlignment::right, Side::right},
+        {arabic, NSTextAlignment::natural, Side::right}, {arabic, NSTextAlignment::center, Side::centre},
+        {hebrew, NSTextAlignment::left, Side::left},    {hebrew, NSTextAlignment::right, Side::right},
+        {hebrew, NSTextAlignment::natural, Side::right}, {hebrew, NSTextAlignment::center, Side::centre},
+    };
+    for (bool inParagraphStyle : {false, true})
+        for (const auto& c : cases) {
+            auto [first, last] = inkColumns(c.text, c.alignment, inParagraphStyle);
+            ASSERT_LE(first, last) << c.text << ": nothing drawn";
+            const std::string what = c.text + " alignment " + std::to_string(static_cast<int>(c.alignment)) +
+                                     (inParagraphStyle ? " (paragraph style)" : " (options)") + " ink " +
+                                     std::to_string(first) + "-" + std::to_string(last);
+            switch (c.side) {
+            case Side::left:
+                EXPECT_LT(first, 4) << what;
+                EXPECT_LT(last, 200) << what;
+                break;
+            case Side::right:
+                EXPECT_GT(last, 295) << what;
+                EXPECT_GT(first, 100) << what;
+                break;
+            case Side::centre: EXPECT_LE(std::abs((first + last) - 299), 6) << what; break;
+            }
+        }
 }

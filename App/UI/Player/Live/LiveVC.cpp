@@ -85,7 +85,19 @@ void LiveVC::setupObservers() {
 
 void LiveVC::handleForeground() {
     onMain([](LiveVC& self) {
-        if (self.viewModel() && self.viewModel()->shouldShowIntroVideo) self.modellableView()->introVideo->player->play();
+        const auto& vm = self.viewModel();
+        if (!vm) return;
+        if (vm->shouldShowIntroVideo) {
+            self.modellableView()->introVideo->player->play();
+            return;
+        }
+        // The class was paused on leaving and is not resumed: its controls show
+        // that it is paused, and stay until the user acts (the hiding timer the
+        // pause started would otherwise take them away).
+        if (!vm->videoIsPlaying) {
+            self.invalidateControlsTimer();
+            self.anyStore()->dispatch(LiveLogic::SetControlsStatus(true));
+        }
     });
 }
 
