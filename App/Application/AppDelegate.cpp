@@ -3,6 +3,7 @@
 #include "Mivell/Sources/Components/Migration/LogMigrationError.hpp"
 
 #include "App/Application/AppNavigation/AppRoutes.hpp"
+#include "App/Application/AppNavigation/ScreenBuilders.hpp"
 #include "App/Application/PersistenceKey.hpp"
 #include "App/Logic/ClassGeneration/ClassLogic.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
@@ -107,8 +108,9 @@ void AppDelegate::resumePersistentStore() {
 bool AppDelegate::installRoot(const std::string& identifier, const std::any& context, Sardel::Completion completion) {
     if (!store) Runtime::fatalError("The store should never be nil when installing root VC with ID: " + identifier);
     std::shared_ptr<UIKit::UIViewController> controller;
-    const auto& roots = AppRoutes::roots();
-    if (auto found = roots.find(identifier); found != roots.end()) controller = found->second(store, context);
+    if (auto screen = screenFromString(identifier))
+        if (auto builder = ScreenBuilders::find(*screen, ScreenBuilders::Form::root))
+            controller = builder({store, context, nullptr});
     if (!controller)
         Runtime::fatalErrorWithLocation("Cannot handle this routing navigation here", "App/Application/AppDelegate", 129);
     window()->setRootViewController(controller);

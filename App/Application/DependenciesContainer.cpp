@@ -18,6 +18,7 @@
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/SystemConfiguration/NetworkReachabilityManager.hpp"
+#include "Platform/UIKit/UIApplication.hpp"
 #include "Stovra/Sources/KVStorage/KVStorage.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorage.hpp"
 #include "Stovra/Sources/TurnstilesStorage/TurnstilesStorage.hpp"
@@ -70,7 +71,8 @@ std::vector<Foundation::URL> AppRemoteContentsDelegate::highPriorityURLs(const s
     const auto* container = std::any_cast<AppResourceContainer>(&resources);
     if (!container)
         Runtime::fatalErrorWithLocation("Resource container " + Vornic::fullTypeName(resources.type()) +
-                                        " is not of type AppResourceContainer");
+                                            " is not of type AppResourceContainer",
+                                        "App/Dependencies/MivellDependencies/AppMivellDependencies+RemoteContents", 10);
     std::vector<Foundation::URL> urls;
     const auto sounds = inIdOrder(container->ambientSounds);
     for (const auto* sound : sounds) urls.push_back(sound->appDefined.image);
@@ -104,6 +106,7 @@ DependenciesContainer::DependenciesContainer(Vornic::DispatchFunction dispatch, 
                                              const AppSettings* settings)
     : anyDispatch(std::move(dispatch)), getState(std::move(getState)) {
     varnet = std::make_shared<Varnet::Varnet>(Foundation::Bundle::main());
+    uiApplication = UIKit::UIApplication::sharedObject();
     mivell = Mivell::MivellManagerImpl::make({});
     kvStorage = std::make_shared<Stovra::KVStorage>(Foundation::UserDefaults::standard());
     turnstilesStorage = std::make_shared<Stovra::TurnstilesStorage>(Foundation::UserDefaults::standard());
@@ -124,12 +127,12 @@ DependenciesContainer::DependenciesContainer(Vornic::DispatchFunction dispatch, 
     dependencies->kvStorage_ = kvStorage;
     // The monitoring service knows the app under the identifier the settings
     // name, "Zave" unless they name another.
-    std::string monitoringAppID = "Zave";
     if (auto bundle = Foundation::Bundle::main())
         if (auto value = bundle->objectForInfoDictionaryKey("ZaveMonitoringAppID"); value && value->string() &&
                                                                                    !value->string()->empty())
-            monitoringAppID = *value->string();
-    dependencies->quivet_ = Quivet::Quivet::live(monitoringAppID, Quivet::Environment::production(), *secretsStorage());
+            dependencies->monitoringAppID = *value->string();
+    dependencies->quivet_ = Quivet::Quivet::live(dependencies->monitoringAppID, dependencies->monitoringEnvironment,
+                                                 *dependencies->secretsStorage_);
     mivellDependencies_ = dependencies;
     mivell->start(*configurations_, mivellDependencies_);
     backgroundAudioManager_->anyDispatch = ZaveBackgroundAudioManager::AnyDispatch(

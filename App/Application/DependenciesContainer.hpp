@@ -29,6 +29,9 @@ class TurnstilesStorage;
 namespace SystemConfiguration {
 class NetworkReachabilityManager;
 }
+namespace UIKit {
+class UIApplication;
+}
 
 // The media the content's screens show first: the ambient sounds' images, the
 // first image of every focus and the poses' small previews, each URL once.
@@ -52,6 +55,10 @@ public:
     std::shared_ptr<Stovra::TurnstilesStorage> turnstilesStorage;
     std::shared_ptr<Stovra::SecretsStorage> secretsStorage_;
     std::shared_ptr<Stovra::KVStorage> kvStorage_;
+    // The monitoring client, made with the app's id at the monitoring
+    // service and the production environment over secretsStorage_.
+    std::string monitoringAppID = "Zave";
+    Quivet::Environment monitoringEnvironment = Quivet::Environment::production();
     Quivet::Quivet quivet_ = Quivet::Quivet::noop();
 
     Vornic::DispatchFunction dispatch() const override { return vornicDependencies.anyDispatch; }
@@ -114,6 +121,8 @@ public:
     Vornic::DispatchFunction anyDispatch;
     GetState getState;
     std::shared_ptr<Varnet::Varnet> varnet;
+    // The shared application.
+    std::shared_ptr<UIKit::UIApplication> uiApplication;
     std::shared_ptr<Mivell::MivellManagerImpl> mivell;
     std::shared_ptr<Sardel::Navigator> navigator_ = std::make_shared<Sardel::Navigator>();
     std::shared_ptr<Stovra::KVStorage> kvStorage;

@@ -48,18 +48,14 @@ void setPresenting(Screen screen, Sardel::NavigationInstruction (*show)(const st
 
 } // namespace
 
-std::map<std::string, RootBuilder>& roots() {
-    static std::map<std::string, RootBuilder> table;
-    return table;
-}
-
 void registerShellRoutes() {
-    roots()[routeId(Screen::appSetup)] = [](const std::shared_ptr<Vornic::AnyStore>& store, const std::any&) {
-        return std::make_shared<AppSetupVC>(store, AppSetupLS{}, true);
-    };
-    roots()[routeId(Screen::mainTabbar)] = [](const std::shared_ptr<Vornic::AnyStore>& store, const std::any&) {
-        return MainTabbar::make(store);
-    };
+    using ScreenBuilders::Form;
+    ScreenBuilders::set(
+        Screen::appSetup,
+        [](const Request& request) -> Controller { return std::make_shared<AppSetupVC>(request.store, AppSetupLS{}, true); },
+        Form::root);
+    ScreenBuilders::set(
+        Screen::mainTabbar, [](const Request& request) -> Controller { return MainTabbar::make(request.store); }, Form::root);
 }
 
 void registerOnboardingRoutes() {
@@ -71,31 +67,34 @@ void registerOnboardingRoutes() {
     Onboarding::OnboardingChatVC::isCardDetail() = [](const UIKit::UIViewController& screen) {
         return dynamic_cast<const CoursePicker::CardDetailVC*>(&screen) != nullptr;
     };
-    roots()[routeId(Screen::onboarding)] = [](const std::shared_ptr<Vornic::AnyStore>& store, const std::any&) {
-        return Onboarding::makeOnboardingRoot(store);
-    };
+    using ScreenBuilders::Form;
+    ScreenBuilders::set(
+        Screen::onboarding, [](const Request& request) { return Onboarding::makeOnboardingRoot(request.store); },
+        Form::root);
     // The chat at the step of the context; another context builds nothing, and
     // the installer stops on it.
-    roots()[routeId(Screen::onboardingChat)] =
-        [](const std::shared_ptr<Vornic::AnyStore>& store,
-           const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
-        const auto* step = std::any_cast<Onboarding::Step>(&context);
-        if (!step) return nullptr;
-        auto chat = std::make_shared<Onboarding::OnboardingChatVC>(store, Onboarding::OnboardingChatLocalState{}, false);
-        auto local = chat->localState();
-        local.state = *step;
-        chat->setLocalState(std::move(local));
-        return chat;
-    };
+    ScreenBuilders::set(
+        Screen::onboardingChat,
+        [](const Request& request) -> Controller {
+            const auto* step = std::any_cast<Onboarding::Step>(&request.context);
+            if (!step) return nullptr;
+            auto chat = std::make_shared<Onboarding::OnboardingChatVC>(request.store,
+                                                                       Onboarding::OnboardingChatLocalState{}, false);
+            auto local = chat->localState();
+            local.state = *step;
+            chat->setLocalState(std::move(local));
+            return chat;
+        },
+        Form::root);
 }
 
 void registerScreenBuilders() {
-    // The families' builders check their contexts with the routes' own texts.
-    ScreenBuilders::setTyped<LiveLogic::LiveViewContext>(
-        Screen::live, [](const Request& request, const LiveLogic::LiveViewContext&) -> Controller {
-            return PlayerRoutes::makeLiveVC(request.store, request.context);
-        });
-    ScreenBuilders::setTyped<PoseDetailLS>(Screen::poseDetail, [](const Request& request, const PoseDetailLS&) {
+    // The families' builders check their contexts with the routes' texts
+    // (RouteContext) and make their screens unconnected.
+    ScreenBuilders::set(Screen::live, [](const Request& request) -> Controller {
+        return PlayerRoutes::makeLiveVC(request.store, request.context);
+    });
+    ScreenBuilders::set(Screen::poseDetail, [](const Request& request) {
         return PosesRoutes::makePoseDetail(request.store, request.context);
     });
     setPresenting(Screen::meetOndessa, Onboarding::showMeetOndessaInstruction);
@@ -107,10 +106,13 @@ void registerScreenBuilders() {
     });
     ScreenBuilders::set(Screen::cardDetail,
                         [](const Request& request) { return CoursePickerRoutes::makeCardDetail(request.store, request.context); });
-    for (auto form : {ScreenBuilders::Form::standard, ScreenBuilders::Form::onboarding})
-        ScreenBuilders::set(
-            Screen::coachPopup,
-            [](const Request& request) { return CoursePickerRoutes::makeCoachPopup(request.store, request.context); }, form);
+    ScreenBuilders::set(Screen::coachPopup, [](const Request& request) {
+        return CoursePickerRoutes::makeCoachPopup(request.store, request.context);
+    });
+    ScreenBuilders::set(
+        Screen::coachPopup,
+        [](const Request& request) { return CoursePickerRoutes::makeOnboardingCoachPopup(request.store, request.context); },
+        ScreenBuilders::Form::onboarding);
     RouteTables::setCoursePickerHider([](UIKit::UIViewController& sheet, std::function<void()> then) {
         auto presenter = sheet.presentingViewController();
         if (!presenter) {

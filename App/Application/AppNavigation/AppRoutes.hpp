@@ -10,24 +10,18 @@
 #include <memory>
 #include <string>
 
-// What the app registers at launch for its navigation: the roots the root
-// installer builds, the tab bar's tabs, the builders of the screens that the
-// route tables present (ScreenBuilders) and the maker through which every
-// routable screen reads its table from RouteTables.
+// What the app registers at launch for its navigation: the builders of the
+// roots the root installer builds and of the screens that the route tables
+// present (both in ScreenBuilders, the roots as Form::root), the tab bar's
+// tabs, and the maker through which every routable screen reads its table
+// from RouteTables.
 namespace AppRoutes {
 
-// Builds the root controller of a route from the store and the navigation
-// context; none: the context is not the one the root needs.
-using RootBuilder =
-    std::function<std::shared_ptr<UIKit::UIViewController>(const std::shared_ptr<Vornic::AnyStore>&, const std::any&)>;
-
-// The roots by route id.
-std::map<std::string, RootBuilder>& roots();
-
-// The shell's own: "appSetup", "mainTabbar".
+// The shell's roots: "appSetup", "mainTabbar".
 void registerShellRoutes();
 // The onboarding's roots: "onboarding" (the welcome screen) and
-// "onboardingChat" (the chat at the step its context holds).
+// "onboardingChat" (the chat at the step its context holds; another context
+// builds nothing, and the installer stops on it).
 void registerOnboardingRoutes();
 // The tab screens: profile, home and poses.
 void registerTabRoutes();

@@ -5,6 +5,7 @@
 #include "App/UI/Profile/ProfileRoutes.hpp"
 #include "App/UI/ReviewFlow/ReviewFlowRoutes.hpp"
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/Sardel/ViewController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 #include <map>
@@ -47,6 +48,15 @@ void dismissWithoutAnimation(const ControllerPtr& screen, Sardel::Completion com
     else if (completion) completion();
 }
 
+// The screen `builder` makes for a presentation. Builders make their screens
+// unconnected; a presented screen follows the store from then on, as a root
+// does once it is installed.
+ControllerPtr buildPresented(const ScreenBuilders::Builder& builder, const ScreenBuilders::Request& request) {
+    auto controller = builder(request);
+    if (auto screen = std::dynamic_pointer_cast<Sardel::AnyViewController>(controller)) screen->setConnected(true);
+    return controller;
+}
+
 // Collects a table's entries; presenting entries without a builder are left out.
 class Tables {
 public:
@@ -59,7 +69,7 @@ public:
         auto* presenter = &screen_;
         table_.add(NavigationRequest::show(routeId(target)),
                    NavigationInstruction::present([builder, store = store_, presenter](const std::any& context) {
-                       return builder(ScreenBuilders::Request{store, context, presenter});
+                       return buildPresented(builder, ScreenBuilders::Request{store, context, presenter});
                    }));
     }
     // The same through the transition library, for screens whose views
@@ -71,7 +81,7 @@ public:
         table_.add(NavigationRequest::show(routeId(target)),
                    CoursePickerRoutes::presentWithTransition(
                        [builder, store = store_, presenter](const std::any& context) {
-                           return builder(ScreenBuilders::Request{store, context, presenter});
+                           return buildPresented(builder, ScreenBuilders::Request{store, context, presenter});
                        },
                        shared(screen_)));
     }

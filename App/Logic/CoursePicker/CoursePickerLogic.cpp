@@ -5,7 +5,7 @@
 #include "App/Logic/CoachMessages/CoachPopupLogic.hpp"
 #include "App/Logic/LogicDependencies.hpp"
 #include "App/Resources/Localizable.hpp"
-#include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 
 namespace CoursePickerLogic {
@@ -110,11 +110,9 @@ void UpdateStartedCourseIfNeeded::updateState(AppState& state) const {
 }
 
 void UpdateDuration::updateState(AppState& state) const {
-    if (!state.userData.courses->startedCourses.wrappedValue.contains(focusID)) {
-        Runtime::Log::write(Runtime::Log::Level::error, "Zave", "courses",
-                            "A course that was never started cannot be resumed: " + focusID.rawValue);
-        return;
-    }
+    // The picker offers resuming only for a course it shows as started.
+    if (!state.userData.courses->startedCourses.wrappedValue.contains(focusID))
+        Runtime::fatalErrorWithLocation("This should never happen as we are trying to resume a course that doesn't exist");
     auto& courses = state.userData.courses.mutate();
     auto& course = courses.startedCourses.wrappedValue.at(focusID);
     if (course.classDuration != duration) ClassLogic::removeNextClass(course);

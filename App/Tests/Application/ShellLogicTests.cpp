@@ -598,7 +598,7 @@ TEST(AppRemoteContentsDelegate, SoundImagesThenFirstFocusImagesEachOnce) {
                                                "https://cdn.test/f1-1.png"}));
     EXPECT_DEATH(AppRemoteContentsDelegate().highPriorityURLs(std::any(42)),
                  "Fatal error: Resource container int is not of type AppResourceContainer\\. File: "
-                 "App/Application/DependenciesContainer\\. Line: [0-9]+");
+                 "App/Dependencies/MivellDependencies/AppMivellDependencies\\+RemoteContents\\. Line: 10");
 }
 
 // --- The lock screen's playback observer -------------------------------------

@@ -111,12 +111,13 @@ TEST(CoursePicker, StartingResumingAndRetiming) {
     road.run(CoursePickerLogic::UpdateCurrentCourseDuration(ClassDuration::m30));
     EXPECT_EQ(road.course(calm()).classDuration, ClassDuration::m30);
     EXPECT_EQ(road.course(calm()).classes.at(0).duration, ClassDuration::m30);
+}
 
-    // Resuming a course that was never started is ignored.
-    const auto settled = road.courses();
-    road.run(CoursePickerLogic::ResumeCourse(Models::ContentID("never"), ClassDuration::m15));
-    EXPECT_EQ(road.courses().startedCourses, settled.startedCourses);
-    EXPECT_EQ(road.courses().currentCourseFocusId, calm());
+TEST(CoursePickerDeathTest, ResumingACourseThatWasNeverStartedStops) {
+    AppState state = readyState();
+    EXPECT_DEATH(CoursePickerLogic::UpdateDuration(Models::ContentID("never"), ClassDuration::m15).updateState(state),
+                 "Fatal error: This should never happen as we are trying to resume a course that doesn't exist\\. "
+                 "File: App/Logic/CoursePicker/CoursePickerLogic\\. Line: [0-9]+");
 }
 
 TEST(CoursePicker, ScreensAsNavigationValues) {

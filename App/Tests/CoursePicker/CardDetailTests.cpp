@@ -17,6 +17,7 @@ std::shared_ptr<CardDetailVC> present(F::Phone& phone, double inset, const std::
     if (!description.empty()) focus.appDefined.description = description;
     auto controller = std::static_pointer_cast<CardDetailVC>(
         CoursePickerRoutes::makeCardDetail(phone.store, std::any(CoursePickerLogic::CardDetailContext{focus, 2, inset})));
+    controller->setConnected(true); // The route table that presents it connects it.
     phone.present(controller);
     return controller;
 }

@@ -26,6 +26,7 @@ struct Popup : ::testing::Test {
             "Ok! Start Calm Mind Course", "Keep On Doing Morning Flow Course", dismissibleOutside,
             [this] { ++confirms; }, [this] { ++cancels; }};
         popup = std::static_pointer_cast<CoachPopupVC>(CoursePickerRoutes::makeCoachPopup(phone->store, std::any(context)));
+        popup->setConnected(true); // The route table that presents it connects it.
         phone->present(popup);
     }
     std::shared_ptr<CoachPopupView> view() { return popup->modellableView(); }
@@ -93,6 +94,7 @@ TEST_F(Popup, AppearsWithAFadeAndASpringAndShowsTheCoach) {
     CoachPopupLogic::Context context{"Shall we?", "Yes", "No", false, {}, {}};
     popup = std::static_pointer_cast<CoachPopupVC>(CoursePickerRoutes::makeCoachPopup(phone->store, std::any(context)));
     EXPECT_EQ(popup->modalPresentationStyle, UIKit::UIModalPresentationStyle::overCurrentContext);
+    popup->setConnected(true); // The route table that presents it connects it.
     UIKit::UIView::clearRecordedAnimations();
     phone->app->root->present(popup, false);
     phone->runner->settle();

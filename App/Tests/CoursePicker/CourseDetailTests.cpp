@@ -252,6 +252,7 @@ TEST(CourseDetailAlone, WithoutTheListBeneathThePullDoesNothingAndHidingLeavesOt
     F::Phone phone;
     auto detail = std::static_pointer_cast<CoursePickerDetailVC>(CoursePickerRoutes::makeCoursePickerDetail(
         phone.store, std::any(card(Kind::course, "calm", "Calm Mind"))));
+    detail->setConnected(true); // The route table that presents it connects it.
     phone.present(detail);
     phone.driver->pan(UIKit::CGPoint{360, 520}, {0, 400}, 3000);
     phone.driver->advance(0.3);

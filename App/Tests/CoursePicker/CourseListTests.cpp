@@ -293,6 +293,7 @@ TEST_F(CourseList, HidingSlidesTheDetailAndTheListAwayBeforeDismissing) {
     auto detail = CoursePickerRoutes::makeCoursePickerDetail(
         phone->store, CoursePickerLogic::CardType{CoursePickerLogic::CardType::Kind::course,
                                                   F::focus("calm", "Calm Mind"), 1, 0});
+    std::dynamic_pointer_cast<Sardel::AnyViewController>(detail)->setConnected(true); // The route table that presents it connects it.
     picker->present(detail, false);
     phone->runner->settle();
     bool done = false;

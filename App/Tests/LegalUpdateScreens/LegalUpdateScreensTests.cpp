@@ -263,5 +263,5 @@ TEST(LegalUpdateRoutesDeathTest, AContextOfAnotherTypeStopsTheProgram) {
                                          [](Vornic::DispatchFunction, Store::GetState) { return std::make_shared<Dependencies>(); });
     const auto instruction = LegalUpdate::showLegalUpdateInstruction(store);
     const auto& present = std::get<Sardel::NavigationInstruction::Present>(instruction.kind);
-    ZAVE_EXPECT_FATAL(present.builder(std::any(3)), "Context should be a LegalUpdateLS");
+    ZAVE_EXPECT_FATAL(present.builder(std::any(3)), "Invalid context. File: App/Application/AppNavigation. Line: ");
 }

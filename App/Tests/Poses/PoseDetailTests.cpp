@@ -147,6 +147,7 @@ struct PoseDetailScreen : ScreenHarness::PhoneTest {
         start(PoseFixtures::stateWith(PoseFixtures::library({warrior()})), phone);
         auto controller = PosesRoutes::makePoseDetail(store, PoseDetailLS{warrior(), trigger, false});
         screen = std::dynamic_pointer_cast<PoseDetailVC>(controller);
+        screen->setConnected(true); // The route table that presents it connects it.
         launch(screen);
         driver->advance(0.5);
     }

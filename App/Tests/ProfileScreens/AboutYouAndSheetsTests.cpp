@@ -72,6 +72,7 @@ struct AboutYouScreen : ::testing::Test {
         auto instruction = ProfileRoutes::showAboutYou(phone->store);
         page = std::static_pointer_cast<AboutYouVC>(
             std::get<Sardel::NavigationInstruction::Present>(instruction.kind).builder({}));
+        page->setConnected(true); // The route table that presents it connects it.
         phone->present(page);
     }
     // Presents the sheet the page's own route builds, as the navigator would.

@@ -22,6 +22,7 @@ struct ChangeCoachScreen : ::testing::Test {
         auto instruction = ProfileRoutes::showChangeCoach(phone->store);
         screen = std::static_pointer_cast<ChangeCoachVC>(
             std::get<Sardel::NavigationInstruction::Present>(instruction.kind).builder({}));
+        screen->setConnected(true); // The route table that presents it connects it.
         phone->launch(screen);
     }
     ChangeCoachView& view() { return *screen->modellableView(); }

@@ -109,6 +109,7 @@ struct ReminderScreens : ::testing::Test {
     template <class VC>
     std::shared_ptr<VC> presentRoute(Sardel::NavigationInstruction instruction, std::any context) {
         auto screen = std::get<Sardel::NavigationInstruction::Present>(instruction.kind).builder(context);
+        std::dynamic_pointer_cast<Sardel::AnyViewController>(screen)->setConnected(true); // The route table that presents it connects it.
         phone->present(screen);
         return std::static_pointer_cast<VC>(screen);
     }

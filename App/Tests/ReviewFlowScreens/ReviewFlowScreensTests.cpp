@@ -307,5 +307,6 @@ TEST(ReviewFlowRoutesDeathTest, AContextOfAnotherTypeStopsTheProgram) {
                                          [](Vornic::DispatchFunction, Store::GetState) { return std::make_shared<Dependencies>(); });
     const auto instruction = showReviewFlowInstruction(store);
     const auto& present = std::get<Sardel::NavigationInstruction::Present>(instruction.kind);
-    ZAVE_EXPECT_FATAL(present.builder(std::any(3)), "Context should be a ReviewFlowLogic.Context");
+    ZAVE_EXPECT_FATAL(present.builder(std::any(3)),
+                      "this navigation requires a review flow context. File: App/Application/AppNavigation. Line: ");
 }

@@ -11,6 +11,13 @@
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
 #include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/UI/ClassSettings/ClassSettingsRoutes.hpp"
+#include "App/UI/CoursePicker/CardDetail/CardDetailVC.hpp"
+#include "App/UI/CoursePicker/CoachPopup/CoachPopupVC.hpp"
+#include "App/UI/CoursePicker/CourseList/CoursePickerNavigationVC.hpp"
+#include "App/UI/Player/Live/LiveVC.hpp"
+#include "App/UI/Profile/AboutYou/AboutYouVC.hpp"
+#include "App/UI/Profile/EditSheets/EditSheets.hpp"
+#include "Platform/Prestal/Prestal.hpp"
 #include "App/UI/Onboarding/PickCoach/OnboardingPickCoachVC.hpp"
 #include "App/UI/Poses/PoseDetail/PoseDetailVC.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
@@ -184,53 +191,6 @@ TEST(RouteTablesContent, AScreenFindsItsTableThroughTheHookOnceTheAppHasInstalle
     MainTabbar::registeredTabs() = savedTabs;
     EXPECT_EQ(requests(RouteTableHook::tableFor(Screen::aboutYou, *screen, hosted.store)),
               (std::set<std::string>{"hide(aboutYou)", "show(changeBirthYear)", "show(changeGender)", "show(changeName)"}));
-}
-
-TEST(RouteTablesContent, TheCoachPopupHasItsOnboardingFormOverTheChat) {
-    HostedStore hosted;
-    ScreenBuilders::set(Screen::coachPopup, [](const ScreenBuilders::Request&) {
-        return std::make_shared<SheetScreen>("standard");
-    });
-    ScreenBuilders::set(
-        Screen::coachPopup, [](const ScreenBuilders::Request&) { return std::make_shared<SheetScreen>("onboarding"); },
-        ScreenBuilders::Form::onboarding);
-    for (auto [handler, form] : {std::pair{Screen::mainTabbar, "standard"}, std::pair{Screen::onboardingChat, "onboarding"}}) {
-        auto screen = std::make_shared<Root>();
-        const auto table = RouteTables::table(handler, *screen, hosted.store);
-        const auto& present = std::get<Sardel::NavigationInstruction::Present>(
-            table.find(NavigationRequest::show("coachPopup"))->kind);
-        EXPECT_EQ(std::dynamic_pointer_cast<SheetScreen>(present.builder({}))->id, form) << routeId(handler);
-    }
-    ScreenBuilders::clear();
-}
-
-TEST(ScreenBuildersDeathTest, AMissingOrWrongContextStopsWithTheRoutesText) {
-    struct Case {
-        Screen screen;
-        std::any context;
-        const char* text;
-    };
-    for (const auto& c : std::vector<Case>{
-             {Screen::classDetails, {}, "This navigation requires a class type"},
-             {Screen::live, std::string("live"), "A LiveViewContext is required"},
-             {Screen::coursePickerDetail, 3, "This navigation requires a course of type CoursePickerCardVM.CardType"},
-             {Screen::legalUpdate, {}, "Invalid context"},
-             {Screen::classFeedback, 1.5, "this navigation requires a class feedback context"},
-         }) {
-        ScreenBuilders::setTyped<std::vector<int>>(c.screen, [](const ScreenBuilders::Request&, const std::vector<int>&) {
-            return std::make_shared<UIKit::UIViewController>();
-        });
-        auto builder = ScreenBuilders::find(c.screen);
-        ASSERT_TRUE(builder);
-        EXPECT_NE(builder({nullptr, std::vector<int>{1}, nullptr}), nullptr) << routeId(c.screen);
-        EXPECT_DEATH(builder({nullptr, c.context, nullptr}), std::string(c.text) + "\\. File: App/Application/AppNavigation")
-            << routeId(c.screen);
-    }
-    // The builders of the screens that exist stop with their routes' texts too.
-    AppRoutes::registerScreenBuilders();
-    EXPECT_DEATH(ScreenBuilders::find(Screen::live)({nullptr, 3, nullptr}), "A LiveViewContext is required\\. File: ");
-    EXPECT_DEATH(ScreenBuilders::find(Screen::poseDetail)({nullptr, {}, nullptr}), "A context is required\\. File: ");
-    ScreenBuilders::clear();
 }
 
 TEST_F(Played, ASettingsScreenHidesItsSheetThenIsDismissedAfterTheDelayEvenWhenReleased) {
@@ -467,9 +427,9 @@ TEST(AppNavigation, EveryScreenIsReachedThroughTheOneTableAndCanBeLeft) {
             for (const auto& child : controller->children()) visit(child, under);
         };
     for (Screen root : {Screen::appSetup, Screen::onboarding, Screen::onboardingChat, Screen::mainTabbar}) {
-        auto& builder = AppRoutes::roots()[routeId(root)];
+        auto builder = ScreenBuilders::find(root, ScreenBuilders::Form::root);
         ASSERT_TRUE(builder) << routeId(root);
-        auto built = builder(store, contextFor(root));
+        auto built = builder({store, contextFor(root), nullptr});
         ASSERT_NE(built, nullptr) << routeId(root);
         visit(built, {});
     }
@@ -481,4 +441,211 @@ TEST(AppNavigation, EveryScreenIsReachedThroughTheOneTableAndCanBeLeft) {
     ScreenBuilders::clear();
     RouteTables::clearHooks();
     MainTabbar::registeredTabs() = savedTabs;
+}
+
+// The builders the app installs, each called as a table calls it: the screen
+// it makes, made unconnected (but the coach popup over the onboarding chat),
+// in the presentation the app gives it, with the transition library where the
+// screen's views move into those of the screen under it.
+TEST(ScreenBuilders, TheAppsBuildersMakeTheirScreensUnconnectedInTheirPresentations) {
+    using Style = UIKit::UIModalPresentationStyle;
+    using ScreenBuilders::Form;
+    HostedStore hosted;
+    AppRoutes::registerScreenBuilders();
+    struct Case {
+        Screen screen;
+        Form form;
+        Style style;
+        bool prestal;
+        bool connected = false;
+    };
+    // `automatic`: the builder leaves the screen's own style, the platform's default.
+    for (const auto& c : std::vector<Case>{
+        {Screen::remindersPopup, Form::standard, Style::overCurrentContext, false},
+        {Screen::freeClassPicker, Form::standard, Style::overCurrentContext, false},
+        {Screen::classDetails, Form::standard, Style::overFullScreen, false},
+        {Screen::customizeSettings, Form::standard, Style::overCurrentContext, false},
+        {Screen::coachPopup, Form::standard, Style::overCurrentContext, false},
+        {Screen::coachPopup, Form::onboarding, Style::overFullScreen, false, true},
+        {Screen::reviewFlow, Form::standard, Style::overFullScreen, true},
+        {Screen::changeCoach, Form::standard, Style::automatic, false},
+        {Screen::meetOndessa, Form::standard, Style::overFullScreen, false},
+        {Screen::aboutYou, Form::standard, Style::fullScreen, false},
+        {Screen::remindersSettings, Form::standard, Style::automatic, false},
+        {Screen::pickerPopup, Form::standard, Style::overCurrentContext, false},
+        {Screen::live, Form::standard, Style::overFullScreen, false},
+        {Screen::feedback, Form::standard, Style::overCurrentContext, false},
+        {Screen::legalUpdate, Form::standard, Style::overFullScreen, false},
+        {Screen::coursePickerDetail, Form::standard, Style::overCurrentContext, true},
+        {Screen::cardDetail, Form::standard, Style::overCurrentContext, true},
+        {Screen::classSettingsConfirmation, Form::standard, Style::overCurrentContext, false},
+        {Screen::courseSettingsConfirmation, Form::standard, Style::overCurrentContext, false},
+        {Screen::poseDetail, Form::standard, Style::overFullScreen, false},
+        {Screen::classFeedback, Form::standard, Style::fullScreen, true},
+        {Screen::changeName, Form::standard, Style::overCurrentContext, true},
+        {Screen::changeGender, Form::standard, Style::overFullScreen, true},
+        {Screen::changeBirthYear, Form::standard, Style::overFullScreen, true},
+         }) {
+        const std::string name = routeId(c.screen) + (c.form == Form::onboarding ? " (onboarding)" : "");
+        auto builder = ScreenBuilders::find(c.screen, c.form);
+        ASSERT_TRUE(builder) << name;
+        auto built = builder({hosted.store, contextFor(c.screen), nullptr});
+        ASSERT_NE(built, nullptr) << name;
+        auto* routable = dynamic_cast<Sardel::Routable*>(built.get());
+        ASSERT_NE(routable, nullptr) << name;
+        EXPECT_EQ(routable->routeId(), routeId(c.screen));
+        auto screen = std::dynamic_pointer_cast<Sardel::AnyViewController>(built);
+        ASSERT_NE(screen, nullptr) << name;
+        EXPECT_EQ(screen->connected(), c.connected) << name;
+        EXPECT_EQ(built->modalPresentationStyle, c.style) << name;
+        EXPECT_EQ(Prestal::isEnabled(*built), c.prestal) << name;
+        EXPECT_EQ(built->definesPresentationContext, c.form == Form::onboarding) << name;
+    }
+
+    // The course picker: its list alone on its stack, no navigation bar.
+    auto picker = std::dynamic_pointer_cast<CoursePicker::CoursePickerNavigationVC>(
+        ScreenBuilders::find(Screen::coursePicker)({hosted.store, {}, nullptr}));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->store, hosted.store);
+    EXPECT_TRUE(picker->isNavigationBarHidden());
+    EXPECT_EQ(picker->viewControllers(),
+              (std::vector<std::shared_ptr<UIKit::UIViewController>>{picker->listViewController()}));
+    EXPECT_EQ(picker->modalPresentationStyle, Style::overCurrentContext);
+    ScreenBuilders::clear();
+    RouteTables::clearHooks();
+}
+
+// What the screens start with: the context, and for the class screen the
+// values of a class that starts loading at its beginning.
+TEST(ScreenBuilders, TheNewScreensStartFromTheirContexts) {
+    HostedStore hosted;
+    AppRoutes::registerScreenBuilders();
+    auto build = [&](Screen screen, std::any context, UIKit::UIViewController* presenter = nullptr,
+                     ScreenBuilders::Form form = ScreenBuilders::Form::standard) {
+        return ScreenBuilders::find(screen, form)({hosted.store, std::move(context), presenter});
+    };
+
+    Models::ZaveClass zaveClass{};
+    zaveClass.name = "Morning flow";
+    auto live = std::dynamic_pointer_cast<Player::LiveVC>(build(Screen::live, LiveLogic::LiveViewContext{zaveClass, {}, {}}));
+    ASSERT_NE(live, nullptr);
+    const auto& local = live->localState();
+    EXPECT_EQ(local.zaveClass, zaveClass);
+    EXPECT_FALSE(local.sequenceIndexToRestore);
+    EXPECT_FALSE(local.timeInSequenceToRestore);
+    EXPECT_TRUE(local.isVideoLoading);
+    EXPECT_FALSE(local.isVideoEnded || local.hasError || local.shouldLeaveClass || local.videoIsSeeking ||
+                 local.isDraggingSeekbar);
+    EXPECT_FALSE(local.computedClassDuration);
+    EXPECT_EQ(local.currentVideoTime, 0);
+    EXPECT_EQ(local.soughtVideoTime, 0);
+    EXPECT_EQ(local.maxTimeReached, 0);
+    EXPECT_EQ(live->modalTransitionStyle, UIKit::UIModalTransitionStyle::crossDissolve);
+
+    Models::Focus focus;
+    focus.name = "Strength";
+    CoursePickerLogic::FocusResource resource;
+    resource.appDefined = focus;
+    auto card = std::dynamic_pointer_cast<CoursePicker::CardDetailVC>(
+        build(Screen::cardDetail, CoursePickerLogic::CardDetailContext{resource, 3, 12.5}));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->localState().focus, focus);
+    EXPECT_EQ(card->localState().level, 3);
+    EXPECT_EQ(card->localState().actionButtonBottomInset, 12.5);
+
+    // Both forms of the coach popup hold the question, hidden until shown.
+    CoachPopupLogic::Context question;
+    question.message = "Which one?";
+    for (auto form : {ScreenBuilders::Form::standard, ScreenBuilders::Form::onboarding}) {
+        auto popup = std::dynamic_pointer_cast<CoachPopup::CoachPopupVC>(build(Screen::coachPopup, question, nullptr, form));
+        ASSERT_NE(popup, nullptr);
+        EXPECT_FALSE(popup->localState().shouldUIBeVisible);
+        ASSERT_TRUE(popup->localState().context);
+        EXPECT_EQ(popup->localState().context->message, "Which one?");
+    }
+
+    // The name editor opens with the name the about-you page shows: none yet.
+    auto page = std::make_shared<AboutYouVC>(hosted.store, true);
+    (void)page->view();
+    ASSERT_TRUE(page->viewModel());
+    ASSERT_FALSE(page->viewModel()->name);
+    auto editor = std::dynamic_pointer_cast<ChangeNameVC>(build(Screen::changeName, {}, page.get()));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->localState().currentText);
+    ScreenBuilders::clear();
+    RouteTables::clearHooks();
+}
+
+// A table presents the screen its builder makes and connects it: from then
+// on it follows the store. The coach popup takes its onboarding form over the
+// chat and its standard form over the tab bar.
+TEST(ScreenBuilders, ATablePresentsTheBuiltScreenConnectedAndTheCoachPopupInItsForm) {
+    HostedStore hosted;
+    AppRoutes::registerScreenBuilders();
+    for (auto [handler, style] : {std::pair{Screen::mainTabbar, UIKit::UIModalPresentationStyle::overCurrentContext},
+                                  std::pair{Screen::onboardingChat, UIKit::UIModalPresentationStyle::overFullScreen}}) {
+        auto screen = std::make_shared<Root>();
+        const auto table = RouteTables::table(handler, *screen, hosted.store);
+        const auto* show = table.find(NavigationRequest::show("coachPopup"));
+        ASSERT_NE(show, nullptr) << routeId(handler);
+        const auto& present = std::get<Sardel::NavigationInstruction::Present>(show->kind);
+        auto popup = std::dynamic_pointer_cast<CoachPopup::CoachPopupVC>(present.builder(CoachPopupLogic::Context{}));
+        ASSERT_NE(popup, nullptr) << routeId(handler);
+        EXPECT_EQ(popup->modalPresentationStyle, style) << routeId(handler);
+        EXPECT_TRUE(popup->connected()) << routeId(handler);
+    }
+    auto tabbar = std::make_shared<Root>();
+    const auto table = RouteTables::table(Screen::mainTabbar, *tabbar, hosted.store);
+    const auto& present =
+        std::get<Sardel::NavigationInstruction::Present>(table.find(NavigationRequest::show("aboutYou"))->kind);
+    auto page = std::dynamic_pointer_cast<AboutYouVC>(present.builder({}));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->connected());
+    ScreenBuilders::clear();
+    RouteTables::clearHooks();
+}
+
+// Every builder that requires a context stops with its route's text from the
+// one table, the file and the line, for a missing context and for one of
+// another type.
+TEST(ScreenBuildersDeathTest, AMissingOrWrongContextStopsWithTheRoutesText) {
+    using ScreenBuilders::Form;
+    HostedStore hosted;
+    AppRoutes::registerScreenBuilders();
+    struct Case {
+        Screen screen;
+        Form form;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {Screen::remindersPopup, Form::standard, "This navigation requires a RemindersPopupLS as context"},
+        {Screen::classDetails, Form::standard, "This navigation requires a class type"},
+        {Screen::customizeSettings, Form::standard, "A context is required"},
+        {Screen::poseDetail, Form::standard, "A context is required"},
+        {Screen::coachPopup, Form::standard, "This navigation requires a context of type CoachPopup.CoachPopupContext"},
+        {Screen::coachPopup, Form::onboarding, "This navigation requires a context of type CoachPopup.CoachPopupContext"},
+        {Screen::reviewFlow, Form::standard, "this navigation requires a review flow context"},
+        {Screen::remindersSettings, Form::standard, "this navigation requires a reminders settings local state"},
+        {Screen::pickerPopup, Form::standard, "This navigation requires a context of type PickerPopupLocalState"},
+        {Screen::live, Form::standard, "A LiveViewContext is required"},
+        {Screen::legalUpdate, Form::standard, "Invalid context"},
+        {Screen::coursePickerDetail, Form::standard,
+         "This navigation requires a course of type CoursePickerCardVM.CardType"},
+        {Screen::cardDetail, Form::standard, "this navigation requires a course"},
+        {Screen::classSettingsConfirmation, Form::standard,
+         "this navigation requires a ClassSettingsConfirmationLS context"},
+        {Screen::courseSettingsConfirmation, Form::standard,
+         "this navigation requires a CourseSettingsConfirmationLS context"},
+        {Screen::classFeedback, Form::standard, "this navigation requires a class feedback context"},
+    };
+    for (const auto& c : cases) {
+        auto builder = ScreenBuilders::find(c.screen, c.form);
+        ASSERT_TRUE(builder) << routeId(c.screen);
+        const std::string stop = std::string("Fatal error: ") + c.text + "\\. File: App/Application/AppNavigation\\. Line: [0-9]+";
+        // Missing and of another type, by turns (both are the same check).
+        const std::any wrong = (&c - &cases[0]) % 2 ? std::any(3) : std::any();
+        EXPECT_DEATH(builder({hosted.store, wrong, nullptr}), stop) << routeId(c.screen);
+    }
+    ScreenBuilders::clear();
+    RouteTables::clearHooks();
 }

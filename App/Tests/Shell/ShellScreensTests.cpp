@@ -1,4 +1,5 @@
 #include "App/Application/AppNavigation/AppRoutes.hpp"
+#include "App/Application/AppNavigation/ScreenBuilders.hpp"
 #include "App/Application/AppNavigation/RouteTables.hpp"
 #include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/Tests/Shell/ShellTestSupport.hpp"
@@ -269,16 +270,20 @@ TEST_F(TabbarScreen, ItsRoutesShowTheClassAndHideWhatItPresents) {
 TEST(AppRoutes, TheOnboardingRootsAreTheWelcomeScreenAndTheChatAtItsStep) {
     HostedStore hosted;
     AppRoutes::registerOnboardingRoutes();
-    const auto& roots = AppRoutes::roots();
-    EXPECT_NE(std::dynamic_pointer_cast<Onboarding::OnboardingVC>(roots.at("onboarding")(hosted.store, {})), nullptr);
+    auto root = [&](Screen screen, std::any context) {
+        auto builder = ScreenBuilders::find(screen, ScreenBuilders::Form::root);
+        EXPECT_TRUE(builder) << routeId(screen);
+        return builder ? builder({hosted.store, std::move(context), nullptr}) : nullptr;
+    };
+    EXPECT_NE(std::dynamic_pointer_cast<Onboarding::OnboardingVC>(root(Screen::onboarding, {})), nullptr);
     using Step = Models::OnboardingData::OnboardingState;
     for (Step step : {Step::coachSelected, Step::birthYearSet}) {
-        auto chat = std::dynamic_pointer_cast<Onboarding::OnboardingChatVC>(roots.at("onboardingChat")(hosted.store, step));
+        auto chat = std::dynamic_pointer_cast<Onboarding::OnboardingChatVC>(root(Screen::onboardingChat, step));
         ASSERT_NE(chat, nullptr);
         EXPECT_EQ(chat->localState().state, step);
         EXPECT_EQ(chat->localState().nameInput, "");
     }
-    EXPECT_EQ(roots.at("onboardingChat")(hosted.store, std::string("coachSelected")), nullptr)
+    EXPECT_EQ(root(Screen::onboardingChat, std::string("coachSelected")), nullptr)
         << "another context builds nothing; the installer stops on it";
     // The coach picker's confirmed choice is tracked.
     ASSERT_TRUE(Onboarding::OnboardingPickCoachVC::trackCoachSelected());

@@ -1,7 +1,6 @@
 #include "App/UI/ClassFeedback/ClassFeedbackRoutes.hpp"
 
-#include "Platform/Runtime/FatalError.hpp"
-#include "Platform/Runtime/FatalErrorWithLocation.hpp"
+#include "App/Logic/Shell/RouteContext.hpp"
 
 #include <string>
 
@@ -29,10 +28,8 @@ private:
 } // namespace
 
 std::shared_ptr<ClassFeedbackVC> makeClassFeedback(std::shared_ptr<Vornic::AnyStore> store, const std::any& context) {
-    const auto* feedback = std::any_cast<ClassFeedbackVC::Context>(&context);
-    if (!feedback)
-        Runtime::fatalErrorWithLocation("this navigation requires a class feedback context");
-    auto controller = std::make_shared<ClassFeedbackVC>(std::move(store), ClassFeedbackLocalState{*feedback}, false);
+    const auto& feedback = RouteContext::as<ClassFeedbackVC::Context>(context, Screen::classFeedback);
+    auto controller = std::make_shared<ClassFeedbackVC>(std::move(store), ClassFeedbackLocalState{feedback}, false);
     controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::fullScreen;
     Prestal::setEnabled(*controller, true);
     Prestal::setDelegate(*controller, std::make_shared<StepTransitions>(controller));

@@ -1,6 +1,7 @@
 #include "App/UI/CoursePicker/CoursePickerRoutes.hpp"
 
 #include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
+#include "App/Logic/Shell/RouteContext.hpp"
 #include "App/UI/CoursePicker/CourseList/CoursePickerListVM.hpp"
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
 #include "Platform/Prestal/Prestal.hpp"
@@ -88,10 +89,10 @@ Sardel::NavigationInstruction dismissWithTransition(std::weak_ptr<UIKit::UIViewC
 
 std::shared_ptr<UIKit::UIViewController> makeCoursePickerDetail(std::shared_ptr<Vornic::AnyStore> store,
                                                                 const std::any& context) {
-    const auto& card =
-        Sardel::contextAs<CoursePickerLogic::CardType>(context, "The course detail needs a course card context");
-    auto controller = std::make_shared<CoursePickerDetailVC>(std::move(store), CoursePickerDetailLS{});
+    const auto& card = RouteContext::as<CoursePickerLogic::CardType>(context, Screen::coursePickerDetail);
+    auto controller = std::make_shared<CoursePickerDetailVC>(std::move(store), CoursePickerDetailLS{}, false);
     controller->updateLocalState([&](CoursePickerDetailLS& state) { state.currentCourse = fromLogicCard(card); });
+    // Over the list, which the transition covers as the detail grows from its card.
     controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overCurrentContext;
     Prestal::setEnabled(*controller, true);
     auto transitions = std::make_shared<DetailTransitions>();
@@ -101,10 +102,10 @@ std::shared_ptr<UIKit::UIViewController> makeCoursePickerDetail(std::shared_ptr<
 }
 
 std::shared_ptr<UIKit::UIViewController> makeCardDetail(std::shared_ptr<Vornic::AnyStore> store, const std::any& context) {
-    const auto& card =
-        Sardel::contextAs<CoursePickerLogic::CardDetailContext>(context, "The card detail needs a card detail context");
-    auto controller = std::make_shared<CardDetailVC>(std::move(store), CardDetailLocalState{});
+    const auto& card = RouteContext::as<CoursePickerLogic::CardDetailContext>(context, Screen::cardDetail);
+    auto controller = std::make_shared<CardDetailVC>(std::move(store), CardDetailLocalState{}, false);
     controller->setLocalState(CardDetailLocalState{card.focus.appDefined, card.level, card.actionButtonBottomInset});
+    // Over the screen of the card it grows from.
     controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overCurrentContext;
     Prestal::setEnabled(*controller, true);
     auto transitions = std::make_shared<CardDetailTransitions>();
@@ -114,10 +115,23 @@ std::shared_ptr<UIKit::UIViewController> makeCardDetail(std::shared_ptr<Vornic::
 }
 
 std::shared_ptr<UIKit::UIViewController> makeCoachPopup(std::shared_ptr<Vornic::AnyStore> store, const std::any& context) {
-    const auto& question = Sardel::contextAs<CoachPopupLogic::Context>(context, "The coach popup needs a question");
-    auto controller = std::make_shared<CoachPopup::CoachPopupVC>(std::move(store),
-                                                                 CoachPopup::CoachPopupLocalState{false, question});
+    const auto& question = RouteContext::as<CoachPopupLogic::Context>(context, Screen::coachPopup);
+    auto controller = std::make_shared<CoachPopup::CoachPopupVC>(
+        std::move(store), CoachPopup::CoachPopupLocalState{false, question}, false);
     controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overCurrentContext;
+    return controller;
+}
+
+std::shared_ptr<UIKit::UIViewController> makeOnboardingCoachPopup(std::shared_ptr<Vornic::AnyStore> store,
+                                                                  const std::any& context) {
+    // Made connected before the context is read: the chat's popup follows the
+    // state from the start.
+    auto controller =
+        std::make_shared<CoachPopup::CoachPopupVC>(std::move(store), CoachPopup::CoachPopupLocalState{false, {}}, true);
+    const auto& question = RouteContext::as<CoachPopupLogic::Context>(context, Screen::coachPopup);
+    controller->updateLocalState([&](CoachPopup::CoachPopupLocalState& state) { state.context = question; });
+    controller->definesPresentationContext = true;
+    controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overFullScreen;
     return controller;
 }
 

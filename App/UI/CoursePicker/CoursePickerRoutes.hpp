@@ -17,15 +17,23 @@ namespace CoursePickerRoutes {
 // without a navigation bar, over the current context.
 std::shared_ptr<CoursePicker::CoursePickerNavigationVC> makeCoursePicker(std::shared_ptr<Vornic::AnyStore> store);
 
-// "coursePickerDetail": the context is the card (CoursePickerLogic::CardType).
+// "coursePickerDetail": the context is the card (CoursePickerLogic::CardType);
+// not connected, with the transition library on.
 std::shared_ptr<UIKit::UIViewController> makeCoursePickerDetail(std::shared_ptr<Vornic::AnyStore> store,
                                                                 const std::any& context);
 
-// "cardDetail": the context is a CoursePickerLogic::CardDetailContext.
+// "cardDetail": the context is a CoursePickerLogic::CardDetailContext; not
+// connected, with the transition library on.
 std::shared_ptr<UIKit::UIViewController> makeCardDetail(std::shared_ptr<Vornic::AnyStore> store, const std::any& context);
 
-// "coachPopup": the context is a CoachPopupLogic::Context; over the current context.
+// "coachPopup" over the tab bar: the context is a CoachPopupLogic::Context;
+// not connected, over the current context.
 std::shared_ptr<UIKit::UIViewController> makeCoachPopup(std::shared_ptr<Vornic::AnyStore> store, const std::any& context);
+// "coachPopup" over the onboarding chat: made connected, then given the
+// context (a CoachPopupLogic::Context); it defines the presentation context
+// and covers the full screen.
+std::shared_ptr<UIKit::UIViewController> makeOnboardingCoachPopup(std::shared_ptr<Vornic::AnyStore> store,
+                                                                  const std::any& context);
 
 // Hiding "coursePicker" from the screen that presented it: the detail on top
 // (or else the list) slides away, and 0.3 s later the picker is dismissed

@@ -5,7 +5,7 @@
 #include "App/UI/Onboarding/PickCoach/OnboardingPickCoachVC.hpp"
 #include "App/UI/Onboarding/Welcome/OnboardingVC.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
-#include "Platform/Runtime/FatalErrorWithLocation.hpp"
+#include "App/Logic/Shell/RouteContext.hpp"
 
 namespace Onboarding {
 
@@ -29,9 +29,7 @@ Sardel::NavigationInstruction showOnboardingPickCoachInstruction(const std::shar
 Sardel::NavigationInstruction showOnboardingChatInstruction(const std::shared_ptr<Vornic::AnyStore>& store) {
     return Sardel::NavigationInstruction::custom(
         [store](const std::string&, const std::string&, bool, const std::any& context, Sardel::Completion completion) {
-            const Step* given = std::any_cast<Step>(&context);
-            if (!given) Runtime::fatalErrorWithLocation("this navigation requires a state");
-            const Step step = *given;
+            const Step step = RouteContext::as<Step>(context, Screen::onboardingChat);
             auto window = UIKit::UIWindow::keyWindow();
             auto from = window ? window->rootViewController() : nullptr;
             if (auto chat = std::dynamic_pointer_cast<OnboardingChatVC>(from)) chat->setConnected(false);
@@ -57,7 +55,6 @@ Sardel::NavigationInstruction showMeetOndessaInstruction(const std::shared_ptr<V
     return Sardel::NavigationInstruction::present([store](const std::any&) {
         auto page = std::make_shared<MeetOndessaVC>(store, MeetOndessaLS{}, false);
         page->modalPresentationStyle = UIKit::UIModalPresentationStyle::overFullScreen;
-        page->setConnected(true);
         return page;
     });
 }

@@ -1,5 +1,7 @@
 #include "App/UI/Poses/PosesRoutes.hpp"
 
+#include "App/Logic/Shell/RouteContext.hpp"
+
 namespace PosesRoutes {
 
 std::shared_ptr<PosesListVC> makePosesList(std::shared_ptr<Vornic::AnyStore> store) {
@@ -7,8 +9,8 @@ std::shared_ptr<PosesListVC> makePosesList(std::shared_ptr<Vornic::AnyStore> sto
 }
 
 std::shared_ptr<UIKit::UIViewController> makePoseDetail(std::shared_ptr<Vornic::AnyStore> store, const std::any& context) {
-    const auto& state = Sardel::contextAs<PoseDetailLS>(context, "The pose detail needs a pose detail context");
-    auto controller = std::make_shared<PoseDetailVC>(std::move(store), state, true);
+    const auto& state = RouteContext::as<PoseDetailLS>(context, Screen::poseDetail);
+    auto controller = std::make_shared<PoseDetailVC>(std::move(store), state, false);
     controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overFullScreen;
     return controller;
 }

@@ -7,6 +7,7 @@
 #include "App/UI/Profile/ProfileScreen/ProfileVC.hpp"
 #include "App/UI/Profile/RemindersPopup/RemindersPopupVC.hpp"
 #include "App/UI/Profile/RemindersSettings/RemindersSettingsVC.hpp"
+#include "App/Logic/Shell/RouteContext.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
@@ -20,31 +21,22 @@ std::shared_ptr<UIKit::UIViewController> makeProfile(std::shared_ptr<Vornic::Any
 
 Sardel::NavigationInstruction showRemindersSettings(const std::shared_ptr<Vornic::AnyStore>& store) {
     return Sardel::NavigationInstruction::present([store](const std::any& context) {
-        const auto* local = std::any_cast<RemindersSettingsLocalState>(&context);
-        if (!local) Runtime::fatalErrorWithLocation("this navigation requires a reminders settings local state");
-        auto screen = std::make_shared<RemindersSettingsVC>(store, *local, false);
-        screen->setConnected(true);
-        return screen;
+        const auto& local = RouteContext::as<RemindersSettingsLocalState>(context, Screen::remindersSettings);
+        return std::make_shared<RemindersSettingsVC>(store, local, false);
     });
 }
 
 Sardel::NavigationInstruction showPickerPopup(const std::shared_ptr<Vornic::AnyStore>& store) {
     return Sardel::NavigationInstruction::present([store](const std::any& context) {
-        const auto* local = std::any_cast<PickerPopupLocalState>(&context);
-        if (!local) Runtime::fatalErrorWithLocation("This navigation requires a context of type PickerPopupLocalState");
-        auto screen = std::make_shared<PickerPopupVC>(store, *local, false);
-        screen->setConnected(true);
-        return screen;
+        const auto& local = RouteContext::as<PickerPopupLocalState>(context, Screen::pickerPopup);
+        return std::make_shared<PickerPopupVC>(store, local, false);
     });
 }
 
 Sardel::NavigationInstruction showRemindersPopup(const std::shared_ptr<Vornic::AnyStore>& store) {
     return Sardel::NavigationInstruction::present([store](const std::any& context) {
-        const auto* local = std::any_cast<RemindersPopupLS>(&context);
-        if (!local) Runtime::fatalErrorWithLocation("This navigation requires a RemindersPopupLS as context");
-        auto screen = std::make_shared<RemindersPopupVC>(store, *local, false);
-        screen->setConnected(true);
-        return screen;
+        const auto& local = RouteContext::as<RemindersPopupLS>(context, Screen::remindersPopup);
+        return std::make_shared<RemindersPopupVC>(store, local, false);
     });
 }
 
@@ -72,18 +64,14 @@ Sardel::NavigationInstruction popupHidesItself(std::weak_ptr<UIKit::UIViewContro
 Sardel::NavigationInstruction showAboutYou(const std::shared_ptr<Vornic::AnyStore>& store) {
     return Sardel::NavigationInstruction::present([store](const std::any&) {
         auto page = std::make_shared<AboutYouVC>(store, false);
-        page->modalPresentationStyle = UIKit::UIModalPresentationStyle::overFullScreen;
-        page->setConnected(true);
+        page->modalPresentationStyle = UIKit::UIModalPresentationStyle::fullScreen;
         return page;
     });
 }
 
 Sardel::NavigationInstruction showChangeCoach(const std::shared_ptr<Vornic::AnyStore>& store) {
-    return Sardel::NavigationInstruction::present([store](const std::any&) {
-        auto screen = std::make_shared<ChangeCoachVC>(store, ChangeCoachLS{}, false);
-        screen->setConnected(true);
-        return screen;
-    });
+    return Sardel::NavigationInstruction::present(
+        [store](const std::any&) { return std::make_shared<ChangeCoachVC>(store, ChangeCoachLS{}, false); });
 }
 
 std::shared_ptr<UIKit::UIViewController> makeEditSheet(Screen sheet, const std::shared_ptr<Vornic::AnyStore>& store,
@@ -106,7 +94,6 @@ std::shared_ptr<UIKit::UIViewController> makeEditSheet(Screen sheet, const std::
         break;
     default: Runtime::fatalErrorWithLocation("Not an edit sheet: " + routeId(sheet));
     }
-    screen->setConnected(true);
     return std::dynamic_pointer_cast<UIKit::UIViewController>(screen);
 }
 

@@ -27,7 +27,8 @@ Sardel::NavigationInstruction showRemindersPopup(const std::shared_ptr<Vornic::A
 // Hide "remindersPopup" by the popup itself, wherever it stands: its sheet
 // slides out, then it is dismissed without animation.
 Sardel::NavigationInstruction popupHidesItself(std::weak_ptr<UIKit::UIViewController> popup);
-// Show "aboutYou": presents a new about-you page over the full screen.
+// Show "aboutYou": presents a new about-you page, unconnected, covering the
+// full screen (the page under it is taken away while it is shown).
 Sardel::NavigationInstruction showAboutYou(const std::shared_ptr<Vornic::AnyStore>& store);
 
 // Show "changeCoach": presents a new coach change screen modally.

@@ -1,5 +1,6 @@
 #include "App/UI/ReviewFlow/ReviewFlowRoutes.hpp"
 
+#include "App/Logic/Shell/RouteContext.hpp"
 #include "App/UI/ReviewFlow/ReviewFlow/ReviewFlowVC.hpp"
 
 namespace ReviewFlow {
@@ -7,14 +8,14 @@ namespace ReviewFlow {
 Sardel::NavigationInstruction showReviewFlowInstruction(const std::shared_ptr<Vornic::AnyStore>& store) {
     std::weak_ptr<Vornic::AnyStore> weak = store;
     return Sardel::NavigationInstruction::present([weak](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
-        const auto& step = Sardel::contextAs<ReviewFlowLogic::Context>(context, "Context should be a ReviewFlowLogic.Context");
+        const auto& step = RouteContext::as<ReviewFlowLogic::Context>(context, Screen::reviewFlow);
         auto strong = weak.lock();
         if (!strong) Runtime::fatalError("The store of the review flow is gone");
         auto controller = std::make_shared<ReviewFlowVC>(strong, ReviewFlowLocalState{step, {}}, false);
+        // Each step covers the screen under it, the transition fading between them.
         controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overFullScreen;
         Prestal::setEnabled(*controller, true);
         Prestal::setDelegate(*controller, makeReviewFlowTransitionDelegate(controller));
-        controller->setConnected(true);
         return controller;
     });
 }
