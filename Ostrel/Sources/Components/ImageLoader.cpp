@@ -146,8 +146,6 @@ std::optional<std::string> ImageLoader::loadImageFrom(const Foundation::URL& url
     return sharedCache->get<Image>(key, std::nullopt, false,
                               [weakSelf](std::optional<Image> image, std::optional<CacheError> error,
                                          std::optional<Metadata> metadata) {
-                                  // A cancelled lookup leaves the view as it is.
-                                  if (error && error->kind == CacheError::Case::cancelled) return;
                                   const bool success = !error && image && *image;
                                   Dispatch::DispatchQueue::main().async([weakSelf, success, image = image.value_or(nullptr),
                                                                          entryKey = entryKeyOf(metadata)] {
