@@ -206,13 +206,14 @@ TEST_F(MemoryCacheTest, ALookupCancelledFromAnotherThreadWhileItRunsStillGetsIts
         std::optional<CacheError> error;
         std::optional<Metadata> metadata;
         bool found = false;
-        cache->get<Interrupting>("k", std::string("lookup-1"), false,
-                                 [&](std::optional<Interrupting> value, std::optional<CacheError> e, std::optional<Metadata> m) {
-                                     ++calls;
-                                     error = e;
-                                     metadata = m;
-                                     found = value.has_value();
-                                 });
+        cache->get<Interrupting>(
+            "k", std::string("lookup-1"), false,
+            [&](std::optional<Interrupting> value, std::optional<CacheError> e, std::optional<Metadata> m) {
+                ++calls;
+                error = e;
+                metadata = m;
+                found = value.has_value();
+            });
         duringSizeRead = nullptr;
         EXPECT_EQ(calls, 1) << cancelled;
         EXPECT_EQ(error, std::nullopt) << cancelled;

@@ -194,7 +194,7 @@ TEST(AmbientSoundButton, DimsWhilePressedAndATouchThatStraysFarIsNoTap) {
     window->setRootViewController(std::make_shared<UIKit::UIViewController>());
     window->makeKeyAndVisible();
     auto button = Sardel::makeView<AmbientSoundButton>();
-    button->setFrame({40, 400, 160, 44});  // right edge at x 200, bottom at y 444
+    button->setFrame({40, 400, 160, 44}); // right edge at x 200, bottom at y 444
     window->rootViewController()->view()->addSubview(button);
     button->setModel(AmbientSoundButtonVM{"No Ambient", std::nullopt});
     runner.settle();
@@ -203,14 +203,14 @@ TEST(AmbientSoundButton, DimsWhilePressedAndATouchThatStraysFarIsNoTap) {
 
     struct Case {
         const char* what;
-        UIKit::CGPoint movedTo;  // where the finger goes once the press has begun, and lifts
+        UIKit::CGPoint movedTo; // where the finger goes once the press has begun, and lifts
         int taps;
     };
     for (const auto& c : std::initializer_list<Case>{{"lifted on the button", {120, 422}, 1},
-                                                    {"lifted 30 points to the right", {230, 422}, 1},
-                                                    {"lifted 35 points below", {120, 479}, 1},
-                                                    {"lifted 40 points to the right", {240, 422}, 0},
-                                                    {"lifted 40 points above", {120, 360}, 0}}) {
+                                                     {"lifted 30 points to the right", {230, 422}, 1},
+                                                     {"lifted 35 points below", {120, 479}, 1},
+                                                     {"lifted 40 points to the right", {240, 422}, 0},
+                                                     {"lifted 40 points above", {120, 360}, 0}}) {
         taps = 0;
         runner.touchesBegan({{1, {120, 422}}});
         runner.advance(0.05);

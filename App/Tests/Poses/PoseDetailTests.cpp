@@ -250,8 +250,8 @@ TEST(PoseDetailTitleCellTests, TheHeightIsTheLaidOutLabelsWithOrWithoutASanskrit
         std::optional<std::string> sanskrit;
     };
     for (const auto& c : std::initializer_list<Case>{{{375, 812}, "Parivrtta Utthita Parsvakonasana Baddha"},
-                                                    {{375, 812}, std::nullopt},
-                                                    {{1024, 768}, "Parsvakonasana"}}) {
+                                                     {{375, 812}, std::nullopt},
+                                                     {{1024, 768}, "Parsvakonasana"}}) {
         const PoseDetailTitleCellVM model{longName, c.sanskrit, "Intermediate", "Standing", "Twist"};
         const auto size = PoseDetailTitleCell::size(model, c.container.width, c.container.height);
         auto cell = PoseDetailTitleCell::make();
@@ -275,7 +275,8 @@ TEST(PoseDetailTitleCellTests, TheHeightIsTheLaidOutLabelsWithOrWithoutASanskrit
             EXPECT_EQ(sanskrit.text(), "");
             EXPECT_DOUBLE_EQ(sanskrit.frame().height(), 0);
         }
-        EXPECT_DOUBLE_EQ(cell->difficultyTitleLabel()->frame().minY(), name.frame().maxY() + sanskrit.frame().height() + 27)
+        EXPECT_DOUBLE_EQ(cell->difficultyTitleLabel()->frame().minY(),
+                         name.frame().maxY() + sanskrit.frame().height() + 27)
             << what;
     }
 

@@ -147,8 +147,10 @@ std::string MemoryCache::get(const std::string& key, ProgressCallback, std::opti
     // arrives from another thread meanwhile has nothing left to stop: the
     // completion gets the answer.
     if (completion) {
-        if (!found) completion(std::nullopt, CacheError::miss(), std::nullopt);
-        else completion(std::move(found->value), std::nullopt, std::move(found->metadata));
+        if (!found)
+            completion(std::nullopt, CacheError::miss(), std::nullopt);
+        else
+            completion(std::move(found->value), std::nullopt, std::move(found->metadata));
     }
     state_->lock.lock();
     state_->requestTokens.erase(requestToken);
