@@ -193,35 +193,32 @@ TEST_F(MemoryCacheTest, SequentialBulkOverALongListAnswersOnceInListOrder) {
     EXPECT_EQ(result, CacheError::partial());
 }
 
-TEST_F(MemoryCacheTest, ALookupCancelledFromAnotherThreadWhileItRunsCompletesOnceAsCancelled) {
+TEST_F(MemoryCacheTest, ALookupCancelledFromAnotherThreadWhileItRunsStillGetsItsAnswerOnce) {
     auto cache = std::make_shared<MemoryCache>(false, recency);
-    cache->set("k", AnyCachable::make(Interrupting{1}), {});
-    struct Case {
-        const char* name;
-        const char* cancelled; // the token cancelled in the middle of the lookup
-        std::optional<CacheError> expected;
-    };
-    const Case cases[] = {
-        {"its own token", "lookup-1", CacheError::cancelled()},
-        {"another token", "another", std::nullopt},
-    };
-    for (const auto& c : cases) {
+    cache->set("k", AnyCachable::make(Interrupting{1}), {{"note", "kept"}});
+    // The token cancelled in the middle of the lookup: its own, or another.
+    for (const char* cancelled : {"lookup-1", "another"}) {
         duringSizeRead = [&] {
-            std::thread other([&] { cache->cancelRequest(c.cancelled); });
+            std::thread other([&] { cache->cancelRequest(cancelled); });
             other.join();
         };
         int calls = 0;
         std::optional<CacheError> error;
+        std::optional<Metadata> metadata;
         bool found = false;
-        cache->get<Interrupting>("k", std::string("lookup-1"), false,
-                                 [&](std::optional<Interrupting> value, std::optional<CacheError> e, std::optional<Metadata>) {
-                                     ++calls;
-                                     error = e;
-                                     found = value.has_value();
-                                 });
+        cache->get<Interrupting>(
+            "k", std::string("lookup-1"), false,
+            [&](std::optional<Interrupting> value, std::optional<CacheError> e, std::optional<Metadata> m) {
+                ++calls;
+                error = e;
+                metadata = m;
+                found = value.has_value();
+            });
         duringSizeRead = nullptr;
-        EXPECT_EQ(calls, 1) << c.name;
-        EXPECT_EQ(error, c.expected) << c.name;
-        EXPECT_EQ(found, !c.expected) << c.name;
+        EXPECT_EQ(calls, 1) << cancelled;
+        EXPECT_EQ(error, std::nullopt) << cancelled;
+        EXPECT_TRUE(found) << cancelled;
+        ASSERT_TRUE(metadata) << cancelled;
+        EXPECT_EQ(metadata->at("note"), "kept") << cancelled;
     }
 }

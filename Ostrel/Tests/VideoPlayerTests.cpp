@@ -73,6 +73,24 @@ TEST_F(VideoPlayerTest, LocalFilesStartReuseAndTearDown) {
     EXPECT_EQ(view->state(), State::idle);
 }
 
+TEST_F(VideoPlayerTest, LoadingPictureFadesOutInsideAnAnimation) {
+    view->setVideoLoadingImageAlpha(1);
+    EXPECT_EQ(view->videoLoadingImageView()->alpha(), 1);
+    UIKit::UIView::clearRecordedAnimations();
+    view->setVideoURL(VideoPlayer::VideoURL::local(fileURL("fade.mp4")));
+    EXPECT_EQ(view->videoLoadingImageAlpha(), 1) << "the fade comes after the start";
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return view->videoLoadingImageAlpha() == 0; }));
+    // Fades of players of earlier tests may run meanwhile; each is the same animation.
+    const auto records = UIKit::UIView::recordedAnimations();
+    ASSERT_FALSE(records.empty()) << "the alpha changed outside an animation";
+    for (const auto& record : records) {
+        EXPECT_EQ(record.kind, UIKit::UIViewAnimationRecord::Kind::animate);
+        EXPECT_DOUBLE_EQ(record.duration, 0.3);
+        EXPECT_DOUBLE_EQ(record.delay, 0);
+    }
+    EXPECT_EQ(view->videoLoadingImageView()->alpha(), 0);
+}
+
 TEST_F(VideoPlayerTest, AutoPlayOffPausesUntilPlay) {
     view->play();
     EXPECT_TRUE(recorder->taken().empty());

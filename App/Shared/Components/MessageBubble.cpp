@@ -138,7 +138,6 @@ void MessageBubble::update(const std::optional<MessageBubbleVM>& oldModel) {
     actionButton_->setAttributedTitle(vm.buttonAction ? std::optional(buttonTitle(*vm.buttonAction)) : std::nullopt,
                                       UIKit::UIControlState::normal());
     actionButton_->titleLabel()->setNumberOfLines(0);
-    actionButton_->setTitleEdgeInsets({0, 10, 0, 10});
     // The vertical padding the height calculation counts.
     actionButton_->setContentEdgeInsets({kButtonGap, 0, kButtonGap, 0});
 
@@ -152,10 +151,11 @@ void MessageBubble::update(const std::optional<MessageBubbleVM>& oldModel) {
     const bool glyph = vm.buttonAction == MessageBubbleAction::followOnInstagram;
     if (glyph && !titleGlyph_->image()) titleGlyph_->setImage(UIKit::UIImage::named("homeFollowOnInstagramGlyph"));
     titleGlyph_->setHidden(!glyph);
-    // The button centres its title alone: the glyph's room on the right keeps
-    // the title and the glyph centred as one line.
+    // The button centres its title alone: the glyph's room on the right, added
+    // to the title's 10-point side insets, keeps the title and the glyph
+    // centred as one line.
     const CGFloat glyphRoom = glyph && titleGlyph_->image() ? titleGlyph_->image()->size().width : 0;
-    actionButton_->setTitleEdgeInsets({0, 0, 0, glyphRoom});
+    actionButton_->setTitleEdgeInsets({0, 10, 0, 10 + glyphRoom});
     setNeedsLayout();
 }
 

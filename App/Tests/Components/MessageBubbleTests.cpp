@@ -72,6 +72,9 @@ TEST(MessageBubble, TextWidthPaddingsAndButtonFollowTheLayoutRules) {
     EXPECT_DOUBLE_EQ(userBox.size.height, bottom(*user->actionButton()) + 19);
     EXPECT_EQ(user->actionButton()->alpha(), 1);
     EXPECT_EQ(user->actionButton()->attributedTitle(UIKit::UIControlState::normal())->string(), "Resume Class");
+    const auto insets = user->actionButton()->titleEdgeInsets();
+    EXPECT_EQ(insets.left, 10) << "the title keeps 10 points from the button's sides";
+    EXPECT_EQ(insets.right, 10);
 }
 
 TEST(MessageBubble, CornersShadowAndGradientFollowTheKindOfMessage) {
@@ -128,6 +131,9 @@ TEST(MessageBubble, TheInstagramTitleEndsWithItsGlyph) {
     const auto label = view->actionButton()->titleLabel()->frame();
     EXPECT_GT(glyph.frame().origin.x, label.origin.x + 100) << "after the text";
     EXPECT_LE(glyph.frame().origin.x + glyph.frame().size.width, view->actionButton()->bounds().size.width);
+    EXPECT_EQ(view->actionButton()->titleEdgeInsets().left, 10);
+    EXPECT_EQ(view->actionButton()->titleEdgeInsets().right, 10 + glyph.image()->size().width)
+        << "the glyph's room beside the title's own inset";
 
     view->setModel(MessageBubbleVM{kShort, MessageBubbleAction::resumeClass, true, false});
     EXPECT_TRUE(view->titleGlyph()->isHidden());

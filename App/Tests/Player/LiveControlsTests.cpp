@@ -185,6 +185,59 @@ AmbientSoundResource sound(const std::string& id, const std::string& name) {
 
 } // namespace
 
+// The ambient sound button dims while pressed and reports a tap on release,
+// as long as the finger stayed within 36 points of it.
+TEST(AmbientSoundButton, DimsWhilePressedAndATouchThatStraysFarIsNoTap) {
+    UIKit::Runner runner;
+    ScreenHarness::useAppBundle();
+    auto window = std::make_shared<UIKit::UIWindow>(UIKit::CGRect(0, 0, 390, 844));
+    window->setRootViewController(std::make_shared<UIKit::UIViewController>());
+    window->makeKeyAndVisible();
+    auto button = Sardel::makeView<AmbientSoundButton>();
+    button->setFrame({40, 400, 160, 44}); // right edge at x 200, bottom at y 444
+    window->rootViewController()->view()->addSubview(button);
+    button->setModel(AmbientSoundButtonVM{"No Ambient", std::nullopt});
+    runner.settle();
+    int taps = 0;
+    button->userDidTapAmbientSoundButton = [&] { ++taps; };
+
+    struct Case {
+        const char* what;
+        UIKit::CGPoint movedTo; // where the finger goes once the press has begun, and lifts
+        int taps;
+    };
+    for (const auto& c : std::initializer_list<Case>{{"lifted on the button", {120, 422}, 1},
+                                                     {"lifted 30 points to the right", {230, 422}, 1},
+                                                     {"lifted 35 points below", {120, 479}, 1},
+                                                     {"lifted 40 points to the right", {240, 422}, 0},
+                                                     {"lifted 40 points above", {120, 360}, 0}}) {
+        taps = 0;
+        runner.touchesBegan({{1, {120, 422}}});
+        runner.advance(0.05);
+        EXPECT_DOUBLE_EQ(button->container->alpha(), 0.6) << c.what << ": dimmed while pressed";
+        EXPECT_DOUBLE_EQ(button->alpha(), 1) << c.what << ": only the content dims";
+        runner.touchesMoved({{1, c.movedTo}});
+        runner.advance(0.05);
+        EXPECT_DOUBLE_EQ(button->container->alpha(), c.taps ? 0.6 : 1) << c.what;
+        runner.touchesEnded({{1, c.movedTo}});
+        runner.settle();
+        EXPECT_DOUBLE_EQ(button->container->alpha(), 1) << c.what;
+        EXPECT_EQ(taps, c.taps) << c.what;
+    }
+
+    // A finger that strays and comes back within reach still taps nothing.
+    taps = 0;
+    runner.touchesBegan({{1, {120, 422}}});
+    runner.advance(0.05);
+    runner.touchesMoved({{1, {300, 422}}});
+    runner.touchesMoved({{1, {120, 422}}});
+    runner.advance(0.05);
+    EXPECT_DOUBLE_EQ(button->container->alpha(), 1);
+    runner.touchesEnded({{1, {120, 422}}});
+    runner.settle();
+    EXPECT_EQ(taps, 0);
+}
+
 TEST(LiveAmbientSoundPopup, RowsSelectionSpinnersAndReloads) {
     UIKit::Runner runner;
     ScreenHarness::useAppBundle();

@@ -168,6 +168,30 @@ TEST_F(LiveStreaming, SeeksForwardDropClipsAndSeeksBackReloadThem) {
     EXPECT_EQ(view->playerItems(), after) << "reloads nothing";
 }
 
+TEST_F(LiveStreaming, ANewListReplacesTheQueuedClipsAndTheClassGoesOnWhereItWas) {
+    start(clips(3, 10), true);
+    play(recorder, 12);
+    const auto old = view->playerItems();
+
+    // The content behind the class changed while it plays: new clips of other lengths.
+    model.sequences = {sequence("new0", 10), sequence("new1", 20), sequence("new2", 5)};
+    view->setModel(model);
+    settle();
+    const auto items = view->playerItems();
+    ASSERT_EQ(items.size(), 3u) << "the old clips are gone";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i]->asset()->url(), clipURL("new" + std::to_string(i)));
+    EXPECT_EQ(queue(), std::vector<LiveStreamingView::Item>(items.begin() + 1, items.end()));
+    EXPECT_EQ(recorder.durations, (std::vector<double>{30, 35}));
+    EXPECT_DOUBLE_EQ(view->totalVideoDuration().seconds(), 35);
+    EXPECT_DOUBLE_EQ(view->currentClassTime(), 12) << "the same clip and time as before";
+    EXPECT_EQ(view->playbackObserver->observedCount(), 2u) << "no old clip is observed";
+    for (const auto& item : old) EXPECT_FALSE(view->playbackObserver->isObserving(*item));
+
+    play(recorder, 2);
+    EXPECT_EQ(recorder.lastTick(), (Recorder::Tick{4, 1, 14}));
+}
+
 TEST_F(LiveStreaming, SeeksOutsideTheClipsAreIgnored) {
     start(clips(3, 10), true);
     play(recorder, 12);

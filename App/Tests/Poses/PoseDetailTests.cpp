@@ -241,6 +241,58 @@ TEST_F(PoseDetailScreen, NoModelWithoutTheContentsEntries) {
         << "only the names count";
 }
 
+// The cell's computed height is where its laid-out labels end: the name,
+// the Sanskrit name (when there is one), 27 points, the difficulty caption and
+// value, 20 points, the position caption and value, and nothing below.
+TEST(PoseDetailTitleCellTests, TheHeightIsTheLaidOutLabelsWithOrWithoutASanskritName) {
+    const std::string longName = "Revolved Extended Side Angle With A Bind Held Long Enough To Wrap";
+    struct Case {
+        UIKit::CGSize container;
+        std::optional<std::string> sanskrit;
+    };
+    for (const auto& c : std::initializer_list<Case>{{{375, 812}, "Parivrtta Utthita Parsvakonasana Baddha"},
+                                                     {{375, 812}, std::nullopt},
+                                                     {{1024, 768}, "Parsvakonasana"}}) {
+        const PoseDetailTitleCellVM model{longName, c.sanskrit, "Intermediate", "Standing", "Twist"};
+        const auto size = PoseDetailTitleCell::size(model, c.container.width, c.container.height);
+        auto cell = PoseDetailTitleCell::make();
+        cell->setFrame({0, 0, size.width, size.height});
+        cell->setModel(model);
+        cell->layoutIfNeeded();
+        const auto& name = *cell->nameLabel();
+        const auto& sanskrit = *cell->sansKritLabel();
+        const std::string what = c.sanskrit.value_or("no Sanskrit name");
+        EXPECT_DOUBLE_EQ(name.frame().minY(), 22) << what;
+        EXPECT_GT(name.frame().height(), 40) << what << ": the long name wraps";
+        EXPECT_DOUBLE_EQ(cell->positionValueLabel()->frame().maxY(), size.height) << what;
+        if (c.sanskrit) {
+            EXPECT_EQ(sanskrit.text(), *c.sanskrit);
+            EXPECT_GT(sanskrit.frame().height(), 0) << what;
+            const PoseDetailTitleCellVM without{longName, std::nullopt, "Intermediate", "Standing", "Twist"};
+            EXPECT_DOUBLE_EQ(PoseDetailTitleCell::size(without, c.container.width, c.container.height).height,
+                             size.height - sanskrit.frame().height())
+                << what << ": only the Sanskrit part differs";
+        } else {
+            EXPECT_EQ(sanskrit.text(), "");
+            EXPECT_DOUBLE_EQ(sanskrit.frame().height(), 0);
+        }
+        EXPECT_DOUBLE_EQ(cell->difficultyTitleLabel()->frame().minY(),
+                         name.frame().maxY() + sanskrit.frame().height() + 27)
+            << what;
+    }
+
+    // A model that differs only in its facts counts as the same: the labels stay.
+    auto cell = PoseDetailTitleCell::make();
+    cell->setModel(PoseDetailTitleCellVM{"Tree", "Vrksasana", "Beginner", "Standing", "Balance"});
+    cell->setModel(PoseDetailTitleCellVM{"Tree", "Vrksasana", "Advanced", "Seated", "Twist"});
+    EXPECT_EQ(cell->difficultyValueLabel()->text(), "Beginner");
+    EXPECT_EQ(cell->positionValueLabel()->text(), "Standing");
+    EXPECT_EQ(cell->typeValueLabel()->text(), "Balance");
+    cell->setModel(PoseDetailTitleCellVM{"Tree", std::nullopt, "Advanced", "Seated", "Twist"});
+    EXPECT_EQ(cell->difficultyValueLabel()->text(), "Advanced") << "a new Sanskrit name redraws every label";
+    EXPECT_EQ(cell->sansKritLabel()->text(), "");
+}
+
 TEST_F(PoseDetailScreen, Picture) {
     show(PosesLogic::PoseTriggerScreen::poseList, 47);
     ScreenHarness::expectPicture(*driver, "pose-detail.png");

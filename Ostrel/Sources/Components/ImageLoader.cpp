@@ -143,25 +143,23 @@ std::optional<std::string> ImageLoader::loadImageFrom(const Foundation::URL& url
     }
     setState(State::loading);
     std::weak_ptr<ImageLoader> weakSelf = shared<ImageLoader>();
-    return sharedCache->get<Image>(key, std::nullopt, false,
-                              [weakSelf](std::optional<Image> image, std::optional<CacheError> error,
-                                         std::optional<Metadata> metadata) {
-                                  // A cancelled lookup leaves the view as it is.
-                                  if (error && error->kind == CacheError::Case::cancelled) return;
-                                  const bool success = !error && image && *image;
-                                  Dispatch::DispatchQueue::main().async([weakSelf, success, image = image.value_or(nullptr),
-                                                                         entryKey = entryKeyOf(metadata)] {
-                                      auto self = weakSelf.lock();
-                                      if (!self || !self->showsKey(entryKey)) return;
-                                      if (success) {
-                                          self->setImage(image);
-                                          self->setState(self->filters_.empty() ? State::ready : State::filtering);
-                                      } else {
-                                          self->setState(State::error);
-                                      }
-                                      self->cacheToken_ = std::nullopt;
-                                  });
-                              });
+    return sharedCache->get<Image>(
+        key, std::nullopt, false,
+        [weakSelf](std::optional<Image> image, std::optional<CacheError> error, std::optional<Metadata> metadata) {
+            const bool success = !error && image && *image;
+            Dispatch::DispatchQueue::main().async(
+                [weakSelf, success, image = image.value_or(nullptr), entryKey = entryKeyOf(metadata)] {
+                    auto self = weakSelf.lock();
+                    if (!self || !self->showsKey(entryKey)) return;
+                    if (success) {
+                        self->setImage(image);
+                        self->setState(self->filters_.empty() ? State::ready : State::filtering);
+                    } else {
+                        self->setState(State::error);
+                    }
+                    self->cacheToken_ = std::nullopt;
+                });
+        });
 }
 
 void ImageLoader::cancelRequest() {

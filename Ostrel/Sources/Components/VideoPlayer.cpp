@@ -147,9 +147,12 @@ void VideoPlayer::startVideoWithLocalURL(const Foundation::URL& url) {
             changeState(State::paused);
         }
     });
+    // The loading picture fades out once the video has started.
     Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() + 0.01, [self] {
-        self->videoLoadingImageAlpha_ = 0;
-        self->update();
+        UIKit::UIView::animate(0.3, [self] {
+            self->videoLoadingImageAlpha_ = 0;
+            self->update();
+        });
     });
 }
 

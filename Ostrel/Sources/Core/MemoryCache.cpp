@@ -143,15 +143,18 @@ std::string MemoryCache::get(const std::string& key, ProgressCallback, std::opti
     state_->requestTokens.insert(requestToken);
     state_->lock.unlock();
     auto found = get(key, 0, requestToken, kind);
+    // The answer is ready before the call returns, so a cancellation that
+    // arrives from another thread meanwhile has nothing left to stop: the
+    // completion gets the answer.
+    if (completion) {
+        if (!found)
+            completion(std::nullopt, CacheError::miss(), std::nullopt);
+        else
+            completion(std::move(found->value), std::nullopt, std::move(found->metadata));
+    }
     state_->lock.lock();
-    const bool cancelled = state_->requestTokens.erase(requestToken) == 0;
+    state_->requestTokens.erase(requestToken);
     state_->lock.unlock();
-    if (!completion) return requestToken;
-    // Cancelled from another thread while it ran: it still completes, once,
-    // so that no caller waits for an answer that never comes.
-    if (cancelled) completion(std::nullopt, CacheError::cancelled(), std::nullopt);
-    else if (!found) completion(std::nullopt, CacheError::miss(), std::nullopt);
-    else completion(std::move(found->value), std::nullopt, std::move(found->metadata));
     return requestToken;
 }
 

@@ -176,6 +176,10 @@ void LiveStreamingView::update(const std::optional<LiveStreamingVM>& oldModel) {
     const auto& current = model();
     if (!current) return;
     if (!oldModel || oldModel->sequences != current->sequences) {
+        // A new list replaces the clips of the old one, and the class goes on
+        // where it was; the duration is that of the new list alone.
+        std::optional<Place> place;
+        if (oldModel) place = clearQueuedClips();
         {
             std::lock_guard lock(mutex_);
             totalVideoDuration_ = CMTime::zero();
@@ -183,8 +187,8 @@ void LiveStreamingView::update(const std::optional<LiveStreamingVM>& oldModel) {
         std::vector<Foundation::URL> urls;
         for (const auto& sequence : current->sequences) urls.push_back(sequence.appDefined.playlistURL);
         auto weak = weakSelf();
-        startLoad(std::move(urls), firstLoadRetryDelay, [weak](std::vector<Item> items) {
-            if (auto self = weak.lock()) self->firstInsertion(items);
+        startLoad(std::move(urls), firstLoadRetryDelay, [weak, place](std::vector<Item> items) {
+            if (auto self = weak.lock()) self->firstInsertion(items, place);
         });
     }
     if (oldModel) {
@@ -275,7 +279,20 @@ void LiveStreamingView::load(std::vector<Foundation::URL> urls, double retryDela
     });
 }
 
-void LiveStreamingView::firstInsertion(const std::vector<Item>& items) {
+std::optional<LiveStreamingView::Place> LiveStreamingView::clearQueuedClips() {
+    std::optional<Place> place;
+    Mornel::mainThread([&] {
+        if (auto item = playQueue->currentItem())
+            if (auto index = indexOf(item)) place = Place{*index, playQueue->currentTime()};
+        playbackObserver->removeAllObservers();
+        playQueue->removeAllItems();
+        std::lock_guard lock(mutex_);
+        playerItems_.clear();
+    });
+    return place;
+}
+
+void LiveStreamingView::firstInsertion(const std::vector<Item>& items, std::optional<Place> place) {
     CMTime total;
     Mornel::mainThread([&] {
         for (const auto& item : items) {
@@ -289,8 +306,12 @@ void LiveStreamingView::firstInsertion(const std::vector<Item>& items) {
         total = totalVideoDuration_;
     });
     if (didComputeClassDuration) didComputeClassDuration(total);
-    Mornel::mainThread([this] {
+    Mornel::mainThread([this, &place] {
         startTimeObserver();
+        if (place) {
+            seekCarryingOver(place->time, static_cast<std::int64_t>(place->index));
+            return;
+        }
         const auto& current = model();
         if (!current || !current->sequenceIndexToRestore || !current->timeInSequenceToRestore) return;
         // A place kept at a clip's very end (its last tick), or past it once

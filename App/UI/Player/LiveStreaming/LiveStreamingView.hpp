@@ -116,7 +116,15 @@ private:
     using Completion = std::function<void(std::vector<Item>)>;
     void load(std::vector<Foundation::URL> urls, double retryDelay, Completion completion, std::uint64_t generation);
     void startLoad(std::vector<Foundation::URL> urls, double retryDelay, Completion completion);
-    void firstInsertion(const std::vector<Item>& items);
+    // Where the class stands: a clip of the list and the time inside it.
+    struct Place {
+        std::size_t index;
+        AVFoundation::CMTime time;
+    };
+    // Takes the clips of the list being replaced out of the queue and the
+    // observer; the place of the clip that was playing, if one was.
+    std::optional<Place> clearQueuedClips();
+    void firstInsertion(const std::vector<Item>& items, std::optional<Place> place);
     void startTimeObserver();
     void tick(AVFoundation::CMTime time);
     void seekInCurrentClip(AVFoundation::CMTime time);

@@ -38,7 +38,10 @@ public:
 
     const std::shared_ptr<UIKit::UILabel>& nameLabel() const { return nameLabel_; }
     const std::shared_ptr<UIKit::UILabel>& sansKritLabel() const { return sansKritLabel_; }
+    const std::shared_ptr<UIKit::UILabel>& difficultyTitleLabel() const { return difficultyTitleLabel_; }
     const std::shared_ptr<UIKit::UILabel>& difficultyValueLabel() const { return difficultyValueLabel_; }
+    const std::shared_ptr<UIKit::UILabel>& typeValueLabel() const { return typeValueLabel_; }
+    const std::shared_ptr<UIKit::UILabel>& positionValueLabel() const { return positionValueLabel_; }
 
     void update(const std::optional<PoseDetailTitleCellVM>& oldModel) override;
     void layoutSubviews() override;
