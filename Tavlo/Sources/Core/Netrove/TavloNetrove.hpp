@@ -86,8 +86,10 @@ public:
         // checks), and a 400 that is not a rejection of the request's
         // signing (codes 601 to 606: a repeated request id, a skewed clock, a
         // signature that does not match), which a request signed anew may
-        // pass. Every other status is a failure of the moment.
+        // pass. A 413 (isTooLarge) refuses the batch's size, not its events.
+        // Every other status is a failure of the moment.
         bool refusesBatch() const;
+        bool isTooLarge() const { return httpStatus == 413; }
         friend bool operator==(const ServerError& a, const ServerError& b) {
             return a.kind == b.kind && a.message == b.message && a.status == b.status;
         }

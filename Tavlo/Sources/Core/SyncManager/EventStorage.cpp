@@ -2,7 +2,9 @@
 
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
 #include "Platform/Runtime/FatalError.hpp"
+#include "Platform/Runtime/Sandbox.hpp"
 
 #include <utility>
 
@@ -46,8 +48,14 @@ const EventStorageDependencies& EventStorageImpl::dependencies() const {
     return *unwrappedDependencies_;
 }
 
+std::filesystem::path EventStorageImpl::defaultPendingEventsFile() {
+    return Runtime::Sandbox::applicationSupport() / "Tavlo" / "pending-events.json";
+}
+
 void EventStorageImpl::start(EventStorageDependencies dependencies) {
     unwrappedDependencies_ = std::move(dependencies);
+    file_ = unwrappedDependencies_->pendingEventsFile.empty() ? defaultPendingEventsFile()
+                                                              : unwrappedDependencies_->pendingEventsFile;
     auto loaded = loadStoredList();
     {
         std::lock_guard lock(mutex_);
@@ -79,28 +87,51 @@ void EventStorageImpl::startTimer() {
     });
 }
 
-std::vector<StoredEvent> EventStorageImpl::loadStoredList() const {
-    const auto stored = dependencies().kvStorage->unsafeGet(pendingEventsKey);
-    if (!stored) return {};
-    const auto report = [this](std::string description, JSONDictionary info) {
-        dependencies().quivet.track(MonitoringEvent{MonitoringEvent::Severity::error,
-                                                    {"unreadable_pending_events"},
-                                                    std::move(description),
-                                                    std::nullopt,
-                                                    std::move(info),
-                                                    __FILE__,
-                                                    "loadStoredList()",
-                                                    __LINE__});
-    };
-    const Foundation::Data* bytes = stored->data();
+void EventStorageImpl::reportUnreadable(std::string description, Mornel::JSONValue::Object info) const {
+    dependencies().quivet.track(MonitoringEvent{MonitoringEvent::Severity::error,
+                                                {"unreadable_pending_events"},
+                                                std::move(description),
+                                                std::nullopt,
+                                                std::move(info),
+                                                __FILE__,
+                                                "loadStoredList()",
+                                                __LINE__});
+}
+
+std::vector<StoredEvent> EventStorageImpl::loadStoredList() {
+    const auto& files = Foundation::FileManager::defaultManager();
+    auto& kv = *dependencies().kvStorage;
+    const auto inDefaults = kv.unsafeGet(pendingEventsKey);
+    if (files.fileExists(file_.string())) {
+        // A move that stopped after the file was written left the entry.
+        if (inDefaults) kv.remove(pendingEventsKey);
+        auto bytes = files.contents(file_.string());
+        if (!bytes) {
+            reportUnreadable("The pending events file cannot be read: none of its events can be read",
+                             {{"reasons", Mornel::JSONValue(Mornel::JSONValue::Array{
+                                              Mornel::JSONValue(bytes.error().localizedDescription())})}});
+            return {};
+        }
+        return decodeStoredList(*bytes);
+    }
+    if (!inDefaults) return {};
+    const Foundation::Data* bytes = inDefaults->data();
     if (!bytes) {
-        report("The stored pending events are not a data entry: none of them can be read", {});
+        reportUnreadable("The stored pending events are not a data entry: none of them can be read", {});
         return {};
     }
-    auto elements = Foundation::JSONDecoder().decode<std::vector<StoredElement>>(*bytes);
+    auto events = decodeStoredList(*bytes);
+    // The list moves to its file as it was stored; the entry goes only once
+    // the file holds it, so that nothing pending is lost on the way.
+    if (writeFile(*bytes)) kv.remove(pendingEventsKey);
+    return events;
+}
+
+std::vector<StoredEvent> EventStorageImpl::decodeStoredList(const Foundation::Data& bytes) const {
+    auto elements = Foundation::JSONDecoder().decode<std::vector<StoredElement>>(bytes);
     if (!elements) {
-        report("The stored pending events are not a JSON list: none of them can be read",
-               {{"reasons", Mornel::JSONValue(Mornel::JSONValue::Array{Mornel::JSONValue(elements.error().description())})}});
+        reportUnreadable("The stored pending events are not a JSON list: none of them can be read",
+                         {{"reasons", Mornel::JSONValue(Mornel::JSONValue::Array{Mornel::JSONValue(elements.error().description())})}});
         return {};
     }
     std::vector<StoredEvent> events;
@@ -116,11 +147,36 @@ std::vector<StoredEvent> EventStorageImpl::loadStoredList() const {
         if (reasons.size() < reportedReasons) reasons.emplace_back(std::move(element.problem));
     }
     if (unreadable > 0)
-        report("Stored pending events that cannot be read were set aside; the others are kept",
-               {{"unreadable_count", count(unreadable)},
-                {"kept_count", count(events.size())},
-                {"reasons", Mornel::JSONValue(std::move(reasons))}});
+        reportUnreadable("Stored pending events that cannot be read were set aside; the others are kept",
+                         {{"unreadable_count", count(unreadable)},
+                          {"kept_count", count(events.size())},
+                          {"reasons", Mornel::JSONValue(std::move(reasons))}});
     return events;
+}
+
+bool EventStorageImpl::writeFile(const Foundation::Data& bytes) {
+    std::string problem;
+    if (auto error = Runtime::Sandbox::createPrivateDirectories(file_.parent_path())) {
+        problem = error.message();
+    } else if (auto written = Foundation::FileManager::writeAtomically(
+                   file_.string(), std::span<const std::uint8_t>(bytes.data(), bytes.count()));
+               !written) {
+        problem = written.error().localizedDescription();
+    }
+    if (problem.empty()) {
+        writeFailureReported_ = false;
+        return true;
+    }
+    if (std::exchange(writeFailureReported_, true)) return false;
+    dependencies().quivet.track(MonitoringEvent{MonitoringEvent::Severity::error,
+                                                {"pending_events_not_written"},
+                                                "The pending events cannot be written: they are kept in memory only",
+                                                std::nullopt,
+                                                {{"error_message", Mornel::JSONValue(problem)}},
+                                                __FILE__,
+                                                "write(events:)",
+                                                __LINE__});
+    return false;
 }
 
 void EventStorageImpl::reportDropped() {
@@ -232,7 +288,7 @@ std::set<std::string> EventStorageImpl::write(const std::vector<StoredEvent>& ev
         encoded = encoder.encode(kept);
         if (!encoded) return dropped;
     }
-    dependencies().kvStorage->unsafeSet(Foundation::PropertyListValue(std::move(*encoded)), pendingEventsKey);
+    writeFile(*encoded);
     return dropped;
 }
 

@@ -9,6 +9,7 @@
 #include "Tavlo/Sources/Core/EventManager/StoredEvent.hpp"
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,11 +44,18 @@ struct EventStorageDependencies {
     // written, stored events that cannot be read, events dropped at the bound
     // (scoped to "tavlo" by the facade).
     MonitoringClient quivet = MonitoringClient::noop();
+    // The file that holds the pending list; empty: the default file,
+    // EventStorageImpl::defaultPendingEventsFile().
+    std::filesystem::path pendingEventsFile = {};
 };
 
-// The pending list in memory, mirrored into the user defaults under
-// "ZoKVStorage" + "tavlo_pending_events": every 10 s when it changed, at once
-// while the app is in the background, and at every session end. An event that
+// The pending list in memory, mirrored into a file of its own (the JSON list
+// of the events): every 10 s when it changed, at once while the app is in the
+// background, and at every session end. The list can grow to tens of
+// megabytes, so it stays out of the user defaults, which are rewritten whole
+// at every change of any setting. A list that an earlier version kept in the
+// user defaults under "ZoKVStorage" + "tavlo_pending_events" is read from
+// there once, moved to the file, and the entry removed. An event that
 // cannot be encoded (a number JSON cannot express) would make every write of
 // the list fail: it is dropped with a "json_encoding_error" report and the
 // rest is written. The stored list is read event by event: an event that
@@ -57,6 +65,8 @@ class EventStorageImpl final : public EventStorage, public std::enable_shared_fr
 public:
     static const Stovra::KVStorageKey<std::vector<StoredEvent>> pendingEventsKey;
     static constexpr double syncInterval = 10;
+    // Application Support/Tavlo/pending-events.json in the sandbox.
+    static std::filesystem::path defaultPendingEventsFile();
     // The oldest events give way beyond this many, so that a device that
     // never reaches the service does not grow the list without end. Dropping
     // is reported ("pending_events_dropped"): at once when the list first
@@ -78,8 +88,11 @@ private:
     void startTimer();
     void timerTick();
     void alignment();
-    // The stored list, event by event; what cannot be read is reported.
-    std::vector<StoredEvent> loadStoredList() const;
+    // The stored list, event by event; what cannot be read is reported. A
+    // list still in the user defaults is moved to the file.
+    std::vector<StoredEvent> loadStoredList();
+    std::vector<StoredEvent> decodeStoredList(const Foundation::Data& bytes) const;
+    void reportUnreadable(std::string description, Mornel::JSONValue::Object info) const;
     // Reports the events dropped at the bound since the last report.
     void reportDropped();
     // On the event-storage queue: changes the list, marks it dirty, writes at
@@ -88,7 +101,12 @@ private:
     // Encodes and stores the list; returns the ids of events dropped because they do not encode.
     std::set<std::string> write(const std::vector<StoredEvent>& events);
 
+    // Writes the bytes to the file; a failure is reported once until a write succeeds.
+    bool writeFile(const Foundation::Data& bytes);
+
     std::optional<EventStorageDependencies> unwrappedDependencies_;
+    std::filesystem::path file_;
+    bool writeFailureReported_ = false;
     mutable std::mutex mutex_;
     std::vector<StoredEvent> pendingEvents_;
     bool isDirty_ = false;

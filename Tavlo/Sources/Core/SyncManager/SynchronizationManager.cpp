@@ -1,11 +1,11 @@
 #include "Tavlo/Sources/Core/SyncManager/SynchronizationManager.hpp"
 
+#include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Tavlo/Sources/Core/Helpers/Console.hpp"
 
 #include <algorithm>
 #include <random>
-#include <semaphore>
 #include <set>
 
 namespace Tavlo::Tavlo {
@@ -86,12 +86,14 @@ void SynchronizationManagerImpl::sync(bool suspendAfterSync) {
             endTask();
             return;
         }
-        auto done = std::make_shared<std::binary_semaphore>(0);
+        // The dispatch layer's semaphore marks this worker as waiting, so
+        // that the pool runs other work meanwhile.
+        Dispatch::DispatchSemaphore done(0);
         self->performSync(suspendAfterSync, [endTask, done] {
             endTask();
-            done->release();
+            done.signal();
         });
-        done->acquire();
+        done.wait();
     });
 }
 
@@ -118,7 +120,11 @@ void SynchronizationManagerImpl::performSync(bool suspendAfterSync, std::functio
         completion();
         return;
     }
-    if (pending.size() > batchLimit) pending.resize(batchLimit);
+    const std::size_t size = [this] {
+        std::lock_guard lock(retryMutex_);
+        return batchSize_;
+    }();
+    if (pending.size() > size) pending.resize(size);
     std::weak_ptr<SynchronizationManagerImpl> weak = weak_from_this();
     auto storage = dependencies().storage;
     dependencies().netrove->send(
@@ -134,13 +140,18 @@ void SynchronizationManagerImpl::performSync(bool suspendAfterSync, std::functio
                 storage->removeEvents(std::move(ids));
                 if (self) {
                     self->serviceAnswered();
+                    self->resize(events.size(), false);
                     self->setIsSuspended(suspendAfterSync);
                 }
             } else {
                 if (!error) consoleLine("\u274C ERROR: request failed with no error");
                 else if (serverError) consoleLine("\u274C ERROR: " + serverError->description());
                 else consoleLine("\u274C ERROR: " + error->localizedDescription());
-                if (self && serverError && serverError->refusesBatch()) {
+                if (self && serverError && serverError->isTooLarge() && events.size() > 1) {
+                    // The same events go again in smaller batches.
+                    self->resize(events.size(), true);
+                    self->serviceAnswered();
+                } else if (self && serverError && (serverError->refusesBatch() || serverError->isTooLarge())) {
                     // Sent again it would be refused again, and every later
                     // event would wait behind it.
                     self->setAside(events, *serverError);
@@ -168,6 +179,12 @@ void SynchronizationManagerImpl::serviceAnswered() {
     std::lock_guard lock(retryMutex_);
     consecutiveFailures_ = 0;
     retryNotBefore_.reset();
+}
+
+void SynchronizationManagerImpl::resize(std::size_t sent, bool tooLarge) {
+    std::lock_guard lock(retryMutex_);
+    if (tooLarge) batchSize_ = std::max<std::size_t>(1, sent / 2);
+    else batchSize_ = std::min(batchLimit, std::max(batchSize_, sent) * 2);
 }
 
 void SynchronizationManagerImpl::backOff() {

@@ -45,7 +45,10 @@ struct SynchronizationManagerDependencies {
 // Moves pending events to the service: one batch of at most 500, oldest
 // first, per sync; syncs run one at a time on the sync queue. A batch the
 // service refuses for good (TavloNetroveImpl::ServerError::refusesBatch) is
-// set aside with one "refused_batch" report and the next events go on; after
+// set aside with one "refused_batch" report and the next events go on. A
+// batch refused as too large (413) is sent again in halves, down to a single
+// event, which is then set aside like any refused batch; each delivered batch
+// doubles the size again, up to 500. After
 // a failure of the moment the syncs send nothing until a back-off wait has
 // passed (on the scheduler's clock). Create it with std::make_shared.
 class SynchronizationManagerImpl final : public SynchronizationManager,
@@ -82,6 +85,9 @@ private:
     // refused), or it failed for the moment.
     void serviceAnswered();
     void backOff();
+    // After a batch of `sent` events was delivered (doubles the batch size,
+    // up to batchLimit) or refused as too large (halves it).
+    void resize(std::size_t sent, bool tooLarge);
     // Takes a refused batch out of the pending list and reports it.
     void setAside(const std::vector<StoredEvent>& events, const TavloNetroveImpl::ServerError& refusal);
     // Events that left the line: not sent again while their removal is on its way.
@@ -98,6 +104,9 @@ private:
     mutable std::mutex retryMutex_;
     int consecutiveFailures_ = 0;
     std::optional<Dispatch::DispatchTime> retryNotBefore_;
+    // How many events the next batch holds at most: below batchLimit after
+    // the service refused a batch as too large.
+    std::size_t batchSize_ = batchLimit;
 };
 
 } // namespace Tavlo
