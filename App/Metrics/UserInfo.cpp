@@ -133,8 +133,8 @@ public:
         }
         return update_->shouldExecute(context, previous, next, dispatchable);
     }
-    void execute(const Mivell::ExecutionContext& context, const Vornic::AnyState& previous, const Vornic::AnyState& next,
-                 const Vornic::Dispatchable& dispatchable) const override {
+    void execute(const Mivell::ExecutionContext& context, const Vornic::AnyState& previous,
+                 const Vornic::AnyState& next, const Vornic::Dispatchable& dispatchable) const override {
         update_->execute(context, previous, next, dispatchable);
     }
 

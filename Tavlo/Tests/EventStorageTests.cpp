@@ -35,7 +35,8 @@ struct Fixture {
     }
     // The file that holds the list.
     std::optional<Foundation::Data> entry() const {
-        auto bytes = Foundation::FileManager::defaultManager().contents(EventStorageImpl::defaultPendingEventsFile().string());
+        auto bytes =
+            Foundation::FileManager::defaultManager().contents(EventStorageImpl::defaultPendingEventsFile().string());
         return bytes ? std::optional(*bytes) : std::nullopt;
     }
     // The list as an earlier version kept it, in the user defaults.
@@ -135,39 +136,42 @@ TEST(EventStorage, SetsAsideStoredEventsThatCannotBeReadAndKeepsTheOthers) {
         {"one empty type among readable events", "[" + good + "," + emptyType + "," + good2 + "]", {"G1", "G2"}, 1},
         {"a number and an event without a user", "[" + good + ",5," + noUser + "]", {"G1"}, 2},
     };
-    for (const auto& c : cases) for (bool inFile : {false, true}) {
-        if (inFile && !c.stored) continue;
-        Fixture f;
-        std::filesystem::remove(EventStorageImpl::defaultPendingEventsFile());
-        f.kv->userDefaults()->removeObjectForKey("ZoKVStoragetavlo_pending_events");
-        if (inFile) {
-            const auto path = EventStorageImpl::defaultPendingEventsFile();
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path, std::ios::binary) << *c.stored;
-        } else {
-            const auto value = c.stored ? Foundation::PropertyListValue(Foundation::Data::fromString(*c.stored))
-                                        : Foundation::PropertyListValue(std::string("a text"));
-            f.kv->userDefaults()->setObject(value, "ZoKVStoragetavlo_pending_events");
+    for (const auto& c : cases)
+        for (bool inFile : {false, true}) {
+            if (inFile && !c.stored) continue;
+            Fixture f;
+            std::filesystem::remove(EventStorageImpl::defaultPendingEventsFile());
+            f.kv->userDefaults()->removeObjectForKey("ZoKVStoragetavlo_pending_events");
+            if (inFile) {
+                const auto path = EventStorageImpl::defaultPendingEventsFile();
+                std::filesystem::create_directories(path.parent_path());
+                std::ofstream(path, std::ios::binary) << *c.stored;
+            } else {
+                const auto value = c.stored ? Foundation::PropertyListValue(Foundation::Data::fromString(*c.stored))
+                                            : Foundation::PropertyListValue(std::string("a text"));
+                f.kv->userDefaults()->setObject(value, "ZoKVStoragetavlo_pending_events");
+            }
+            f.start();
+            Ids ids;
+            for (const auto& event : f.storage->pendingEvents()) ids.push_back(event.id);
+            EXPECT_EQ(ids, c.kept) << c.name;
+            ASSERT_EQ(f.monitored.size(), 1u) << c.name;
+            const auto& report = f.monitored[0];
+            EXPECT_EQ(report.categories, (std::vector<std::string>{"unreadable_pending_events"})) << c.name;
+            if (c.unreadable) {
+                EXPECT_EQ(report.info.at("unreadable_count"), Mornel::JSONValue(*c.unreadable)) << c.name;
+                EXPECT_EQ(report.info.at("kept_count"), Mornel::JSONValue(static_cast<long long>(c.kept.size())))
+                    << c.name;
+                EXPECT_EQ(report.info.at("reasons").arrayValue()->size(), static_cast<std::size_t>(*c.unreadable))
+                    << c.name;
+            } else {
+                EXPECT_FALSE(report.info.contains("unreadable_count")) << c.name;
+            }
+            // The next write keeps what could be read.
+            f.listener.triggerSessionEnd();
+            f.drain();
+            EXPECT_EQ(f.storedIds(), c.kept) << c.name;
         }
-        f.start();
-        Ids ids;
-        for (const auto& event : f.storage->pendingEvents()) ids.push_back(event.id);
-        EXPECT_EQ(ids, c.kept) << c.name;
-        ASSERT_EQ(f.monitored.size(), 1u) << c.name;
-        const auto& report = f.monitored[0];
-        EXPECT_EQ(report.categories, (std::vector<std::string>{"unreadable_pending_events"})) << c.name;
-        if (c.unreadable) {
-            EXPECT_EQ(report.info.at("unreadable_count"), Mornel::JSONValue(*c.unreadable)) << c.name;
-            EXPECT_EQ(report.info.at("kept_count"), Mornel::JSONValue(static_cast<long long>(c.kept.size()))) << c.name;
-            EXPECT_EQ(report.info.at("reasons").arrayValue()->size(), static_cast<std::size_t>(*c.unreadable)) << c.name;
-        } else {
-            EXPECT_FALSE(report.info.contains("unreadable_count")) << c.name;
-        }
-        // The next write keeps what could be read.
-        f.listener.triggerSessionEnd();
-        f.drain();
-        EXPECT_EQ(f.storedIds(), c.kept) << c.name;
-    }
 }
 
 TEST(EventStorage, DestroyingItStopsTheTimer) {

@@ -167,8 +167,10 @@ TEST(FirstRunChild, DISABLED_Walk) {
             completed = levelsAfter = 0;
             std::ifstream log(Runtime::Sandbox::logs() / "zave.log");
             for (std::string line; std::getline(log, line);) {
-                if (line.find("Tracked event 'onboarding_completed'") != std::string::npos) ++completed;
-                else if (completed > 0 && line.find("Updated user info with data: [\"user_level\"") != std::string::npos)
+                if (line.find("Tracked event 'onboarding_completed'") != std::string::npos)
+                    ++completed;
+                else if (completed > 0 &&
+                         line.find("Updated user info with data: [\"user_level\"") != std::string::npos)
                     ++levelsAfter;
             }
             return levelsAfter > 0;
