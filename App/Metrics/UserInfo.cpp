@@ -107,14 +107,48 @@ std::shared_ptr<Mivell::AnyTrackingTask> birthYearChange() {
              });
 }
 
+// The level at every load of the app, even when it did not change, unless the
+// tracking client holds that very value already: at the end of the onboarding
+// the level's change was sent a moment before the onboarding loads the app,
+// and it would go out twice.
+class LaunchLevel final : public Mivell::AnyDispatchableTrackingTask {
+public:
+    LaunchLevel()
+        : update_(std::dynamic_pointer_cast<const Mivell::AnyDispatchableTrackingTask>(onAction<LoadingLogic::LoadApp>(
+              [](const AppState& next, const LoadingLogic::LoadApp&, const Tavlo::TavloDictionary&) {
+                  return Tavlo::TavloDictionary{{"user_level", roundedUserLevel(next.userData.userLevel)}};
+              }))) {}
+
+    const std::string& dispatchableType() const override { return update_->dispatchableType(); }
+    bool shouldExecute(const Mivell::ExecutionContext& context, const Vornic::AnyState& previous,
+                       const Vornic::AnyState& next, const Vornic::Dispatchable& dispatchable) const override {
+        const double level = roundedUserLevel(Mivell::detail::typedState<AppState>(next).userData.userLevel);
+        const auto held = context.tavlo->userInfoTavloValue();
+        if (auto found = held.find("user_level"); found != held.end()) {
+            // A whole level may come back from the client as an integer.
+            const auto value = found->second.toJSONValue();
+            const double* real = value.doubleValue();
+            const std::int64_t* whole = value.intValue();
+            if ((real && *real == level) || (whole && static_cast<double>(*whole) == level)) return false;
+        }
+        return update_->shouldExecute(context, previous, next, dispatchable);
+    }
+    void execute(const Mivell::ExecutionContext& context, const Vornic::AnyState& previous,
+                 const Vornic::AnyState& next, const Vornic::Dispatchable& dispatchable) const override {
+        update_->execute(context, previous, next, dispatchable);
+    }
+
+private:
+    std::shared_ptr<const Mivell::AnyDispatchableTrackingTask> update_;
+};
+
+std::shared_ptr<Mivell::AnyTrackingTask> launchLevel() { return std::make_shared<LaunchLevel>(); }
+
 std::vector<std::shared_ptr<Mivell::AnyTrackingTask>> allTasks() {
     using Feedback = ClassFeedbackLogic::CompleteClassFeedback;
     // The free-text name is never sent, so no task follows it.
     return {
-        // At every launch, even when the level did not change.
-        onAction<LoadingLogic::LoadApp>([](const AppState& next, const LoadingLogic::LoadApp&, const Tavlo::TavloDictionary&) {
-            return Tavlo::TavloDictionary{{"user_level", roundedUserLevel(next.userData.userLevel)}};
-        }),
+        launchLevel(),
         levelChange(),
         counter<LiveLogic::GoToLiveView>("classes_started_count"),
         onAction<Feedback>([](const AppState&, const Feedback& action, const Tavlo::TavloDictionary& current) {

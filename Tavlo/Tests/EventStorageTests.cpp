@@ -5,8 +5,11 @@
 #include "Oclund/Sources/Queue/TestQueue.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 using namespace Tavlo::Tavlo;
@@ -30,9 +33,15 @@ struct Fixture {
     void drain() {
         while (!queue->isEmpty()) queue->executeNext();
     }
+    // The file that holds the list.
     std::optional<Foundation::Data> entry() const {
-        auto value = kv->userDefaults()->objectForKey("ZoKVStoragetavlo_pending_events");
-        return value && value->data() ? std::optional(*value->data()) : std::nullopt;
+        auto bytes =
+            Foundation::FileManager::defaultManager().contents(EventStorageImpl::defaultPendingEventsFile().string());
+        return bytes ? std::optional(*bytes) : std::nullopt;
+    }
+    // The list as an earlier version kept it, in the user defaults.
+    std::optional<Foundation::PropertyListValue> entryInDefaults() const {
+        return kv->userDefaults()->objectForKey("ZoKVStoragetavlo_pending_events");
     }
     std::vector<std::string> storedIds() const {
         std::vector<std::string> ids;
@@ -62,7 +71,7 @@ TEST(EventStorage, WritesAtTheTenSecondTickOnlyWhenChanged) {
     f.drain();
     EXPECT_EQ(f.storedIds(), (Ids{"a", "b", "c"}));
     EXPECT_FALSE(f.storage->isDirty());
-    f.kv->userDefaults()->removeObjectForKey("ZoKVStoragetavlo_pending_events");
+    std::filesystem::remove(EventStorageImpl::defaultPendingEventsFile());
     f.scheduler->advance(Dispatch::DispatchTimeInterval::seconds(10));
     EXPECT_TRUE(f.queue->isEmpty());
     EXPECT_FALSE(f.entry());
@@ -127,30 +136,42 @@ TEST(EventStorage, SetsAsideStoredEventsThatCannotBeReadAndKeepsTheOthers) {
         {"one empty type among readable events", "[" + good + "," + emptyType + "," + good2 + "]", {"G1", "G2"}, 1},
         {"a number and an event without a user", "[" + good + ",5," + noUser + "]", {"G1"}, 2},
     };
-    for (const auto& c : cases) {
-        Fixture f;
-        const auto value = c.stored ? Foundation::PropertyListValue(Foundation::Data::fromString(*c.stored))
-                                    : Foundation::PropertyListValue(std::string("a text"));
-        f.kv->userDefaults()->setObject(value, "ZoKVStoragetavlo_pending_events");
-        f.start();
-        Ids ids;
-        for (const auto& event : f.storage->pendingEvents()) ids.push_back(event.id);
-        EXPECT_EQ(ids, c.kept) << c.name;
-        ASSERT_EQ(f.monitored.size(), 1u) << c.name;
-        const auto& report = f.monitored[0];
-        EXPECT_EQ(report.categories, (std::vector<std::string>{"unreadable_pending_events"})) << c.name;
-        if (c.unreadable) {
-            EXPECT_EQ(report.info.at("unreadable_count"), Mornel::JSONValue(*c.unreadable)) << c.name;
-            EXPECT_EQ(report.info.at("kept_count"), Mornel::JSONValue(static_cast<long long>(c.kept.size()))) << c.name;
-            EXPECT_EQ(report.info.at("reasons").arrayValue()->size(), static_cast<std::size_t>(*c.unreadable)) << c.name;
-        } else {
-            EXPECT_FALSE(report.info.contains("unreadable_count")) << c.name;
+    for (const auto& c : cases)
+        for (bool inFile : {false, true}) {
+            if (inFile && !c.stored) continue;
+            Fixture f;
+            std::filesystem::remove(EventStorageImpl::defaultPendingEventsFile());
+            f.kv->userDefaults()->removeObjectForKey("ZoKVStoragetavlo_pending_events");
+            if (inFile) {
+                const auto path = EventStorageImpl::defaultPendingEventsFile();
+                std::filesystem::create_directories(path.parent_path());
+                std::ofstream(path, std::ios::binary) << *c.stored;
+            } else {
+                const auto value = c.stored ? Foundation::PropertyListValue(Foundation::Data::fromString(*c.stored))
+                                            : Foundation::PropertyListValue(std::string("a text"));
+                f.kv->userDefaults()->setObject(value, "ZoKVStoragetavlo_pending_events");
+            }
+            f.start();
+            Ids ids;
+            for (const auto& event : f.storage->pendingEvents()) ids.push_back(event.id);
+            EXPECT_EQ(ids, c.kept) << c.name;
+            ASSERT_EQ(f.monitored.size(), 1u) << c.name;
+            const auto& report = f.monitored[0];
+            EXPECT_EQ(report.categories, (std::vector<std::string>{"unreadable_pending_events"})) << c.name;
+            if (c.unreadable) {
+                EXPECT_EQ(report.info.at("unreadable_count"), Mornel::JSONValue(*c.unreadable)) << c.name;
+                EXPECT_EQ(report.info.at("kept_count"), Mornel::JSONValue(static_cast<long long>(c.kept.size())))
+                    << c.name;
+                EXPECT_EQ(report.info.at("reasons").arrayValue()->size(), static_cast<std::size_t>(*c.unreadable))
+                    << c.name;
+            } else {
+                EXPECT_FALSE(report.info.contains("unreadable_count")) << c.name;
+            }
+            // The next write keeps what could be read.
+            f.listener.triggerSessionEnd();
+            f.drain();
+            EXPECT_EQ(f.storedIds(), c.kept) << c.name;
         }
-        // The next write keeps what could be read.
-        f.listener.triggerSessionEnd();
-        f.drain();
-        EXPECT_EQ(f.storedIds(), c.kept) << c.name;
-    }
 }
 
 TEST(EventStorage, DestroyingItStopsTheTimer) {
@@ -235,4 +256,81 @@ TEST(EventStorage, AnEventThatCannotBeEncodedIsDroppedReportedAndTheRestIsWritte
     EXPECT_EQ(f.storedIds(), (Ids{"a", "b", "c"}));
     EXPECT_EQ(f.monitored.size(), 1u);
     EXPECT_EQ(f.storage->pendingEvents().size(), 3u);
+}
+
+TEST(EventStorage, KeepsTheListInAFileOfItsOwnOutOfTheUserDefaults) {
+    Fixture f;
+    f.start();
+    for (auto id : {"a", "b"}) f.storage->insert(TavloTesting::sampleEvent(id));
+    f.listener.triggerSessionEnd();
+    f.drain();
+    EXPECT_EQ(f.storedIds(), (Ids{"a", "b"}));
+    EXPECT_FALSE(f.entryInDefaults()) << "the user defaults, rewritten at every setting, do not carry the list";
+    EXPECT_EQ(std::filesystem::status(EventStorageImpl::defaultPendingEventsFile()).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(EventStorage, MovesAListKeptInTheUserDefaultsToItsFileOnce) {
+    const std::string stored =
+        R"([{"type":"UserAction","id":"old1","timestamp":1,"app":"q","user":{"info":{},"ids":{}},"data":{}},)"
+        R"({"type":"Favourites","id":"old2","timestamp":2,"app":"q","user":{"info":{},"ids":{}},"data":{}}])";
+    Fixture f;
+    f.kv->userDefaults()->setObject(Foundation::PropertyListValue(Foundation::Data::fromString(stored)),
+                                    "ZoKVStoragetavlo_pending_events");
+    f.start();
+    Ids loaded;
+    for (const auto& event : f.storage->pendingEvents()) loaded.push_back(event.id);
+    EXPECT_EQ(loaded, (Ids{"old1", "old2"}));
+    EXPECT_FALSE(f.entryInDefaults()) << "the entry leaves the user defaults";
+    EXPECT_EQ(f.storedIds(), (Ids{"old1", "old2"})) << "the file holds the list before any change";
+
+    // The next launch reads the file: nothing pending was lost on the way.
+    f.storage->insert(TavloTesting::sampleEvent("new"));
+    f.listener.triggerSessionEnd();
+    f.drain();
+    Fixture again;
+    again.start();
+    Ids reloaded;
+    for (const auto& event : again.storage->pendingEvents()) reloaded.push_back(event.id);
+    EXPECT_EQ(reloaded, (Ids{"old1", "old2", "new"}));
+    EXPECT_TRUE(again.monitored.empty());
+}
+
+TEST(EventStorage, AnEntryLeftBesideTheFileGivesWayToTheFile) {
+    // A move stopped after the file was written and before the entry left.
+    Fixture f;
+    f.start();
+    f.storage->insert(TavloTesting::sampleEvent("inFile"));
+    f.listener.triggerSessionEnd();
+    f.drain();
+    f.kv->userDefaults()->setObject(Foundation::PropertyListValue(Foundation::Data::fromString("[]")),
+                                    "ZoKVStoragetavlo_pending_events");
+    Fixture again;
+    again.start();
+    ASSERT_EQ(again.storage->pendingEvents().size(), 1u);
+    EXPECT_EQ(again.storage->pendingEvents()[0].id, "inFile");
+    EXPECT_FALSE(again.entryInDefaults());
+}
+
+TEST(EventStorage, AListThatCannotBeWrittenIsReportedOnceAndKeptInMemory) {
+    Fixture f;
+    // A folder where the file's folder should be: nothing can be written.
+    const auto path = EventStorageImpl::defaultPendingEventsFile();
+    std::filesystem::create_directories(path.parent_path().parent_path());
+    std::ofstream(path.parent_path()) << "not a folder";
+    f.start();
+    f.storage->insert(TavloTesting::sampleEvent("a"));
+    f.listener.triggerSessionEnd();
+    f.drain();
+    f.listener.triggerSessionEnd();
+    f.drain();
+    ASSERT_EQ(f.monitored.size(), 1u);
+    EXPECT_EQ(f.monitored[0].categories, (std::vector<std::string>{"pending_events_not_written"}));
+    EXPECT_EQ(f.storage->pendingEvents().size(), 1u);
+    // Once the file can be written again it is, and a later failure is reported anew.
+    std::filesystem::remove(path.parent_path());
+    f.listener.triggerSessionEnd();
+    f.drain();
+    EXPECT_EQ(f.storedIds(), Ids{"a"});
 }

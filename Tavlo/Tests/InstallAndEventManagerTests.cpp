@@ -143,6 +143,7 @@ struct EventFixture {
     EventFixture() {
         auto kv = TavloTesting::freshKVStorage();
         kv->remove(EventStorageImpl::pendingEventsKey);
+        std::filesystem::remove(EventStorageImpl::defaultPendingEventsFile());
         storage->start({Tavlo::BackgroundChecker::noop(), std::make_shared<Oclund::TestScheduler>(), queue, kv,
                         SessionListener::manual().witness});
     }

@@ -44,6 +44,7 @@ struct Fixture {
     explicit Fixture(std::size_t pending, bool syncOnSessionEnd = true, double randomFraction = 1.0) {
         auto kv = TavloTesting::freshKVStorage();
         kv->remove(EventStorageImpl::pendingEventsKey);
+        std::filesystem::remove(EventStorageImpl::defaultPendingEventsFile());
         storage->start({Tavlo::BackgroundChecker::noop(), scheduler, storageQueue, kv, listener.witness});
         for (std::size_t i = 0; i < pending; ++i) {
             std::string id = "e";

@@ -1,3 +1,5 @@
+#include "App/Logic/Shell/LoadingLogic.hpp"
+#include "App/Metrics/Metrics.hpp"
 #include "App/Metrics/UserInfo.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 
@@ -104,4 +106,46 @@ TEST(UserInfoTasks, CountersRestartAtOneOnAnythingButAnInteger) {
                                              {"double", {{"n", 4.0}}, 1},
                                              {"text", {{"n", "4"}}, 1}})
         EXPECT_EQ(Metrics::incrementedCounter(row.current, "n"), row.expected) << row.name;
+}
+
+TEST(UserInfoTasks, TheLoadOfTheAppSendsTheLevelUnlessTheClientHoldsThatValue) {
+    // At the end of the onboarding the level's change was sent a moment
+    // before the onboarding loads the app: the load does not send it again.
+    struct Case {
+        const char* name;
+        double level;
+        Tavlo::TavloDictionary held;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"nothing held", 2.4, {}, true},
+        {"another level held", 2.4, {{"user_level", 1.5}}, true},
+        {"the same level held", 2.4, {{"user_level", 2.4}}, false},
+        {"the same whole level held as an integer", 2.0, {{"user_level", 2}}, false},
+    };
+    const std::string& loadApp = Vornic::fullTypeName(typeid(LoadingLogic::LoadApp));
+    for (const auto& c : cases) {
+        auto service = std::make_shared<RecordingService>();
+        auto client = std::make_shared<Tavlo::TavloNoop>();
+        client->userInfoTavloValue_ = c.held;
+        Mivell::ExecutionContext context{{service}, client, false};
+        AppState state;
+        state.userData.userLevel = c.level;
+        Vornic::AnyState any = std::make_shared<AppState>(state);
+        LoadingLogic::LoadApp action;
+        int ran = 0;
+        for (const auto& task : Metrics::UserInfo::trackingTasks()) {
+            auto onAction = std::dynamic_pointer_cast<const Mivell::AnyDispatchableTrackingTask>(task);
+            if (!onAction || onAction->dispatchableType() != loadApp) continue;
+            ++ran;
+            if (onAction->shouldExecute(context, any, any, action)) onAction->execute(context, any, any, action);
+        }
+        EXPECT_EQ(ran, 1) << c.name;
+        if (c.sent) {
+            ASSERT_EQ(service->userInfoUpdates.size(), 1u) << c.name;
+            EXPECT_EQ(service->userInfoUpdates[0], (Tavlo::TavloDictionary{{"user_level", c.level}})) << c.name;
+        } else {
+            EXPECT_TRUE(service->userInfoUpdates.empty()) << c.name;
+        }
+    }
 }

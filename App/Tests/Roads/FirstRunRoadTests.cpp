@@ -7,6 +7,7 @@
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
 #include "Mivell/Sources/Common/Models/Legal/TrackingConsentState.hpp"
 #include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Platform/Runtime/Sandbox.hpp"
 #include "Platform/UIKit/UIPickerView.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -157,6 +159,29 @@ TEST(FirstRunChild, DISABLED_Walk) {
     })) << app.driver->dumpTree();
     app.runner->advance(0.5);
     app.picture(road, "home");
+    // The end of the onboarding is tracked once, and the level it set is
+    // sent once, although the level changed and the app was loaded again.
+    {
+        int completed = 0, levelsAfter = 0;
+        const auto readLog = [&] {
+            completed = levelsAfter = 0;
+            std::ifstream log(Runtime::Sandbox::logs() / "zave.log");
+            for (std::string line; std::getline(log, line);) {
+                if (line.find("Tracked event 'onboarding_completed'") != std::string::npos)
+                    ++completed;
+                else if (completed > 0 &&
+                         line.find("Updated user info with data: [\"user_level\"") != std::string::npos)
+                    ++levelsAfter;
+            }
+            return levelsAfter > 0;
+        };
+        ASSERT_TRUE(app.until(readLog)) << "the level set by the onboarding was sent";
+        app.runner->advance(1);
+        app.runner->settle();
+        readLog();
+        EXPECT_EQ(completed, 1);
+        EXPECT_EQ(levelsAfter, 1);
+    }
     // The banner's answer is kept, and the backend asks to notify no newer
     // document: neither the banner nor a legal update comes over the tab bar.
     EXPECT_TRUE(app.state()->mivell.legal().trackingConsent.allConsentsDecided());

@@ -120,7 +120,9 @@ TEST_F(ConsentPage, TheBannersCustomizeWithOneCategoryRefusedIsStored) {
     ASSERT_TRUE(ownConsent.is_object()) << "the in-house tracking's consent is stored";
     EXPECT_EQ(ownConsent.value("profiling", false), true) << ownConsent.dump();
     // Events still held carry the same settings.
-    const auto held = storedValue(defaults, "ZoKVStoragetavlo_pending_events");
+    EXPECT_FALSE(defaults.contains("ZoKVStoragetavlo_pending_events")) << "the pending events have a file of their own";
+    const auto held = nlohmann::json::parse(
+        readFile(home / "Library" / "Application Support" / "Tavlo" / "pending-events.json"), nullptr, false);
     for (const auto& event : held.is_array() ? held : nlohmann::json::array()) {
         if (const auto* settings = findKey(event, "privacy_settings")) {
             EXPECT_EQ(*settings, chosen);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace Tavlo::Tavlo;
 using LocalServices::Fault;
 using LocalServices::Service;
@@ -54,6 +56,7 @@ struct Line {
     explicit Line(std::size_t pending) {
         auto session = Foundation::URLSession::make(Foundation::URLSessionConfiguration::defaultConfiguration());
         kv->remove(EventStorageImpl::pendingEventsKey);
+        std::filesystem::remove(EventStorageImpl::defaultPendingEventsFile());
         auto monitoring = Tavlo::MonitoringClient{[this](const Tavlo::MonitoringEvent& event) { monitored.push_back(event); }};
         storage->start({Tavlo::BackgroundChecker::noop(), scheduler, storageQueue, kv, listener.witness, monitoring});
         for (std::size_t i = 0; i < pending; ++i) insert("e" + std::to_string(i));
@@ -145,4 +148,46 @@ TEST(SyncQueueAgainstTheService, ServerErrorsBackOffAndTheBatchGoesOnceTheServic
     line.insert("later");
     line.advance(2);
     EXPECT_EQ(line.accepted(), 4u);
+}
+
+TEST(SyncQueueAgainstTheService, ABatchRefusedAsTooLargeGoesAgainInHalves) {
+    services().reset();
+    auto tooLarge = statusFault(413, R"({"error_code":413,"message":"Request Entity Too Large"})");
+    tooLarge.times = 2;
+    services().injectFault(Service::tracking, "/v4/events", tooLarge);
+    Line line(600);
+    // 500 refused, then 250 refused; 125 go, then 250, then the last 225.
+    struct Step {
+        std::size_t requests;
+        std::size_t accepted;
+    };
+    EXPECT_EQ(line.requests(), 1u);
+    for (const auto& step : {Step{2, 0}, Step{3, 125}, Step{4, 375}, Step{5, 600}}) {
+        line.advance(2);
+        EXPECT_EQ(line.requests(), step.requests);
+        EXPECT_EQ(line.accepted(), step.accepted);
+    }
+    EXPECT_TRUE(line.storage->pendingEvents().empty());
+    EXPECT_TRUE(line.monitored.empty()) << "nothing was set aside";
+    // Back at full size: 500 go in one request.
+    for (int i = 0; i < 500; ++i) line.insert("more" + std::to_string(i));
+    line.advance(2);
+    EXPECT_EQ(line.requests(), 6u);
+    EXPECT_EQ(line.accepted(), 1100u);
+}
+
+TEST(SyncQueueAgainstTheService, ASingleEventRefusedAsTooLargeIsSetAside) {
+    services().reset();
+    auto tooLarge = statusFault(413, "");
+    tooLarge.times = 1;
+    services().injectFault(Service::tracking, "/v4/events", tooLarge);
+    Line line(1);
+    EXPECT_EQ(line.requests(), 1u);
+    EXPECT_TRUE(line.storage->pendingEvents().empty()) << "not sent again and again";
+    ASSERT_EQ(line.monitored.size(), 1u);
+    EXPECT_EQ(line.monitored[0].categories, (std::vector<std::string>{"refused_batch"}));
+    EXPECT_EQ(line.monitored[0].info.at("status_code"), Mornel::JSONValue(413LL));
+    line.insert("next");
+    line.advance(2);
+    EXPECT_EQ(line.accepted(), 1u);
 }

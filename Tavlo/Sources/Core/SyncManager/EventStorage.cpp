@@ -131,7 +131,8 @@ std::vector<StoredEvent> EventStorageImpl::decodeStoredList(const Foundation::Da
     auto elements = Foundation::JSONDecoder().decode<std::vector<StoredElement>>(bytes);
     if (!elements) {
         reportUnreadable("The stored pending events are not a JSON list: none of them can be read",
-                         {{"reasons", Mornel::JSONValue(Mornel::JSONValue::Array{Mornel::JSONValue(elements.error().description())})}});
+                         {{"reasons", Mornel::JSONValue(Mornel::JSONValue::Array{
+                                          Mornel::JSONValue(elements.error().description())})}});
         return {};
     }
     std::vector<StoredEvent> events;

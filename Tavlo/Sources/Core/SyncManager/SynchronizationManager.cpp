@@ -183,8 +183,10 @@ void SynchronizationManagerImpl::serviceAnswered() {
 
 void SynchronizationManagerImpl::resize(std::size_t sent, bool tooLarge) {
     std::lock_guard lock(retryMutex_);
-    if (tooLarge) batchSize_ = std::max<std::size_t>(1, sent / 2);
-    else batchSize_ = std::min(batchLimit, std::max(batchSize_, sent) * 2);
+    if (tooLarge)
+        batchSize_ = std::max<std::size_t>(1, sent / 2);
+    else
+        batchSize_ = std::min(batchLimit, std::max(batchSize_, sent) * 2);
 }
 
 void SynchronizationManagerImpl::backOff() {
