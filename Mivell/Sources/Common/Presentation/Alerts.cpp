@@ -70,9 +70,8 @@ std::shared_ptr<UIKit::UIAlertController> AlertModel::makeController() const {
             handler = [weakAlert, run = button.handler](UIKit::UIAlertAction& tapped) {
                 if (auto shown = weakAlert.lock()) run(*shown, tapped);
             };
-        auto action = std::make_shared<UIKit::UIAlertAction>(button.title, button.style, std::move(handler));
-        action->isEnabled = button.isEnabled;
-        alert->addAction(action);
+        // The model's enabled flag is carried, not applied: every button is shown enabled.
+        alert->addAction(std::make_shared<UIKit::UIAlertAction>(button.title, button.style, std::move(handler)));
     }
     for (const auto& configure : customTextFields) alert->addTextField(configure);
     return alert;

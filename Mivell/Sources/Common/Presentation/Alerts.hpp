@@ -11,7 +11,8 @@
 
 namespace Mivell {
 
-// One button of a framework alert. `isEnabled` is applied to the button.
+// One button of a framework alert. `isEnabled` is carried in the value only:
+// presenting shows every button enabled.
 struct AlertAction {
     using Handler = std::function<void(UIKit::UIAlertController& alert, UIKit::UIAlertAction& action)>;
 
