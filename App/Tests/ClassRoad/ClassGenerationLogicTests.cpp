@@ -195,7 +195,8 @@ TEST(ClassGeneratorFilling, BeforeTheGeneratorIsFilledNoClassIsMadeAndNothingSto
     EXPECT_FALSE(road.courses().dailyClass);
     road.run(ClassLogic::GenerateCourseClassIfNeeded(0, std::nullopt));
     EXPECT_TRUE(road.course(firstFocus()).classes.empty());
-    road.run(ClassDetailsLogic::GoToFreeClass(ClassGenerator::DifficultyModifier::normal, firstFocus(), ClassDuration::m30));
+    road.run(
+        ClassDetailsLogic::GoToFreeClass(ClassGenerator::DifficultyModifier::normal, firstFocus(), ClassDuration::m30));
     EXPECT_TRUE(road.navigations().empty());
 
     // Once filled, the course's class is made.

@@ -122,7 +122,8 @@ TEST(LaunchChild, DISABLED_EarlierReviewRecord) {
     LaunchedApp app;
     Foundation::AnyJSON::Object earlier{
         {"reviewState", Foundation::AnyJSON(Foundation::AnyJSON::Object{{"userPreference", "love"}})}};
-    auto sealed = VornicPersistence::RawBackup{VornicPersistence::MigrationsMetadata{}, earlier}.sealed(PersistenceKey::current());
+    auto sealed = VornicPersistence::RawBackup{VornicPersistence::MigrationsMetadata{}, earlier}.sealed(
+        PersistenceKey::current());
     ASSERT_TRUE(sealed);
     auto storage = VornicPersistence::UserDefaultsStorage::standard();
     storage->persistState(*sealed, VornicPersistence::storagePersistenceKey);
@@ -142,7 +143,8 @@ TEST(LaunchChild, DISABLED_EarlierReviewRecord) {
     }));
     {
         std::lock_guard lock(mutex);
-        EXPECT_EQ(reports, std::vector<std::string>{"migration failed with messages:\n- Cannot decode data into ReviewState"});
+        EXPECT_EQ(reports,
+                  std::vector<std::string>{"migration failed with messages:\n- Cannot decode data into ReviewState"});
     }
     EXPECT_TRUE(app.until([&] { return app.root() == "onboarding"; })) << "the launch goes on: " << app.root();
     Runtime::Log::resetSink();

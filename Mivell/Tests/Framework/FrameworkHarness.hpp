@@ -103,7 +103,9 @@ struct Manager final : Mivell::InternalMivellManager {
     std::shared_ptr<Dependencies> deps = std::make_shared<Dependencies>();
     // The tracking client a test records with; none: the empty one.
     std::shared_ptr<Tavlo::TavloManager> tracking;
-    std::shared_ptr<Tavlo::TavloManager> tavlo() const override { return tracking ? tracking : Mivell::makeEmptyTavlo(); }
+    std::shared_ptr<Tavlo::TavloManager> tavlo() const override {
+        return tracking ? tracking : Mivell::makeEmptyTavlo();
+    }
     const Mivell::AnyMivellConfigurations& configurations() const override { return *configured; }
     const Mivell::MivellDependencies& dependencies() const override { return *deps; }
     Quivet::Quivet quivet() const override { return deps->quivet().scoped(std::vector<std::string>{"mivell"}); }

@@ -87,10 +87,11 @@ TEST(MivellManagerDeathTest, TheAnalyticsKitsAppIsReadOnceTheKitHasOne) {
     // A new process: no earlier test of this one has configured the kit.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto manager = Mivell::MivellManagerImpl::make({Disabled::tavlo, Disabled::userNotification});
-    EXPECT_DEATH((void)manager->analyticsKitApp(),
-                 TestSupport::fatalPattern("The analytics kit's app must be read after start(), with analyticsKit among the "
-                                           "enabledServices of the thirdPartiesConfigurations") +
-                     ": file Mivell/Logger");
+    EXPECT_DEATH(
+        (void)manager->analyticsKitApp(),
+        TestSupport::fatalPattern("The analytics kit's app must be read after start(), with analyticsKit among the "
+                                  "enabledServices of the thirdPartiesConfigurations") +
+            ": file Mivell/Logger");
     if (!AnalyticsKit::App::defaultApp()) AnalyticsKit::App::configure();
     EXPECT_EQ(manager->analyticsKitApp(), AnalyticsKit::App::defaultApp());
 }
@@ -298,7 +299,8 @@ TEST(MivellWitness, TheLiveRecordGivesTheStartedManagerAndBindsTheServices) {
     // Customer support and review dispatch their like-named actions, here to a
     // store that records them and runs none.
     auto seen = std::make_shared<std::vector<std::string>>();
-    Vornic::Interceptor recordOnly = [seen](const Vornic::AnySideEffectContext&, Vornic::DispatchStep) -> Vornic::DispatchStep {
+    Vornic::Interceptor recordOnly = [seen](const Vornic::AnySideEffectContext&,
+                                            Vornic::DispatchStep) -> Vornic::DispatchStep {
         return [seen](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
             seen->push_back(action->dispatchableTypeName());
             return std::any();
@@ -306,11 +308,14 @@ TEST(MivellWitness, TheLiveRecordGivesTheStartedManagerAndBindsTheServices) {
     };
     auto recording = std::make_shared<FrameworkHarness::Store>(
         std::vector<Vornic::Interceptor>{recordOnly}, [] { return State(); },
-        [](Vornic::DispatchFunction, FrameworkHarness::Store::GetState) { return std::make_shared<StoreDependencies>(); });
+        [](Vornic::DispatchFunction, FrameworkHarness::Store::GetState) {
+            return std::make_shared<StoreDependencies>();
+        });
     auto bound = Mivell::MivellWitness<State, FrameworkTests::TestSettings>::live(
         s.manager, [recording](Vornic::DispatchablePtr action) { return recording->dispatch(std::move(action)); });
     std::vector<Promises::Promise<void>> answers{
-        bound.customerSupport.openSupportEmail("billing", std::string("Refund"), Mivell::CustomerSupport::RequestType::customerSupport),
+        bound.customerSupport.openSupportEmail("billing", std::string("Refund"),
+                                               Mivell::CustomerSupport::RequestType::customerSupport),
         bound.review.answerFeedback("Fine"), bound.review.openAppStoreReview()};
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] {
         return std::none_of(answers.begin(), answers.end(), [](const auto& answer) { return answer.isPending(); });
@@ -441,14 +446,15 @@ TEST(MivellAppDelegate, AMigrationReportMadeWhileTheStoreIsMadeGoesOutOnceTheSto
         manager->deps->phone = std::make_shared<Phone>();
         delegate.persistenceDefaults = defaults;
         PersistingDelegate::VornicStoreConfigurations vornic;
-        vornic.dependenciesInitializer = [manager](Vornic::DispatchFunction dispatch, PersistingDelegate::Store::GetState) {
+        vornic.dependenciesInitializer = [manager](Vornic::DispatchFunction dispatch,
+                                                   PersistingDelegate::Store::GetState) {
             manager->deps->storeDispatch = dispatch;
             auto made = std::make_shared<LaunchDependencies>();
             made->manager = manager;
             return made;
         };
-        vornic.persistenceConfiguration =
-            PersistingDelegate::PersistenceConfiguration{"test-state-key", std::move(migrations), std::nullopt, nullptr};
+        vornic.persistenceConfiguration = PersistingDelegate::PersistenceConfiguration{
+            "test-state-key", std::move(migrations), std::nullopt, nullptr};
         auto installer = std::make_shared<TracingInstaller>();
         installer->installed = [](const std::string&) {};
         delegate.setUp(std::move(vornic), {"appSetup", installer});
@@ -467,10 +473,12 @@ TEST(MivellAppDelegate, AMigrationReportMadeWhileTheStoreIsMadeGoesOutOnceTheSto
     auto tracking = std::make_shared<LockedTavlo>();
     manager->tracking = tracking;
     VornicPersistence::Migration earlierRecord("earlier_review_record", [](VornicPersistence::RawState& raw) {
-        raw.insert_or_assign("reviewState", Foundation::AnyJSON(Foundation::AnyJSON::Object{{"userPreference", "love"}}));
+        raw.insert_or_assign("reviewState",
+                             Foundation::AnyJSON(Foundation::AnyJSON::Object{{"userPreference", "love"}}));
     });
     auto intoMivell = Mivell::Migration::IntoMivell<FrameworkTests::TestSettings, FrameworkTests::TestContainer>::make(
-        {"mivell", "reviewState", [&delegate](const Mivell::Migration::Error& error) { delegate.logMigrationError(error); }});
+        {"mivell", "reviewState",
+         [&delegate](const Mivell::Migration::Error& error) { delegate.logMigrationError(error); }});
     launch(delegate, manager, {earlierRecord, intoMivell});
     Foundation::Bundle::setMain(previous);
 

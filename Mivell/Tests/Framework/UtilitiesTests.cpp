@@ -34,14 +34,25 @@ std::shared_ptr<Varnet::Varnet> varnetWithBuild(std::optional<std::string> build
 
 TEST(Logger, CategoriesAreTheirExactRawTexts) {
     using C = Logger::MivellCategory;
-    const std::pair<C, std::string_view> texts[] = {
-        {C::analytics, "analytics"},   {C::appSetup, "appSetup"},         {C::authentication, "authentication"},
-        {C::customerSupport, "customerSupport"}, {C::debug, "debug"},     {C::event, "event"},
-        {C::generic, "generic"},       {C::identification, "identification"}, {C::legal, "legal"},
-        {C::localization, "localization"}, {C::migration, "migration"},   {C::notification, "notification"},
-        {C::augurel, "augurel"},       {C::secretMenu, "secretMenu"},     {C::settings, "settings"},
-        {C::test, "test"},             {C::thirdParties, "thirdParties"}, {C::remoteContent, "remoteContent"},
-        {C::review, "review"}};
+    const std::pair<C, std::string_view> texts[] = {{C::analytics, "analytics"},
+                                                    {C::appSetup, "appSetup"},
+                                                    {C::authentication, "authentication"},
+                                                    {C::customerSupport, "customerSupport"},
+                                                    {C::debug, "debug"},
+                                                    {C::event, "event"},
+                                                    {C::generic, "generic"},
+                                                    {C::identification, "identification"},
+                                                    {C::legal, "legal"},
+                                                    {C::localization, "localization"},
+                                                    {C::migration, "migration"},
+                                                    {C::notification, "notification"},
+                                                    {C::augurel, "augurel"},
+                                                    {C::secretMenu, "secretMenu"},
+                                                    {C::settings, "settings"},
+                                                    {C::test, "test"},
+                                                    {C::thirdParties, "thirdParties"},
+                                                    {C::remoteContent, "remoteContent"},
+                                                    {C::review, "review"}};
     for (const auto& [category, text] : texts) {
         EXPECT_EQ(Mivell::toString(category), text);
         EXPECT_EQ(Mivell::mivellCategoryFromString(text), category) << text;
