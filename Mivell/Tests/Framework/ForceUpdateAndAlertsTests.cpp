@@ -144,7 +144,7 @@ TEST(ForceUpdate, TheStorePageAddressEndsWithTheIdentifier) {
     ZAVE_EXPECT_FATAL((void)Mivell::storePageURL("1 2"), "Cannot create URL from template");
 }
 
-TEST(Alerts, ButtonsFollowTheModelsOrderWithTheirStylesAllEnabledAndTextFields) {
+TEST(Alerts, ButtonsFollowTheModelsOrderWithTheirStylesEnabledFlagsAndTextFields) {
     Harness h;
     using Style = UIKit::UIAlertAction::Style;
     std::string typed;
@@ -167,7 +167,7 @@ TEST(Alerts, ButtonsFollowTheModelsOrderWithTheirStylesAllEnabledAndTextFields) 
     std::vector<std::pair<Style, bool>> buttons;
     for (const auto& action : alert->actions()) buttons.emplace_back(action->style(), action->isEnabled);
     EXPECT_EQ(buttons, (std::vector<std::pair<Style, bool>>{
-                           {Style::defaultStyle, true}, {Style::destructive, true}, {Style::cancel, true}}));
+                           {Style::defaultStyle, true}, {Style::destructive, false}, {Style::cancel, true}}));
     ASSERT_EQ(alert->textFields().size(), 2u);
     EXPECT_EQ(alert->textFields()[0]->placeholder, "name");
     alert->textFields()[1]->text = "1990";

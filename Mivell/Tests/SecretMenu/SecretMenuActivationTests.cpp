@@ -92,7 +92,7 @@ UIKit::PhoneModel phone(std::string version, UIKit::CGFloat bottomInset = 34) {
 
 TEST(SecretMenuActivationDeathTest, AShakeOnAWindowThatCannotTellOneStops) {
     auto observer = std::make_shared<ShakingObserver>();
-    Dependencies deps;
+    Mivell::Models::SecretMenu::Dependencies deps;
     deps.isProduction = true;
     observer->configuration = deps;
     observer->systemVersion = [] { return std::string("16.0"); };

@@ -70,8 +70,9 @@ std::shared_ptr<UIKit::UIAlertController> AlertModel::makeController() const {
             handler = [weakAlert, run = button.handler](UIKit::UIAlertAction& tapped) {
                 if (auto shown = weakAlert.lock()) run(*shown, tapped);
             };
-        // The model's enabled flag is carried, not applied: every button is shown enabled.
-        alert->addAction(std::make_shared<UIKit::UIAlertAction>(button.title, button.style, std::move(handler)));
+        auto action = std::make_shared<UIKit::UIAlertAction>(button.title, button.style, std::move(handler));
+        action->isEnabled = button.isEnabled;
+        alert->addAction(action);
     }
     for (const auto& configure : customTextFields) alert->addTextField(configure);
     return alert;

@@ -11,8 +11,7 @@
 
 namespace Mivell {
 
-// One button of a framework alert. `isEnabled` is carried in the value only:
-// presenting shows every button enabled.
+// One button of a framework alert. `isEnabled` is applied to the button.
 struct AlertAction {
     using Handler = std::function<void(UIKit::UIAlertController& alert, UIKit::UIAlertAction& action)>;
 
