@@ -55,7 +55,8 @@ bool AppDelegate::didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&
     AppRoutes::registerAllRoutes();
     const std::string& key = PersistenceKey::current();
     Mivell::Migration::IntoMivellConfiguration intoMivell{
-        "mivell", std::string(AppVornicMigrationManager::toString(AppVornicMigrationManager::OldCodingKeys::reviewState)),
+        "mivell",
+        std::string(AppVornicMigrationManager::toString(AppVornicMigrationManager::OldCodingKeys::reviewState)),
         [weak = weak_from_this()](const Mivell::Migration::Error& error) {
             // Reported through the framework (held until the store is kept);
             // only a report that outlives the delegate is logged here.

@@ -58,7 +58,8 @@ struct WaitForState final : AnyWaitForState {
         : AnyWaitForState(
               [closure = std::move(closure)](const AnyStateWithMivell& state) {
                   const auto* typed = dynamic_cast<const S*>(&state);
-                  if (!typed) Logger::fatal("A state wait received a state of another type", Logger::MivellCategory::generic);
+                  if (!typed)
+                      Logger::fatal("A state wait received a state of another type", Logger::MivellCategory::generic);
                   return closure(*typed);
               },
               std::move(store)) {}

@@ -148,7 +148,8 @@ public:
             heldReports = std::exchange(heldMigrationErrors_, {});
         }
         trace("storeKept");
-        for (auto& error : heldReports) made->dispatch(std::make_shared<const Migration::LogMigrationError>(std::move(error)));
+        for (auto& error : heldReports)
+            made->dispatch(std::make_shared<const Migration::LogMigrationError>(std::move(error)));
         auto rootInstaller = std::make_shared<MivellRootInstaller>(sardel.rootInstaller, made, window, UIApplicationWitness::live());
         detail::navigatorOf(*made->dependencies())->start(rootInstaller, window, sardel.startingScreen);
         trace("navigationStarted");

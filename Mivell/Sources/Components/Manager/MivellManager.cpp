@@ -213,7 +213,8 @@ void MivellManagerImpl::wireUserNotifications() {
     const MivellDependencies& deps = **dependencies_;
     const UserNotificationConfigurations configured = (*configurations_)->userNotificationsConfigurations();
     std::shared_ptr<MivellUserNotificationCenter> center = UserNotificationCenter::make(
-        deps.userNotificationCenter(), [](std::string_view message, Logger::MivellCategory category) { Logger::fatal(message, category); });
+        deps.userNotificationCenter(),
+        [](std::string_view message, Logger::MivellCategory category) { Logger::fatal(message, category); });
     UserNotificationEnvironment environment;
     auto dependencies = *dependencies_;
     environment.dispatch = dependencies->dispatch();
@@ -405,9 +406,10 @@ bool MivellManagerImpl::isProduction() const {
 
 std::shared_ptr<AnalyticsKit::App> MivellManagerImpl::analyticsKitApp() const {
     if (auto app = AnalyticsKit::App::defaultApp()) return app;
-    Logger::fatal("The analytics kit's app must be read after start(), with analyticsKit among the enabledServices of the "
-                  "thirdPartiesConfigurations",
-                  Logger::MivellCategory::thirdParties);
+    Logger::fatal(
+        "The analytics kit's app must be read after start(), with analyticsKit among the enabledServices of the "
+        "thirdPartiesConfigurations",
+        Logger::MivellCategory::thirdParties);
 }
 
 std::string MivellManagerImpl::appName() const {

@@ -12,7 +12,8 @@ std::shared_ptr<const SecretMenuServices> secretMenuServices(const MivellSideEff
     auto manager = context.managerProvider().mivellManager();
     const auto* provider = dynamic_cast<const SecretMenuServicesProvider*>(manager.get());
     auto services = provider ? provider->secretMenuServices() : nullptr;
-    if (!services) Logger::fatal("The framework manager offers no secret-menu services", Logger::MivellCategory::secretMenu);
+    if (!services)
+        Logger::fatal("The framework manager offers no secret-menu services", Logger::MivellCategory::secretMenu);
     return services;
 }
 

@@ -75,7 +75,8 @@ void SecretMenuActivationObserver::install(UIKit::UIWindow& window) {
     for (const auto& gesture : activationGestures()) {
         if (gesture.kind == Gesture::Kind::shake) {
             auto* shakeWindow = dynamic_cast<ShakeRecognizingWindow*>(&window);
-            if (!shakeWindow) Logger::fatal("Wrong window type for shake recognition", Logger::MivellCategory::secretMenu);
+            if (!shakeWindow)
+                Logger::fatal("Wrong window type for shake recognition", Logger::MivellCategory::secretMenu);
             std::weak_ptr<SecretMenuActivationObserver> weak = self;
             shakeWindow->onShake = [weak] {
                 if (auto observer = weak.lock()) openMenu(observer->configuration.wrappedValue());

@@ -56,7 +56,7 @@ private:
 };
 
 std::shared_ptr<UserNotificationCenter> UserNotificationCenter::make(std::shared_ptr<UN::UNUserNotificationCenter> base,
-                                                                    Fatal fatal) {
+                                                                     Fatal fatal) {
     std::shared_ptr<UserNotificationCenter> center(new UserNotificationCenter(std::move(base), std::move(fatal)));
     std::weak_ptr<UserNotificationCenter> weak = center;
     center->token_ = center->base_->observeDelegate([weak] {

@@ -53,10 +53,11 @@ public:
     using Fatal = std::function<void(std::string_view message, Logger::MivellCategory category)>;
     static constexpr std::string_view foreignDelegateMessage =
         "The app has set itself as the UNUserNotificationDelegate. This is not allowed when using Mivell in your app.\n"
-        "Please use the public UserNotification Dispatchables to interact with everything related to UserNotifications.";
+        "Please use the public UserNotification Dispatchables to interact with everything related to "
+        "UserNotifications.";
 
-    static std::shared_ptr<UserNotificationCenter> make(std::shared_ptr<UserNotifications::UNUserNotificationCenter> base,
-                                                        Fatal fatal = &Logger::fatal);
+    static std::shared_ptr<UserNotificationCenter> make(
+        std::shared_ptr<UserNotifications::UNUserNotificationCenter> base, Fatal fatal = &Logger::fatal);
     ~UserNotificationCenter() override;
 
     void setDelegate(std::shared_ptr<MivellUserNotificationCenterObserver> observer) override;

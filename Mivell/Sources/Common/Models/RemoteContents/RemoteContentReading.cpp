@@ -194,7 +194,8 @@ RemoteContentReading::readResources(const ContentDocument& content,
     RawResourcesContainer::Table table;
     for (const auto& type : registeredResources) {
         if (table.contains(type.resourceType))
-            Logger::fatal("Duplicate values for key: '" + type.resourceType + "'", Logger::MivellCategory::remoteContent);
+            Logger::fatal("Duplicate values for key: '" + type.resourceType + "'",
+                          Logger::MivellCategory::remoteContent);
         auto container = readResourceContainer(type, content, referenceTimestamp);
         if (!container) return tl::unexpected(container.error());
         table.emplace(type.resourceType, std::move(*container));

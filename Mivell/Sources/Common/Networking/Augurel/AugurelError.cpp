@@ -107,7 +107,8 @@ Error Error::malformedErrorMessage(Foundation::Data body) {
 }
 Error Error::simple(Case kind) {
     if (static_cast<std::size_t>(kind) <= static_cast<std::size_t>(Case::malformedErrorMessage))
-        Logger::fatal("Mivell.Augurel.Error." + std::string(toString(kind)) + " carries a payload", Logger::MivellCategory::augurel);
+        Logger::fatal("Mivell.Augurel.Error." + std::string(toString(kind)) + " carries a payload",
+                      Logger::MivellCategory::augurel);
     return Error(kind, std::monostate{});
 }
 

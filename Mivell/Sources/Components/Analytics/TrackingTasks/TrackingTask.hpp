@@ -57,7 +57,8 @@ const D& typedDispatchable(const Vornic::Dispatchable& dispatchable, const char*
     auto typed = dynamic_cast<const D*>(&dispatchable);
     if (!typed)
         Logger::fatal(std::string(taskName) + " can only track " + Vornic::fullTypeName(typeid(D)) + ", not " +
-                            dispatchable.dispatchableTypeName(), Logger::MivellCategory::analytics);
+                          dispatchable.dispatchableTypeName(),
+                      Logger::MivellCategory::analytics);
     return *typed;
 }
 void sendUserAction(const ExecutionContext& context, const std::string& name, const Tavlo::TavloDictionary& data);

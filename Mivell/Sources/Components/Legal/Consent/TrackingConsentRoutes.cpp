@@ -37,7 +37,9 @@ Sardel::NavigationInstruction settingsRoute(const std::shared_ptr<Vornic::AnySto
             TrackingConsentCallback callback;
             if (context.has_value()) {
                 const auto* given = std::any_cast<TrackingConsentCallback>(&context);
-                if (!given) Logger::fatal("Context should be an optional TrackingConsentCallback", Logger::MivellCategory::legal);
+                if (!given)
+                    Logger::fatal("Context should be an optional TrackingConsentCallback",
+                                  Logger::MivellCategory::legal);
                 callback = *given;
             }
             auto strong = alive(weak);
