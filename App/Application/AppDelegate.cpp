@@ -1,6 +1,5 @@
 #include "App/Application/AppDelegate.hpp"
 #include "App/Logic/Shell/Screen.hpp"
-#include "Mivell/Sources/Components/Migration/LogMigrationError.hpp"
 
 #include "App/Application/AppNavigation/AppRoutes.hpp"
 #include "App/Application/AppNavigation/ScreenBuilders.hpp"
@@ -57,11 +56,13 @@ bool AppDelegate::didFinishLaunching(UIKit::UIApplication&, const LaunchOptions&
     AppRoutes::registerAllRoutes();
     const std::string& key = PersistenceKey::current();
     Mivell::Migration::IntoMivellConfiguration intoMivell{
-        "mivell", std::string(AppVornicMigrationManager::toString(AppVornicMigrationManager::OldCodingKeys::reviewState)),
+        "mivell",
+        std::string(AppVornicMigrationManager::toString(AppVornicMigrationManager::OldCodingKeys::reviewState)),
         [weak = weak_from_this()](const Mivell::Migration::Error& error) {
-            // Through the framework's action once the store exists; logged here before.
-            if (auto self = std::dynamic_pointer_cast<AppDelegate>(weak.lock()); self && self->store) {
-                self->store->dispatch(std::make_shared<const Mivell::Migration::LogMigrationError>(error));
+            // Reported through the framework (held until the store is kept);
+            // only a report that outlives the delegate is logged here.
+            if (auto self = std::dynamic_pointer_cast<AppDelegate>(weak.lock())) {
+                self->logMigrationError(error);
                 return;
             }
             Runtime::Log::write(Runtime::Log::Level::error, "Zave", "Migration",

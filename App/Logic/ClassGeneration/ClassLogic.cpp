@@ -34,7 +34,9 @@ std::optional<ClassGenerator::SkeletonResource> randomSkeleton(const ClassGenera
                                                                const Models::ContentID& focusId,
                                                                Models::ClassDuration duration,
                                                                const RandomSource& random) {
+    // A generator not filled yet has no skeleton to offer.
     auto content = generator.content();
+    if (!content) return std::nullopt;
     std::vector<ClassGenerator::SkeletonResource> skeletons;
     for (const auto& [id, skeleton] : content->skeletons) skeletons.push_back(skeleton);
     // A fixed order first, so that a seeded source draws the same skeleton.

@@ -185,6 +185,26 @@ TEST(ClassGeneratorFilling, OnceAndTheGeneratorsTablesDecide) {
     EXPECT_EQ(loaded.navigations()[0].id, "classDetails");
 }
 
+// The daily class is asked for on every return to the foreground, which may
+// come before the generator is filled from the content.
+TEST(ClassGeneratorFilling, BeforeTheGeneratorIsFilledNoClassIsMadeAndNothingStops) {
+    AppState initial = readyState();
+    startCourse(initial, firstFocus(), 0);
+    Road road(initial, 7, at(0, 1), false);
+    road.run(ClassLogic::GenerateDailyClassIfNeeded());
+    EXPECT_FALSE(road.courses().dailyClass);
+    road.run(ClassLogic::GenerateCourseClassIfNeeded(0, std::nullopt));
+    EXPECT_TRUE(road.course(firstFocus()).classes.empty());
+    road.run(
+        ClassDetailsLogic::GoToFreeClass(ClassGenerator::DifficultyModifier::normal, firstFocus(), ClassDuration::m30));
+    EXPECT_TRUE(road.navigations().empty());
+
+    // Once filled, the course's class is made.
+    road.run(ClassGeneratorLogic::Initialize());
+    road.run(ClassLogic::GenerateCourseClassIfNeeded(0, std::nullopt));
+    EXPECT_EQ(road.course(firstFocus()).classes.size(), 1u);
+}
+
 TEST(RecommendedDuration, ComputedFromExperience) {
     using Type = Backend::Settings::RecommendedOnboardingDurationType;
     struct Case {

@@ -118,7 +118,10 @@ class Road {
 public:
     using Store = Vornic::Store<AppState, Dependencies>;
 
-    explicit Road(AppState initial = readyState(), std::uint64_t seed = 7, Foundation::Date start = at(9))
+    // The class generator is filled from the initial state's content unless
+    // `fillGenerator` is false.
+    explicit Road(AppState initial = readyState(), std::uint64_t seed = 7, Foundation::Date start = at(9),
+                  bool fillGenerator = true)
         : clock(start), scheduler(std::make_shared<Oclund::TestScheduler>()) {
         // What the store's threads use is shared with them, never the road
         // itself: a side effect still running when a test ends outlives it.
@@ -177,7 +180,7 @@ public:
                 };
                 return dependencies;
             });
-        run(ClassGeneratorLogic::Initialize());
+        if (fillGenerator) run(ClassGeneratorLogic::Initialize());
     }
 
     // Dispatches and runs the store until the action is done; it must succeed.

@@ -1,20 +1,25 @@
 // The first launch, a launch against a failing backend, and a launch after
 // the app was killed: the app as bin/Zave launches it, in child processes.
+#include "App/Application/PersistenceKey.hpp"
 #include "App/Tests/Roads/RoadSupport.hpp"
 #include "App/UI/Onboarding/Welcome/OnboardingVC.hpp"
 #include "App/UI/Shell/AppSetup/AppSetupVC.hpp"
 #include "Mivell/Sources/Common/Models/Legal/TrackingConsentState.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
+#include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
+#include "VornicPersistence/Sources/PersistStore/PersistStoreMiddlewareStorage.hpp"
+#include "VornicPersistence/Sources/PersistStore/RawBackup.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -34,6 +39,10 @@ TEST(Restore, AKilledAppComesBackWithItsStateOnTheTabBar) {
     EXPECT_EQ(Roads::killWhenReadyThenRun("LaunchChild.DISABLED_OnboardThenWait", "LaunchChild.DISABLED_Restored",
                                           TestSupport::sandboxRoot() / "phone", 90),
               0);
+}
+
+TEST(Restore, AnEarlierReviewRecordThatCannotBeMovedIsReported) {
+    EXPECT_EQ(TestSupport::runChildTest("LaunchChild.DISABLED_EarlierReviewRecord", {}), 0);
 }
 
 // --- Children -----------------------------------------------------------------
@@ -104,6 +113,41 @@ TEST(LaunchChild, DISABLED_BackendFailure) {
     // The framework retries after growing waits on the main clock.
     ASSERT_TRUE(app.untilAdvancing([&] { return app.root() == "onboarding"; }, 0.5, 600)) << app.root();
     app.picture("backend-down", "recovered-welcome");
+}
+
+// A state stored before the framework slice existed, whose review record
+// cannot be read: it is moved while the store is being made, and the report of
+// that goes out through the framework once the launch has kept the store.
+TEST(LaunchChild, DISABLED_EarlierReviewRecord) {
+    LaunchedApp app;
+    Foundation::AnyJSON::Object earlier{
+        {"reviewState", Foundation::AnyJSON(Foundation::AnyJSON::Object{{"userPreference", "love"}})}};
+    auto sealed = VornicPersistence::RawBackup{VornicPersistence::MigrationsMetadata{}, earlier}.sealed(
+        PersistenceKey::current());
+    ASSERT_TRUE(sealed);
+    auto storage = VornicPersistence::UserDefaultsStorage::standard();
+    storage->persistState(*sealed, VornicPersistence::storagePersistenceKey);
+    storage->synchronize();
+
+    std::mutex mutex;
+    std::vector<std::string> reports;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) {
+        if (entry.subsystem != "Mivell" || entry.category != "migration") return;
+        std::lock_guard lock(mutex);
+        reports.push_back(entry.message);
+    });
+    app.launch();
+    ASSERT_TRUE(app.until([&] {
+        std::lock_guard lock(mutex);
+        return !reports.empty();
+    }));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(reports,
+                  std::vector<std::string>{"migration failed with messages:\n- Cannot decode data into ReviewState"});
+    }
+    EXPECT_TRUE(app.until([&] { return app.root() == "onboarding"; })) << "the launch goes on: " << app.root();
+    Runtime::Log::resetSink();
 }
 
 TEST(LaunchChild, DISABLED_OnboardThenWait) {

@@ -166,7 +166,8 @@ TEST(Alerts, ButtonsFollowTheModelsOrderWithTheirStylesEnabledFlagsAndTextFields
     EXPECT_EQ(titles(*alert), (std::vector<std::string>{"First", "Second", "Cancel"}));
     std::vector<std::pair<Style, bool>> buttons;
     for (const auto& action : alert->actions()) buttons.emplace_back(action->style(), action->isEnabled);
-    EXPECT_EQ(buttons, (std::vector<std::pair<Style, bool>>{{Style::defaultStyle, true}, {Style::destructive, false}, {Style::cancel, true}}));
+    EXPECT_EQ(buttons, (std::vector<std::pair<Style, bool>>{
+                           {Style::defaultStyle, true}, {Style::destructive, false}, {Style::cancel, true}}));
     ASSERT_EQ(alert->textFields().size(), 2u);
     EXPECT_EQ(alert->textFields()[0]->placeholder, "name");
     alert->textFields()[1]->text = "1990";

@@ -101,7 +101,11 @@ struct Dependencies final : Mivell::MivellDependencies {
 struct Manager final : Mivell::InternalMivellManager {
     std::shared_ptr<Configurations> configured = std::make_shared<Configurations>();
     std::shared_ptr<Dependencies> deps = std::make_shared<Dependencies>();
-    std::shared_ptr<Tavlo::TavloManager> tavlo() const override { return Mivell::makeEmptyTavlo(); }
+    // The tracking client a test records with; none: the empty one.
+    std::shared_ptr<Tavlo::TavloManager> tracking;
+    std::shared_ptr<Tavlo::TavloManager> tavlo() const override {
+        return tracking ? tracking : Mivell::makeEmptyTavlo();
+    }
     const Mivell::AnyMivellConfigurations& configurations() const override { return *configured; }
     const Mivell::MivellDependencies& dependencies() const override { return *deps; }
     Quivet::Quivet quivet() const override { return deps->quivet().scoped(std::vector<std::string>{"mivell"}); }

@@ -2,8 +2,11 @@
 #include "Mivell/Sources/Components/Launch/MivellAppDelegate.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mivell/Sources/Components/Manager/MivellWitness.hpp"
+#include "Mivell/Sources/Components/Migration/IntoMivell.hpp"
+#include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
 #include "Mivell/Tests/Framework/FrameworkHarness.hpp"
+#include "Platform/AnalyticsKit/Analytics.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 using namespace FrameworkHarness;
@@ -77,6 +81,19 @@ TEST(MivellManager, AnAppDelegateOfAnotherKindStopsTheStart) {
     Started s;
     s.h.phone->delegate = nullptr;
     ZAVE_EXPECT_FATAL(s.start(), "Your app delegate is not MivellAppDelegate. This most likely will cause a bug");
+}
+
+TEST(MivellManagerDeathTest, TheAnalyticsKitsAppIsReadOnceTheKitHasOne) {
+    // A new process: no earlier test of this one has configured the kit.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto manager = Mivell::MivellManagerImpl::make({Disabled::tavlo, Disabled::userNotification});
+    EXPECT_DEATH(
+        (void)manager->analyticsKitApp(),
+        TestSupport::fatalPattern("The analytics kit's app must be read after start(), with analyticsKit among the "
+                                  "enabledServices of the thirdPartiesConfigurations") +
+            ": file Mivell/Logger");
+    if (!AnalyticsKit::App::defaultApp()) AnalyticsKit::App::configure();
+    EXPECT_EQ(manager->analyticsKitApp(), AnalyticsKit::App::defaultApp());
 }
 
 // --- Launch --------------------------------------------------------------
@@ -278,6 +295,37 @@ TEST(MivellWitness, TheLiveRecordGivesTheStartedManagerAndBindsTheServices) {
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !tracked.isPending(); }));
     EXPECT_TRUE(tracked.isFulfilled());
     EXPECT_EQ(s.h.count<Mivell::Analytics::TrackCustomEvent>(), 1u);
+
+    // Customer support and review dispatch their like-named actions, here to a
+    // store that records them and runs none.
+    auto seen = std::make_shared<std::vector<std::string>>();
+    Vornic::Interceptor recordOnly = [seen](const Vornic::AnySideEffectContext&,
+                                            Vornic::DispatchStep) -> Vornic::DispatchStep {
+        return [seen](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+            seen->push_back(action->dispatchableTypeName());
+            return std::any();
+        };
+    };
+    auto recording = std::make_shared<FrameworkHarness::Store>(
+        std::vector<Vornic::Interceptor>{recordOnly}, [] { return State(); },
+        [](Vornic::DispatchFunction, FrameworkHarness::Store::GetState) {
+            return std::make_shared<StoreDependencies>();
+        });
+    auto bound = Mivell::MivellWitness<State, FrameworkTests::TestSettings>::live(
+        s.manager, [recording](Vornic::DispatchablePtr action) { return recording->dispatch(std::move(action)); });
+    std::vector<Promises::Promise<void>> answers{
+        bound.customerSupport.openSupportEmail("billing", std::string("Refund"),
+                                               Mivell::CustomerSupport::RequestType::customerSupport),
+        bound.review.answerFeedback("Fine"), bound.review.openAppStoreReview()};
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] {
+        return std::none_of(answers.begin(), answers.end(), [](const auto& answer) { return answer.isPending(); });
+    }));
+    std::vector<std::string> expected{Vornic::fullTypeName(typeid(Mivell::CustomerSupport::OpenCustomerSupportEmail)),
+                                      Vornic::fullTypeName(typeid(Mivell::Review::AnswerFeedback)),
+                                      Vornic::fullTypeName(typeid(Mivell::Review::OpenAppStoreReview))};
+    std::sort(expected.begin(), expected.end());
+    std::sort(seen->begin(), seen->end());
+    EXPECT_EQ(*seen, expected);
 }
 
 TEST(WaitForState, AStoreGoneBeforeTheWaitBeginsRejectsTheWait) {
@@ -367,4 +415,82 @@ TEST(MivellAppDelegate, APausedPersistenceWritesNoFurtherChangeInThisProcess) {
     EXPECT_FALSE(delegate.isPersistencePaused());
     apply(4);
     EXPECT_NE(delegate.persistenceDefaults->dictionaryRepresentation(), rewritten) << "saved again after the resume";
+}
+
+namespace {
+// A tracking client that keeps the custom events, read from the test's thread.
+struct LockedTavlo final : Tavlo::TavloNoop {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, Tavlo::TavloDictionary>> events;
+    void trackCustomEvent(const std::string& in, const Tavlo::TavloDictionary& data) override {
+        std::lock_guard lock(mutex);
+        events.emplace_back(in, data);
+    }
+    std::vector<std::pair<std::string, Tavlo::TavloDictionary>> tracked() {
+        std::lock_guard lock(mutex);
+        return events;
+    }
+};
+} // namespace
+
+// The stored state is restored, and so migrated, while setUp makes the store,
+// before the delegate keeps it: the report of that migration must still go out.
+TEST(MivellAppDelegate, AMigrationReportMadeWhileTheStoreIsMadeGoesOutOnceTheStoreIsKept) {
+    auto previous = Foundation::Bundle::main();
+    Foundation::Bundle::setMain(Foundation::Bundle::withInfoDictionary(
+        "/nonexistent", Foundation::PropertyListDictionary{{"CFBundleVersion", std::string("42")}}));
+    auto defaults = Foundation::UserDefaults::suite("migration-report-test");
+    for (const auto& entry : defaults->dictionaryRepresentation()) defaults->removeObjectForKey(entry.first);
+    auto launch = [&](PersistingDelegate& delegate, std::shared_ptr<Manager> manager,
+                      std::vector<VornicPersistence::Migration> migrations) {
+        manager->deps->phone = std::make_shared<Phone>();
+        delegate.persistenceDefaults = defaults;
+        PersistingDelegate::VornicStoreConfigurations vornic;
+        vornic.dependenciesInitializer = [manager](Vornic::DispatchFunction dispatch,
+                                                   PersistingDelegate::Store::GetState) {
+            manager->deps->storeDispatch = dispatch;
+            auto made = std::make_shared<LaunchDependencies>();
+            made->manager = manager;
+            return made;
+        };
+        vornic.persistenceConfiguration = PersistingDelegate::PersistenceConfiguration{
+            "test-state-key", std::move(migrations), std::nullopt, nullptr};
+        auto installer = std::make_shared<TracingInstaller>();
+        installer->installed = [](const std::string&) {};
+        delegate.setUp(std::move(vornic), {"appSetup", installer});
+    };
+
+    // An earlier version stored a state.
+    PersistingDelegate earlier;
+    launch(earlier, std::make_shared<Manager>(), {});
+    auto done = earlier.store->dispatch(AddPersistedData(1));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !done.isPending(); }));
+    earlier.flushPersistentStore();
+
+    // This version migrates it: the earlier review record in it does not decode.
+    PersistingDelegate delegate;
+    auto manager = std::make_shared<Manager>();
+    auto tracking = std::make_shared<LockedTavlo>();
+    manager->tracking = tracking;
+    VornicPersistence::Migration earlierRecord("earlier_review_record", [](VornicPersistence::RawState& raw) {
+        raw.insert_or_assign("reviewState",
+                             Foundation::AnyJSON(Foundation::AnyJSON::Object{{"userPreference", "love"}}));
+    });
+    auto intoMivell = Mivell::Migration::IntoMivell<FrameworkTests::TestSettings, FrameworkTests::TestContainer>::make(
+        {"mivell", "reviewState",
+         [&delegate](const Mivell::Migration::Error& error) { delegate.logMigrationError(error); }});
+    launch(delegate, manager, {earlierRecord, intoMivell});
+    Foundation::Bundle::setMain(previous);
+
+    EXPECT_EQ(delegate.store->getState()->userData, std::vector<int>{1}) << "the restore goes on";
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !tracking->tracked().empty(); }));
+    const auto events = tracking->tracked();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].first, "MivellMigrationFailed");
+    EXPECT_EQ(events[0].second.at("messages"),
+              Tavlo::TavloValue(std::vector<Tavlo::TavloValue>{"Cannot decode data into ReviewState"}));
+
+    // With the store kept, a report goes out at once.
+    delegate.logMigrationError({{"Invalid starting JSON"}, {}});
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return tracking->tracked().size() == 2; }));
 }

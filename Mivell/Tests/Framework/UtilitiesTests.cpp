@@ -1,3 +1,4 @@
+#include "Mivell/Sources/Common/Networking/Augurel/AugurelError.hpp"
 #include "Mivell/Sources/Common/Utilities/BuildNumber.hpp"
 #include "Mivell/Sources/Common/Utilities/ErrorDescription.hpp"
 #include "Mivell/Sources/Common/Utilities/FunctionUtilities.hpp"
@@ -5,6 +6,9 @@
 #include "Mivell/Sources/Common/Utilities/ServiceSecurity.hpp"
 #include "Mivell/Sources/Common/Utilities/SingleUseObserver.hpp"
 #include "Mivell/Sources/Common/Models/AppSetup/AppSetupModels.hpp"
+#include "Mivell/Sources/Components/Analytics/TrackingPermission.hpp"
+#include "Mivell/Sources/Components/Analytics/TrackingTasks/TrackingTask.hpp"
+#include "Mivell/Sources/Components/RemoteContents/SetRemoteContentStatus.hpp"
 #include "Platform/Foundation/Networking/URLSession.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -29,11 +33,30 @@ std::shared_ptr<Varnet::Varnet> varnetWithBuild(std::optional<std::string> build
 } // namespace
 
 TEST(Logger, CategoriesAreTheirExactRawTexts) {
-    for (auto category : {Logger::MivellCategory::analytics, Logger::MivellCategory::appSetup, Logger::MivellCategory::augurel,
-                          Logger::MivellCategory::remoteContent, Logger::MivellCategory::review})
-        EXPECT_EQ(Mivell::mivellCategoryFromString(Mivell::toString(category)), category);
-    EXPECT_EQ(Mivell::mivellCategoryFromString("augurel"), Logger::MivellCategory::augurel);
-    EXPECT_EQ(Mivell::toString(Logger::MivellCategory::secretMenu), "secretMenu");
+    using C = Logger::MivellCategory;
+    const std::pair<C, std::string_view> texts[] = {{C::analytics, "analytics"},
+                                                    {C::appSetup, "appSetup"},
+                                                    {C::authentication, "authentication"},
+                                                    {C::customerSupport, "customerSupport"},
+                                                    {C::debug, "debug"},
+                                                    {C::event, "event"},
+                                                    {C::generic, "generic"},
+                                                    {C::identification, "identification"},
+                                                    {C::legal, "legal"},
+                                                    {C::localization, "localization"},
+                                                    {C::migration, "migration"},
+                                                    {C::notification, "notification"},
+                                                    {C::augurel, "augurel"},
+                                                    {C::secretMenu, "secretMenu"},
+                                                    {C::settings, "settings"},
+                                                    {C::test, "test"},
+                                                    {C::thirdParties, "thirdParties"},
+                                                    {C::remoteContent, "remoteContent"},
+                                                    {C::review, "review"}};
+    for (const auto& [category, text] : texts) {
+        EXPECT_EQ(Mivell::toString(category), text);
+        EXPECT_EQ(Mivell::mivellCategoryFromString(text), category) << text;
+    }
     for (const char* text : {"Analytics", "app_setup", "", "augurel "})
         EXPECT_FALSE(Mivell::mivellCategoryFromString(text)) << text;
 }
@@ -60,6 +83,16 @@ TEST(Logger, WritesToTheSystemLogUnlessProduction) {
 TEST(LoggerDeathTest, FatalReportsTheLoggersOwnLocation) {
     EXPECT_DEATH(Logger::fatal("Broken precondition", Logger::MivellCategory::generic),
                  TestSupport::fatalPattern("Broken precondition") + ": file Mivell/Logger, line [0-9]+");
+}
+
+// Stops made deep inside framework components report the logger's location too.
+TEST(LoggerDeathTest, FrameworkStopsReportTheLoggersLocation) {
+    const std::string where = ": file Mivell/Logger, line [0-9]+";
+    EXPECT_DEATH(Mivell::Augurel::Error::simple(Mivell::Augurel::Error::Case::generic),
+                 TestSupport::fatalPattern("Mivell.Augurel.Error.generic carries a payload") + where);
+    const Mivell::AppSetup::SetRemoteContentStatus other(Mivell::Models::AppSetup::Status::ready());
+    EXPECT_DEATH((void)Mivell::detail::typedDispatchable<Mivell::Analytics::TrackCustomEvent>(other, "The task"),
+                 "Fatal error: The task can only track .*" + where);
 }
 
 TEST(ServiceSecurity, EveryURLMustUseHTTPSExactly) {

@@ -5,6 +5,7 @@
 #include "Platform/PhoneEmulator/Driver.hpp"
 #include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
 
 using namespace SecretMenuTests;
 using namespace Mivell::Models::SecretMenu;
@@ -88,6 +89,17 @@ UIKit::PhoneModel phone(std::string version, UIKit::CGFloat bottomInset = 34) {
 }
 
 } // namespace
+
+TEST(SecretMenuActivationDeathTest, AShakeOnAWindowThatCannotTellOneStops) {
+    auto observer = std::make_shared<ShakingObserver>();
+    Mivell::Models::SecretMenu::Dependencies deps;
+    deps.isProduction = true;
+    observer->configuration = deps;
+    observer->systemVersion = [] { return std::string("16.0"); };
+    auto plain = std::make_shared<UIKit::UIWindow>(UIKit::UIScreen::main().bounds());
+    EXPECT_DEATH(observer->install(*plain),
+                 TestSupport::fatalPattern("Wrong window type for shake recognition") + ": file Mivell/Logger");
+}
 
 TEST_F(SecretMenuActivation, LongPressesOpenTheMenuByBuildAndSystem) {
     const UIKit::CGPoint middle(150, 400);

@@ -2,6 +2,7 @@
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
 #include "Platform/UserNotifications/NotificationClock.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -214,16 +215,18 @@ TEST_F(UserNotificationsTest, DeliveredNotificationsAndResponsesReachTheirAction
     EXPECT_EQ(events.back(), "settings:none");
 }
 
-TEST_F(UserNotificationsTest, AnotherDelegateIsRefusedAndLogged) {
+TEST_F(UserNotificationsTest, TheWrappersAreThePlatformCentresOnlyDelegates) {
     start("authorized");
-    auto intruder = std::make_shared<UN::UNUserNotificationCenterDelegate>();
-    platform->setDelegate(intruder);
-    EXPECT_EQ(center->refusedDelegateCount(), 1u);
-    EXPECT_NE(platform->delegate(), intruder);
-    platform->setDelegate(nullptr);
-    EXPECT_EQ(center->refusedDelegateCount(), 2u);
+    platform->setDelegate(platform->delegate());
     ASSERT_TRUE(platform->openSettings(std::nullopt));
-    EXPECT_EQ(events, std::vector<std::string>{"settings:none"}) << "delivery still reaches the framework";
+    EXPECT_EQ(events, std::vector<std::string>{"settings:none"}) << "the same delegate again is accepted";
+    auto another = UserNotificationCenter::make(platform);
+    EXPECT_NE(platform->delegate(), nullptr) << "so is another wrapper's";
+
+    const std::string stop = TestSupport::fatalPattern(std::string(UserNotificationCenter::foreignDelegateMessage)) +
+                             ": file Mivell/Logger, line [0-9]+";
+    EXPECT_DEATH(platform->setDelegate(std::make_shared<UN::UNUserNotificationCenterDelegate>()), stop);
+    EXPECT_DEATH(platform->setDelegate(nullptr), stop);
 }
 
 TEST(NotificationModels, PlatformConversions) {

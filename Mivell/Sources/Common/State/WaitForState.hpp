@@ -2,6 +2,7 @@
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
 #include "Mivell/Sources/Common/State/AnyMivellState.hpp"
+#include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Platform/Promises/Promise.hpp"
 #include "Platform/Vornic/Store.hpp"
 
@@ -57,7 +58,8 @@ struct WaitForState final : AnyWaitForState {
         : AnyWaitForState(
               [closure = std::move(closure)](const AnyStateWithMivell& state) {
                   const auto* typed = dynamic_cast<const S*>(&state);
-                  if (!typed) Runtime::fatalError("A state wait received a state of another type");
+                  if (!typed)
+                      Logger::fatal("A state wait received a state of another type", Logger::MivellCategory::generic);
                   return closure(*typed);
               },
               std::move(store)) {}

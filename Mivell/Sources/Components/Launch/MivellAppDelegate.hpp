@@ -8,6 +8,7 @@
 #include "Mivell/Sources/Components/Launch/MivellRootInstaller.hpp"
 #include "Mivell/Sources/Components/Launch/Observers.hpp"
 #include "Mivell/Sources/Components/Launch/ReportPersistenceProblem.hpp"
+#include "Mivell/Sources/Components/Migration/LogMigrationError.hpp"
 #include "Mivell/Sources/Common/Bridge/MivellDependencies.hpp"
 #include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
@@ -21,9 +22,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Mivell {
@@ -139,8 +142,15 @@ public:
         auto window = detail::managerWindow(*made->dependencies());
         detail::showWindow(*window);
         trace("windowKey");
-        store = made;
+        std::vector<Migration::Error> heldReports;
+        {
+            std::lock_guard lock(heldMigrationErrorsMutex_);
+            store = made;
+            heldReports = std::exchange(heldMigrationErrors_, {});
+        }
         trace("storeKept");
+        for (auto& error : heldReports)
+            made->dispatch(std::make_shared<const Migration::LogMigrationError>(std::move(error)));
         if (persistStore_)
             persistStore_->setProblemReporter([weak = std::weak_ptr<Store>(made)](const std::string& message) {
                 if (auto live = weak.lock()) live->dispatch(std::make_shared<const ReportPersistenceProblem>(message));
@@ -148,6 +158,24 @@ public:
         auto rootInstaller = std::make_shared<MivellRootInstaller>(sardel.rootInstaller, made, window, UIApplicationWitness::live());
         detail::navigatorOf(*made->dependencies())->start(rootInstaller, window, sardel.startingScreen);
         trace("navigationStarted");
+    }
+
+    // The error callback of the migrations the app hands to the persistence.
+    // With a store the report goes out through the framework's action, without
+    // waiting. The stored state is restored while setUp makes the store, before
+    // the store is kept here: a report made then is held and goes out as soon
+    // as the store is kept.
+    void logMigrationError(const Migration::Error& error) {
+        std::shared_ptr<Store> kept;
+        {
+            std::lock_guard lock(heldMigrationErrorsMutex_);
+            if (!store) {
+                heldMigrationErrors_.push_back(error);
+                return;
+            }
+            kept = store;
+        }
+        kept->dispatch(std::make_shared<const Migration::LogMigrationError>(error));
     }
 
     // The persisted state is written out now; after a pause no change is
@@ -208,6 +236,8 @@ private:
         };
     }
     std::shared_ptr<VornicPersistence::PersistStore<S>> persistStore_;
+    std::mutex heldMigrationErrorsMutex_;
+    std::vector<Migration::Error> heldMigrationErrors_;
     std::shared_ptr<std::atomic<bool>> persistencePaused_ = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -14,6 +14,7 @@
 #include "Mornel/Sources/Concurrency/MainThread.hpp"
 #include "Netrove/Sources/Core/Netrove.hpp"
 #include "Netrove/Sources/Core/SessionRequestExecutor.hpp"
+#include "Platform/AnalyticsKit/Analytics.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/HTTPClient/Session.hpp"
 #include "Platform/Runtime/Settings.hpp"
@@ -211,7 +212,9 @@ void MivellManagerImpl::wireUserNotifications() {
     }
     const MivellDependencies& deps = **dependencies_;
     const UserNotificationConfigurations configured = (*configurations_)->userNotificationsConfigurations();
-    std::shared_ptr<MivellUserNotificationCenter> center = UserNotificationCenter::make(deps.userNotificationCenter());
+    std::shared_ptr<MivellUserNotificationCenter> center = UserNotificationCenter::make(
+        deps.userNotificationCenter(),
+        [](std::string_view message, Logger::MivellCategory category) { Logger::fatal(message, category); });
     UserNotificationEnvironment environment;
     auto dependencies = *dependencies_;
     environment.dispatch = dependencies->dispatch();
@@ -399,6 +402,14 @@ void MivellManagerImpl::bootstrapWhenForeground() {
 bool MivellManagerImpl::isProduction() const {
     if (auto forced = (*configurations_)->baseMivellConfigurations().isProduction) return *forced;
     return (*dependencies_)->varnet()->environment() == Varnet::Varnet::Environment::appStore;
+}
+
+std::shared_ptr<AnalyticsKit::App> MivellManagerImpl::analyticsKitApp() const {
+    if (auto app = AnalyticsKit::App::defaultApp()) return app;
+    Logger::fatal(
+        "The analytics kit's app must be read after start(), with analyticsKit among the enabledServices of the "
+        "thirdPartiesConfigurations",
+        Logger::MivellCategory::thirdParties);
 }
 
 std::string MivellManagerImpl::appName() const {

@@ -22,6 +22,9 @@
 #include <string_view>
 #include <vector>
 
+namespace AnalyticsKit {
+class App;
+}
 namespace Netrove {
 class Netrove;
 }
@@ -129,6 +132,10 @@ public:
     // The bundle's "CFBundleName", else the configured fallback; without
     // either the program stops. Readable after start.
     std::string appName() const;
+    // The outside analytics kit's default app. The program stops when the kit
+    // has none: it is read before start, or the kit is not one of the enabled
+    // outside services.
+    std::shared_ptr<AnalyticsKit::App> analyticsKitApp() const;
 
 private:
     explicit MivellManagerImpl(std::vector<DisabledServices> disabledServices);

@@ -6,8 +6,10 @@
 #include "Mivell/Sources/Common/Utilities/DebugEventsManager.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingPermission.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelDispatchables.hpp"
+#include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDispatchables.hpp"
 #include "Mivell/Sources/Components/Legal/LegalDispatchables.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
+#include "Mivell/Sources/Components/Review/ReviewWitness.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationWitness.hpp"
 
@@ -25,15 +27,15 @@ struct AnalyticsWitness {
 };
 
 // The framework's services for the app as one record: the manager and one
-// witness per service, bound to the store's dispatch. Customer support and
-// review have their own records, made by their components over their own
-// services; they are not gathered here.
+// witness per service, bound to the store's dispatch.
 template <class S, class SS>
 struct MivellWitness {
     std::function<std::shared_ptr<MivellManagerImpl>()> manager;
     AnalyticsWitness analytics;
+    CustomerSupportWitness customerSupport;
     LegalWitness legal;
     AugurelWitness augurel;
+    ReviewWitness review;
     WaitForStateWitness<S> waitForState;
     UserNotificationWitness userNotification;
     Hestora::HestoraWitness hestora;
@@ -46,8 +48,10 @@ struct MivellWitness {
         MivellWitness witness;
         witness.manager = [started] { return started; };
         witness.analytics = AnalyticsWitness::live(dispatch);
+        witness.customerSupport = CustomerSupportWitness::live(dispatch);
         witness.legal = LegalWitness::live(dispatch);
         witness.augurel = AugurelWitness::live<SS>(dispatch);
+        witness.review = ReviewWitness::live(dispatch);
         witness.waitForState = WaitForStateWitness<S>::live(dispatch);
         witness.userNotification = UserNotificationWitness::live(dispatch);
         witness.hestora = Hestora::HestoraWitness::live(started->hestora());

@@ -5,7 +5,6 @@
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuItemsFetching.hpp"
 #include "Mornel/Sources/Concurrency/MainThread.hpp"
-#include "Platform/Runtime/FatalError.hpp"
 
 namespace Mivell {
 
@@ -13,7 +12,8 @@ std::shared_ptr<const SecretMenuServices> secretMenuServices(const MivellSideEff
     auto manager = context.managerProvider().mivellManager();
     const auto* provider = dynamic_cast<const SecretMenuServicesProvider*>(manager.get());
     auto services = provider ? provider->secretMenuServices() : nullptr;
-    if (!services) Runtime::fatalError("The framework manager offers no secret-menu services");
+    if (!services)
+        Logger::fatal("The framework manager offers no secret-menu services", Logger::MivellCategory::secretMenu);
     return services;
 }
 

@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActions.hpp"
 #include "Mivell/Sources/Common/SystemSingletons/ShakeRecognizingWindow.hpp"
-#include "Platform/Runtime/FatalError.hpp"
+#include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 
@@ -75,7 +75,8 @@ void SecretMenuActivationObserver::install(UIKit::UIWindow& window) {
     for (const auto& gesture : activationGestures()) {
         if (gesture.kind == Gesture::Kind::shake) {
             auto* shakeWindow = dynamic_cast<ShakeRecognizingWindow*>(&window);
-            if (!shakeWindow) Runtime::fatalError("Wrong window type for shake recognition");
+            if (!shakeWindow)
+                Logger::fatal("Wrong window type for shake recognition", Logger::MivellCategory::secretMenu);
             std::weak_ptr<SecretMenuActivationObserver> weak = self;
             shakeWindow->onShake = [weak] {
                 if (auto observer = weak.lock()) openMenu(observer->configuration.wrappedValue());

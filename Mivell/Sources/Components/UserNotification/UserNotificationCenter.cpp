@@ -4,8 +4,7 @@
 
 #include <chrono>
 #include <future>
-
-#include "Mivell/Sources/Common/Utilities/Logger.hpp"
+#include <mutex>
 
 namespace Mivell {
 
@@ -56,8 +55,9 @@ private:
     std::shared_ptr<MivellUserNotificationCenterObserver> observer_;
 };
 
-std::shared_ptr<UserNotificationCenter> UserNotificationCenter::make(std::shared_ptr<UN::UNUserNotificationCenter> base) {
-    std::shared_ptr<UserNotificationCenter> center(new UserNotificationCenter(std::move(base)));
+std::shared_ptr<UserNotificationCenter> UserNotificationCenter::make(std::shared_ptr<UN::UNUserNotificationCenter> base,
+                                                                     Fatal fatal) {
+    std::shared_ptr<UserNotificationCenter> center(new UserNotificationCenter(std::move(base), std::move(fatal)));
     std::weak_ptr<UserNotificationCenter> weak = center;
     center->token_ = center->base_->observeDelegate([weak] {
         if (auto self = weak.lock()) self->delegateDidChange();
@@ -66,32 +66,15 @@ std::shared_ptr<UserNotificationCenter> UserNotificationCenter::make(std::shared
     return center;
 }
 
-UserNotificationCenter::UserNotificationCenter(std::shared_ptr<UN::UNUserNotificationCenter> base)
-    : base_(std::move(base)), platformDelegate_(std::make_shared<PlatformDelegate>()) {}
+UserNotificationCenter::UserNotificationCenter(std::shared_ptr<UN::UNUserNotificationCenter> base, Fatal fatal)
+    : base_(std::move(base)), platformDelegate_(std::make_shared<PlatformDelegate>()), fatal_(std::move(fatal)) {}
 
 UserNotificationCenter::~UserNotificationCenter() = default;
 
+// A wrapper's delegate, this one's or another wrapper's, is the only one allowed.
 void UserNotificationCenter::delegateDidChange() {
-    auto current = base_->delegate();
-    if (std::dynamic_pointer_cast<PlatformDelegate>(current)) return;
-    {
-        std::lock_guard lock(mutex_);
-        if (restoring_) return;
-        restoring_ = true;
-        ++refused_;
-    }
-    Logger::log("The app has set itself as the UNUserNotificationDelegate. This is not allowed when using Mivell in your "
-                "app.\nPlease use the public UserNotification Dispatchables to interact with everything related to "
-                "UserNotifications.",
-                Logger::MivellCategory::notification, Runtime::Log::Level::error);
-    base_->setDelegate(platformDelegate_);
-    std::lock_guard lock(mutex_);
-    restoring_ = false;
-}
-
-std::size_t UserNotificationCenter::refusedDelegateCount() const {
-    std::lock_guard lock(mutex_);
-    return refused_;
+    if (std::dynamic_pointer_cast<PlatformDelegate>(base_->delegate())) return;
+    fatal_(foreignDelegateMessage, Logger::MivellCategory::notification);
 }
 
 void UserNotificationCenter::setDelegate(std::shared_ptr<MivellUserNotificationCenterObserver> observer) {

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationModels.hpp"
 
 #include <tl/expected.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <string_view>
 
 namespace Mivell {
 
@@ -42,11 +44,20 @@ public:
 Foundation::Error permissionRequestUnknownError();
 
 // The wrapper of the platform centre. It is the platform centre's only
-// delegate: when anything else is set as the delegate, the assignment is
-// undone and logged.
+// delegate: any other delegate set on the platform centre, or none, is a
+// programming error that stops the program through `fatal` with
+// foreignDelegateMessage. Setting a wrapper's delegate again is accepted.
 class UserNotificationCenter final : public MivellUserNotificationCenter {
 public:
-    static std::shared_ptr<UserNotificationCenter> make(std::shared_ptr<UserNotifications::UNUserNotificationCenter> base);
+    // Never returns.
+    using Fatal = std::function<void(std::string_view message, Logger::MivellCategory category)>;
+    static constexpr std::string_view foreignDelegateMessage =
+        "The app has set itself as the UNUserNotificationDelegate. This is not allowed when using Mivell in your app.\n"
+        "Please use the public UserNotification Dispatchables to interact with everything related to "
+        "UserNotifications.";
+
+    static std::shared_ptr<UserNotificationCenter> make(
+        std::shared_ptr<UserNotifications::UNUserNotificationCenter> base, Fatal fatal = &Logger::fatal);
     ~UserNotificationCenter() override;
 
     void setDelegate(std::shared_ptr<MivellUserNotificationCenterObserver> observer) override;
@@ -59,21 +70,16 @@ public:
     void removePendingNotificationRequests(const std::vector<Models::UserNotification::ID>& identifiers) override;
     void removeAllPendingNotificationRequests() override;
 
-    // How many foreign delegate assignments were undone.
-    std::size_t refusedDelegateCount() const;
-
     class PlatformDelegate;
 
 private:
-    explicit UserNotificationCenter(std::shared_ptr<UserNotifications::UNUserNotificationCenter> base);
+    UserNotificationCenter(std::shared_ptr<UserNotifications::UNUserNotificationCenter> base, Fatal fatal);
     void delegateDidChange();
 
     std::shared_ptr<UserNotifications::UNUserNotificationCenter> base_;
     std::shared_ptr<PlatformDelegate> platformDelegate_;
+    Fatal fatal_;
     std::shared_ptr<void> token_;
-    mutable std::mutex mutex_;
-    std::size_t refused_ = 0;
-    bool restoring_ = false;
 };
 
 } // namespace Mivell

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Models/RemoteContents/ResourceContainer.hpp"
-#include "Platform/Runtime/FatalError.hpp"
+#include "Mivell/Sources/Common/Utilities/Logger.hpp"
 
 #include <tl/expected.hpp>
 
@@ -86,7 +86,9 @@ public:
         const auto entry = containers_.find(Kind(resourceType<T>()));
         if (entry == containers_.end() || !entry->second) return tl::unexpected(RemoteContents::Error::noContent());
         const auto* typed = dynamic_cast<const ResourceContainer<T>*>(entry->second.get());
-        if (!typed) Runtime::fatalError("The resources of " + entry->first.rawValue + " are not of the type asked for");
+        if (!typed)
+            Logger::fatal("The resources of " + entry->first.rawValue + " are not of the type asked for",
+                          Logger::MivellCategory::remoteContent);
         return typed;
     }
 

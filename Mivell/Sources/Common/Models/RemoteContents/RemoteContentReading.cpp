@@ -1,6 +1,7 @@
 #include "Mivell/Sources/Common/Models/RemoteContents/RemoteContentReading.hpp"
 
 #include "Mivell/Sources/Common/Utilities/DayDate.hpp"
+#include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Foundation/Coding/JSONDocument.hpp"
 #include "Platform/Foundation/Coding/JSONText.hpp"
@@ -193,7 +194,8 @@ RemoteContentReading::readResources(const ContentDocument& content,
     RawResourcesContainer::Table table;
     for (const auto& type : registeredResources) {
         if (table.contains(type.resourceType))
-            Runtime::fatalError("Duplicate values for key: '" + type.resourceType + "'");
+            Logger::fatal("Duplicate values for key: '" + type.resourceType + "'",
+                          Logger::MivellCategory::remoteContent);
         auto container = readResourceContainer(type, content, referenceTimestamp);
         if (!container) return tl::unexpected(container.error());
         table.emplace(type.resourceType, std::move(*container));

@@ -1,8 +1,8 @@
 #include "Mivell/Sources/Common/Networking/Augurel/AugurelError.hpp"
 
 #include "Mivell/Sources/Common/Utilities/ErrorDescription.hpp"
+#include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
-#include "Platform/Runtime/FatalError.hpp"
 
 #include <utility>
 
@@ -107,7 +107,8 @@ Error Error::malformedErrorMessage(Foundation::Data body) {
 }
 Error Error::simple(Case kind) {
     if (static_cast<std::size_t>(kind) <= static_cast<std::size_t>(Case::malformedErrorMessage))
-        Runtime::fatalError("Mivell.Augurel.Error." + std::string(toString(kind)) + " carries a payload");
+        Logger::fatal("Mivell.Augurel.Error." + std::string(toString(kind)) + " carries a payload",
+                      Logger::MivellCategory::augurel);
     return Error(kind, std::monostate{});
 }
 

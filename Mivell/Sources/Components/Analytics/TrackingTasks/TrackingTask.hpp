@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Components/Analytics/Internals/ExecutionContext.hpp"
-#include "Platform/Runtime/FatalError.hpp"
+#include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 #include "Platform/Vornic/State.hpp"
@@ -45,7 +45,7 @@ namespace detail {
 // task reads them through the job's references and takes none of its own.
 template <class S>
 const S& typedState(const Vornic::AnyState& state) {
-    if (!state) Runtime::fatalError("A tracking task received a state of another type");
+    if (!state) Logger::fatal("A tracking task received a state of another type", Logger::MivellCategory::analytics);
     return Vornic::stateRef<S>(*state);
 }
 template <class D>
@@ -56,8 +56,9 @@ const D& typedDispatchable(const Vornic::Dispatchable& dispatchable, const char*
     if (typeid(dispatchable) == typeid(D)) return *static_cast<const D*>(dynamic_cast<const void*>(&dispatchable));
     auto typed = dynamic_cast<const D*>(&dispatchable);
     if (!typed)
-        Runtime::fatalError(std::string(taskName) + " can only track " + Vornic::fullTypeName(typeid(D)) + ", not " +
-                            dispatchable.dispatchableTypeName());
+        Logger::fatal(std::string(taskName) + " can only track " + Vornic::fullTypeName(typeid(D)) + ", not " +
+                          dispatchable.dispatchableTypeName(),
+                      Logger::MivellCategory::analytics);
     return *typed;
 }
 void sendUserAction(const ExecutionContext& context, const std::string& name, const Tavlo::TavloDictionary& data);

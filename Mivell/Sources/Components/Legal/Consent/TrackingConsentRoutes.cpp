@@ -3,14 +3,14 @@
 #include "Mivell/Sources/Components/Legal/Consent/Banner/TrackingConsentBannerVC.hpp"
 #include "Mivell/Sources/Components/Legal/Consent/Settings/TrackingConsentSettingsVC.hpp"
 #include "Mivell/Sources/Common/Models/Legal/LegalState.hpp"
-#include "Platform/Runtime/FatalError.hpp"
+#include "Mivell/Sources/Common/Utilities/Logger.hpp"
 
 namespace Mivell::TrackingConsentScreenRoutes {
 
 namespace {
 std::shared_ptr<Vornic::AnyStore> alive(const std::weak_ptr<Vornic::AnyStore>& store) {
     auto strong = store.lock();
-    if (!strong) Runtime::fatalError("The store of the consent screens is gone");
+    if (!strong) Logger::fatal("The store of the consent screens is gone", Logger::MivellCategory::legal);
     return strong;
 }
 } // namespace
@@ -20,7 +20,7 @@ Sardel::NavigationInstruction bannerRoute(const std::shared_ptr<Vornic::AnyStore
     return Sardel::NavigationInstruction::present(
         [weak, adoption](const std::any& context) -> std::shared_ptr<UIKit::UIViewController> {
             const auto* callback = std::any_cast<TrackingConsentCallback>(&context);
-            if (!callback) Runtime::fatalError("Context should be a TrackingConsentCallback");
+            if (!callback) Logger::fatal("Context should be a TrackingConsentCallback", Logger::MivellCategory::legal);
             auto controller = std::make_shared<TrackingConsentBannerVC>(
                 alive(weak), adoption, TrackingConsentBannerLocalState{*callback}, false);
             controller->modalPresentationStyle = UIKit::UIModalPresentationStyle::overFullScreen;
@@ -37,7 +37,9 @@ Sardel::NavigationInstruction settingsRoute(const std::shared_ptr<Vornic::AnySto
             TrackingConsentCallback callback;
             if (context.has_value()) {
                 const auto* given = std::any_cast<TrackingConsentCallback>(&context);
-                if (!given) Runtime::fatalError("Context should be an optional TrackingConsentCallback");
+                if (!given)
+                    Logger::fatal("Context should be an optional TrackingConsentCallback",
+                                  Logger::MivellCategory::legal);
                 callback = *given;
             }
             auto strong = alive(weak);

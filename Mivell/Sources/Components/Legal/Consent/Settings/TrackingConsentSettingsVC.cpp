@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Common/Utilities/Localizable.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Runtime/FatalError.hpp"
+#include "Mivell/Sources/Common/Utilities/Logger.hpp"
 
 namespace Mivell {
 
@@ -123,7 +123,7 @@ void TrackingConsentSettingsVC::setupInteraction() {
     view->didTapSubCellInfoButton = with([](TrackingConsentSettingsVC& self, const TrackingConsentState::TrackerInfo& info) {
         (void)self.anyStore()->dispatch(std::make_shared<const PresentAlert>(trackerInfoAlert(info)));
     });
-    view->didToggleBasicCell = [](bool) { Runtime::fatalError("Should not happen"); };
+    view->didToggleBasicCell = [](bool) { Logger::fatal("Should not happen", Logger::MivellCategory::legal); };
 }
 
 void TrackingConsentSettingsVC::viewWillDisappear(bool animated) {
