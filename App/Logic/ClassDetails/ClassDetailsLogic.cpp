@@ -1,6 +1,7 @@
 #include "App/Logic/ClassDetails/ClassDetailsLogic.hpp"
 
 #include "App/Logic/ClassGeneration/ClassLogic.hpp"
+#include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
 #include "App/Logic/LogicDependencies.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Runtime/Log.hpp"
@@ -10,6 +11,12 @@ namespace ClassDetailsLogic {
 using LogicSupport::waitFor;
 
 tl::expected<void, Foundation::Error> GoToCourseClass::sideEffect(const Vornic::AnySideEffectContext& context) const {
+    // A course whose focus the content no longer has cannot go on: the user
+    // picks another one instead.
+    const auto state = LogicSupport::appState(context);
+    if (const auto* course = state->userData.courses->currentStartedCourse();
+        course && !state->mivell.remoteContents().resources.focuses.contains(course->focusId))
+        return waitFor(context.dispatch(CoursePickerLogic::GoToView()));
     return waitFor(context.dispatch(ShowView(ClassType::course())));
 }
 

@@ -81,7 +81,8 @@ tl::expected<void, Foundation::Error> GenerateDailyClassIfNeeded::sideEffect(
     const Models::CourseData::StartedCourse* course = courses.currentStartedCourse();
     if (!course) return {};
     const auto& focusTable = state->mivell.remoteContents().resources.focuses;
-    if (!focusTable.contains(course->focusId)) return {};
+    // A course whose focus has left the content: the daily class takes another focus.
+    const bool courseGone = !focusTable.contains(course->focusId);
 
     auto difficulty = ClassGenerator::DifficultyModifier::normal;
     if (change & SkeletonChange::difficulty)
@@ -94,13 +95,14 @@ tl::expected<void, Foundation::Error> GenerateDailyClassIfNeeded::sideEffect(
             {{Models::ClassDuration::m15, 30}, {Models::ClassDuration::m30, 50}, {Models::ClassDuration::m60, 20}},
             deps.random);
     Models::ContentID focusId = course->focusId;
-    if (change & SkeletonChange::focus) {
+    if (courseGone || (change & SkeletonChange::focus)) {
         std::vector<std::pair<Models::ContentID, double>> weighted;
         for (const auto& focus : focuses([&](const auto& f) { return f.id != course->focusId; }, focusTable))
             weighted.emplace_back(focus.id, focus.appDefined.dailyClassWeight);
         // No other focus with a weight: the class keeps the course's focus.
         if (auto chosen = weightedRandomElement(weighted, deps.random)) focusId = *chosen;
     }
+    if (!focusTable.contains(focusId)) return {};
 
     const ClassGenerator& generator = *deps.classGenerator;
     auto skeleton = randomSkeleton(generator, focusId, duration, deps.random);

@@ -3,6 +3,8 @@
 #include "Platform/UIKit/UIColor.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
 
+#include <algorithm>
+
 namespace Components {
 
 void BlurLayers::setupBlur(UIKit::UIView& sheet) {
@@ -45,6 +47,72 @@ void BlurLayers::updateBlur(UIKit::UIView& sheet, std::optional<bool> visible, s
         blurBackgroundOverlay_->setAlpha(0);
     }
     if (wasVisible && *wasVisible != *visible) sheet.setNeedsLayout();
+}
+
+BlurLayers::Picture BlurLayers::picture() const {
+    Picture shown;
+    shown.container = contentContainer_->frame();
+    shown.overlayAlpha = blurBackgroundOverlay_->alpha();
+    if (fadingBlur_)
+        shown.blurAlpha = fadingBlur_->alpha();
+    else if (blurBackground_->effect())
+        shown.blurAlpha = blurBackground_->alpha();
+    return shown;
+}
+
+void BlurLayers::finishVisibilityChange() {
+    if (auto running = std::move(visibilitySteps_)) running->finish();
+}
+
+void BlurLayers::playVisibilityChange(UIKit::UIView& sheet, const Picture& before, double duration) {
+    finishVisibilityChange();
+    const UIKit::CGRect after = contentContainer_->frame();
+    // A container never laid out has no place to come from.
+    const bool placed = before.container.width() > 0 && before.container.height() > 0;
+    const UIKit::CGFloat dx = placed ? before.container.minX() - after.minX() : 0;
+    const UIKit::CGFloat dy = placed ? before.container.minY() - after.minY() : 0;
+    const UIKit::CGFloat overlayAfter = blurBackgroundOverlay_->alpha();
+    const UIKit::CGFloat blurAfter = blurBackground_->alpha();
+    const bool blurred = blurBackground_->effect().has_value();
+    if (dx == 0 && dy == 0 && overlayAfter == before.overlayAlpha && (blurred ? blurAfter : 0) == before.blurAlpha)
+        return;
+    // The background's blur is gone at once when the sheet leaves: a copy of
+    // it fades out above it.
+    if (!blurred && before.blurAlpha > 0) {
+        fadingBlur_ =
+            std::make_shared<UIKit::UIVisualEffectView>(UIKit::UIBlurEffect{UIKit::UIBlurEffect::Style::light});
+        fadingBlur_->setUserInteractionEnabled(false);
+        fadingBlur_->setFrame(blurBackground_->frame());
+        const auto& layers = sheet.subviews();
+        const auto at = std::find(layers.begin(), layers.end(), blurBackground_);
+        sheet.insertSubview(fadingBlur_, static_cast<std::size_t>(at - layers.begin()) + 1);
+    }
+    const UIKit::CGFloat blurFrom = before.blurAlpha;
+    const UIKit::CGFloat blurTo = blurred ? blurAfter : 0;
+    std::weak_ptr<UIKit::UIView> container = contentContainer_, overlay = blurBackgroundOverlay_;
+    std::weak_ptr<UIKit::UIView> blur = blurred ? std::static_pointer_cast<UIKit::UIView>(blurBackground_)
+                                                : std::static_pointer_cast<UIKit::UIView>(fadingBlur_);
+    std::weak_ptr<UIKit::UIView> fading = fadingBlur_;
+    const UIKit::CGFloat overlayFrom = before.overlayAlpha;
+    visibilitySteps_ = FrameSteps::start(
+        duration,
+        [=](double progress) {
+            const UIKit::CGFloat left = 1 - progress;
+            if (auto view = container.lock())
+                view->setTransform(progress >= 1 ? UIKit::CGAffineTransform::identity()
+                                                 : UIKit::CGAffineTransform::translation(dx * left, dy * left));
+            if (auto view = overlay.lock()) view->setAlpha(overlayFrom + (overlayAfter - overlayFrom) * progress);
+            if (auto view = blur.lock()) view->setAlpha(blurFrom + (blurTo - blurFrom) * progress);
+        },
+        [this, fading, blurred, blurAfter, weakSheet = std::weak_ptr<UIKit::UIView>(sheet.shared())] {
+            // These layers live as long as the sheet.
+            auto keep = weakSheet.lock();
+            if (auto view = fading.lock()) view->removeFromSuperview();
+            if (!keep) return;
+            if (blurred) blurBackground_->setAlpha(blurAfter);
+            if (fadingBlur_ == fading.lock()) fadingBlur_.reset();
+        });
+    if (!visibilitySteps_->isRunning()) visibilitySteps_.reset();
 }
 
 } // namespace Components

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Shared/Components/BackgroundDismisserDelegate.hpp"
+#include "App/Shared/Components/FrameSteps.hpp"
 #include "App/Shared/Components/PanDismisserDelegate.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/UIKit/UIActivityIndicatorView.hpp"
@@ -46,12 +47,31 @@ public:
     // the old visibility asks `sheet` for a layout pass that moves the container.
     void updateBlur(UIKit::UIView& sheet, std::optional<bool> visible, std::optional<bool> wasVisible);
 
+    // What the sheet shows now: where the container is drawn, how dim and
+    // how blurred the background is.
+    struct Picture {
+        UIKit::CGRect container;
+        UIKit::CGFloat overlayAlpha = 1;
+        UIKit::CGFloat blurAlpha = 0;
+    };
+    Picture picture() const;
+    // Ends a visibility change still being drawn: its end values hold.
+    void finishVisibilityChange();
+    // Draws the way from `before` to the values the sheet now holds (the
+    // container's place, the dimming, the blur) over the visibility duration.
+    void playVisibilityChange(UIKit::UIView& sheet, const Picture& before, double duration);
+    // The blur that fades out while the sheet leaves (the background's own
+    // blur has no effect from the start of the change), if one is drawn.
+    const std::shared_ptr<UIKit::UIVisualEffectView>& fadingBlur() const { return fadingBlur_; }
+
 private:
     std::shared_ptr<UIKit::UIVisualEffectView> blurBackground_ = std::make_shared<UIKit::UIVisualEffectView>();
     std::shared_ptr<UIKit::UIView> blurBackgroundOverlay_ = std::make_shared<UIKit::UIView>();
     std::shared_ptr<UIKit::UIView> contentContainer_ = std::make_shared<UIKit::UIView>();
     std::shared_ptr<PanDismisserDelegate> panDelegate_;
     std::shared_ptr<BackgroundDismisserDelegate> backgroundDismisserDelegate_;
+    std::shared_ptr<UIKit::UIVisualEffectView> fadingBlur_;
+    std::shared_ptr<FrameSteps> visibilitySteps_;
 };
 
 // The duration of a sheet's entrance and exit.
@@ -73,15 +93,20 @@ public:
         updateBlur(oldModel);
         this->layoutIfNeeded();
     }
-    // When the flag changed: 0.3 s, no delay, no options, of updateBlurAndLayout.
+    // When the flag changed: 0.3 s, no delay, no options, of updateBlurAndLayout;
+    // the sheet is drawn sliding and the background fading over that time.
     void transitionVisibility(const std::optional<VM>& oldModel) {
         const auto now = visibility(this->model());
         const auto before = visibility(oldModel);
         if (!before || !now || *before == *now) return;
         std::weak_ptr<BlurrableView> weakSelf = this->template shared<BlurrableView>();
+        const Picture shown = picture();
+        finishVisibilityChange();
         UIKit::UIView::animate(sheetVisibilityDuration, 0, {}, [weakSelf, oldModel] {
             if (auto self = weakSelf.lock()) self->updateBlurAndLayout(oldModel);
         });
+        // The block has set the end values; the picture goes there in steps.
+        playVisibilityChange(*this, shown, sheetVisibilityDuration);
     }
 
 private:

@@ -68,6 +68,7 @@ TEST_F(FeedbackSheet, BlankTextKeepsSendDisabledAndASpaceEnablesIt) {
 TEST_F(FeedbackSheet, SendAnswersOnceAndLeavesAfterTheThanks) {
     ASSERT_TRUE(driver->type("Lovely classes"));
     runner->settle();
+    const double shown = view()->contentContainer()->frame().minY();
     driver->tap(driver->screenCenter(*view()->sendFeedbackButton()));
     // A second touch-up on the button before it has gone.
     view()->sendFeedbackButton()->sendActions(UIKit::UIControl::Event::touchUpInside());
@@ -77,7 +78,11 @@ TEST_F(FeedbackSheet, SendAnswersOnceAndLeavesAfterTheThanks) {
     EXPECT_EQ(sent[0]->feedback, "Lovely classes");
     EXPECT_EQ(sheet->localState().step, Step::afterSending);
     EXPECT_FALSE(view()->userFeedback()->isFirstResponder());
-    driver->advance(0.3);
+    driver->advance(0.15);
+    const double halfway = view()->contentContainer()->frame().minY();
+    EXPECT_GT(halfway, shown + 50) << "the sheet is drawn on its way down";
+    EXPECT_LT(halfway, view()->bounds().height() - 50);
+    driver->advance(0.15);
     EXPECT_DOUBLE_EQ(view()->confirmationContainer()->alpha(), 1);
     EXPECT_GE(view()->contentContainer()->frame().minY(), view()->bounds().height()) << "the sheet went down";
 

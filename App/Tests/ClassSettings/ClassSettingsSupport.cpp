@@ -123,6 +123,9 @@ void ClassSettingsScreens::openCustomize(CourseSettingsLogic::SettingsType type)
     auto sheet = std::dynamic_pointer_cast<ClassSettings::CustomizeSettingsVC>(top());
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(waitFor([&] { return sheet->viewModel() && sheet->viewModel()->shouldUIBeVisible; }));
+    // The sheet is drawn rising for 0.3 s.
+    runner.advance(0.3);
+    runner.settle();
 }
 
 void ClassSettingsScreens::openConfirmation(CourseSettingsLogic::SettingsType type, Models::DifficultyType difficulty,

@@ -174,9 +174,9 @@ TEST_F(CustomizeSettings, EachWayOfClosingDismissesOnceAndAShortPanSpringsBack) 
         auto sent = app->recorded->all<CourseSettingsLogic::DismissCustomizeSettings>();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0]->settingsType, SettingsType::classSettings);
-        // Out at once, gone 0.3 s later.
+        // Laid out below the screen at once (drawn on its way there), gone 0.3 s later.
         ASSERT_TRUE(waitFor([&] { return !screen->localState().shouldUIBeVisible; }));
-        EXPECT_GE(v->contentContainer()->frame().minY(), 812);
+        EXPECT_GE(v->contentContainer()->frame().minY() - v->contentContainer()->transform().ty, 812);
         EXPECT_EQ(top(), screen);
         ASSERT_TRUE(waitFor([&] { return top() != screen; }, true));
         EXPECT_EQ(routes(), std::vector<std::string>{"host"});

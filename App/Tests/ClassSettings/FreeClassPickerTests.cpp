@@ -37,6 +37,9 @@ protected:
         picker = std::dynamic_pointer_cast<ClassSettings::FreeClassPickerVC>(top());
         ASSERT_TRUE(picker);
         ASSERT_TRUE(waitFor([&] { return picker->viewModel() && picker->viewModel()->shouldUIBeVisible; }));
+        // The sheet is drawn rising for 0.3 s.
+        runner.advance(0.3);
+        runner.settle();
     }
     std::shared_ptr<ClassSettings::FreeClassPickerView> view() { return picker->modellableView(); }
     void tapChip(ClassSettings::FreeClassSettingPicker& row, long index) {
@@ -132,7 +135,8 @@ TEST_F(FreeClassPicker, EachWayOfClosingHidesTheRouteAfterTheSlideOut) {
         }
         runner.settle();
         EXPECT_FALSE(picker->localState().shouldUIBeVisible);
-        EXPECT_GE(v->contentContainer()->frame().minY(), 812) << "slid out at once";
+        EXPECT_GE(v->contentContainer()->frame().minY() - v->contentContainer()->transform().ty, 812)
+            << "laid out below the screen at once, drawn on its way there";
         runner.advance(0.25);
         runner.settle();
         EXPECT_EQ(app->recorded->navigations(false, "freeClassPicker"), 0);

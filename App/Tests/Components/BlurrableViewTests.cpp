@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace Components;
 
 namespace {
@@ -123,8 +125,17 @@ TEST(BlurrableView, AChangeOfTheFlagAnimatesBlurAndPlaceForAThirdOfASecond) {
         EXPECT_EQ(record.delay, 0);
         EXPECT_EQ(record.options, UIKit::UIViewAnimationOptions{});
         EXPECT_EQ(sheet.blurBackground()->effect(), c.effect) << c.visible;
+        // Laid out inside the animation; drawn on the way there for 0.3 s.
+        const double from = c.visible ? 812 : 412;
+        screen.driver.advance(0.15);
+        EXPECT_GT(std::abs(sheet.contentContainer()->frame().origin.y - from), 100) << c.visible;
+        EXPECT_GT(std::abs(sheet.contentContainer()->frame().origin.y - c.containerY), 100) << c.visible;
+        EXPECT_NEAR(sheet.blurBackgroundOverlay()->alpha(), 0.5, 0.3) << c.visible;
+        screen.driver.advance(0.16);
         EXPECT_EQ(sheet.blurBackgroundOverlay()->alpha(), c.overlayAlpha) << c.visible;
-        EXPECT_EQ(sheet.contentContainer()->frame().origin.y, c.containerY) << "laid out inside the animation";
+        EXPECT_EQ(sheet.contentContainer()->frame().origin.y, c.containerY) << c.visible;
+        EXPECT_TRUE(sheet.contentContainer()->transform().isIdentity());
+        EXPECT_FALSE(sheet.fadingBlur());
 
         // The same flag again (other fields may change): no animation, no blur change.
         UIKit::UIView::clearRecordedAnimations();
@@ -133,7 +144,6 @@ TEST(BlurrableView, AChangeOfTheFlagAnimatesBlurAndPlaceForAThirdOfASecond) {
         EXPECT_TRUE(UIKit::UIView::recordedAnimations().empty());
         EXPECT_EQ(sheet.blurBackground()->effect(), UIKit::UIBlurEffect{UIKit::UIBlurEffect::Style::dark});
         sheet.blurBackground()->setEffect(c.effect);
-        screen.driver.advance(0.3);
     }
     // Without a model the blur stays as it is.
     sheet.updateBlur(SheetVM{false});

@@ -82,3 +82,48 @@ TEST(CardDetail, TheCardPairsWithTheCallersCardByTheOtherScreen) {
     EXPECT_EQ(Prestal::id(*view->closeButton()), "prestal.read_more_button");
     EXPECT_EQ(Prestal::modifiers(*view->closeButton()), (std::vector<Prestal::Modifier>{Prestal::Fade{}}));
 }
+
+TEST(CardDetail, ClosingDrawsTheCardGoingBackToItsCardWhileTheScreenFades) {
+    F::Phone phone;
+    auto picker = CoursePickerRoutes::makeCoursePicker(phone.store);
+    phone.present(picker);
+    auto list = picker->listViewController()->modellableView();
+    // As the app shows it: through the picker's route, with its transition.
+    Sardel::RoutableWithConfiguration& routes = *picker;
+    ASSERT_TRUE(routes.show(routeId(Screen::cardDetail), "", true,
+                            std::any(CoursePickerLogic::CardDetailContext{F::focus("flow", "Morning Flow"), 1, 80}),
+                            {}));
+    auto detail = std::dynamic_pointer_cast<CardDetailVC>(picker->presentedViewController());
+    ASSERT_TRUE(detail);
+    phone.driver->advance(0.4);
+    phone.runner->settle();
+    auto cell = list->coursesCollectionView()->cellForItem({0, 0});
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->isHidden()) << "under the detail";
+    auto card = detail->modellableView()->backgroundImageView();
+    auto inWindow = [](const UIKit::UIView& view) { return view.superview()->convert(view.frame(), nullptr); };
+    const auto cellFrame = inWindow(*cell);
+    const auto cardFrame = inWindow(*card);
+    ASSERT_GT(cardFrame.width(), cellFrame.width() + 20);
+
+    bool closed = false;
+    ASSERT_TRUE(detail->hide(routeId(Screen::cardDetail), "", true, {}, false, [&] { closed = true; }));
+    auto leaving = detail->view();
+    EXPECT_FALSE(picker->presentedViewController()) << "the screen has left the tree at once";
+    EXPECT_FALSE(cell->isHidden()) << "its card waits beneath";
+    phone.driver->advance(0.15);
+    EXPECT_TRUE(leaving->window()) << "its picture is still drawn";
+    EXPECT_GT(leaving->alpha(), 0.1);
+    EXPECT_LT(leaving->alpha(), 0.9);
+    const auto halfway = inWindow(*card);
+    EXPECT_LT(halfway.width(), cardFrame.width() - 5);
+    EXPECT_GT(halfway.width(), cellFrame.width() + 5);
+    EXPECT_FALSE(closed);
+
+    phone.driver->advance(0.16);
+    EXPECT_FALSE(leaving->window());
+    EXPECT_TRUE(card->transform().isIdentity());
+    EXPECT_EQ(leaving->alpha(), 1);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(Prestal::id(*cell).empty()) << "the list's ids are cleared once it is over";
+}

@@ -1,6 +1,7 @@
 #include "App/Logic/CoursePicker/CoursePickerLogic.hpp"
 #include "App/Tests/CoursePicker/CoursePickerFixtures.hpp"
 #include "App/UI/CoursePicker/CoursePickerRoutes.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -91,16 +92,45 @@ TEST(CoursePickerListVM, CardsFromTheUsersCourses) {
     }
 }
 
-TEST(CoursePickerListVM, NoModelWithoutACurrentCourseAndItsFocus) {
+TEST(CoursePickerListVM, NoModelWithoutACurrentCourseOrAnyFocus) {
     EXPECT_FALSE(CoursePickerListVM::make(nullptr, {}));
     for (const auto& change : std::initializer_list<std::function<void(AppState&)>>{
              [](AppState& s) { s.userData.courses.mutate().currentCourseFocusId.reset(); },
-             [](AppState& s) { s.mivell.remoteContents().resources.focuses.erase("flow"); },
-             [](AppState& s) { s.mivell.remoteContents().resources.focuses.clear(); },
-             [](AppState& s) { s.userData.courses.mutate().startedCourses.wrappedValue.erase("flow"); }}) {
+             [](AppState& s) { s.mivell.remoteContents().resources.focuses.clear(); }}) {
         auto state = F::state();
         change(state);
         EXPECT_FALSE(CoursePickerListVM::make(&state, {}));
+    }
+}
+
+TEST(CoursePickerListVM, ACurrentCourseThatCannotShowLeavesTheOthersToChoose) {
+    struct Case {
+        const char* label;
+        std::function<void(AppState&)> change;
+        std::vector<std::string> expected;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"its focus left the content",
+              [](AppState& s) { s.mivell.remoteContents().resources.focuses.erase("flow"); },
+              {"started core 1 21%", "course calm 1", "course hips 3", "completed hips 1", "completed hips 2"}},
+             {"its run is lost: offered to start",
+              [](AppState& s) { s.userData.courses.mutate().startedCourses.wrappedValue.erase("flow"); },
+              {"started core 1 21%", "course calm 1", "course flow 1", "course hips 3", "completed hips 1",
+               "completed hips 2"}}}) {
+        auto state = F::state();
+        c.change(state);
+        auto model = CoursePickerListVM::make(&state, {true});
+        ASSERT_TRUE(model) << c.label;
+        std::vector<std::string> texts;
+        for (const auto& card : model->courses) texts.push_back(describe(card));
+        // The groups in order; within the first two, by name.
+        std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) {
+            auto rank = [](const std::string& t) {
+                return t.starts_with("started") ? 0 : t.starts_with("course") ? 1 : 2;
+            };
+            return rank(a) < rank(b) || (rank(a) == rank(b) && rank(a) < 2 && a < b);
+        });
+        EXPECT_EQ(texts, c.expected) << c.label;
     }
 }
 
@@ -296,14 +326,50 @@ TEST_F(CourseList, HidingSlidesTheDetailAndTheListAwayBeforeDismissing) {
     std::dynamic_pointer_cast<Sardel::AnyViewController>(detail)->setConnected(true); // The route table that presents it connects it.
     picker->present(detail, false);
     phone->runner->settle();
+    auto detailView = std::static_pointer_cast<CoursePickerDetailVC>(detail)->modellableView();
+    ASSERT_TRUE(TestSupport::eventually([&] {
+        phone->runner->settle();
+        return detailView->model().has_value();
+    }));
+    auto sheet = detailView->contentContainer();
+    const auto shown = sheet->frame();
+    ASSERT_LT(shown.origin.y, 812 - 300) << "on screen";
     bool done = false;
     CoursePickerRoutes::hideCoursePicker(*phone->app->root, [&] { done = true; });
     EXPECT_FALSE(std::static_pointer_cast<CoursePickerDetailVC>(detail)->localState().shouldUIBeVisible);
     EXPECT_FALSE(picker->listViewController()->localState().shouldUIBeVisible) << "the list goes with the detail";
-    phone->driver->advance(0.29);
+    phone->driver->advance(0.15);
+    EXPECT_GT(sheet->frame().origin.y, shown.origin.y + 100) << "the detail's sheet is drawn on its way down";
+    EXPECT_LT(sheet->frame().origin.y, 812 - 100);
+    phone->driver->advance(0.14);
     EXPECT_FALSE(done);
     EXPECT_TRUE(phone->app->root->presentedViewController());
     phone->driver->advance(0.02);
     EXPECT_TRUE(done);
     EXPECT_FALSE(phone->app->root->presentedViewController());
+}
+
+TEST_F(CourseList, ClosingDrawsTheSheetSlidingDownAndTheBackgroundClearing) {
+    show();
+    auto sheet = view();
+    const auto shown = sheet->contentContainer()->frame();
+    bool done = false;
+    CoursePickerRoutes::hideCoursePicker(*phone->app->root, [&] { done = true; });
+    EXPECT_FALSE(sheet->blurBackground()->effect()) << "the end values hold at once";
+    EXPECT_EQ(sheet->contentContainer()->frame(), shown) << "while the picture starts where it was";
+    phone->driver->advance(0.15);
+    const auto halfway = sheet->contentContainer()->frame();
+    EXPECT_GT(halfway.origin.y, shown.origin.y + 100);
+    EXPECT_LT(halfway.origin.y, 812 - 100);
+    EXPECT_GT(sheet->blurBackgroundOverlay()->alpha(), 0.1);
+    EXPECT_LT(sheet->blurBackgroundOverlay()->alpha(), 0.9);
+    ASSERT_TRUE(sheet->fadingBlur()) << "the blur fades out";
+    EXPECT_GT(sheet->fadingBlur()->alpha(), 0.1);
+    EXPECT_LT(sheet->fadingBlur()->alpha(), 0.9);
+    EXPECT_FALSE(done);
+    phone->driver->advance(0.16);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(phone->app->root->presentedViewController());
+    EXPECT_GE(sheet->contentContainer()->frame().origin.y, 812);
+    EXPECT_FALSE(sheet->fadingBlur());
 }

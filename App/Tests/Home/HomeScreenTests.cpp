@@ -28,7 +28,6 @@ TEST(HomeModel, BuildsOnlyFromACompleteState) {
     };
     for (const auto& c : std::initializer_list<Case>{
              {"no current course", [](AppState& s) { s.userData.courses.mutate().currentCourseFocusId.reset(); }},
-             {"course missing from the content", [](AppState& s) { s.mivell.remoteContents().resources.focuses.clear(); }},
              {"no daily class", [](AppState& s) { s.userData.courses.mutate().dailyClass.reset(); }},
              {"no remote settings", [](AppState& s) { s.mivell.remoteConfiguration().remoteConfiguration.reset(); }}}) {
         auto state = HomeFixtures::state();

@@ -4,13 +4,18 @@
 #include "App/Logic/Shell/RouteContext.hpp"
 #include "App/UI/CoursePicker/CourseList/CoursePickerListVM.hpp"
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
+#include "App/Shared/Components/FrameSteps.hpp"
 #include "Platform/Prestal/Prestal.hpp"
+#include "Platform/UIKit/UIWindow.hpp"
 
 namespace CoursePickerRoutes {
 
 using namespace CoursePicker;
 
 namespace {
+
+// The app's shared fade: the length of the screens' matched transitions.
+constexpr double transitionDuration = 0.3;
 
 // The detail's transitions: before each, its views take their ids.
 struct DetailTransitions : Prestal::TransitionDelegate {
@@ -79,12 +84,64 @@ Sardel::NavigationInstruction presentWithTransition(
         });
 }
 
-Sardel::NavigationInstruction dismissWithTransition(std::weak_ptr<UIKit::UIViewController> screen) {
-    return Sardel::NavigationInstruction::custom(
-        [screen](const std::string&, const std::string&, bool animated, const std::any&, Sardel::Completion completion) {
-            if (auto controller = screen.lock()) Prestal::dismiss(controller, animated, std::move(completion));
-            else if (completion) completion();
+namespace {
+
+// Dismisses a screen through its transition and draws the way back: each view
+// that has a partner beneath moves onto it while the screen fades.
+void dismissDrawingTheReturn(const std::shared_ptr<UIKit::UIViewController>& controller, bool animated,
+                             std::function<void()> completion) {
+    auto presenting = controller->presentingViewController();
+    auto leaving = controller->isViewLoaded() ? controller->view() : nullptr;
+    auto window = leaving ? leaving->window() : nullptr;
+    if (!animated || !UIKit::UIView::areAnimationsEnabled() || !presenting || !window ||
+        !Prestal::isEnabled(*controller)) {
+        Prestal::dismiss(controller, animated, std::move(completion));
+        return;
+    }
+    // Where each view is and where its partner beneath waits, before the
+    // screen leaves the window.
+    auto matched = Components::matchedViews(*leaving, *presenting->view());
+    const auto frame =
+        leaving->superview() ? leaving->superview()->convert(leaving->frame(), nullptr) : leaving->frame();
+    Prestal::dismiss(controller, animated, std::move(completion));
+    // The screen is gone from the tree; its picture stays over the window
+    // while its views go back to their partners and the rest fades.
+    if (leaving->window()) return;
+    leaving->removeFromSuperview();
+    window->addSubview(leaving);
+    leaving->setFrame(frame);
+    const bool interactive = leaving->isUserInteractionEnabled();
+    leaving->setUserInteractionEnabled(false);
+    std::weak_ptr<UIKit::UIView> weak = leaving;
+    Components::FrameSteps::start(
+        transitionDuration,
+        [weak, matched](double progress) {
+            auto view = weak.lock();
+            if (!view) return;
+            view->setAlpha(1 - progress);
+            for (const auto& one : matched)
+                one.view->setTransform(Components::transformToward(one.base, one.frame, one.partner, progress));
+        },
+        [weak, matched, interactive] {
+            auto view = weak.lock();
+            if (!view) return;
+            view->removeFromSuperview();
+            view->setAlpha(1);
+            view->setUserInteractionEnabled(interactive);
+            for (const auto& one : matched) one.view->setTransform(one.base);
         });
+}
+
+} // namespace
+
+Sardel::NavigationInstruction dismissWithTransition(std::weak_ptr<UIKit::UIViewController> screen) {
+    return Sardel::NavigationInstruction::custom([screen](const std::string&, const std::string&, bool animated,
+                                                          const std::any&, Sardel::Completion completion) {
+        if (auto controller = screen.lock())
+            dismissDrawingTheReturn(controller, animated, std::move(completion));
+        else if (completion)
+            completion();
+    });
 }
 
 std::shared_ptr<UIKit::UIViewController> makeCoursePickerDetail(std::shared_ptr<Vornic::AnyStore> store,

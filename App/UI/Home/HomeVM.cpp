@@ -14,8 +14,10 @@ std::optional<HomeVM> HomeVM::make(const AppState* state, const HomeViewLocalSta
     const auto* started = courses.currentStartedCourse();
     if (!started) return std::nullopt;
     const auto& content = state->mivell.remoteContents().resources;
-    auto focus = content.focuses.find(started->focusId);
-    if (focus == content.focuses.end()) return std::nullopt;
+    // A course whose focus the content no longer has still shows, without a
+    // name: its card and its change button lead to the course picker.
+    const auto focus = content.focuses.find(started->focusId);
+    const Models::Focus* course = focus == content.focuses.end() ? nullptr : &focus->second.appDefined;
     if (!courses.dailyClass) return std::nullopt;
     const auto& settings = state->mivell.remoteConfiguration().remoteConfiguration;
     if (!settings) return std::nullopt;
@@ -39,15 +41,15 @@ std::optional<HomeVM> HomeVM::make(const AppState* state, const HomeViewLocalSta
 
     const std::int64_t total = Models::CourseData::classesPerCourse;
     YourCourseCellVM& card = model.yourCourseCellVM;
-    card.focusName = focus->second.appDefined.name;
+    if (course) card.focusName = course->name;
     card.currentClassIndex = started->progress;
     card.totalNumberOfClasses = total;
     card.courseUiName = uiName;
     if (started->progress < total) {
         if (started->progress >= 0 && started->progress < static_cast<std::int64_t>(started->classes.size()))
             card.imageURL = started->classes[static_cast<std::size_t>(started->progress)].coverImageURL;
-    } else {
-        card.imageURL = focus->second.appDefined.coverImage(started->level);
+    } else if (course) {
+        card.imageURL = course->coverImage(started->level);
     }
 
     const auto& daily = *courses.dailyClass;

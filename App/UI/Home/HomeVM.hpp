@@ -57,8 +57,9 @@ struct HomeVM {
     YourCourseCellVM yourCourseCellVM;
     MoreClassesCellVM moreClassesCellVM;
 
-    // None without a state, a started course whose course the content holds,
-    // a daily class, or the remote settings.
+    // None without a state, a started course, a daily class, or the remote
+    // settings. A started course whose focus the content no longer holds
+    // shows without its name.
     static std::optional<HomeVM> make(const AppState* state, const HomeViewLocalState& localState);
     friend bool operator==(const HomeVM&, const HomeVM&) = default;
 };

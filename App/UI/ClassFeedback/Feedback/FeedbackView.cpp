@@ -145,9 +145,18 @@ void FeedbackView::update(const std::optional<FeedbackVM>& oldModel) {
     }
     if (oldModel->keyboardHeight != vm->keyboardHeight || oldModel->step != vm->step) {
         setNeedsLayout();
+        // A change of visibility draws the sheet's way itself; a step alone
+        // is drawn here, from where the sheet is drawn now.
+        const bool mine = slide_ && slide_->isRunning();
+        const bool drawnHere = mine || contentContainer()->transform().isIdentity();
+        const auto before = contentContainer()->frame();
         UIKit::UIView::animate(changeDuration, 0, {}, [weak] {
             if (auto self = weak.lock()) self->layoutIfNeeded();
         });
+        if (drawnHere && !(contentContainer()->frame() == before)) {
+            if (auto running = std::move(slide_)) running->finish();
+            slide_ = Components::slideFrom(contentContainer(), before, changeDuration);
+        }
     }
 }
 

@@ -49,4 +49,6 @@ private:
     std::shared_ptr<UIKit::UIView> confirmationContainer_;
     std::shared_ptr<UIKit::UIImageView> checkmark_;
     std::shared_ptr<UIKit::UILabel> thanksLabel_;
+    // The sheet's slide when the step moves it.
+    std::shared_ptr<Components::FrameSteps> slide_;
 };

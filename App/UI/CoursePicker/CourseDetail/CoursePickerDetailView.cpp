@@ -2,6 +2,7 @@
 
 #include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/DeviceTraits.hpp"
+#include "App/Shared/Components/FrameSteps.hpp"
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
@@ -153,10 +154,14 @@ void CoursePickerDetailView::update(const std::optional<CoursePickerDetailVM>& o
     const bool visibilityChanged = oldModel && oldModel->shouldUIBeVisible != vm->shouldUIBeVisible;
     if (!oldModel || oldModel->displayedDuration() != displayed || visibilityChanged) setNeedsLayout();
     if (visibilityChanged) {
+        // Where the sheet is drawn now, a slide still running included.
+        const auto before = contentContainer_->frame();
+        if (auto running = std::move(slide_)) running->finish();
         std::weak_ptr<CoursePickerDetailView> weak = shared<CoursePickerDetailView>();
         UIKit::UIView::animate(0.3, [weak] {
             if (auto view = weak.lock()) view->layoutIfNeeded();
         });
+        slide_ = Components::slideFrom(contentContainer_, before, 0.3);
     }
 }
 

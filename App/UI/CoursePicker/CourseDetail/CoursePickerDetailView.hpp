@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Shared/Components/FrameSteps.hpp"
 #include "App/Shared/Components/PanDismisserDelegate.hpp"
 #include "App/UI/CoursePicker/CourseDetail/CoursePickerDetailVM.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
@@ -74,6 +75,8 @@ private:
         std::make_shared<UIKit::UIView>(), std::make_shared<UIKit::UIView>(), std::make_shared<UIKit::UIView>()};
     std::shared_ptr<UIKit::UILabel> descriptionLabel_ = std::make_shared<UIKit::UILabel>();
     std::shared_ptr<Components::PanDismisserDelegate> panDelegate_;
+    // The sheet's slide in or out while it is drawn.
+    std::shared_ptr<Components::FrameSteps> slide_;
 };
 
 } // namespace CoursePicker

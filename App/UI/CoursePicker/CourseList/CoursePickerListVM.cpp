@@ -55,19 +55,24 @@ std::optional<CoursePickerListVM> CoursePickerListVM::make(const AppState* state
     const Models::CourseData& courses = *state->userData.courses;
     const auto& focuses = state->mivell.remoteContents().resources.focuses;
     if (!courses.currentCourseFocusId || focuses.empty()) return std::nullopt;
-    const auto& currentId = *courses.currentCourseFocusId;
-    const auto currentFocus = focuses.find(currentId);
+    const auto currentFocus = focuses.find(*courses.currentCourseFocusId);
     const auto* current = courses.currentStartedCourse();
-    if (currentFocus == focuses.end() || !current) return std::nullopt;
 
     CoursePickerListVM model;
     model.shouldUIBeVisible = localState.shouldUIBeVisible;
     model.courseUiName = CoursePicker::courseUiName(*state);
-    if (current->isFinished())
-        model.courses.push_back(CoursePickerCardVM::Course{currentFocus->second, current->level + 1});
-    else
-        model.courses.push_back(
-            CoursePickerCardVM::ActiveCourse{currentFocus->second, current->level, fractionDone(current->progress)});
+    // A current course whose focus the content no longer has (or whose run
+    // is lost) has no card: the list still offers every other course, so
+    // that the user can go on with one of them.
+    std::optional<Models::ContentID> currentId;
+    if (currentFocus != focuses.end() && current) {
+        currentId = currentFocus->first;
+        if (current->isFinished())
+            model.courses.push_back(CoursePickerCardVM::Course{currentFocus->second, current->level + 1});
+        else
+            model.courses.push_back(CoursePickerCardVM::ActiveCourse{currentFocus->second, current->level,
+                                                                     fractionDone(current->progress)});
+    }
 
     const auto& started = courses.startedCourses.wrappedValue;
     for (const auto& [id, course] : started) {

@@ -29,7 +29,9 @@ struct CoursePickerListVM {
     std::vector<CardType> courses;
     Backend::Settings::CourseUIName courseUiName = Backend::Settings::CourseUIName::course;
 
-    // None without a state, a current course, its focus or its started run.
+    // None without a state, a current course id or any focus. A current course
+    // that cannot be shown (its focus gone from the content, or its run lost)
+    // leaves the list without its first card.
     static std::optional<CoursePickerListVM> make(const AppState* state, const CourseListLS& localState);
     friend bool operator==(const CoursePickerListVM&, const CoursePickerListVM&) = default;
 };
