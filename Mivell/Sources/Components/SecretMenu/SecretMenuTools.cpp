@@ -7,7 +7,6 @@
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Foundation/Values/Text.hpp"
 #include "Platform/Promises/Promise.hpp"
-#include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Security/Keychain.hpp"
 
 #include <algorithm>
@@ -186,8 +185,9 @@ tl::expected<std::optional<Foundation::URL>, Foundation::Error> PresentInsertCut
     alert.message = "Input the new url you want to use.\nIt must start with https://";
     alert.actions.push_back({"Ok", SecretMenuAlert::Style::defaultStyle, true, [pending](const std::vector<std::string>& texts) {
                                  if (texts.empty())
-                                     Runtime::fatalError("Trying to access text field in an alert that does not have any. "
-                                                         "Please add a customTextField to this model to fix this error.");
+                                     Logger::fatal("Trying to access text field in an alert that does not have any. "
+                                                   "Please add a customTextField to this model to fix this error.",
+                                                   Category::secretMenu);
                                  pending.fulfill(std::optional<std::string>(texts.front()));
                              }});
     alert.actions.push_back({"cancel", SecretMenuAlert::Style::defaultStyle, true,
