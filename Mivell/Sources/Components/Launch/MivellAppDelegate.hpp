@@ -192,7 +192,9 @@ public:
     }
     void resumePersistentStore() override {
         persistencePaused_->store(false);
-        if (persistStore_) persistStore_->resume(store ? store->getState() : nullptr);
+        // Only a state that can be coded is persisted (see setUp).
+        if constexpr (requires(const S& state) { Foundation::JSONEncoder().encodeToString(state); })
+            if (persistStore_) persistStore_->resume(store ? store->getState() : nullptr);
     }
     bool isPersistencePaused() const { return persistencePaused_->load(); }
 
