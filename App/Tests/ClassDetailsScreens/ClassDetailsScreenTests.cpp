@@ -65,19 +65,6 @@ TEST_F(ClassDetailsScreen, StartDispatchesTheLiveViewWithTheClassType) {
     }
 }
 
-TEST_F(ClassDetailsScreen, ADoubleTapOnStartStartsTheClassOnce) {
-    show(ClassType::course());
-    ASSERT_TRUE(driver->tap("classDetails.start"));
-    ASSERT_TRUE(driver->tap("classDetails.start"));
-    driver->advance(1);
-    EXPECT_EQ(sent<LiveLogic::GoToLiveView>().size(), 1u);
-    // Back on screen (the class ended), Start starts again.
-    screen->beginAppearanceTransition(true, false);
-    screen->endAppearanceTransition();
-    ASSERT_TRUE(driver->tap("classDetails.start"));
-    EXPECT_EQ(sent<LiveLogic::GoToLiveView>(2).size(), 2u);
-}
-
 TEST_F(ClassDetailsScreen, PoseSettingsAndCloseReachTheirActions) {
     show(ClassType::course());
     ASSERT_EQ(screen->modellableView()->numberOfItemsInSection(collection(), 1), 3);

@@ -341,7 +341,10 @@ TEST_F(ReminderScreens, RemindersPopupDragThresholdsAndBackdrop) {
         auto popup = openRemindersPopup(*this);
         auto sheet = popup->modellableView()->contentContainer();
         const auto resting = sheet->frame();
-        ASSERT_TRUE(phone->driver->pan("remindersPopup.sheet", {0, pull}, velocity));
+        // From the sheet's top, above its wheels, which a drag would turn.
+        ASSERT_TRUE(phone->driver->find("remindersPopup.sheet"));
+        const auto top = phone->driver->screenCenter(*phone->driver->find("remindersPopup.sheet"));
+        phone->driver->pan({top.x, top.y - resting.height() / 2 + 20}, {0, pull}, velocity);
         phone->driver->advance(0.5);
         const auto dismissals = closes ? phone->sent<RemindersLogic::DismissRemindersPopup>(1)
                                        : phone->sent<RemindersLogic::DismissRemindersPopup>();

@@ -29,10 +29,4 @@ protected:
     void setupInteraction() override;
     // Made unconnected by its route; it follows the store once it is on screen.
     void viewWillAppear(bool animated) override;
-
-private:
-    // A start is under way: the class screen is about to cover this one, and
-    // a second tap meanwhile must not start the class again. Cleared when
-    // this screen shows again or the start fails.
-    bool startingClass_ = false;
 };
