@@ -114,17 +114,6 @@ CGPoint Driver::screenCenter(const UIView& view) const {
     return {inWindow.x + frame.minX(), inWindow.y + frame.minY()};
 }
 
-bool Driver::reachable(const UIView& view) const {
-    const CGPoint centre = screenCenter(view);
-    for (const auto& window : runner_.visibleWindows()) {
-        const CGRect frame = window->frame();
-        auto hit = window->hitTest({centre.x - frame.minX(), centre.y - frame.minY()}, nullptr);
-        if (!hit) continue;
-        return hit.get() == &view || hit->isDescendant(view) || view.isDescendant(*hit);
-    }
-    return false;
-}
-
 void Driver::tap(CGPoint point) {
     runner_.touchesBegan({{1, point}});
     runner_.advance(0.05);

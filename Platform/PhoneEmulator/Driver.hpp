@@ -34,10 +34,6 @@ public:
     std::shared_ptr<UIView> find(std::string_view identifierOrText) const;
     // Where a view's centre is on the screen.
     CGPoint screenCenter(const UIView& view) const;
-    // Whether a touch at the view's centre reaches it: what the touch lands
-    // on is the view, a view inside it, or a view that holds it (a label
-    // passes touches to its button); not a view covering it.
-    bool reachable(const UIView& view) const;
 
     // A tap at the centre of the view found (false when none is found) or at a point.
     bool tap(std::string_view identifierOrText);

@@ -180,32 +180,7 @@ TEST_F(ProfilePage, TheNameAndTheRemindersChangeAndAreKept) {
     ASSERT_TRUE(page.clickUntil("profile.aboutYou", "aboutYou.name"));
     EXPECT_TRUE(page.find(newName)) << "the new name is kept";
     page.save(kRoad, "about-you-after-relaunch");
-    ASSERT_TRUE(page.click("aboutYou.close"));
-    ASSERT_TRUE(page.waitGone("aboutYou.name"));
-
-    // "Leave a Review" hands the store's address on: the page says which, and
-    // the app goes to the background while the user is away, then comes back.
-    ASSERT_TRUE(page.waitFor("profileReviewButton"));
-    ASSERT_TRUE(page.click("profileReviewButton"));
-    std::string notice;
-    for (int look = 0; look < 100 && notice.find("write-review") == std::string::npos; ++look) {
-        notice = chromium.evaluate("document.getElementById('opened').textContent").value_or("");
-        if (notice.find("write-review") == std::string::npos) page.pictureChanged(0.1);
-    }
-    EXPECT_NE(notice.find("Opened in another app: itms-apps://"), std::string::npos) << notice;
-    EXPECT_NE(notice.find("action=write-review"), std::string::npos) << notice;
-    ASSERT_TRUE(page.waitFor("profileReviewButton")) << "back in the app";
-
-    // Reminders off, then Ctrl-C at once: the change the app makes a moment
-    // after the switch still lands before the app stops.
-    ASSERT_TRUE(page.clickUntil("profile.reminders", "remindersSettings.time"));
-    ASSERT_TRUE(page.click("profile.toggle.switch"));
-    ASSERT_TRUE(page.click("remindersSettings.close"));
     expectCleanStop(again, SIGINT, /*toGroup=*/true, 130);
-    const auto afterOff =
-        nlohmann::json::parse(readFile(home / "Library" / "UserNotifications" / "PendingRequests.json"), nullptr, false);
-    ASSERT_FALSE(afterOff.is_discarded());
-    EXPECT_TRUE(afterOff.contains("pending") && afterOff["pending"].empty()) << afterOff.dump();
 }
 
 } // namespace

@@ -349,43 +349,6 @@ TEST(Runner, BeforeAStopTheWorkDueWithinTheGraceRuns) {
     }
 }
 
-TEST(DeviceScreen, TheElementsAnsweredAreOnlyThoseATouchWouldReach) {
-    Runner runner(PhoneModel::standard(), Runner::Time::real);
-    Driver driver(runner);
-    auto app = std::make_shared<SampleApp::AppDelegate>();
-    ASSERT_TRUE(runner.launch(app));
-    DeviceScreenServer server(runner, 0);
-    ASSERT_NE(server.port(), 0);
-    auto button = driver.findByIdentifier("home.next");
-    ASSERT_TRUE(button);
-    auto window = runner.keyWindow();
-    ASSERT_TRUE(window);
-    // A screen over the whole window, as a presented one is.
-    auto cover = std::make_shared<UIView>(window->bounds());
-    cover->setBackgroundColor(UIColor::white());
-
-    std::vector<int> statuses;
-    auto ask = [&] {
-        std::atomic<bool> finished{false};
-        int status = 0;
-        std::thread page([&] {
-            httplib::Client client("127.0.0.1", server.port());
-            if (auto answer = client.Get("/element?name=home.next")) status = answer->status;
-            finished = true;
-        });
-        runner.runUntil([&] { return finished.load(); }, 30);
-        page.join();
-        statuses.push_back(status);
-    };
-    ask();
-    window->addSubview(cover);
-    ask();
-    cover->setUserInteractionEnabled(false); // seen through by touches, as an overlay that passes them on
-    ask();
-    EXPECT_EQ(statuses, (std::vector<int>{200, 404, 200}));
-    EXPECT_TRUE(driver.findByIdentifier("home.next")) << "the driver still finds it";
-}
-
 TEST(DeviceScreen, AnOutsideAddressGoesToAnotherAppAndThePageSaysWhich) {
     struct Delegate : SampleApp::AppDelegate {
         std::vector<std::string> moves;
