@@ -43,8 +43,8 @@ set(ZAVE_LINKS_MivellAppSetup MivellAnalytics MivellRemoteContents MivellCommon 
 set(ZAVE_LINKS_MivellRemoteConfiguration MivellAppSetup MivellAugurel MivellCommon ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_MivellForceUpdater MivellAnalytics MivellAppSetup MivellCommon ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_MivellReview MivellForceUpdater MivellCommon ${ZAVE_LIBRARIES})
-set(ZAVE_LINKS_MivellLaunch MivellAnalytics MivellAugurel MivellRemoteContents MivellSecretMenu MivellCommon
-    ${ZAVE_LIBRARIES})
+set(ZAVE_LINKS_MivellLaunch MivellAnalytics MivellAugurel MivellMigration MivellRemoteContents MivellSecretMenu
+    MivellCommon ${ZAVE_LIBRARIES})
 set(ZAVE_LINKS_MivellManager MivellAnalytics MivellAppSetup MivellAugurel MivellCustomerSupport MivellForceUpdater
     MivellLegal MivellMarketing MivellMigration MivellRemoteConfiguration MivellRemoteContents MivellReview
     MivellSecretMenu MivellUserNotification MivellLaunch MivellCommon ${ZAVE_LIBRARIES})

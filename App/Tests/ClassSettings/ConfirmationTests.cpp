@@ -3,6 +3,7 @@
 #include "App/Tests/ClassSettings/ClassSettingsSupport.hpp"
 #include "App/UI/ClassSettings/ClassSettingsRoutes.hpp"
 #include "App/UI/ClassSettings/CustomizeSettings/CustomizeSettingsVC.hpp"
+#include "App/UI/ClassSettings/CustomizeSettings/CustomizeSettingsView.hpp"
 #include "App/UI/ClassSettings/FakeLoader/FakeLoaderView.hpp"
 #include "Platform/UIKit/UIView.hpp"
 
@@ -215,7 +216,12 @@ TEST_F(Confirmations, LookAsDrawn) {
     launch(state);
     openConfirmation(SettingsType::classSettings, Models::DifficultyType::normal, Models::ClassDuration::m30);
     expectPicture("ClassSettingsConfirmation.png");
+    auto sheet = std::dynamic_pointer_cast<ClassSettings::CustomizeSettingsVC>(top()->presentingViewController());
+    ASSERT_TRUE(sheet);
     ASSERT_TRUE(driver.tap("classSettingsConfirmation.updateClass"));
+    // The answer reaches the sheet underneath through the store's queue: its
+    // length row shows the class's new 30' once the state has it.
+    ASSERT_TRUE(waitFor([&] { return sheet->modellableView()->durationPicker->model()->selectedIndex == 1; }));
     expectPicture("ClassSettingsConfirmationLoading.png");
 }
 
