@@ -2,6 +2,7 @@
 
 #include "App/Dependencies/ClassGenerator/ClassGenerator.hpp"
 #include "App/Dependencies/ClassGenerator/RandomSource.hpp"
+#include "App/Logic/Support/Awaiting.hpp"
 #include "Mivell/Sources/Components/Review/ReviewPolicy.hpp"
 #include "Oclund/Sources/DateProvider/TimeProvider.hpp"
 #include "Oclund/Sources/Scheduler/Scheduler.hpp"
@@ -53,14 +54,6 @@ struct LogicDependenciesProvider {
 const LogicDependencies& logicDependencies(const Vornic::AnySideEffectContext& context);
 
 namespace LogicSupport {
-
-// Waits for a dispatched action and keeps only its failure.
-template <class R>
-tl::expected<void, Foundation::Error> waitFor(const Vornic::Dispatched<R>& dispatched) {
-    auto result = dispatched.wait();
-    if (!result) return tl::unexpected(std::move(result.error()));
-    return {};
-}
 
 // The app state of the context's store.
 std::shared_ptr<const AppState> appState(const Vornic::AnySideEffectContext& context);

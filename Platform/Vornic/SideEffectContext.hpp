@@ -149,6 +149,23 @@ struct SideEffect : ReturningSideEffect<R> {
     }
 };
 
+// The outcome of a dispatch whose work is `work`: pending until the promise
+// settles, then its value (nothing for void) or its error.
+template <class R>
+DispatchOutcome pendingOutcome(Promises::Promise<R> work) {
+    return std::any(PendingOutcome{[work](std::function<void(DispatchOutcome)> done) {
+        work.forwardResult([done = std::move(done)](typename Promises::Promise<R>::Result result) {
+            if (!result) {
+                done(tl::unexpected(std::move(result.error())));
+            } else if constexpr (std::is_void_v<R>) {
+                done(std::any());
+            } else {
+                done(std::any(std::move(*result)));
+            }
+        });
+    }});
+}
+
 // How a side effect waits for other work (a dispatch it makes, a request, a
 // timer): it does not block its pool thread for the wait. It is an
 // AsyncSideEffect, whose body starts the work and returns the work's promise at
@@ -165,18 +182,7 @@ struct AsyncSideEffect : AnySideEffect {
     virtual Promises::Promise<R> sideEffect(const SideEffectContext<S, D>& context) const = 0;
 
     DispatchOutcome anySideEffect(const AnySideEffectContext& context) const final {
-        Promises::Promise<R> work = sideEffect(SideEffectContext<S, D>(context));
-        return std::any(PendingOutcome{[work](std::function<void(DispatchOutcome)> done) {
-            work.forwardResult([done = std::move(done)](typename Promises::Promise<R>::Result result) {
-                if (!result) {
-                    done(tl::unexpected(std::move(result.error())));
-                } else if constexpr (std::is_void_v<R>) {
-                    done(std::any());
-                } else {
-                    done(std::any(std::move(*result)));
-                }
-            });
-        }});
+        return pendingOutcome(sideEffect(SideEffectContext<S, D>(context)));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "App/UI/LegalUpdate/LegalUpdateView.hpp"
 
 #include "App/Resources/Localizable.hpp"
+#include "App/Shared/Components/LoadingSwap.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
@@ -116,17 +117,9 @@ void LegalUpdateView::update(const std::optional<LegalUpdateVM>& oldModel) {
         Components::muliRegular(14), acceptanceColor(), vm->pnURL, vm->tosURL));
     tosDescriptionLabel->setAlpha(vm->isTosUpdate ? 1 : 0);
 
-    const bool loading = vm->isLoading;
-    auto button = continueButton;
-    auto spinner = loadingSpinner;
-    auto apply = [button, spinner, loading] {
-        button->setAlpha(loading ? 0 : 1);
-        spinner->setAlpha(loading ? 1 : 0);
-    };
-    if (oldModel && oldModel->isLoading != loading) UIKit::UIView::animate(0.3, apply);
-    else apply();
-    if ((!oldModel && loading) || (oldModel && !oldModel->isLoading && loading)) loadingSpinner->play();
-    if ((!oldModel && !loading) || (oldModel && oldModel->isLoading && !loading)) loadingSpinner->stop();
+    Components::showSpinnerWhileLoading(continueButton, loadingSpinner,
+                                        oldModel ? std::optional<bool>(oldModel->isLoading) : std::nullopt,
+                                        vm->isLoading);
     setNeedsLayout();
 }
 

@@ -4,6 +4,7 @@
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
+#include "App/UI/Shared/ChatCells/CoachList.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
@@ -95,21 +96,8 @@ void OnboardingPickCoachView::layoutSubviews() {
     subtitle_->setFrame({26, title_->frame().maxY() + 11, subtitleWidth, subtitleSize.height});
     const UIKit::CGFloat top = subtitle_->frame().maxY() + 13;
     scrollView_->setFrame({0, top, size.width, std::max<UIKit::CGFloat>(0, actionButton_->frame().origin.y - 13 - top)});
-    UIKit::CGFloat y = 0, total = 0;
-    const auto place = [&](const std::shared_ptr<OnboardingPickCoachCell>& cell) {
-        const auto fitting = cell->sizeThatFits({size.width, 1e6});
-        cell->setFrame({0, y, size.width, fitting.height});
-        y += fitting.height;
-        total += fitting.height;
-    };
-    place(firstCoachCell_);
-    firstSeparator_->setFrame({27, y, size.width - 27, 1.5});
-    y += 1.5;
-    place(secondCoachCell_);
-    secondSeparator_->setFrame({27, y, size.width - 27, 1.5});
-    y += 1.5;
-    place(thirdCoachCell_);
-    scrollView_->setContentSize({size.width, total + 3});
+    CoachList{{firstCoachCell_, secondCoachCell_, thirdCoachCell_}, {firstSeparator_, secondSeparator_}}.layout(
+        *scrollView_, size.width);
     if (const auto& vm = model()) styleContinueButton(*actionButton_, !vm->chosenCoach.has_value());
 }
 

@@ -3,6 +3,7 @@
 #include "App/Logic/Onboarding/OnboardingLogic.hpp"
 #include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/DateHelpers.hpp"
+#include "App/Shared/Components/LoadingSwap.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Onboarding/OnboardingRoutes.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
@@ -159,17 +160,9 @@ void OnboardingView::update(const std::optional<OnboardingVM>& oldModel) {
     const auto& vm = model();
     if (!vm) return;
     styleTerms(*vm);
-    const bool loading = vm->isLoading;
-    if ((!oldModel && loading) || (oldModel && !oldModel->isLoading && loading)) loadingSpinner_->play();
-    if ((!oldModel && !loading) || (oldModel && oldModel->isLoading && !loading)) loadingSpinner_->stop();
-    auto button = actionButton_;
-    auto spinner = loadingSpinner_;
-    auto apply = [button, spinner, loading] {
-        button->setAlpha(loading ? 0 : 1);
-        spinner->setAlpha(loading ? 1 : 0);
-    };
-    if (oldModel && oldModel->isLoading != loading) UIKit::UIView::animate(0.3, apply);
-    else apply();
+    Components::showSpinnerWhileLoading(actionButton_, loadingSpinner_,
+                                        oldModel ? std::optional<bool>(oldModel->isLoading) : std::nullopt,
+                                        vm->isLoading);
     setNeedsLayout();
 }
 

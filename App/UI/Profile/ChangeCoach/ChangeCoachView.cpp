@@ -8,6 +8,7 @@
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
 #include "App/UI/Profile/ProfileStyles.hpp"
+#include "App/UI/Shared/ChatCells/CoachList.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 #include "App/UI/Shared/Styles/ScreenStyles.hpp"
 
@@ -121,20 +122,7 @@ void ChangeCoachView::layoutSubviews() {
                             close.height});
     const CGFloat top = subtitle_->frame().maxY() + 13;
     scrollView_->setFrame({0, top, size.width, std::max<CGFloat>(0, actionButton_->frame().origin.y - 13 - top)});
-    CGFloat y = 0, cells = 0;
-    const auto place = [&](const std::shared_ptr<Onboarding::OnboardingPickCoachCell>& cell) {
-        const CGFloat height = cell->sizeThatFits({size.width, 1e6}).height;
-        cell->setFrame({0, y, size.width, height});
-        y += height;
-        cells += height;
-    };
-    place(firstCoachCell_);
-    firstSeparator_->setFrame({27, y, size.width - 27, 1.5});
-    y += 1.5;
-    place(secondCoachCell_);
-    secondSeparator_->setFrame({27, y, size.width - 27, 1.5});
-    y += 1.5;
-    place(thirdCoachCell_);
-    scrollView_->setContentSize({size.width, cells + 3});
+    Onboarding::CoachList{{firstCoachCell_, secondCoachCell_, thirdCoachCell_}, {firstSeparator_, secondSeparator_}}
+        .layout(*scrollView_, size.width);
     if (const auto& vm = model()) styleActionButton(vm->isCurrentSelected());
 }

@@ -31,18 +31,7 @@ struct MivellAsyncSideEffect : Vornic::AnySideEffect {
     virtual Promises::Promise<R> sideEffect(const MivellSideEffectContext& context) const = 0;
 
     Vornic::DispatchOutcome anySideEffect(const Vornic::AnySideEffectContext& context) const final {
-        Promises::Promise<R> work = sideEffect(MivellSideEffectContext::bridging(context));
-        return std::any(Vornic::PendingOutcome{[work](std::function<void(Vornic::DispatchOutcome)> done) {
-            work.forwardResult([done = std::move(done)](typename Promises::Promise<R>::Result result) {
-                if (!result) {
-                    done(tl::unexpected(std::move(result.error())));
-                } else if constexpr (std::is_void_v<R>) {
-                    done(std::any());
-                } else {
-                    done(std::any(std::move(*result)));
-                }
-            });
-        }});
+        return Vornic::pendingOutcome(sideEffect(MivellSideEffectContext::bridging(context)));
     }
 };
 
