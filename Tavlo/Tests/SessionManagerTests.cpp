@@ -122,6 +122,40 @@ TEST(SessionManager, ReportsASessionLeftOpenByAnEarlierRun) {
     }
 }
 
+// A stored value that is not a readable session is no open session: nothing
+// is reported for it, and the session opened at start takes its place.
+TEST(SessionManager, AnUnreadableStoredSessionIsNoOpenSession) {
+    auto text = [](const std::string& s) {
+        return Foundation::PropertyListValue(Foundation::Data(std::vector<std::uint8_t>(s.begin(), s.end())));
+    };
+    auto record = [&](const std::string& startDate) {
+        return text(R"({"id":"6F9619FF-8B86-D011-B42D-00CF4FC964FF",)" + startDate +
+                    R"("session_data":{},"is_crashed":false,"duration":0})");
+    };
+    struct Case {
+        const char* name;
+        Foundation::PropertyListValue stored;
+        bool readable;
+    };
+    for (const auto& c : std::initializer_list<Case>{{"a whole record (reported crashed)", record(R"("start_date":5,)"), true},
+                                                     {"a text, not data", Foundation::PropertyListValue("{}"), false},
+                                                     {"data that is not JSON", text("not json"), false},
+                                                     {"no start date", record(""), false},
+                                                     {"a start date of the wrong type", record(R"("start_date":"5",)"), false}}) {
+        Fixture f;
+        f.kv->set(9.0, SessionManagerImpl::lastCounterKVKey);
+        f.kv->unsafeSet(c.stored, SessionManagerImpl::lastSessionKVKey);
+        f.start();
+        ASSERT_EQ(f.events->sessions.size(), c.readable ? 2u : 1u) << c.name;
+        if (c.readable) {
+            EXPECT_EQ(f.end(0).duration, 9.0) << c.name;
+        }
+        const auto& opened = f.startEvent(f.events->sessions.size() - 1);
+        EXPECT_EQ(f.stored(SessionManagerImpl::lastSessionKVKey)->id, opened.id) << c.name;
+        EXPECT_EQ(f.counter(), 0.0) << c.name;
+    }
+}
+
 TEST(SessionManager, StartSignalEndsAnOpenSessionFirst) {
     Fixture f;
     f.start();
