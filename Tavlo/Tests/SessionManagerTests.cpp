@@ -13,8 +13,32 @@ using Mornel::JSONValue;
 using namespace Tavlo::Tavlo;
 
 namespace {
+// Runs everything on a test scheduler and counts the runs of repeating work.
+class CountingScheduler final : public Oclund::Scheduler {
+public:
+    explicit CountingScheduler(std::shared_ptr<Oclund::TestScheduler> inner) : inner_(std::move(inner)) {}
+    int repeatedRuns = 0;
+
+    Oclund::DispatchTime now() override { return inner_->now(); }
+    void schedule(Oclund::Action action) override { inner_->schedule(std::move(action)); }
+    void schedule(Oclund::DispatchTimeInterval after, Oclund::Action action) override {
+        inner_->schedule(after, std::move(action));
+    }
+    Oclund::CancelOperation schedule(Oclund::DispatchTimeInterval after, Oclund::DispatchTimeInterval interval,
+                                     Oclund::RepeatingAction action) override {
+        return inner_->schedule(after, interval, [this, action = std::move(action)](const Oclund::CancelOperation& cancel) {
+            ++repeatedRuns;
+            action(cancel);
+        });
+    }
+
+private:
+    std::shared_ptr<Oclund::TestScheduler> inner_;
+};
+
 struct Fixture {
     std::shared_ptr<Oclund::TestScheduler> scheduler = std::make_shared<Oclund::TestScheduler>();
+    std::shared_ptr<CountingScheduler> counting = std::make_shared<CountingScheduler>(scheduler);
     std::shared_ptr<Stovra::KVStorage> kv = TavloTesting::freshKVStorage();
     std::shared_ptr<TavloTesting::RecordingEventManager> events = std::make_shared<TavloTesting::RecordingEventManager>();
     std::shared_ptr<std::atomic<bool>> background = std::make_shared<std::atomic<bool>>(false);
@@ -36,7 +60,7 @@ struct Fixture {
         listener.disableAutomaticSession = !automatic;
         auto flag = background;
         auto now = clock;
-        manager->start({Tavlo::BackgroundChecker{[flag] { return flag->load(); }}, events, false, kv, scheduler,
+        manager->start({Tavlo::BackgroundChecker{[flag] { return flag->load(); }}, events, false, kv, counting,
                         Oclund::TimeProvider::make([now] { return Foundation::Date::timeIntervalSinceReferenceDate(*now); },
                                                    [] { return Foundation::Calendar::current(); }),
                         [] { return Foundation::UUID(); }, listener, sessionCounter});
@@ -222,8 +246,12 @@ TEST(SessionManager, OneTimerRunsAfterAStartSignalInTheBackground) {
     f.manual.triggerSessionStart();
     auto session = *f.stored(SessionManagerImpl::lastSessionKVKey);
     f.tick(2);
+    EXPECT_EQ(f.counting->repeatedRuns, 2) << "one tick a second";
     EXPECT_EQ(f.counter(), 2.0);
     EXPECT_EQ(f.stored(SessionManagerImpl::lastSessionKVKey)->id, session.id);
+    f.manual.triggerSessionEnd();
+    f.tick(3);
+    EXPECT_EQ(f.counting->repeatedRuns, 2) << "no timer after the end";
 }
 
 // A run that dies leaves the seconds of its last tick in the counter file,
