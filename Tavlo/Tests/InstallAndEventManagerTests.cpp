@@ -127,6 +127,37 @@ TEST(InstallManager, MigratesAnEarlierKeychainArchiveHoldingANumberAndAFlag) {
     }
 }
 
+// A version reported before this manager kept records is read from the
+// earlier user information, and only when no record holds one.
+TEST(InstallManager, TheEarlierUserInformationsVersionIsTheLastResort) {
+    using Foundation::ArchivedValue;
+    struct Case {
+        const char* name;
+        std::optional<std::string> recorded;  // the user defaults' record's version
+        std::string current;
+        std::optional<std::string> reportedOld;  // none: no event
+    };
+    for (const auto& c : std::vector<Case>{{"the same version: a relaunch", std::nullopt, "1.0", std::nullopt},
+                                           {"another version: an update from it", std::nullopt, "1.1", "1.0"},
+                                           {"a record's version comes first", "0.8", "1.0", "0.8"}}) {
+        TestSupport::TemporarySandbox sandbox([] { Foundation::UserDefaults::resetShared(); });
+        InstallFixture f;
+        f.readFromStorage();
+        f.secrets->set(Foundation::Data(Foundation::KeyedArchiver::archivedData(
+                           ArchivedValue::dictionary({{"app_version", ArchivedValue::string("1.0")}}))),
+                       Tavlo::legacyUserInfoKey);
+        if (c.recorded) f.kv->set(InstallManagerImpl::StoredInformations{1, false, c.recorded, "8"}, InstallManagerImpl::kvStorageKey,
+                                  Foundation::JSONEncoder());
+        f.start(c.current, "10");
+        if (!c.reportedOld) {
+            EXPECT_TRUE(f.events->installs.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(f.events->installs.size(), 1u) << c.name;
+        EXPECT_EQ(f.events->installs[0].oldAppVersion, c.reportedOld) << c.name;
+    }
+}
+
 TEST(InstallManagerDeathTest, UseBeforeStartStops) {
     ZAVE_EXPECT_FATAL(InstallManagerImpl().firstInstallTimestamp(), "Call start before using the InstallManager");
 }

@@ -13,8 +13,32 @@ using Mornel::JSONValue;
 using namespace Tavlo::Tavlo;
 
 namespace {
+// Runs everything on a test scheduler and counts the runs of repeating work.
+class CountingScheduler final : public Oclund::Scheduler {
+public:
+    explicit CountingScheduler(std::shared_ptr<Oclund::TestScheduler> inner) : inner_(std::move(inner)) {}
+    int repeatedRuns = 0;
+
+    Oclund::DispatchTime now() override { return inner_->now(); }
+    void schedule(Oclund::Action action) override { inner_->schedule(std::move(action)); }
+    void schedule(Oclund::DispatchTimeInterval after, Oclund::Action action) override {
+        inner_->schedule(after, std::move(action));
+    }
+    Oclund::CancelOperation schedule(Oclund::DispatchTimeInterval after, Oclund::DispatchTimeInterval interval,
+                                     Oclund::RepeatingAction action) override {
+        return inner_->schedule(after, interval, [this, action = std::move(action)](const Oclund::CancelOperation& cancel) {
+            ++repeatedRuns;
+            action(cancel);
+        });
+    }
+
+private:
+    std::shared_ptr<Oclund::TestScheduler> inner_;
+};
+
 struct Fixture {
     std::shared_ptr<Oclund::TestScheduler> scheduler = std::make_shared<Oclund::TestScheduler>();
+    std::shared_ptr<CountingScheduler> counting = std::make_shared<CountingScheduler>(scheduler);
     std::shared_ptr<Stovra::KVStorage> kv = TavloTesting::freshKVStorage();
     std::shared_ptr<TavloTesting::RecordingEventManager> events = std::make_shared<TavloTesting::RecordingEventManager>();
     std::shared_ptr<std::atomic<bool>> background = std::make_shared<std::atomic<bool>>(false);
@@ -36,7 +60,7 @@ struct Fixture {
         listener.disableAutomaticSession = !automatic;
         auto flag = background;
         auto now = clock;
-        manager->start({Tavlo::BackgroundChecker{[flag] { return flag->load(); }}, events, false, kv, scheduler,
+        manager->start({Tavlo::BackgroundChecker{[flag] { return flag->load(); }}, events, false, kv, counting,
                         Oclund::TimeProvider::make([now] { return Foundation::Date::timeIntervalSinceReferenceDate(*now); },
                                                    [] { return Foundation::Calendar::current(); }),
                         [] { return Foundation::UUID(); }, listener, sessionCounter});
@@ -122,6 +146,40 @@ TEST(SessionManager, ReportsASessionLeftOpenByAnEarlierRun) {
     }
 }
 
+// A stored value that is not a readable session is no open session: nothing
+// is reported for it, and the session opened at start takes its place.
+TEST(SessionManager, AnUnreadableStoredSessionIsNoOpenSession) {
+    auto text = [](const std::string& s) {
+        return Foundation::PropertyListValue(Foundation::Data(std::vector<std::uint8_t>(s.begin(), s.end())));
+    };
+    auto record = [&](const std::string& startDate) {
+        return text(R"({"id":"6F9619FF-8B86-D011-B42D-00CF4FC964FF",)" + startDate +
+                    R"("session_data":{},"is_crashed":false,"duration":0})");
+    };
+    struct Case {
+        const char* name;
+        Foundation::PropertyListValue stored;
+        bool readable;
+    };
+    for (const auto& c : std::initializer_list<Case>{{"a whole record (reported crashed)", record(R"("start_date":5,)"), true},
+                                                     {"a text, not data", Foundation::PropertyListValue("{}"), false},
+                                                     {"data that is not JSON", text("not json"), false},
+                                                     {"no start date", record(""), false},
+                                                     {"a start date of the wrong type", record(R"("start_date":"5",)"), false}}) {
+        Fixture f;
+        f.kv->set(9.0, SessionManagerImpl::lastCounterKVKey);
+        f.kv->unsafeSet(c.stored, SessionManagerImpl::lastSessionKVKey);
+        f.start();
+        ASSERT_EQ(f.events->sessions.size(), c.readable ? 2u : 1u) << c.name;
+        if (c.readable) {
+            EXPECT_EQ(f.end(0).duration, 9.0) << c.name;
+        }
+        const auto& opened = f.startEvent(f.events->sessions.size() - 1);
+        EXPECT_EQ(f.stored(SessionManagerImpl::lastSessionKVKey)->id, opened.id) << c.name;
+        EXPECT_EQ(f.counter(), 0.0) << c.name;
+    }
+}
+
 TEST(SessionManager, StartSignalEndsAnOpenSessionFirst) {
     Fixture f;
     f.start();
@@ -188,8 +246,12 @@ TEST(SessionManager, OneTimerRunsAfterAStartSignalInTheBackground) {
     f.manual.triggerSessionStart();
     auto session = *f.stored(SessionManagerImpl::lastSessionKVKey);
     f.tick(2);
+    EXPECT_EQ(f.counting->repeatedRuns, 2) << "one tick a second";
     EXPECT_EQ(f.counter(), 2.0);
     EXPECT_EQ(f.stored(SessionManagerImpl::lastSessionKVKey)->id, session.id);
+    f.manual.triggerSessionEnd();
+    f.tick(3);
+    EXPECT_EQ(f.counting->repeatedRuns, 2) << "no timer after the end";
 }
 
 // A run that dies leaves the seconds of its last tick in the counter file,
