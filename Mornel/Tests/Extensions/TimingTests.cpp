@@ -15,7 +15,6 @@ struct SteppedClock {
     using period = std::milli;
     using duration = std::chrono::duration<rep, period>;
     using time_point = std::chrono::time_point<SteppedClock>;
-    static constexpr bool is_steady = true;
 
     static inline time_point current{};
     static time_point now() { return current; }
