@@ -5,23 +5,27 @@
 #include "Oclund/Sources/Scheduler/UnimplementedScheduler.hpp"
 #include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Foundation/Operations/BlockOperation.hpp"
-#include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
+#include <optional>
+#include <vector>
 
 using namespace Oclund;
 using Dispatch::DispatchQueue;
 
 namespace {
 
-void settle(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+// Puts the main queue on the manual clock for one test: its delayed work and
+// timers run only as the test advances the clock.
+struct ManualMainClock {
+    ManualMainClock() { Dispatch::MainClock::useManualTime(); }
+    ~ManualMainClock() { Dispatch::MainClock::useRealTime(); }
+};
 
 } // namespace
 
@@ -37,62 +41,67 @@ TEST(DispatchQueueScheduler, RunsWorkOnItsQueueAfterTheDelay) {
     EXPECT_LE(before, reported);
     EXPECT_LE(reported, after);
 
-    std::atomic<bool> onQueue{false};
-    std::atomic<bool> afterOnQueue{false};
-    std::atomic<std::uint64_t> ranAt{0};
-    scheduler->schedule([&] { onQueue = DispatchQueue::currentSpecific(key) == 1; });
-    DispatchTime start = DispatchTime::now();
-    scheduler->schedule(DispatchTimeInterval::milliseconds(30), [&] {
-        afterOnQueue = DispatchQueue::currentSpecific(key) == 1;
-        ranAt = DispatchTime::now().uptimeNanoseconds;
-    });
-    ASSERT_TRUE(TestSupport::eventually([&] { return ranAt.load() != 0; }));
-    EXPECT_TRUE(onQueue);
-    EXPECT_TRUE(afterOnQueue);
-    EXPECT_GE(ranAt.load(), (start + DispatchTimeInterval::milliseconds(30)).uptimeNanoseconds);
+    std::optional<int> seenOnQueue;
+    scheduler->schedule([&] { seenOnQueue = DispatchQueue::currentSpecific(key); });
+    queue.sync([] {}); // the serial queue has run what came before
+    EXPECT_EQ(seenOnQueue, 1);
+
+    // After the delay, and not before, on the main queue's manual clock.
+    ManualMainClock manual;
+    DispatchQueueScheduler main(DispatchQueue::main());
+    const DispatchTime start = main.now();
+    std::optional<DispatchTime> ranAt;
+    main.schedule(DispatchTimeInterval::milliseconds(30), [&] { ranAt = DispatchTime::now(); });
+    Dispatch::MainClock::advance(DispatchTimeInterval::milliseconds(29));
+    EXPECT_FALSE(ranAt);
+    Dispatch::MainClock::advance(DispatchTimeInterval::milliseconds(1));
+    EXPECT_EQ(ranAt, start + DispatchTimeInterval::milliseconds(30));
 }
 
 TEST(DispatchQueueScheduler, RepeatCancelledFromInsideItsHandlerNeverRunsAgain) {
-    DispatchQueue queue("repeat", Dispatch::DispatchQoS::default_, DispatchQueue::Attributes::concurrent);
-    std::atomic<int> runs{0};
-    std::atomic<bool> stopped{false};
-    CancelOperation cancel = schedule(queue, DispatchTimeInterval::nanoseconds(0), DispatchTimeInterval::milliseconds(2),
-                                      [&](const CancelOperation& stop) {
+    ManualMainClock manual;
+    int runs = 0;
+    CancelOperation cancel = schedule(DispatchQueue::main(), DispatchTimeInterval::nanoseconds(0),
+                                      DispatchTimeInterval::milliseconds(2), [&](const CancelOperation& stop) {
                                           ++runs;
                                           stop();
                                           stop(); // twice is harmless
-                                          stopped = true;
                                       });
-    ASSERT_TRUE(TestSupport::eventually([&] { return stopped.load(); }));
-    settle(0.05); // many intervals
+    Dispatch::MainClock::advance(DispatchTimeInterval::milliseconds(50)); // many intervals
     EXPECT_EQ(runs, 1);
     cancel(); // and from outside afterwards too
-    settle(0.01);
+    Dispatch::MainClock::advance(DispatchTimeInterval::milliseconds(10));
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Dispatch::MainClock::pendingCount(), 0u);
 }
 
 TEST(DispatchQueueScheduler, DroppedCancelOperationLeavesTheTimerRunning) {
-    std::atomic<int> runs{0};
+    ManualMainClock manual;
+    const DispatchTime start = DispatchTime::now();
+    std::vector<DispatchTime> runs;
     {
-        DispatchQueue queue("dropped");
-        schedule(queue, DispatchTimeInterval::milliseconds(1), DispatchTimeInterval::milliseconds(1),
+        DispatchQueue queue = DispatchQueue::main();
+        schedule(queue, DispatchTimeInterval::milliseconds(3), DispatchTimeInterval::milliseconds(2),
                  [&](const CancelOperation& stop) {
-                     if (++runs == 5) stop();
+                     runs.push_back(DispatchTime::now());
+                     if (runs.size() == 5) stop();
                  });
         // Both the cancel operation and the queue handle go out of scope here.
     }
-    ASSERT_TRUE(TestSupport::eventually([&] { return runs.load() >= 5; }));
-    settle(0.02);
-    EXPECT_EQ(runs, 5);
+    Dispatch::MainClock::advance(DispatchTimeInterval::milliseconds(40));
+    // One delay after the call, then one run per interval, until the action stops it.
+    std::vector<DispatchTime> expected;
+    for (int i = 0; i < 5; ++i) expected.push_back(start + DispatchTimeInterval::milliseconds(3 + 2 * i));
+    EXPECT_EQ(runs, expected);
 }
 
 TEST(DispatchQueueScheduler, ZeroDelayRunsFirstBeforeTheFirstInterval) {
-    std::atomic<bool> ran{false};
-    DispatchTime start = DispatchTime::now();
-    CancelOperation cancel = schedule(DispatchQueue::main(), DispatchTimeInterval::nanoseconds(0), DispatchTimeInterval::seconds(30),
-                                      [&](const CancelOperation&) { ran = true; });
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return ran.load(); }));
-    EXPECT_LT(DispatchTime::now(), start + DispatchTimeInterval::seconds(30));
+    ManualMainClock manual;
+    bool ran = false;
+    CancelOperation cancel = schedule(DispatchQueue::main(), DispatchTimeInterval::nanoseconds(0),
+                                      DispatchTimeInterval::seconds(30), [&](const CancelOperation&) { ran = true; });
+    Dispatch::MainClock::advance(DispatchTimeInterval::nanoseconds(0));
+    EXPECT_TRUE(ran);
     cancel();
 }
 

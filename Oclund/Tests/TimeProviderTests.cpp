@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 using Foundation::Calendar;
 using Foundation::Date;
 using Oclund::TimeProvider;
@@ -13,12 +10,16 @@ using Oclund::TimeProvider;
 TEST(TimeProvider, LiveReadsTheClockAtEachCall) {
     const TimeProvider& live = TimeProvider::live();
     EXPECT_EQ(&live, &TimeProvider::live());
-    Date first = live.time();
-    EXPECT_NEAR(first.timeIntervalSince(Date::now()), 0.0, 1.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    double apart = live.time().timeIntervalSince(first);
-    EXPECT_GE(apart, 0.05);
-    EXPECT_LT(apart, 5.0);
+    // Each reading falls between the clock readings taken around it, so every
+    // call reads the clock anew (a value kept from an earlier call would fall
+    // before the later bracket).
+    for (int i = 0; i < 3; ++i) {
+        const Date before = Date::now();
+        const Date read = live.time();
+        const Date after = Date::now();
+        EXPECT_LE(before.timeIntervalSince1970(), read.timeIntervalSince1970());
+        EXPECT_LE(read.timeIntervalSince1970(), after.timeIntervalSince1970());
+    }
     EXPECT_EQ(live.calendar().timeZone(), Calendar::current().timeZone());
 }
 
