@@ -1,4 +1,4 @@
-#include "Mivell/Sources/Components/SecretMenu/SettingsTable/SettingsTableViewContainer.hpp"
+#include "Mivell/Sources/Common/Presentation/SettingsTable/SettingsTableViewContainer.hpp"
 #include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIViewController.hpp"

@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Components/Legal/Consent/Cells/BasicCell.hpp"
 #include "Mivell/Sources/Components/Legal/Consent/Cells/ExpandableCell.hpp"
-#include "Mivell/Sources/Components/SecretMenu/SettingsTable/SettingsTableViewContainer.hpp"
+#include "Mivell/Sources/Common/Presentation/SettingsTable/SettingsTableViewContainer.hpp"
 
 namespace Mivell {
 
