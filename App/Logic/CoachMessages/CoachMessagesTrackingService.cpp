@@ -1,6 +1,7 @@
 #include "App/Logic/CoachMessages/CoachMessagesTrackingService.hpp"
 
 #include "Mornel/Sources/JSON/JSONValue.hpp"
+#include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
 #include <memory>
 
@@ -13,13 +14,7 @@ void CoachMessagesTrackingService::trackUserAction(const std::string& name, cons
     auto eventName = CoachMessageLogic::observedEventNameFromString(name);
     if (!eventName) return;
     auto decoded = eventData(data);
-    if (!decoded) {
-        if (debugEvents && debugEvents->track)
-            debugEvents->track(Mivell::DebugEventsManager::Severity::error, "Invalid decoding", "CoachMessages",
-                               decoded.error().domain(), std::to_string(decoded.error().code()), name,
-                               decoded.error().localizedDescription(), data, __FILE__, __func__, __LINE__);
-        return;
-    }
+    if (!decoded) Runtime::fatalErrorWithLocation("Invalid decoding");
     if (!dispatch) return;
     dispatch(std::make_shared<const CoachMessageLogic::TriggerEvent>(*eventName, std::move(*decoded), clock.time()));
 }

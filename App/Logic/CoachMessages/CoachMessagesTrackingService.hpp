@@ -1,7 +1,6 @@
 #pragma once
 
 #include "App/Logic/CoachMessages/CoachMessageLogic.hpp"
-#include "Mivell/Sources/Common/Utilities/DebugEventsManager.hpp"
 #include "Mivell/Sources/Components/Analytics/CustomTrackingService.hpp"
 #include "Oclund/Sources/DateProvider/TimeProvider.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
@@ -17,13 +16,12 @@ public:
     // Dispatches an action into the store; the outcome is not awaited.
     using Dispatch = std::function<void(Vornic::DispatchablePtr)>;
 
-    CoachMessagesTrackingService(Dispatch dispatch, Oclund::TimeProvider clock = Oclund::TimeProvider::live(),
-                                 std::optional<Mivell::DebugEventsManager> debugEvents = std::nullopt)
-        : dispatch(std::move(dispatch)), clock(std::move(clock)), debugEvents(std::move(debugEvents)) {}
+    explicit CoachMessagesTrackingService(Dispatch dispatch, Oclund::TimeProvider clock = Oclund::TimeProvider::live())
+        : dispatch(std::move(dispatch)), clock(std::move(clock)) {}
 
-    // One of the coach's events becomes a trigger with the present time. An
-    // event whose parameters do not read as event data is dropped and
-    // reported as a debug event.
+    // One of the coach's events becomes a trigger with the present time. The
+    // parameters are written by the app's own tracking tasks from event data,
+    // so parameters that do not read back as event data stop the program.
     void trackUserAction(const std::string& name, const Tavlo::TavloDictionary& data) override;
     void trackLog(const std::string&, Tavlo::Tavlo::Severity, const Tavlo::TavloDictionary&) override {}
     void trackDebugEvent(const Tavlo::DebugEventReport&) override {}
@@ -35,5 +33,4 @@ public:
 
     Dispatch dispatch;
     Oclund::TimeProvider clock;
-    std::optional<Mivell::DebugEventsManager> debugEvents;
 };

@@ -384,19 +384,12 @@ TEST(CoachMessageLogic, AStaleDismissalLeavesANewerMessage) {
 
 TEST(CoachMessagesTrackingService, ReadsTheCoachsEventsBack) {
     std::vector<std::shared_ptr<const CoachMessageLogic::TriggerEvent>> triggers;
-    std::vector<std::string> debugEvents;
     ManualClock clock(at(14));
-    Mivell::DebugEventsManager debug;
-    debug.track = [&](Mivell::DebugEventsManager::Severity, const std::string& message, const std::string&,
-                      const std::optional<std::string>&, const std::optional<std::string>&,
-                      const std::optional<std::string>& type, const std::optional<std::string>&,
-                      const Tavlo::TavloDictionary&, const std::string&, const std::string&,
-                      std::uint64_t) { debugEvents.push_back(message + " " + type.value_or("")); };
     CoachMessagesTrackingService service(
         [&](Vornic::DispatchablePtr action) {
             triggers.push_back(std::dynamic_pointer_cast<const CoachMessageLogic::TriggerEvent>(action));
         },
-        clock.provider(), debug);
+        clock.provider());
 
     service.trackUserAction("class_completed", {{"class_type", "free"},
                                                 {"focus_id", "calm"},
@@ -426,11 +419,12 @@ TEST(CoachMessagesTrackingService, ReadsTheCoachsEventsBack) {
     service.updateUserInfo({{"class_type", "free"}});
     EXPECT_EQ(triggers.size(), 2u);
 
-    // A malformed event is dropped and reported; the program goes on.
-    service.trackUserAction("course_started", {{"course_level", "two"}});
-    service.trackUserAction("class_quit", {{"class_type", "weekly"}});
+    // The app's own tasks write these parameters: one that does not read
+    // back is a programming error and stops the program.
+    EXPECT_DEATH(service.trackUserAction("course_started", {{"course_level", "two"}}),
+                 "Invalid decoding. File: App/Logic/CoachMessages/CoachMessagesTrackingService. Line: ");
+    EXPECT_DEATH(service.trackUserAction("class_quit", {{"class_type", "weekly"}}), "Invalid decoding. File: ");
     EXPECT_EQ(triggers.size(), 2u);
-    EXPECT_EQ(debugEvents, (std::vector<std::string>{"Invalid decoding course_started", "Invalid decoding class_quit"}));
 }
 
 TEST(CoachMessagesTrackingService, TrackingParametersReadBackWhole) {
