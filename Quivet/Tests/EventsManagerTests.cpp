@@ -309,7 +309,7 @@ TEST(EventsManager, AddsWaitingOnTheQueueAreWrittenTogether) {
 
 TEST(EventsManager, AppendsToAFullQueueLeaveAtMostHalfAsManyMoreInTheFileAndNobodyReadsThem) {
     Fixture f;
-    f.maximum = 4;  // two older events may stay in the file
+    f.maximum = 4; // two older events may stay in the file
     Events full;
     for (int i = 0; i < 4; ++i) full.push_back(stored(i));
     f.setFile(full);
@@ -342,7 +342,8 @@ TEST(EventsManager, AppendsToAFullQueueLeaveAtMostHalfAsManyMoreInTheFileAndNobo
         EXPECT_EQ(document(), *Foundation::JSONEncoder().encodeToString(after)) << "after adding " << added;
     }
     std::size_t tooBig = 0;
-    for (const auto& [level, line] : log.lines()) tooBig += level == LogLevel::info && line == "DebugEvents queue too big: 3 elements.";
+    for (const auto& [level, line] : log.lines())
+        tooBig += level == LogLevel::info && line == "DebugEvents queue too big: 3 elements.";
     EXPECT_EQ(tooBig, 4u);
 
     // The two oldest in the file count as dropped: the upload and what it
@@ -365,7 +366,7 @@ TEST(EventsManager, AQueueFileCutShortKeepsItsWholeEvents) {
     struct Case {
         const char* name;
         std::string content;
-        std::vector<double> kept;  // before the added event 9
+        std::vector<double> kept; // before the added event 9
     };
     const std::vector<Case> cases{
         {"cut inside an event", two + ",{\"categories\":[\"sto", {1, 2}},

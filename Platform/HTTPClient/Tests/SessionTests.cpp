@@ -230,7 +230,12 @@ TEST_F(HTTPClientSessionTest, EveryHandlerGetsTheOutcomeOnItsQueue) {
 TEST_F(HTTPClientSessionTest, ARequestIsBuiltAtOnceByTheThreadThatStartsItAndAnswersLater) {
     auto client = session();
     Dispatch::DispatchQueue caller("test.caller");
-    struct Case { const char* name; std::shared_ptr<const URLRequestConvertible> convertible; bool builds; bool fromMain; };
+    struct Case {
+        const char* name;
+        std::shared_ptr<const URLRequestConvertible> convertible;
+        bool builds;
+        bool fromMain;
+    };
     struct Fixed : URLRequestConvertible {
         tl::expected<URLRequest, Foundation::Error> asURLRequest() const override { return get("/ok"); }
     };

@@ -98,7 +98,8 @@ std::size_t appendSlack(std::int64_t maximumPendingEvents) {
 // events beyond the maximum, which count as dropped.
 void dropSurplus(Events& events, std::int64_t maximumPendingEvents) {
     const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maximumPendingEvents, 1));
-    if (events.size() > limit) events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(events.size() - limit));
+    if (events.size() > limit)
+        events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(events.size() - limit));
 }
 
 // The text of each whole element of a JSON array whose end may be missing or
@@ -119,20 +120,23 @@ std::optional<std::vector<std::string_view>> wholeElements(std::string_view text
         for (; i < text.size(); ++i) {
             const char c = text[i];
             if (inString) {
-                if (escaped) escaped = false;
-                else if (c == '\\') escaped = true;
-                else if (c == '"') inString = false;
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inString = false;
             } else if (c == '"') {
                 inString = true;
             } else if (c == '{' || c == '[') {
                 ++depth;
             } else if (c == '}' || c == ']') {
-                if (depth == 0) break;  // the array's own end
+                if (depth == 0) break; // the array's own end
                 --depth;
             } else if (c == ',' && depth == 0) {
                 break;
             } else if (static_cast<unsigned char>(c) < 0x20 && !isSpace(c)) {
-                return elements;  // bytes that were never written
+                return elements; // bytes that were never written
             }
         }
         auto element = text.substr(start, i - start);
@@ -141,12 +145,13 @@ std::optional<std::vector<std::string_view>> wholeElements(std::string_view text
         if (element.empty()) return elements;
         if (i == text.size()) {
             // The array's end is missing: an object or array that closed is whole.
-            if (depth == 0 && !inString && (element.back() == '}' || element.back() == ']')) elements.push_back(element);
+            if (depth == 0 && !inString && (element.back() == '}' || element.back() == ']'))
+                elements.push_back(element);
             return elements;
         }
         elements.push_back(element);
         if (text[i] == ']') return elements;
-        ++i;  // the comma
+        ++i; // the comma
     }
 }
 
@@ -249,7 +254,8 @@ tl::expected<void, Foundation::Error> EventsManager::AddEvent::appendKnown(const
         written.writtenSize += text.size();
         written.writtenEvents.push_back(std::move(text));
     }
-    const auto finish = [&](const tl::expected<void, Foundation::Error>& stored) -> tl::expected<void, Foundation::Error> {
+    const auto finish =
+        [&](const tl::expected<void, Foundation::Error>& stored) -> tl::expected<void, Foundation::Error> {
         written.writtenIdentity = stored ? handler.file->identity() : std::nullopt;
         if (!stored) return stored;
         if (failure) return tl::unexpected(*failure);
@@ -266,8 +272,8 @@ tl::expected<void, Foundation::Error> EventsManager::AddEvent::appendKnown(const
             tail += written.writtenEvents[i];
         }
         tail.push_back(']');
-        return finish(handler.file->writeInPlace(identity->size - 1,
-                                                 std::span(reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size())));
+        return finish(handler.file->writeInPlace(
+            identity->size - 1, std::span(reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size())));
     }
     while (written.writtenEvents.size() > limit) {
         written.writtenSize -= written.writtenEvents.front().size();
@@ -282,7 +288,8 @@ tl::expected<void, Foundation::Error> EventsManager::AddEvent::appendKnown(const
         document += written.writtenEvents[i];
     }
     document.push_back(']');
-    return finish(handler.file->write(std::span(reinterpret_cast<const std::uint8_t*>(document.data()), document.size())));
+    return finish(
+        handler.file->write(std::span(reinterpret_cast<const std::uint8_t*>(document.data()), document.size())));
 }
 
 // ---------------------------------------------------------------------------
@@ -293,16 +300,10 @@ EventsManager::SendNextBatch::SendNextBatch(EventsStorage eventsStorage, Process
                                             Foundation::UUID currentProcessID, std::int64_t batchSize,
                                             ErrorWrapper errorWrapper, Environment environment,
                                             std::int64_t maximumPendingEvents)
-    : ThrowingOperation(std::move(errorWrapper), environment),
-      eventsStorage(std::move(eventsStorage)),
-      currentProcessIDStorage(std::move(currentProcessIDStorage)),
-      netrove(environment.netrove),
-      addEvent(std::move(addEvent)),
-      timeProvider(environment.timeProvider),
-      idGenerator(environment.idGenerator),
-      metaEventInfoProvider(environment.infoProviders),
-      currentProcessID(currentProcessID),
-      batchSize(batchSize),
+    : ThrowingOperation(std::move(errorWrapper), environment), eventsStorage(std::move(eventsStorage)),
+      currentProcessIDStorage(std::move(currentProcessIDStorage)), netrove(environment.netrove),
+      addEvent(std::move(addEvent)), timeProvider(environment.timeProvider), idGenerator(environment.idGenerator),
+      metaEventInfoProvider(environment.infoProviders), currentProcessID(currentProcessID), batchSize(batchSize),
       maximumPendingEvents(maximumPendingEvents) {}
 
 tl::expected<void, Foundation::Error> EventsManager::SendNextBatch::throwingMain() {
@@ -502,9 +503,9 @@ EventsManager EventsManager::live(EventsStorage eventsFileStorage, ProcessIDStor
     };
     manager.sendNextBatch = [environment, eventsFileStorage, currentProcessIDFileStorage, addEvent = manager.addEvent,
                              currentProcessID, batchSize, maximumPendingEvents, backoff] {
-        auto send = std::make_shared<SendNextBatch>(eventsFileStorage, currentProcessIDFileStorage, addEvent, currentProcessID,
-                                                    batchSize, fileSystemWrapper(&Categories::FileSystem::sendingNextBatch),
-                                                    environment, maximumPendingEvents);
+        auto send = std::make_shared<SendNextBatch>(
+            eventsFileStorage, currentProcessIDFileStorage, addEvent, currentProcessID, batchSize,
+            fileSystemWrapper(&Categories::FileSystem::sendingNextBatch), environment, maximumPendingEvents);
         Logging::log(LogLevel::debug, [] { return std::string("Enqueued SendNextBatch operation"); });
         environment.queue->enqueue(std::make_shared<OperationWithBackoff>(backoff, send));
     };

@@ -130,7 +130,8 @@ tl::expected<void, Foundation::Error> LockedFile::write(std::span<const std::uin
     return {};
 }
 
-tl::expected<void, Foundation::Error> LockedFile::writeInPlace(std::int64_t offset, std::span<const std::uint8_t> bytes) const {
+tl::expected<void, Foundation::Error> LockedFile::writeInPlace(std::int64_t offset,
+                                                               std::span<const std::uint8_t> bytes) const {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return tl::unexpected(posixError(errno));
     const auto fail = [fd] {
@@ -140,7 +141,8 @@ tl::expected<void, Foundation::Error> LockedFile::writeInPlace(std::int64_t offs
     };
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t count = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        const ssize_t count = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                       static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (count < 0) {
             if (errno == EINTR) continue;
             return fail();
