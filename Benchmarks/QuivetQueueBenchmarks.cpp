@@ -110,4 +110,13 @@ void AddToEmptyAndFullQueue(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(AddToEmptyAndFullQueue)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Two seconds at least: a full queue's file is written anew now and then (see
+// the events manager), and the figure should hold those writes in proportion.
+BENCHMARK(AddToEmptyAndFullQueue)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);

@@ -2,8 +2,6 @@
 
 #include "Platform/HTTPClient/ClientError.hpp"
 
-#include "Platform/Dispatch/Thread.hpp"
-
 #include <mutex>
 
 namespace HTTPClient {
@@ -79,11 +77,11 @@ std::optional<Foundation::Error> acceptValidation(const RawResponse& raw) {
 } // namespace
 
 void DataRequest::State::start(const std::shared_ptr<State>& self) {
-    // Built and sent from the thread that starts the request; from the main
-    // thread, on the root queue, so that encoding a body never holds up the
-    // interface.
-    if (Dispatch::Thread::isMainThread()) rootQueue.async([self] { self->send(self); });
-    else send(self);
+    // Built and sent by the thread that starts the request, the main thread
+    // too: building is a URL, headers, a small encoded body and a signature
+    // (microseconds), less than the hand-off to another queue would cost
+    // every request. The transfer itself runs on the URL session's thread.
+    send(self);
 }
 
 void DataRequest::State::send(const std::shared_ptr<State>& self) {

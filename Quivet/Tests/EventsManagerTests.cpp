@@ -307,6 +307,112 @@ TEST(EventsManager, AddsWaitingOnTheQueueAreWrittenTogether) {
     EXPECT_EQ(document(), *Foundation::JSONEncoder().encodeToString(f.file()));
 }
 
+TEST(EventsManager, AppendsToAFullQueueLeaveAtMostHalfAsManyMoreInTheFileAndNobodyReadsThem) {
+    Fixture f;
+    f.maximum = 4; // two older events may stay in the file
+    Events full;
+    for (int i = 0; i < 4; ++i) full.push_back(stored(i));
+    f.setFile(full);
+    auto manager = f.make();
+    f.drain();
+    QuivetTests::CapturedLog log;
+    auto document = [&] {
+        std::ifstream in(f.eventsPath);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto createdAt = [](const Events& events) {
+        std::vector<double> order;
+        for (const auto& event : events) order.push_back(event.createdAt);
+        return order;
+    };
+    auto range = [](int from, int to) {
+        std::vector<double> order;
+        for (int i = from; i <= to; ++i) order.push_back(i);
+        return order;
+    };
+    // Each add on its own: the first reads the file and writes it anew, the
+    // next two go in place after the events the manager wrote, the fourth
+    // would leave three beyond the maximum and writes the file anew.
+    const std::vector<std::pair<int, int>> firstInFile{{4, 1}, {5, 1}, {6, 1}, {7, 4}};
+    for (const auto& [added, first] : firstInFile) {
+        manager.addEvent(stored(added));
+        f.drain();
+        const auto after = f.file();
+        EXPECT_EQ(createdAt(after), range(first, added)) << "after adding " << added;
+        EXPECT_EQ(document(), *Foundation::JSONEncoder().encodeToString(after)) << "after adding " << added;
+    }
+    std::size_t tooBig = 0;
+    for (const auto& [level, line] : log.lines())
+        tooBig += level == LogLevel::info && line == "DebugEvents queue too big: 3 elements.";
+    EXPECT_EQ(tooBig, 4u);
+
+    // The two oldest in the file count as dropped: the upload and what it
+    // leaves start after them.
+    manager.addEvent(stored(8));
+    manager.addEvent(stored(9));
+    f.drain();
+    ASSERT_EQ(f.file().size(), 6u);
+    manager.sendNextBatch();
+    f.drain();
+    const auto uploads = f.recorder.uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(createdAt(uploads[0]), range(6, 9));
+    EXPECT_TRUE(f.file().empty());
+}
+
+TEST(EventsManager, AQueueFileCutShortKeepsItsWholeEvents) {
+    const auto encoded = [](int number) { return *Foundation::JSONEncoder().encodeToString(stored(number)); };
+    const std::string two = "[" + encoded(1) + "," + encoded(2);
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<double> kept; // before the added event 9
+    };
+    const std::vector<Case> cases{
+        {"cut inside an event", two + ",{\"categories\":[\"sto", {1, 2}},
+        {"cut after a comma", two + ",", {1, 2}},
+        {"cut before its end", two, {1, 2}},
+        {"bytes never written", two + "," + std::string(40, '\0'), {1, 2}},
+        {"an old end before new bytes", two + "]" + encoded(3).substr(0, 20), {1, 2}},
+        {"nothing whole", "[{\"broken\":", {}},
+    };
+    for (const auto& c : cases) {
+        for (const bool add : {true, false}) {
+            Fixture f;
+            {
+                std::ofstream out(f.eventsPath, std::ios::binary);
+                out << c.content;
+            }
+            auto manager = f.make();
+            f.drain();
+            if (add) {
+                manager.addEvent(stored(9));
+            } else {
+                manager.sendNextBatch();
+            }
+            f.drain();
+            std::vector<double> order;
+            const auto uploads = f.recorder.uploads();
+            if (add) {
+                for (const auto& event : f.file()) order.push_back(event.createdAt);
+                auto expected = c.kept;
+                expected.push_back(9);
+                EXPECT_EQ(order, expected) << c.name;
+            } else if (c.kept.empty()) {
+                // Nothing to send: the unreadable file is reported, as before.
+                ASSERT_EQ(uploads.size(), 1u) << c.name;
+                EXPECT_EQ(uploads[0][0].categories,
+                          (std::vector<std::string>{"quivet_meta", "file_system", "sending_next_batch"}));
+            } else {
+                ASSERT_EQ(uploads.size(), 1u) << c.name;
+                for (const auto& event : uploads[0]) order.push_back(event.createdAt);
+                EXPECT_EQ(order, c.kept) << c.name;
+                EXPECT_TRUE(f.file().empty()) << c.name;
+            }
+        }
+    }
+}
+
 TEST(EventsManager, UnreadableEventsFileIsReplacedWhenAdding) {
     Fixture f;
     std::ofstream(f.eventsPath) << "[{\"broken\":";

@@ -46,9 +46,9 @@ Promises::Promise<std::any> SessionRequestExecutor::executeErased(ErasedRequest 
         return Promises::Promise<std::any>::rejected(
             Netrove::makeError(Netrove::Error{unsupportedScheme(scheme), std::nullopt, std::nullopt}));
 
-    // Handed to the client from here: it builds and sends off the main thread
-    // by itself (from the main thread, on its root queue), so another hop to
-    // a queue first would only add a thread hand-off per request.
+    // Handed to the client from here: it builds and sends on this thread and
+    // the transfer runs on the URL session's, so a hop to a queue first would
+    // only add a thread hand-off per request.
     Promises::Promise<std::any> promise;
     auto dataRequest = session_->request(std::make_shared<HTTPSOnly>(request.description));
     if (auto codes = request.description->validStatusCodes()) {

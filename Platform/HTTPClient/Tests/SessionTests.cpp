@@ -1,3 +1,4 @@
+#include "Platform/Dispatch/Thread.hpp"
 #include "Platform/HTTPClient/ClientError.hpp"
 #include "Platform/HTTPClient/DecodableResponseSerializer.hpp"
 #include "Platform/HTTPClient/Session.hpp"
@@ -222,28 +223,44 @@ TEST_F(HTTPClientSessionTest, EveryHandlerGetsTheOutcomeOnItsQueue) {
     for (const auto& body : bodies) EXPECT_EQ(body, R"({"name":"tree","seconds":30})");
 }
 
-// Started off the main thread, a request is built and sent by the thread that
-// starts it; its handlers still run later, on their queues, never inside the
-// call that started it, even when building fails.
-TEST_F(HTTPClientSessionTest, StartedOffTheMainThreadARequestIsBuiltAtOnceAndAnswersLater) {
+// A request is built and sent by the thread that starts it, the main thread
+// included (no hand-off to another queue first); its handlers still run later,
+// on their queues, never inside the call that started it, even when building
+// fails.
+TEST_F(HTTPClientSessionTest, ARequestIsBuiltAtOnceByTheThreadThatStartsItAndAnswersLater) {
     auto client = session();
     Dispatch::DispatchQueue caller("test.caller");
-    struct Case { const char* name; std::shared_ptr<const URLRequestConvertible> convertible; bool builds; };
+    struct Case {
+        const char* name;
+        std::shared_ptr<const URLRequestConvertible> convertible;
+        bool builds;
+        bool fromMain;
+    };
     struct Fixed : URLRequestConvertible {
         tl::expected<URLRequest, Foundation::Error> asURLRequest() const override { return get("/ok"); }
     };
-    for (const Case& c : {Case{"sent", std::make_shared<Fixed>(), true}, Case{"build fails", std::make_shared<Failing>(), false}}) {
+    for (const Case& c : {Case{"sent", std::make_shared<Fixed>(), true, false},
+                          Case{"build fails", std::make_shared<Failing>(), false, false},
+                          Case{"sent from the main thread", std::make_shared<Fixed>(), true, true},
+                          Case{"build fails on the main thread", std::make_shared<Failing>(), false, true}}) {
         std::atomic<bool> done{false}, starting{true}, ranInsideStart{false}, builtOnReturn{false}, succeeded{false};
-        caller.async([&] {
+        const auto start = [&] {
             auto request = client->request(c.convertible);
-            request->validate().responseData(caller, [&](DataResponse<Foundation::Data> response) {
-                ranInsideStart = starting.load();
-                succeeded = response.result.has_value();
-                done = true;
-            });
+            request->validate().responseData(c.fromMain ? Dispatch::DispatchQueue::main() : caller,
+                                             [&](DataResponse<Foundation::Data> response) {
+                                                 ranInsideStart = starting.load();
+                                                 succeeded = response.result.has_value();
+                                                 done = true;
+                                             });
             builtOnReturn = request->request().has_value();
             starting = false;
-        });
+        };
+        if (c.fromMain) {
+            ASSERT_TRUE(Dispatch::Thread::isMainThread());
+            start();
+        } else {
+            caller.async(start);
+        }
         ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return done.load(); }, 20)) << c.name;
         EXPECT_EQ(builtOnReturn.load(), c.builds) << c.name;
         EXPECT_EQ(succeeded.load(), c.builds) << c.name;

@@ -87,6 +87,99 @@ void logQueueTooBig(std::size_t count) {
     Logging::log(LogLevel::info, [&] { return "DebugEvents queue too big: " + std::to_string(count) + " elements."; });
 }
 
+// How many events an append may leave in the file beyond the maximum before
+// the file is written anew without them: appending in place costs the same
+// whatever the length of the queue, a new file costs its whole length.
+std::size_t appendSlack(std::int64_t maximumPendingEvents) {
+    return static_cast<std::size_t>(std::max<std::int64_t>(maximumPendingEvents, 1) / 2);
+}
+
+// The queue as readers see it: the file may hold up to the slack of older
+// events beyond the maximum, which count as dropped.
+void dropSurplus(Events& events, std::int64_t maximumPendingEvents) {
+    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maximumPendingEvents, 1));
+    if (events.size() > limit)
+        events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(events.size() - limit));
+}
+
+// The text of each whole element of a JSON array whose end may be missing or
+// damaged (an append in place cut short by a kill or a loss of power): the
+// elements up to the first one that is cut short or followed by bytes that
+// were never written. Nothing when the text does not start as an array.
+std::optional<std::vector<std::string_view>> wholeElements(std::string_view text) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) ++i;
+    if (i == text.size() || text[i] != '[') return std::nullopt;
+    ++i;
+    std::vector<std::string_view> elements;
+    while (true) {
+        const std::size_t start = i;
+        int depth = 0;
+        bool inString = false, escaped = false;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (inString) {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0) break; // the array's own end
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                break;
+            } else if (static_cast<unsigned char>(c) < 0x20 && !isSpace(c)) {
+                return elements; // bytes that were never written
+            }
+        }
+        auto element = text.substr(start, i - start);
+        while (!element.empty() && isSpace(element.front())) element.remove_prefix(1);
+        while (!element.empty() && isSpace(element.back())) element.remove_suffix(1);
+        if (element.empty()) return elements;
+        if (i == text.size()) {
+            // The array's end is missing: an object or array that closed is whole.
+            if (depth == 0 && !inString && (element.back() == '}' || element.back() == ']'))
+                elements.push_back(element);
+            return elements;
+        }
+        elements.push_back(element);
+        if (text[i] == ']') return elements;
+        ++i; // the comma
+    }
+}
+
+// The stored events. A file that does not read as a list but starts as one
+// (an append cut short) gives the events of its whole elements that decode;
+// when there are none, the reader's error stands.
+tl::expected<std::optional<Events>, Foundation::Error> readEvents(const MutexFileHandler<Events>& handler) {
+    auto read = handler.read();
+    if (read || !handler.file) return read;
+    auto bytes = handler.file->read();
+    if (!bytes) return read;
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->count());
+    const auto elements = wholeElements(text);
+    if (!elements) return read;
+    Events recovered;
+    const Foundation::JSONDecoder decoder;
+    for (const auto element : *elements) {
+        auto event = decoder.decode<DebugEventWithMetadata>(
+            Foundation::Data(std::vector<Foundation::Data::Byte>(element.begin(), element.end())));
+        if (event) recovered.push_back(std::move(*event));
+    }
+    if (recovered.empty()) return read;
+    Logging::log(LogLevel::info, [&] {
+        return "Recovered " + std::to_string(recovered.size()) + " event(s) of a queue file whose end was cut short";
+    });
+    return std::optional<Events>(std::move(recovered));
+}
+
 } // namespace
 
 tl::expected<void, Foundation::Error> EventsManager::AddEvent::throwingMain() {
@@ -98,7 +191,7 @@ tl::expected<void, Foundation::Error> EventsManager::AddEvent::throwingMain() {
         true, [&](const MutexFileHandler<Events>& handler) -> tl::expected<void, Foundation::Error> {
             if (appender && handler.file) return appendKnown(handler, events);
             Events stored;
-            if (auto read = handler.read(); read && *read) stored = std::move(**read);
+            if (auto read = readEvents(handler); read && *read) stored = std::move(**read);
             for (const auto& added : events) {
                 if (auto drop = overflow(stored.size(), 1, maximumPendingEvents); drop > 0) {
                     stored.erase(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(drop));
@@ -121,13 +214,14 @@ tl::expected<void, Foundation::Error> EventsManager::AddEvent::appendKnown(const
     Appender& written = *appender;
     const Foundation::JSONEncoder encoder;
     const auto identity = handler.file->identity();
-    if (!written.writtenIdentity || !identity || *identity != *written.writtenIdentity) {
+    const bool known = written.writtenIdentity && identity && *identity == *written.writtenIdentity;
+    if (!known) {
         // Someone else changed the file (or it is the first write): read it.
         written.writtenIdentity.reset();
         written.writtenEvents.clear();
         written.writtenSize = 0;
         Events stored;
-        if (auto read = handler.read(); read && *read) stored = std::move(**read);
+        if (auto read = readEvents(handler); read && *read) stored = std::move(**read);
         for (const auto& storedEvent : stored) {
             auto text = encoder.encodeToString(storedEvent);
             if (!text) return tl::unexpected(text.error().asError());
@@ -143,16 +237,47 @@ tl::expected<void, Foundation::Error> EventsManager::AddEvent::appendKnown(const
         if (text) added.push_back(std::move(*text));
         else if (!failure) failure = text.error().asError();
     }
+    // writtenEvents holds what the file holds; the oldest beyond the maximum
+    // count as dropped. They stay in the file while the new events can be
+    // appended in place, until they are more than the slack.
+    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maximumPendingEvents, 1));
+    const std::size_t before = written.writtenEvents.size();
+    std::size_t counted = std::min(before, limit);
+    std::size_t addedSize = 0;
     for (auto& text : added) {
-        if (auto drop = overflow(written.writtenEvents.size(), 1, maximumPendingEvents); drop > 0) {
-            for (std::size_t i = 0; i < drop; ++i) {
-                written.writtenSize -= written.writtenEvents.front().size();
-                written.writtenEvents.pop_front();
-            }
-            logQueueTooBig(written.writtenEvents.size());
+        if (auto drop = overflow(counted, 1, maximumPendingEvents); drop > 0) {
+            counted -= drop;
+            logQueueTooBig(counted);
         }
+        ++counted;
+        addedSize += text.size();
         written.writtenSize += text.size();
         written.writtenEvents.push_back(std::move(text));
+    }
+    const auto finish =
+        [&](const tl::expected<void, Foundation::Error>& stored) -> tl::expected<void, Foundation::Error> {
+        written.writtenIdentity = stored ? handler.file->identity() : std::nullopt;
+        if (!stored) return stored;
+        if (failure) return tl::unexpected(*failure);
+        return {};
+    };
+    if (added.empty() && known) return finish({});
+    if (known && !added.empty() && identity->size >= 2 &&
+        written.writtenEvents.size() <= limit + appendSlack(maximumPendingEvents)) {
+        // The file ends with the list's "]": the new elements go over it, and a new "]" after them.
+        std::string tail;
+        tail.reserve(addedSize + added.size() + 1);
+        for (std::size_t i = before; i < written.writtenEvents.size(); ++i) {
+            if (i > 0) tail.push_back(',');
+            tail += written.writtenEvents[i];
+        }
+        tail.push_back(']');
+        return finish(handler.file->writeInPlace(
+            identity->size - 1, std::span(reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size())));
+    }
+    while (written.writtenEvents.size() > limit) {
+        written.writtenSize -= written.writtenEvents.front().size();
+        written.writtenEvents.pop_front();
     }
     // The same text the encoder gives for the whole list: "[" elements joined by "," "]".
     std::string document;
@@ -163,11 +288,8 @@ tl::expected<void, Foundation::Error> EventsManager::AddEvent::appendKnown(const
         document += written.writtenEvents[i];
     }
     document.push_back(']');
-    auto stored = handler.file->write(std::span(reinterpret_cast<const std::uint8_t*>(document.data()), document.size()));
-    written.writtenIdentity = stored ? handler.file->identity() : std::nullopt;
-    if (!stored) return stored;
-    if (failure) return tl::unexpected(*failure);
-    return {};
+    return finish(
+        handler.file->write(std::span(reinterpret_cast<const std::uint8_t*>(document.data()), document.size())));
 }
 
 // ---------------------------------------------------------------------------
@@ -176,17 +298,13 @@ tl::expected<void, Foundation::Error> EventsManager::AddEvent::appendKnown(const
 EventsManager::SendNextBatch::SendNextBatch(EventsStorage eventsStorage, ProcessIDStorage currentProcessIDStorage,
                                             std::function<void(const DebugEventWithMetadata&)> addEvent,
                                             Foundation::UUID currentProcessID, std::int64_t batchSize,
-                                            ErrorWrapper errorWrapper, Environment environment)
-    : ThrowingOperation(std::move(errorWrapper), environment),
-      eventsStorage(std::move(eventsStorage)),
-      currentProcessIDStorage(std::move(currentProcessIDStorage)),
-      netrove(environment.netrove),
-      addEvent(std::move(addEvent)),
-      timeProvider(environment.timeProvider),
-      idGenerator(environment.idGenerator),
-      metaEventInfoProvider(environment.infoProviders),
-      currentProcessID(currentProcessID),
-      batchSize(batchSize) {}
+                                            ErrorWrapper errorWrapper, Environment environment,
+                                            std::int64_t maximumPendingEvents)
+    : ThrowingOperation(std::move(errorWrapper), environment), eventsStorage(std::move(eventsStorage)),
+      currentProcessIDStorage(std::move(currentProcessIDStorage)), netrove(environment.netrove),
+      addEvent(std::move(addEvent)), timeProvider(environment.timeProvider), idGenerator(environment.idGenerator),
+      metaEventInfoProvider(environment.infoProviders), currentProcessID(currentProcessID), batchSize(batchSize),
+      maximumPendingEvents(maximumPendingEvents) {}
 
 tl::expected<void, Foundation::Error> EventsManager::SendNextBatch::throwingMain() {
     Logging::log(LogLevel::debug, [] { return std::string("Starting SendNextBatch operation"); });
@@ -204,10 +322,12 @@ tl::expected<void, Foundation::Error> EventsManager::SendNextBatch::throwingMain
             }
 
             auto pending = eventsStorage.withExclusiveAccess<Events>(
-                true, [](const MutexFileHandler<Events>& handler) -> tl::expected<Events, Foundation::Error> {
-                    auto stored = handler.read();
+                true, [&](const MutexFileHandler<Events>& handler) -> tl::expected<Events, Foundation::Error> {
+                    auto stored = readEvents(handler);
                     if (!stored) return tl::unexpected(std::move(stored.error()));
-                    return stored->value_or(Events{});
+                    Events events = stored->value_or(Events{});
+                    dropSurplus(events, maximumPendingEvents);
+                    return events;
                 });
             if (!pending) return tl::unexpected(std::move(pending.error()));
             if (pending->empty()) {
@@ -229,9 +349,10 @@ tl::expected<void, Foundation::Error> EventsManager::SendNextBatch::throwingMain
                 for (const auto& event : batch) sentIDs.insert(event.id);
                 return eventsStorage.withExclusiveAccess<void>(
                     true, [&](const MutexFileHandler<Events>& handler) -> tl::expected<void, Foundation::Error> {
-                        auto stored = handler.read();
+                        auto stored = readEvents(handler);
                         if (!stored) return tl::unexpected(std::move(stored.error()));
                         Events rest = stored->value_or(Events{});
+                        dropSurplus(rest, maximumPendingEvents);
                         std::erase_if(rest, [&](const DebugEventWithMetadata& event) { return sentIDs.count(event.id) > 0; });
                         return handler.write(rest);
                     });
@@ -381,10 +502,10 @@ EventsManager EventsManager::live(EventsStorage eventsFileStorage, ProcessIDStor
                                                               environment, appender));
     };
     manager.sendNextBatch = [environment, eventsFileStorage, currentProcessIDFileStorage, addEvent = manager.addEvent,
-                             currentProcessID, batchSize, backoff] {
-        auto send = std::make_shared<SendNextBatch>(eventsFileStorage, currentProcessIDFileStorage, addEvent, currentProcessID,
-                                                    batchSize, fileSystemWrapper(&Categories::FileSystem::sendingNextBatch),
-                                                    environment);
+                             currentProcessID, batchSize, maximumPendingEvents, backoff] {
+        auto send = std::make_shared<SendNextBatch>(
+            eventsFileStorage, currentProcessIDFileStorage, addEvent, currentProcessID, batchSize,
+            fileSystemWrapper(&Categories::FileSystem::sendingNextBatch), environment, maximumPendingEvents);
         Logging::log(LogLevel::debug, [] { return std::string("Enqueued SendNextBatch operation"); });
         environment.queue->enqueue(std::make_shared<OperationWithBackoff>(backoff, send));
     };

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,11 @@ struct EventsManager {
     // written together: one AddEvent is queued for them, and when it runs it
     // takes every event waiting then. While the file on disk is the one the
     // manager wrote (same identity), an append reuses its encoded events
-    // instead of reading and decoding the file again.
+    // instead of reading and decoding the file again, and writes the new
+    // events in place over the list's end rather than the whole file anew.
+    // Older events beyond the maximum, which count as dropped, may stay in
+    // the file until they are more than half the maximum; then the
+    // file is written anew without them.
     class Appender {
     public:
         // Keeps the event; true when no AddEvent is queued for it yet.
@@ -46,7 +51,7 @@ struct EventsManager {
 
         // Used by the AddEvent operations only, one at a time on the queue.
         std::optional<FileIdentity> writtenIdentity;
-        std::deque<std::string> writtenEvents;  // the JSON text of each event in the file
+        std::deque<std::string> writtenEvents;  // the JSON text of each event in the file, dropped ones included
         std::size_t writtenSize = 0;            // their total length
 
     private:
@@ -78,7 +83,8 @@ struct EventsManager {
     public:
         SendNextBatch(EventsStorage eventsStorage, ProcessIDStorage currentProcessIDStorage,
                       std::function<void(const DebugEventWithMetadata&)> addEvent, Foundation::UUID currentProcessID,
-                      std::int64_t batchSize, ErrorWrapper errorWrapper, Environment environment);
+                      std::int64_t batchSize, ErrorWrapper errorWrapper, Environment environment,
+                      std::int64_t maximumPendingEvents = std::numeric_limits<std::int64_t>::max());
         tl::expected<void, Foundation::Error> throwingMain() override;
         bool isFailed() const override { return isFailed_; }
 
@@ -91,6 +97,9 @@ struct EventsManager {
         const InfoProviders metaEventInfoProvider;
         const Foundation::UUID currentProcessID;
         const std::int64_t batchSize;
+        // Events in the file beyond this many, the oldest, count as dropped
+        // (appends may leave some there until the file is written anew).
+        const std::int64_t maximumPendingEvents;
 
     private:
         bool isFailed_ = false;

@@ -130,6 +130,30 @@ tl::expected<void, Foundation::Error> LockedFile::write(std::span<const std::uin
     return {};
 }
 
+tl::expected<void, Foundation::Error> LockedFile::writeInPlace(std::int64_t offset,
+                                                               std::span<const std::uint8_t> bytes) const {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return tl::unexpected(posixError(errno));
+    const auto fail = [fd] {
+        const int error = errno;
+        ::close(fd);
+        return tl::unexpected(posixError(error));
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                       static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return fail();
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    if (::fsync(fd) != 0) return fail();
+    if (::close(fd) != 0) return tl::unexpected(posixError(errno));
+    return {};
+}
+
 std::optional<FileIdentity> LockedFile::identity() const {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;

@@ -43,7 +43,8 @@ struct FileIdentity {
 // released. The lock is taken on a side file beside it, the path with ".lock"
 // appended, because writes replace the file itself: the new content goes to a
 // temporary file that is renamed over it, so that a process killed while
-// writing leaves the old content or the new one, never a mix. The lock
+// writing leaves the old content or the new one, never a mix (writeInPlace
+// is the exception, for appends that readers recover from). The lock
 // excludes every other open of the file that locks it, in this process or in
 // another one.
 struct LockedFile {
@@ -134,6 +135,12 @@ struct LockedFile {
     // over it), mode 0600.
     tl::expected<void, Foundation::Error> write(const Foundation::Data& bytes) const;
     tl::expected<void, Foundation::Error> write(std::span<const std::uint8_t> bytes) const;
+    // Writes the bytes over the file's own content from `offset` on (the file
+    // grows when they reach past its end) and waits for the disk, without
+    // replacing the file. Not atomic: a kill or a loss of power may leave a
+    // part of the bytes, so it suits only changes whose cut-short form the
+    // readers of the file recover from.
+    tl::expected<void, Foundation::Error> writeInPlace(std::int64_t offset, std::span<const std::uint8_t> bytes) const;
     // The identity of the file on disk now; none when it cannot be read.
     std::optional<FileIdentity> identity() const;
 };
