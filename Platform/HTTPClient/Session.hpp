@@ -69,13 +69,14 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// A session of the HTTP client over one URL session: it builds requests from
-// convertibles on its root queue, sends them, validates and serializes.
+// A session of the HTTP client over one URL session: a request is built from
+// its convertible and sent by the thread that starts it; the responses are
+// validated and serialized on the session's root queue.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    // A session over a new URL session with `configuration`; requests are
-    // built and their outcomes collected on `rootQueue` (a serial queue of the
-    // session's own when none is given).
+    // A session over a new URL session with `configuration`; the requests'
+    // outcomes are collected on `rootQueue` (a serial queue of the session's
+    // own when none is given).
     static std::shared_ptr<Session> make(Foundation::URLSessionConfiguration configuration =
                                              Foundation::URLSessionConfiguration::defaultConfiguration(),
                                          std::optional<Dispatch::DispatchQueue> rootQueue = std::nullopt);
