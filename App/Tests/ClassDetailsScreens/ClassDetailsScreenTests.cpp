@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
+#include <vector>
+
 using namespace ClassDetailsFixtures;
 using ClassType = UIState::ClassDetailState::ClassType;
 
@@ -62,6 +66,70 @@ TEST_F(ClassDetailsScreen, StartDispatchesTheLiveViewWithTheClassType) {
         EXPECT_EQ(started[0]->zaveClass.name, c.name);
         EXPECT_FALSE(started[0]->sequenceIndexToRestore);
         EXPECT_FALSE(started[0]->timeInSequenceToRestore);
+    }
+}
+
+TEST_F(ClassDetailsScreen, ATapOnStartWhileTheStartIsUnderWayDoesNothing) {
+    // The store holds each start until the test ends it, as the app's store
+    // does until the class screen has covered this one.
+    struct Held {
+        std::mutex mutex;
+        std::vector<std::function<void(Vornic::DispatchOutcome)>> starts;
+    };
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the start fails" : "the class screen is shown");
+        recorded = std::make_shared<ScreenHarness::Recorded>();
+        auto held = std::make_shared<Held>();
+        start(showing(ClassType::course()), ScreenHarness::phone());
+        Vornic::Interceptor holder = [recorded = recorded, held](const Vornic::AnySideEffectContext&,
+                                                                 Vornic::DispatchStep next) {
+            return [recorded, held, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
+                if (dynamic_cast<const Vornic::AnyStateUpdater*>(action.get())) return next(action);
+                {
+                    std::lock_guard lock(recorded->mutex);
+                    recorded->actions.push_back(action);
+                }
+                if (!dynamic_cast<const LiveLogic::GoToLiveView*>(action.get())) return std::any();
+                return std::any(Vornic::PendingOutcome{[held](std::function<void(Vornic::DispatchOutcome)> done) {
+                    std::lock_guard lock(held->mutex);
+                    held->starts.push_back(std::move(done));
+                }});
+            };
+        };
+        store = std::make_shared<ScreenHarness::Store>(
+            std::vector<Vornic::Interceptor>{holder}, [] { return showing(ClassType::course()); },
+            [](Vornic::DispatchFunction, ScreenHarness::Store::GetState) {
+                return std::make_shared<ScreenHarness::Dependencies>();
+            });
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return store->hasState(); }));
+        screen = ClassDetailsRoutes::makeClassDetails(store, std::any(ClassType::course()));
+        screen->setConnected(true);
+        launch(screen);
+        driver->advance(1);
+
+        ASSERT_TRUE(driver->tap("classDetails.start"));
+        ASSERT_TRUE(driver->tap("classDetails.start"));
+        driver->advance(1);
+        ASSERT_TRUE(driver->tap("classDetails.start"));
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] {
+            std::lock_guard lock(held->mutex);
+            return !held->starts.empty();
+        }));
+        driver->advance(1);
+        EXPECT_EQ(sent<LiveLogic::GoToLiveView>().size(), 1u);
+
+        // Once the start is over, this screen may be shown again (the class
+        // screen gone) or still be there (the start failed): Start starts.
+        std::function<void(Vornic::DispatchOutcome)> end;
+        {
+            std::lock_guard lock(held->mutex);
+            end = held->starts.front();
+        }
+        end(fails ? Vornic::DispatchOutcome(tl::unexpected(Foundation::Error("Test", 1, "no class screen")))
+                  : Vornic::DispatchOutcome(std::any()));
+        driver->advance(0.1);
+        ASSERT_TRUE(driver->tap("classDetails.start"));
+        EXPECT_EQ(sent<LiveLogic::GoToLiveView>(2).size(), 2u);
     }
 }
 

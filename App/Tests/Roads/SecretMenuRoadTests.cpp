@@ -1,10 +1,14 @@
 // The staff menu opened on the tab bar: the backend switched to a second
 // local backend typed in as a custom address, the menu closed, and the next
-// backend request going there.
+// backend request going there; and "Clean App" declined with "Cancel", after
+// which the next launch opens the state the app kept running on.
 #include "App/Tests/Roads/RoadSupport.hpp"
 #include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuQuillfernerViewController.hpp"
 #include "Mivell/Sources/Common/Models/SecretMenu/SecretMenuState.hpp"
+#include "Platform/Foundation/System/UserDefaults.hpp"
+#include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
+#include "VornicPersistence/Sources/PersistStore/PersistStoreMiddlewareStorage.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
@@ -62,6 +66,65 @@ void trustBoth(const LocalServices::Services& first, const LocalServices::Servic
 
 TEST(SecretMenuRoad, StaffSwitchTheBackendAndTheNextRequestGoesThere) {
     EXPECT_EQ(TestSupport::runChildTest("SecretMenuChild.DISABLED_SwitchTheBackend", {}), 0);
+}
+
+TEST(SecretMenuRoad, CleanThenCancelLeavesAStateTheNextLaunchOpens) {
+    const fs::path home = TestSupport::sandboxRoot() / "phone";
+    fs::create_directories(home);
+    ASSERT_EQ(Roads::runChild("SecretMenuChild.DISABLED_CleanThenCancel", home), 0);
+    EXPECT_EQ(Roads::runChild("SecretMenuChild.DISABLED_RelaunchedAfterCancel", home), 0);
+}
+
+// --- Child --------------------------------------------------------------------
+
+namespace {
+bool stateStored() {
+    return Foundation::UserDefaults::standard()
+        ->objectForKey(std::string(VornicPersistence::storagePersistenceKey))
+        .has_value();
+}
+} // namespace
+
+TEST(SecretMenuChild, DISABLED_CleanThenCancel) {
+    LaunchedApp app;
+    app.launch();
+    app.onboardToTabs();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(stateStored());
+    app.openStaffMenu();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByText("Clean App") != nullptr; }));
+    ASSERT_TRUE(app.driver->tap("Clean App"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return alertOnTop(app, "Action successful") != nullptr; }))
+        << "the restart is offered";
+    // Wiped, and nothing the app still does while the alert waits writes the state back.
+    app.driver->advance(2);
+    EXPECT_FALSE(stateStored()) << "a save came after the wipe";
+    app.picture("secret-menu", "clean-restart-offered");
+
+    ASSERT_TRUE(app.driver->tap("Cancel"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return stateStored(); })) << "declining the restart saves the state again";
+    ASSERT_TRUE(app.untilAdvancing([&] { return menuStack(app) != nullptr && app.driver->findByText("Clean App"); }))
+        << "the alert has gone: " << app.top();
+    ASSERT_TRUE(app.driver->tap("Done"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.top() == "mainTabbar"; })) << app.top();
+    app.driver->background();
+    app.runner->settle();
+}
+
+TEST(SecretMenuChild, DISABLED_RelaunchedAfterCancel) {
+    std::vector<std::string> refused;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) {
+        if (entry.message.find("could not be opened") != std::string::npos) refused.push_back(entry.message);
+    });
+    LaunchedApp app;
+    app.launch();
+    ASSERT_TRUE(app.until([&] { return app.root() == "mainTabbar"; })) << app.root();
+    EXPECT_EQ(refused, std::vector<std::string>{});
+    EXPECT_TRUE(app.state()->userData.onboarding.passed);
+    app.runner->advance(1);
+    app.picture("secret-menu", "relaunched-after-clean-cancel");
+    Runtime::Log::resetSink();
 }
 
 // --- Child --------------------------------------------------------------------

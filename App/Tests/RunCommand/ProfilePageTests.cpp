@@ -1,7 +1,8 @@
 // The profile through the device screen page: the name changed through its
 // sheet, the reminder time turned on the popup's wheels, the reminder days
 // picked; after Ctrl-C the phone's notification centre keeps the reminders
-// and the next launch shows the new name.
+// and the next launch shows the new name. The reminders switched off just
+// before a Ctrl-C stay off: none pending, and the switch off at the next launch.
 #include "App/Tests/RunCommand/PageSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <ctime>
+#include <optional>
 #include <set>
+#include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace PageRoads;
@@ -70,6 +75,32 @@ std::string weekdayList(const std::set<unsigned>& days) {
     std::string text;
     for (unsigned day : days) text += (text.empty() ? "" : ", ") + std::string(names[day]);
     return text;
+}
+
+// Whether the reminders' switch is drawn on: its left part shows the purple
+// track when on, the white thumb when off.
+std::optional<bool> switchDrawnOn(Page& page) {
+    const auto at = page.find("profile.toggle.switch");
+    if (!at) return std::nullopt;
+    const auto colour = page.pixel(at->left() + at->width / 4, at->y);
+    if (!colour) return std::nullopt;
+    return colour->blue > 200 && colour->red < 160;
+}
+
+// The reminders (requests on a calendar date) the phone's notification centre
+// keeps pending in `home`; the file's text comes with them for a failure's message.
+// Other requests may be pending too: the staff's notification logger adds
+// one without a trigger for each event it logs, shown at the next wake-up.
+std::pair<std::size_t, std::string> pendingReminders(const fs::path& home) {
+    const std::string text = readFile(home / "Library" / "UserNotifications" / "PendingRequests.json");
+    const auto pending = nlohmann::json::parse(text, nullptr, false);
+    std::size_t reminders = 0;
+    if (pending.is_object() && pending.contains("pending") && pending["pending"].is_array())
+        for (const auto& request : pending["pending"])
+            if (request.contains("trigger") && request["trigger"].is_object() &&
+                request["trigger"].value("kind", "") == "calendar")
+                ++reminders;
+    return {reminders, text};
 }
 
 } // namespace
@@ -180,7 +211,31 @@ TEST_F(ProfilePage, TheNameAndTheRemindersChangeAndAreKept) {
     ASSERT_TRUE(page.clickUntil("profile.aboutYou", "aboutYou.name"));
     EXPECT_TRUE(page.find(newName)) << "the new name is kept";
     page.save(kRoad, "about-you-after-relaunch");
+    ASSERT_TRUE(page.click("aboutYou.close"));
+    ASSERT_TRUE(page.waitGone("aboutYou.name"));
+
+    // Reminders off, then Ctrl-C at once: the app hands the switch's change
+    // on a moment after the click, and the stop lets it land before the app
+    // saves.
+    ASSERT_TRUE(page.clickUntil("profile.reminders", "remindersSettings.time"));
+    page.quiet();
+    EXPECT_EQ(switchDrawnOn(page), true) << "the reminders are on";
+    ASSERT_TRUE(page.click("profile.toggle.switch"));
     expectCleanStop(again, SIGINT, /*toGroup=*/true, 130);
+    const auto afterStop = pendingReminders(home);
+    EXPECT_EQ(afterStop.first, 0u) << "the reminders were taken back before the stop: " << afterStop.second;
+
+    // The next launch shows them off and sends none to the notification centre.
+    LaunchScript third(home, /*fresh=*/false, {"ZAVE_NOTIFICATION_AUTHORIZATION=authorized"});
+    ASSERT_NO_FATAL_FAILURE(open(third));
+    ASSERT_TRUE(page.clickUntil("tab.profile", "profile.aboutYou", 60));
+    ASSERT_TRUE(page.clickUntil("profile.reminders", "remindersSettings.time"));
+    page.quiet();
+    EXPECT_EQ(switchDrawnOn(page), false) << "the switch stays off";
+    page.save(kRoad, "reminders-off-after-relaunch");
+    expectCleanStop(third, SIGINT, /*toGroup=*/true, 130);
+    const auto afterRelaunch = pendingReminders(home);
+    EXPECT_EQ(afterRelaunch.first, 0u) << afterRelaunch.second;
 }
 
 } // namespace

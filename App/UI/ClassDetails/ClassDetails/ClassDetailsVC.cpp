@@ -6,6 +6,7 @@
 #include "App/Logic/LiveClass/LiveLogic.hpp"
 #include "App/Logic/Poses/PosesLogic.hpp"
 #include "App/UI/ClassDetails/ClassDetailsRoutes.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 
 ClassDetailsVC::ClassDetailsVC(std::shared_ptr<Vornic::AnyStore> store, ClassDetailsLS localState, bool connected)
     : Sardel::ViewControllerWithLocalState<AppState, ClassDetailsView, ClassDetailsLS>(std::move(store), std::move(localState),
@@ -17,8 +18,15 @@ Sardel::RouteTable ClassDetailsVC::routeTable() {
 
 void ClassDetailsVC::startClass() {
     const auto& vm = viewModel();
-    if (!vm) return;
-    (void)anyStore()->dispatch(LiveLogic::GoToLiveView(vm->zaveClass, playerClassType(vm->type)));
+    if (!vm || startingClass_) return;
+    startingClass_ = true;
+    std::weak_ptr<ClassDetailsVC> weak = std::dynamic_pointer_cast<ClassDetailsVC>(shared_from_this());
+    (void)anyStore()
+        ->dispatch(LiveLogic::GoToLiveView(vm->zaveClass, playerClassType(vm->type)))
+        .promise()
+        .ensure(Dispatch::DispatchQueue::main(), [weak] {
+            if (auto self = weak.lock()) self->startingClass_ = false;
+        });
 }
 
 void ClassDetailsVC::viewWillAppear(bool animated) {

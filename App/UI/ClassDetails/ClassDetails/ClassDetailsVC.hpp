@@ -29,4 +29,11 @@ protected:
     void setupInteraction() override;
     // Made unconnected by its route; it follows the store once it is on screen.
     void viewWillAppear(bool animated) override;
+
+private:
+    // A start is under way: until the class screen has covered this one (or
+    // the start failed), another tap must not start the class again. The
+    // class screen does not hide this one from the toolkit's point of view
+    // (it is presented over it), so the start's own end clears it.
+    bool startingClass_ = false;
 };
