@@ -1,6 +1,19 @@
 #include "App/Models/ZaveClass.hpp"
 
+#include "Mivell/Sources/Common/State/ValueReflection.hpp"
+
 namespace Models {
+
+void ZaveClass::reflectFields(Mivell::ReflectedFields& fields) const {
+    fields.add("name", name);
+    fields.add("duration", duration);
+    fields.add("userLevelModifier", userLevelModifier);
+    fields.add("focusId", focusId);
+    fields.add("sequences", sequences);
+    fields.add("creationDate", creationDate);
+    fields.add("coverImageURL", coverImageURL);
+    fields.add("skeletonID", skeletonID);
+}
 
 std::optional<Level> ZaveClass::hardestSequenceLevel(const std::unordered_map<ContentID, Sequence>& table) const {
     std::optional<Level> hardest;

@@ -9,6 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace Mivell {
+class ReflectedFields;
+}
+
 namespace Models {
 
 // A generated class. It names its focus, skeleton and sequences by content
@@ -31,6 +35,7 @@ struct ZaveClass {
     std::optional<Level> hardestSequenceLevel(const std::unordered_map<ContentID, Sequence>& sequenceTable) const;
 
     static const Foundation::CodingKeys<ZaveClass>& codingKeys();
+    void reflectFields(Mivell::ReflectedFields& fields) const;
     friend bool operator==(const ZaveClass&, const ZaveClass&) = default;
 };
 

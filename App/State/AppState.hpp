@@ -33,6 +33,7 @@ public:
 
         bool isPassed(Turnstile turnstile) const;
         void pass(Turnstile turnstile);
+        void reflectFields(Mivell::ReflectedFields& fields) const;
         friend bool operator==(const TurnstilesState&, const TurnstilesState&) = default;
     };
 
@@ -68,16 +69,19 @@ public:
         KeyboardState keyboardState = KeyboardState::hidden();
         bool shouldShowLiveViewDebugInformation = false;
         bool is24HourFormat = true;
+        void reflectFields(Mivell::ReflectedFields& fields) const;
     };
 
     // Local copies of remote files downloaded in this process: remote URL text
     // to local path.
     struct LocalFilesState {
         std::map<std::string, std::string> paths;
+        void reflectFields(Mivell::ReflectedFields& fields) const;
     };
 
     struct ConsentState {
         bool isConsentLoading = false;
+        void reflectFields(Mivell::ReflectedFields& fields) const;
     };
 
     using RestorableClassState = ::RestorableClassState;
@@ -100,6 +104,8 @@ public:
     LocalFilesState localFileState;
     ConsentState consentState;
 
+    // Every field, the framework slice and the slices never stored included.
+    void reflectFields(Mivell::ReflectedFields& fields) const;
     Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     // The five persisted slices are required. A restorable class that cannot
     // be read is dropped alone (and logged): it must not cost the rest.

@@ -10,6 +10,10 @@
 #include <optional>
 #include <vector>
 
+namespace Mivell {
+class ReflectedFields;
+}
+
 namespace Models {
 
 // The user's courses and the day's class. Tables are keyed by the course's
@@ -33,6 +37,7 @@ struct CourseData {
         const ZaveClass* nextClass() const;
 
         static const Foundation::CodingKeys<StartedCourse>& codingKeys();
+        void reflectFields(Mivell::ReflectedFields& fields) const;
         friend bool operator==(const StartedCourse&, const StartedCourse&) = default;
     };
 
@@ -43,6 +48,7 @@ struct CourseData {
         Foundation::Date lastCompletionDate;
 
         static const Foundation::CodingKeys<CompletedCourses>& codingKeys();
+        void reflectFields(Mivell::ReflectedFields& fields) const;
         friend bool operator==(const CompletedCourses&, const CompletedCourses&) = default;
     };
 
@@ -51,6 +57,7 @@ struct CourseData {
         ZaveClass zaveClass;
 
         static const Foundation::CodingKeys<DailyClassState>& codingKeys();
+        void reflectFields(Mivell::ReflectedFields& fields) const;
         friend bool operator==(const DailyClassState&, const DailyClassState&) = default;
     };
 
@@ -64,6 +71,7 @@ struct CourseData {
     const StartedCourse* currentStartedCourse() const;
 
     static const Foundation::CodingKeys<CourseData>& codingKeys();
+    void reflectFields(Mivell::ReflectedFields& fields) const;
     friend bool operator==(const CourseData&, const CourseData&) = default;
 };
 

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace Mivell {
+class ReflectedFields;
+}
+
 namespace Models {
 
 // The coach's current message and the bookkeeping around it, kept in the
@@ -25,6 +29,7 @@ struct MessageState {
         // {"triggerTimestamp": date, "message": {"type": kind, "values": payload}}
         Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
         static Foundation::Decoded<MessageEvent> decode(const Foundation::Decoder& decoder);
+        void reflectFields(Mivell::ReflectedFields& fields) const;
         // Equal trigger times and equal messages (fields filled when reading excepted).
         friend bool operator==(const MessageEvent&, const MessageEvent&) = default;
     };
@@ -57,6 +62,8 @@ struct MessageState {
     // unreadable optional field is absent, a missing or unknown counter is
     // the first, and a value that is not an object is a new state.
     static Foundation::Decoded<MessageState> decode(const Foundation::Decoder& decoder);
+
+    void reflectFields(Mivell::ReflectedFields& fields) const;
 
     friend bool operator==(const MessageState&, const MessageState&) = default;
 };

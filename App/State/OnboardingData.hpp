@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+namespace Mivell {
+class ReflectedFields;
+}
+
 namespace Models {
 
 // The answers of the chat-style onboarding. Coded under the field names;
@@ -45,6 +49,7 @@ struct OnboardingData {
     OnboardingState onboardingState() const;
 
     static const Foundation::CodingKeys<OnboardingData>& codingKeys();
+    void reflectFields(Mivell::ReflectedFields& fields) const;
     friend bool operator==(const OnboardingData&, const OnboardingData&) = default;
 };
 

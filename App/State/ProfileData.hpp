@@ -7,6 +7,10 @@
 #include <optional>
 #include <vector>
 
+namespace Mivell {
+class ReflectedFields;
+}
+
 namespace Models {
 
 // The practice history: one session per practised class. The averages read
@@ -18,6 +22,7 @@ struct ProfileData {
         std::int64_t duration = 0;
 
         static const Foundation::CodingKeys<ZaveSession>& codingKeys();
+        void reflectFields(Mivell::ReflectedFields& fields) const;
         friend bool operator==(const ZaveSession&, const ZaveSession&) = default;
     };
 
@@ -41,6 +46,7 @@ struct ProfileData {
     double averageSessionsPerWeek() const { return averageSessionsPerWeek(Foundation::Date::now()); }
 
     static const Foundation::CodingKeys<ProfileData>& codingKeys();
+    void reflectFields(Mivell::ReflectedFields& fields) const;
     friend bool operator==(const ProfileData&, const ProfileData&) = default;
 };
 

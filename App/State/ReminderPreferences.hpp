@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace Mivell {
+class ReflectedFields;
+}
+
 namespace Models {
 
 // The daily-practice reminder and the notifications scheduled from it.
@@ -50,6 +54,7 @@ struct ReminderPreferences {
                                                    const std::vector<std::string>& symbols);
 
     static const Foundation::CodingKeys<ReminderPreferences>& codingKeys();
+    void reflectFields(Mivell::ReflectedFields& fields) const;
     friend bool operator==(const ReminderPreferences&, const ReminderPreferences&) = default;
 };
 

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace Mivell {
+class ReflectedFields;
+}
+
 // The class that was started and not finished, with how far playback got
 // (AppState::RestorableClassState).
 struct RestorableClassState {
@@ -26,5 +30,6 @@ struct RestorableClassState {
     bool updatePosition(std::int64_t sequenceIndex, double time);
 
     static const Foundation::CodingKeys<RestorableClassState>& codingKeys();
+    void reflectFields(Mivell::ReflectedFields& fields) const;
     friend bool operator==(const RestorableClassState&, const RestorableClassState&) = default;
 };

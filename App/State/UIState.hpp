@@ -9,6 +9,10 @@
 #include <variant>
 #include <vector>
 
+namespace Mivell {
+class ReflectedFields;
+}
+
 class AppState;
 
 // Transient interface state shared by screens and actions; never persisted.
@@ -22,6 +26,7 @@ struct UIState {
         std::vector<Models::ContentID> typeFilter;
         std::vector<Models::ContentID> positionFilter;
         std::vector<MasteringStatus> statusFilter;
+        void reflectFields(Mivell::ReflectedFields& fields) const;
     };
 
     // The class screen's playback and popup flags.
@@ -35,6 +40,7 @@ struct UIState {
         bool shouldShowQuitClassPopup = false;
         bool shouldShowAmbientSoundPopup = false;
         bool shouldShowIntroVideo = true;
+        void reflectFields(Mivell::ReflectedFields& fields) const;
     };
 
     // The answers of the current class feedback.
@@ -43,6 +49,7 @@ struct UIState {
 
         std::optional<Emoji> selectedEmoji;
         std::optional<Models::ClassFeedback> selectedFeedback;
+        void reflectFields(Mivell::ReflectedFields& fields) const;
     };
 
     struct ClassDetailState {
@@ -86,12 +93,14 @@ struct UIState {
         };
 
         std::optional<ClassType> currentClassType;
+        void reflectFields(Mivell::ReflectedFields& fields) const;
     };
 
     PosesState poses;
     LiveState live;
     ClassFeedbackState classFeedback;
     ClassDetailState classDetail;
+    void reflectFields(Mivell::ReflectedFields& fields) const;
 
     // Whether the background audio must follow a change from `previous` to
     // `next`: the playing flag or the class screen's visibility changed.

@@ -15,6 +15,10 @@
 #include <optional>
 #include <string>
 
+namespace Mivell {
+class ReflectedFields;
+}
+
 namespace Models {
 
 // The user's persisted data. The course history and the practice sessions,
@@ -37,6 +41,7 @@ struct UserData {
     ReminderPreferences reminderPreferences;
 
     static const Foundation::CodingKeys<UserData>& codingKeys();
+    void reflectFields(Mivell::ReflectedFields& fields) const;
     friend bool operator==(const UserData&, const UserData&) = default;
 };
 

@@ -1,7 +1,8 @@
 // The staff menu opened on the tab bar: the backend switched to a second
-// local backend typed in as a custom address, the menu closed, and the next
-// backend request going there; and "Clean App" declined with "Cancel", after
-// which the next launch opens the state the app kept running on.
+// local backend typed in as a custom address, the menu closed, the next
+// backend request going there, and the switch as the state browser shows it;
+// and "Clean App" declined with "Cancel", after which the next launch opens
+// the state the app kept running on.
 #include "App/Tests/Roads/RoadSupport.hpp"
 #include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuQuillfernerViewController.hpp"
 #include "Mivell/Sources/Common/Models/SecretMenu/SecretMenuState.hpp"
@@ -206,4 +207,22 @@ TEST(SecretMenuChild, DISABLED_SwitchTheBackend) {
     EXPECT_EQ(setUp->status, 200) << setUp->answer;
     app.runner->settle();
     app.picture("secret-menu", "after-the-next-request");
+
+    // The state browser shows the switch field by field, under the fields' names.
+    app.openStaffMenu();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(app.scrollStaffMenuTo("State Explorer"));
+    ASSERT_TRUE(app.driver->tap("State Explorer"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByText("userData") && app.driver->findByText("mivell"); }))
+        << "the app state's fields are listed";
+    EXPECT_NE(app.driver->findByText("restorableClassState?"), nullptr) << "fields never stored are listed too";
+    ASSERT_TRUE(app.driver->tap("mivell"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByText("analytics") != nullptr; }));
+    ASSERT_TRUE(app.scrollStaffMenuTo("secretMenu"));
+    ASSERT_TRUE(app.driver->tap("secretMenu"));
+    ASSERT_TRUE(app.untilAdvancing([&] { return app.driver->findByText("customBackendURL?") != nullptr; }));
+    EXPECT_NE(app.driver->findByText(address), nullptr) << "the custom address is the row's subtitle";
+    EXPECT_NE(app.driver->findByText("Mivell.SecretMenuState.AugurelBackendEndpoint.custom"), nullptr);
+    app.runner->advance(1);
+    app.picture("secret-menu", "state-explorer-secret-menu");
 }

@@ -12,6 +12,7 @@
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActions.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActivation.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationDispatchables.hpp"
+#include "Mivell/Sources/Components/UserNotification/UserNotificationLinkables.hpp"
 #include "Mivell/Tests/Framework/FrameworkHarness.hpp"
 #include "Mivell/Tests/Framework/ManualRetries.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
@@ -93,7 +94,8 @@ struct Configurations final : Mivell::MivellConfigurations<Backend::Settings, Ap
     Mivell::ThirdPartiesConfigurations thirdPartiesConfigurations() const override {
         return {false, {Mivell::Models::ThirdParties::ServiceKind::custom(outsideService())}};
     }
-    Mivell::UserNotificationConfigurations userNotificationsConfigurations() const override { return {}; }
+    Mivell::UserNotificationConfigurations userNotificationsConfigurations() const override { return {linkables, {}, {}}; }
+    std::vector<Mivell::UserNotificationLinkableType> linkables;
     Mivell::ForceUpdaterConfigurations forceUpdaterConfigurations() const override {
         return Mivell::ForceUpdaterConfigurations::blockingOnly({"Update needed", "This version is too old"}, "Go to store",
                                                                "Please update the app");
@@ -174,10 +176,10 @@ protected:
         deps->storeState = [context] { return context.getAnyState(); };
     }
 
-    void start() {
+    void start(const Configurations& configurations = {}) {
         if (!store) makeStore();
         manager->startTrace = [this](std::string_view step) { trace.emplace_back(step); };
-        manager->start(Configurations(), deps);
+        manager->start(configurations, deps);
     }
 
     template <class A>
@@ -496,6 +498,44 @@ TEST_F(ManagerWiring, TheStaffToolsOpenTheSupportEmailAndTheReviewActionsThrough
     controller->tapAction(0);
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil(
         [&] { return UIKit::UIPasteboard::general().string() == std::optional<std::string>("help@zave.example"); }, 10));
+}
+
+namespace {
+
+using NotificationRequest = Mivell::Models::UserNotification::NotificationRequest;
+
+// An app action for the notification settings and for shown notifications.
+struct OpenNotificationSettings final : Vornic::ReturningSideEffect<void>,
+                                        Mivell::UserNotificationLinkableForUserNotificationSettings,
+                                        Mivell::UserNotificationLinkableForIncomingNotification {
+    explicit OpenNotificationSettings(const std::optional<NotificationRequest>& request) : fromSettings(true) {
+        EXPECT_FALSE(request.has_value());
+    }
+    explicit OpenNotificationSettings(const NotificationRequest&) {}
+    bool fromSettings = false;
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+};
+
+// An app action for the user's answers only.
+struct FollowAnswer final : Vornic::ReturningSideEffect<void>, Mivell::UserNotificationLinkableForHandledNotification {
+    explicit FollowAnswer(const Mivell::Models::UserNotification::NotificationResponse&) {}
+    tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
+};
+
+} // namespace
+
+// The app's configured linkables reach the notification component: each is
+// made from the notification and dispatched for the kinds it adopts only.
+TEST_F(ManagerWiring, ConfiguredNotificationLinkablesAreDispatchedForTheirKinds) {
+    Configurations configurations;
+    configurations.linkables = {Mivell::userNotificationLinkable<FollowAnswer>(),
+                                Mivell::userNotificationLinkable<OpenNotificationSettings>()};
+    EXPECT_TRUE(configurations.linkables[1].makeForIncomingNotification);
+    EXPECT_FALSE(configurations.linkables[1].makeForHandledNotification);
+    start(configurations);
+    ASSERT_TRUE(UserNotifications::UNUserNotificationCenter::current()->openSettings(std::nullopt));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return count<OpenNotificationSettings>() == 1; }, 10));
+    EXPECT_EQ(count<FollowAnswer>(), 0u);
 }
 
 TEST_F(ManagerWiring, OutsideServicesStartWithTheAppsOwnDependencies) {

@@ -7,12 +7,30 @@
 using namespace SecretMenuScreensTests;
 using namespace Mivell::Models::SecretMenu;
 
+namespace StateBrowserSample {
+
+// An enumeration that names its cases.
+enum class Mood { calm, busy };
+std::string_view toString(Mood mood) { return mood == Mood::calm ? "calm" : "busy"; }
+
+// A value with a row of its own.
+struct Badge : Mivell::SecretMenuItemAware {
+    std::string text;
+    explicit Badge(std::string text) : text(std::move(text)) {}
+    Item secretMenuItem(const std::string& label) const override {
+        return Item::text(ItemAppearance::titled("badge " + label, text));
+    }
+};
+
+} // namespace StateBrowserSample
+
 namespace {
 
 enum class Level { low, high };
 
 struct Count {
     int rawValue = 0;
+    friend auto operator<=>(const Count&, const Count&) = default;
     void reflectFields(Mivell::ReflectedFields& fields) const { fields.add("rawValue", rawValue); }
 };
 
@@ -126,6 +144,35 @@ TEST(StateBrowser, ListsTheSampleStateSortedWithCollectionOptionalAndLateLabels)
     EXPECT_EQ(shown(open(people[1])), (std::vector<Row>{{"age", "2"}, {"name", "Cy"}}));
     EXPECT_EQ(shown(open(titled(first, "scores"))), (std::vector<Row>{{"scores[\"hello\"]", "1.5"}}));
     EXPECT_EQ(shown(open(titled(first, "tags"))), (std::vector<Row>{{"tags[]", "x"}}));
+}
+
+// A value with its own presentation is shown by it, wherever it sits; an
+// enumeration that names its cases shows the case after its qualified type;
+// a case with a payload is a text row, never a sub-menu.
+struct Cases {
+    StateBrowserSample::Mood mood = StateBrowserSample::Mood::busy;
+    StateBrowserSample::Badge badge{"gold"};
+    std::optional<StateBrowserSample::Badge> maybeBadge = StateBrowserSample::Badge("silver");
+    std::variant<int, std::string> either = std::string("x");
+    std::map<Count, int> byCount{{Count{2}, 5}};
+
+    void reflectFields(Mivell::ReflectedFields& fields) const {
+        fields.add("mood", mood);
+        fields.add("badge", badge);
+        fields.add("maybeBadge", maybeBadge);
+        fields.add("either", either);
+        fields.add("byCount", byCount);
+    }
+};
+
+TEST(StateBrowser, OwnPresentationsNamedCasesAndCasesWithPayloads) {
+    const ItemList first = Mivell::stateBrowserItems(Mivell::reflect(Cases()));
+    EXPECT_EQ(shown(first), (std::vector<Row>{{"badge badge", "gold"},
+                                              {"badge maybeBadge?", "silver"},
+                                              {"byCount", "menu"},
+                                              {"either", "String"},
+                                              {"mood", "StateBrowserSample.Mood.busy"}}));
+    EXPECT_EQ(shown(open(titled(first, "byCount"))), (std::vector<Row>{{"byCount[2]", "5"}}));
 }
 
 TEST(StateBrowser, ASubMenuShowsTheValueAsItWasWhenItsRowWasBuilt) {

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/Vornic/DispatchableType.hpp"
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -125,8 +126,20 @@ struct ThirdPartiesConfigurations {
     std::vector<Models::ThirdParties::ServiceKind> enabledServices;
 };
 
+// An app action type that delivered notifications lead to: for each kind of
+// notification it takes, how to make a fresh action of it from that
+// notification (the notification component's request, response or optional
+// request, handed over as std::any); empty for the kinds it does not take.
+// Made with Mivell::userNotificationLinkable<T>() of the notification component.
+struct UserNotificationLinkableType {
+    std::string name;
+    std::function<Vornic::DispatchablePtr(const std::any& notification)> makeForIncomingNotification;
+    std::function<Vornic::DispatchablePtr(const std::any& response)> makeForHandledNotification;
+    std::function<Vornic::DispatchablePtr(const std::any& notification)> makeForNotificationSettings;
+};
+
 struct UserNotificationConfigurations {
-    std::vector<Vornic::DispatchableType> userNotificationLinkables;
+    std::vector<UserNotificationLinkableType> userNotificationLinkables;
     std::vector<Models::UserNotification::AuthorizationOptions> userNotificationAuthorizationOptions;
     std::vector<Models::UserNotification::PresentationOptions> userNotificationPresentationOptions;
 };

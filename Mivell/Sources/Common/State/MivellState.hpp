@@ -106,6 +106,24 @@ public:
                a.augurelRequestsState_ == b.augurelRequestsState_ && a.marketing_ == b.marketing_;
     }
 
+    // Every field, the wrappers by the value they hold.
+    void reflectFields(ReflectedFields& fields) const {
+        fields.add("appSetup", appSetup_);
+        fields.add("analytics", analytics_);
+        fields.add("authentication", authentication_);
+        fields.add("experiments", experiments_);
+        fields.add("legal", legal_);
+        fields.add("remoteConfiguration", remoteConfiguration_);
+        fields.add("review", review_);
+        fields.add("userNotification", userNotification_);
+        fields.add("recipeProvider", recipeProvider_);
+        fields.add("remoteContents", *remoteContents_);
+        fields.add("secretMenu", secretMenu_.wrappedValue);
+        fields.add("forceUpdaterState", forceUpdaterState_);
+        fields.add("augurelRequestsState", augurelRequestsState_);
+        fields.add("marketing", marketing_.wrappedValue);
+    }
+
     Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const {
         auto c = encoder.container();
         if (auto r = c.encode("authentication", authentication_); !r) return r;

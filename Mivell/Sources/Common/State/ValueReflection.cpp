@@ -1,6 +1,8 @@
 #include "Mivell/Sources/Common/State/ValueReflection.hpp"
 
 #include <charconv>
+#include <cmath>
+#include <ctime>
 
 namespace Mivell::ReflectionDetail {
 
@@ -41,6 +43,26 @@ std::string quoted(const std::string& text) {
         out += c;
     }
     return out + "\"";
+}
+
+std::string keyDescription(const ReflectedValue& key) {
+    if (key.kind == ReflectedValue::Kind::text) return quoted(key.text);
+    if (key.isRecordOrObject() && key.children) {
+        const auto children = key.children();
+        if (children.size() == 1 && children.front().first == std::optional<std::string>("rawValue"))
+            return keyDescription(children.front().second);
+    }
+    if (key.kind == ReflectedValue::Kind::date) {
+        // As the platform describes a date: "2024-03-01 12:30:00 +0000".
+        const auto seconds = static_cast<std::time_t>(std::floor(key.date.timeIntervalSince1970()));
+        std::tm parts{};
+        char text[40];
+        if (gmtime_r(&seconds, &parts) == nullptr ||
+            std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &parts) == 0)
+            return describe(key.date.timeIntervalSince1970());
+        return text;
+    }
+    return key.text;
 }
 
 } // namespace Mivell::ReflectionDetail

@@ -18,9 +18,12 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace Mivell {
+
+class SecretMenuItemAware;
 
 struct ReflectedValue;
 // A child of a record: its name (none for an unnamed one) and its value.
@@ -43,6 +46,7 @@ struct ReflectedValue {
         date,        // `date`
         lateInit,    // `elements` holds the value, or nothing when unset
         url,         // `text` is the address
+        presented,   // `presentation` makes its own row
     };
 
     Kind kind = Kind::scalar;
@@ -51,6 +55,7 @@ struct ReflectedValue {
     std::vector<std::string> keys;
     Foundation::Date date;
     std::function<ReflectedChildren()> children;
+    std::shared_ptr<const SecretMenuItemAware> presentation;
 
     static ReflectedValue of(Kind kind, std::string text = {}) {
         ReflectedValue value;
@@ -69,6 +74,12 @@ struct ReflectedValue {
     bool isRecordOrObject() const { return kind == Kind::record || kind == Kind::object; }
 };
 
+// A value shown by a text of its own: a case with a payload, or a value of a
+// type that cannot be reflected where its field is listed.
+struct ReflectedDescription {
+    std::string text;
+};
+
 // The fields a record lists for readers: `add("name", member)` in
 // declaration order. A record type adopts it with a member
 // `void reflectFields(ReflectedFields&) const`.
@@ -76,6 +87,12 @@ class ReflectedFields {
 public:
     template <class V>
     void add(std::string name, const V& value);
+    // A field shown as a text row with the given description (a case with a
+    // payload, a value of a type that cannot be reflected here).
+    void addDescription(std::string name, std::string description) {
+        children_.emplace_back(std::move(name), ReflectedValue::scalar(std::move(description)));
+    }
+    void addReflected(std::string name, ReflectedValue value) { children_.emplace_back(std::move(name), std::move(value)); }
     ReflectedChildren take() { return std::move(children_); }
 
 private:
@@ -88,6 +105,9 @@ ReflectedValue fromJSON(const Foundation::AnyJSON& json);
 std::string describe(double value);
 // A text in double quotes, with quotes and backslashes escaped.
 std::string quoted(const std::string& text);
+// A dictionary key as its entry's label shows it: a text in double quotes,
+// a record of a single raw value as that value, anything else as described.
+std::string keyDescription(const ReflectedValue& key);
 
 template <class T> struct IsOptional : std::false_type {};
 template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
@@ -103,15 +123,29 @@ template <class T, class C, class A> struct IsSet<std::set<T, C, A>> : std::true
 template <class T, class H, class E, class A> struct IsSet<std::unordered_set<T, H, E, A>> : std::true_type {};
 template <class T> struct IsShared : std::false_type {};
 template <class T> struct IsShared<std::shared_ptr<T>> : std::true_type {};
+template <class T> struct IsVariant : std::false_type {};
+template <class... T> struct IsVariant<std::variant<T...>> : std::true_type {};
+
+// An enumeration case by name, when its type names its cases.
+template <class T>
+concept NamedCases = std::is_enum_v<T> && requires(T value) { std::string(toString(value)); };
 } // namespace ReflectionDetail
 
-// Reflects any value: the standard containers, optionals, late-initialised
-// values, texts, numbers, dates and addresses by their kinds; records by the
-// fields they list, else by their coded form; anything else by its type name.
+// Reflects any value: a SecretMenuItemAware value by its own row; the
+// standard containers, optionals, late-initialised values, texts, numbers,
+// dates and addresses by their kinds; enumerations by their case (by the type
+// and number when the type has no `toString`); records by the fields they
+// list, else by their coded form; anything else by its type name.
 template <class T>
 ReflectedValue reflect(const T& value) {
     using namespace ReflectionDetail;
-    if constexpr (std::is_same_v<T, std::string>) {
+    if constexpr (std::is_class_v<T> && std::is_base_of_v<SecretMenuItemAware, T>) {
+        ReflectedValue reflected = ReflectedValue::of(ReflectedValue::Kind::presented);
+        reflected.presentation = std::make_shared<const T>(value);
+        return reflected;
+    } else if constexpr (std::is_same_v<T, ReflectedDescription>) {
+        return ReflectedValue::scalar(value.text);
+    } else if constexpr (std::is_same_v<T, std::string>) {
         return ReflectedValue::textValue(value);
     } else if constexpr (std::is_same_v<T, bool>) {
         return ReflectedValue::scalar(value ? "true" : "false");
@@ -119,6 +153,8 @@ ReflectedValue reflect(const T& value) {
         return ReflectedValue::scalar(std::to_string(value));
     } else if constexpr (std::is_floating_point_v<T>) {
         return ReflectedValue::scalar(describe(static_cast<double>(value)));
+    } else if constexpr (NamedCases<T>) {
+        return ReflectedValue::scalar(Foundation::fullTypeName(typeid(T)) + "." + std::string(toString(value)));
     } else if constexpr (std::is_enum_v<T>) {
         return ReflectedValue::scalar(Foundation::typeName<T>() + "(" +
                                       std::to_string(static_cast<long long>(static_cast<std::underlying_type_t<T>>(value))) + ")");
@@ -146,11 +182,15 @@ ReflectedValue reflect(const T& value) {
     } else if constexpr (IsMap<T>::value) {
         ReflectedValue reflected = ReflectedValue::of(ReflectedValue::Kind::dictionary);
         for (const auto& [key, element] : value) {
-            const ReflectedValue keyValue = reflect(key);
-            reflected.keys.push_back(keyValue.kind == ReflectedValue::Kind::text ? quoted(keyValue.text) : keyValue.text);
+            reflected.keys.push_back(keyDescription(reflect(key)));
             reflected.elements.push_back(reflect(element));
         }
         return reflected;
+    } else if constexpr (IsVariant<T>::value) {
+        // A case with a payload is shown by its case alone.
+        return std::visit([](const auto& alternative) {
+            return ReflectedValue::scalar(Foundation::typeName<std::decay_t<decltype(alternative)>>());
+        }, value);
     } else if constexpr (IsShared<T>::value) {
         if (!value) return ReflectedValue::scalar("nil");
         ReflectedValue inner = reflect(*value);

@@ -229,6 +229,7 @@ void MivellManagerImpl::wireUserNotifications() {
     };
     environment.authorizationOptions = configured.userNotificationAuthorizationOptions;
     environment.presentationOptions = configured.userNotificationPresentationOptions;
+    environment.linkables = dispatchingLinkables(configured.userNotificationLinkables, dependencies->dispatch());
     // The staff's notification logger shows its own notifications in front
     // while its switch is on (asked once analytics is set up).
     std::weak_ptr<AnalyticsManagerImpl> analytics = analytics_;

@@ -159,6 +159,28 @@ tl::expected<std::vector<ID>, Foundation::Error> UserNotificationCenterManager::
     return ids;
 }
 
+std::vector<UserNotificationLinkable> dispatchingLinkables(const std::vector<UserNotificationLinkableType>& types,
+                                                           const Vornic::DispatchFunction& dispatch) {
+    std::vector<UserNotificationLinkable> linkables;
+    for (const auto& type : types) {
+        UserNotificationLinkable linkable;
+        if (auto make = type.makeForIncomingNotification)
+            linkable.forIncomingNotification = [make, dispatch](const NotificationRequest& notification) {
+                (void)dispatch(make(std::any(notification)));
+            };
+        if (auto make = type.makeForHandledNotification)
+            linkable.forHandledNotification = [make, dispatch](const Models::UserNotification::NotificationResponse& response) {
+                (void)dispatch(make(std::any(response)));
+            };
+        if (auto make = type.makeForNotificationSettings)
+            linkable.forNotificationSettings = [make, dispatch](const std::optional<NotificationRequest>& notification) {
+                (void)dispatch(make(std::any(notification)));
+            };
+        linkables.push_back(std::move(linkable));
+    }
+    return linkables;
+}
+
 void UserNotificationCenterManager::handleIncomingNotification(
     const NotificationRequest& notification, const std::function<void(std::vector<PresentationOptions>)>& completion) {
     for (const auto& linkable : env_.linkables)

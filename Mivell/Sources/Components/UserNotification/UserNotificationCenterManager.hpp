@@ -17,6 +17,11 @@ struct UserNotificationLinkable {
     std::function<void(const std::optional<Models::UserNotification::NotificationRequest>&)> forNotificationSettings;
 };
 
+// The configured linkable types as calls that make each action from the
+// notification and dispatch it, dropping its promise.
+std::vector<UserNotificationLinkable> dispatchingLinkables(const std::vector<UserNotificationLinkableType>& types,
+                                                           const Vornic::DispatchFunction& dispatch);
+
 // What the notification component reads and reaches besides the centre.
 struct UserNotificationEnvironment {
     // The store's dispatch; when given, the centre's delegate calls reach the

@@ -11,6 +11,8 @@
 
 namespace Mivell {
 
+class ReflectedFields;
+
 // The analytics slice: the user's tracking permission and the time line of the
 // set-up steps. Only "userTrackingStatus" (the permission's number) is stored;
 // the time line belongs to one launch and is empty after decoding.
@@ -22,6 +24,7 @@ struct AnalyticsState {
             Foundation::Date timestamp;
 
             static const Foundation::CodingKeys<TimePoint>& codingKeys();
+            void reflectFields(ReflectedFields& fields) const;
             friend bool operator==(const TimePoint&, const TimePoint&) = default;
         };
 
@@ -31,6 +34,7 @@ struct AnalyticsState {
         std::map<std::string, std::vector<TimePoint>> customSteps;
 
         static const Foundation::CodingKeys<AppSetupMetrics>& codingKeys();
+        void reflectFields(ReflectedFields& fields) const;
         friend bool operator==(const AppSetupMetrics&, const AppSetupMetrics&) = default;
     };
 
@@ -38,6 +42,7 @@ struct AnalyticsState {
     AppSetupMetrics appSetupMetrics;
 
     static const Foundation::CodingKeys<AnalyticsState>& codingKeys();
+    void reflectFields(ReflectedFields& fields) const;
     friend bool operator==(const AnalyticsState&, const AnalyticsState&) = default;
 };
 

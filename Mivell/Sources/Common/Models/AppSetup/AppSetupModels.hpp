@@ -13,6 +13,8 @@
 
 namespace Mivell {
 
+class ReflectedFields;
+
 // The action that performs one custom set-up step; the framework makes a fresh
 // one with its parameterless constructor each time the step runs.
 struct AppSetupCustomStep : virtual Vornic::Dispatchable {};
@@ -131,6 +133,8 @@ struct CustomStep {
     std::string identifier;
     StepCompletionSpeed stepSpeed;
     Status loadingStatus;
+
+    void reflectFields(ReflectedFields& fields) const;
 
     friend bool operator==(const CustomStep&, const CustomStep&) = default;
 };

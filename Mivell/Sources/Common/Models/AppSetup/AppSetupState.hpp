@@ -9,6 +9,8 @@
 
 namespace Mivell {
 
+class ReflectedFields;
+
 // The framework's set-up slice: where each built-in step and each custom step
 // stands. Not persisted: every launch starts with everything loading.
 struct AppSetupState {
@@ -16,6 +18,8 @@ struct AppSetupState {
         Models::AppSetup::Status remoteConfiguration = Models::AppSetup::Status::loading();
         Models::AppSetup::Status remoteContent = Models::AppSetup::Status::loading();
         Models::AppSetup::Status forceUpdater = Models::AppSetup::Status::loading();
+
+        void reflectFields(ReflectedFields& fields) const;
 
         friend bool operator==(const Statuses&, const Statuses&) = default;
     };
@@ -54,6 +58,8 @@ struct AppSetupState {
     // the ready steps over the weight of all steps (remote configuration 3,
     // remote content 7, forced update 1, a custom step its speed's raw value).
     double progress() const;
+
+    void reflectFields(ReflectedFields& fields) const;
 
     friend bool operator==(const AppSetupState&, const AppSetupState&) = default;
 };

@@ -7,12 +7,15 @@
 
 namespace Mivell {
 
+class ReflectedFields;
+
 // Header fields added to every backend request. Key "additionalHeaders":
 // missing or null reads as no headers; always written, empty included.
 struct AugurelRequestsState {
     std::map<std::string, std::string> additionalHeaders;
 
     static const Foundation::CodingKeys<AugurelRequestsState>& codingKeys();
+    void reflectFields(ReflectedFields& fields) const;
     friend bool operator==(const AugurelRequestsState&, const AugurelRequestsState&) = default;
 };
 

@@ -8,6 +8,8 @@
 
 namespace Mivell {
 
+class ReflectedFields;
+
 namespace Augurel {
 struct MivellRemoteConfiguration;
 }
@@ -31,6 +33,7 @@ struct User {
     bool isTestflight = false;
 
     static const Foundation::CodingKeys<User>& codingKeys();
+    void reflectFields(ReflectedFields& fields) const;
     friend bool operator==(const User&, const User&) = default;
 };
 
@@ -47,6 +50,7 @@ struct Encryption {
     };
 
     static const Foundation::CodingKeys<Encryption>& codingKeys();
+    void reflectFields(ReflectedFields& fields) const;
     friend bool operator==(const Encryption&, const Encryption&) = default;
 
     // The settings the backend's remote configuration carries.
@@ -63,6 +67,8 @@ struct AuthenticationState {
 
     const Models::Authentication::User& user() const { return *_user; }
     const Models::Authentication::Encryption& encryption() const { return *_encryption.wrappedValue; }
+
+    void reflectFields(ReflectedFields& fields) const;
 
     friend bool operator==(const AuthenticationState&, const AuthenticationState&) = default;
 

@@ -9,6 +9,8 @@
 
 namespace Mivell {
 
+class ReflectedFields;
+
 // The backend's experiments and whether the user is in the baseline. Keys
 // "experiments" and "isBaselineUser", both required, each null while not set.
 struct ExperimentsState {
@@ -17,6 +19,7 @@ struct ExperimentsState {
         std::int64_t segment = 0;
 
         static const Foundation::CodingKeys<Experiment>& codingKeys();
+        void reflectFields(ReflectedFields& fields) const;
         friend bool operator==(const Experiment&, const Experiment&) = default;
     };
 
@@ -24,6 +27,7 @@ struct ExperimentsState {
     Mornel::LateInit<bool> _isBaselineUser;
 
     static const Foundation::CodingKeys<ExperimentsState>& codingKeys();
+    void reflectFields(ReflectedFields& fields) const;
     friend bool operator==(const ExperimentsState&, const ExperimentsState&) = default;
 };
 

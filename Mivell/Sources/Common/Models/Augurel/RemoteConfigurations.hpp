@@ -34,6 +34,11 @@ struct RemoteConfigurations final : AnyRemoteConfigurations {
         return a.remoteConfiguration == b.remoteConfiguration && a.lastRefreshed == b.lastRefreshed;
     }
 
+    template <class Fields>
+    void reflectFields(Fields& fields) const {
+        fields.add("remoteConfiguration", remoteConfiguration);
+        fields.add("lastRefreshed", lastRefreshed);
+    }
     static const Foundation::CodingKeys<RemoteConfigurations>& codingKeys() {
         static const Foundation::CodingKeys<RemoteConfigurations> keys{
             {"settings", &RemoteConfigurations::remoteConfiguration},

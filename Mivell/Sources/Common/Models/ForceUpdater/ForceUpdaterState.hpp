@@ -4,9 +4,13 @@
 
 namespace Mivell {
 
+class ReflectedFields;
+
 // The lowest build the backend lets run; not persisted.
 struct ForceUpdaterState {
     SemanticVersion minRequiredBuildVersion = SemanticVersion::zero();
+
+    void reflectFields(ReflectedFields& fields) const;
 
     friend bool operator==(const ForceUpdaterState&, const ForceUpdaterState&) = default;
 };

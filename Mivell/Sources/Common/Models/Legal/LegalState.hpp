@@ -15,6 +15,8 @@
 
 namespace Mivell {
 
+class ReflectedFields;
+
 namespace Models::Legal {
 
 // The current terms as the backend announced them, and what this user did
@@ -31,6 +33,7 @@ struct TermsOfService {
     // distant past, a missing flag false, missing versions none. The absent
     // optional versions are left out when encoding.
     static const Foundation::CodingKeys<TermsOfService>& codingKeys();
+    void reflectFields(ReflectedFields& fields) const;
     friend bool operator==(const TermsOfService&, const TermsOfService&) = default;
 };
 
@@ -42,6 +45,7 @@ struct PrivacyNotice {
 
     // The same: a missing flag false, a missing version none.
     static const Foundation::CodingKeys<PrivacyNotice>& codingKeys();
+    void reflectFields(ReflectedFields& fields) const;
     friend bool operator==(const PrivacyNotice&, const PrivacyNotice&) = default;
 };
 
@@ -120,6 +124,7 @@ struct LegalState {
     // Both keys required (null: unset); the consent state is not coded and
     // starts empty.
     static const Foundation::CodingKeys<LegalState>& codingKeys();
+    void reflectFields(ReflectedFields& fields) const;
     friend bool operator==(const LegalState&, const LegalState&) = default;
 };
 

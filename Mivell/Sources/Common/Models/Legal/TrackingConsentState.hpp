@@ -13,6 +13,8 @@
 
 namespace Mivell {
 
+class ReflectedFields;
+
 // The registered trackers and the user's decisions about them. Not persisted:
 // every launch starts empty and the registration rebuilds the list from the
 // privacy settings the event-tracking client keeps.
@@ -46,6 +48,8 @@ struct TrackingConsentState {
         static TrackerInfo inMobi();
         static TrackerInfo metaAudienceNetwork();
 
+        void reflectFields(ReflectedFields& fields) const;
+
         friend bool operator==(const TrackerInfo&, const TrackerInfo&) = default;
     };
 
@@ -62,6 +66,7 @@ struct TrackingConsentState {
         TrackerConsent consent = TrackerConsent::undefined;
 
         // The description and the consent; the behaviour takes no part.
+        void reflectFields(ReflectedFields& fields) const;
         friend bool operator==(const Tracker& a, const Tracker& b) { return a.info == b.info && a.consent == b.consent; }
     };
     using Trackers = std::vector<Tracker>;
@@ -71,6 +76,8 @@ struct TrackingConsentState {
 
     // The list is not empty and no tracker is undecided.
     bool allConsentsDecided() const;
+
+    void reflectFields(ReflectedFields& fields) const;
 
     friend bool operator==(const TrackingConsentState&, const TrackingConsentState&) = default;
 };

@@ -9,6 +9,8 @@
 
 namespace Mivell {
 
+class ReflectedFields;
+
 // The ad-network attribution values. Keys "adNetworkConversionValue",
 // "adNetworkCoarseValue" and "skanStrategy" (each left out while absent) and
 // "hasReceivedASAAttributionToken".
@@ -28,6 +30,7 @@ struct MarketingState {
     bool hasReceivedASAAttributionToken = false;
 
     static const Foundation::CodingKeys<MarketingState>& codingKeys();
+    void reflectFields(ReflectedFields& fields) const;
     friend bool operator==(const MarketingState&, const MarketingState&) = default;
 };
 

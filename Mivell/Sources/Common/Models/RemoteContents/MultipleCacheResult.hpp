@@ -9,6 +9,8 @@
 
 namespace Mivell {
 
+class ReflectedFields;
+
 // What one bulk read of the media cache found: the bytes per key, the cache's
 // error for the read as a whole and the metadata per key. Equal when the three
 // are equal (cache errors by their case only).
@@ -16,6 +18,8 @@ struct MultipleCacheResult {
     std::map<std::string, Foundation::Data> result;
     std::optional<Ostrel::CacheError> cacheError;
     std::map<std::string, std::map<std::string, std::string>> metadata;
+
+    void reflectFields(ReflectedFields& fields) const;
 
     friend bool operator==(const MultipleCacheResult&, const MultipleCacheResult&) = default;
 };

@@ -13,6 +13,10 @@
 #include <string_view>
 #include <variant>
 
+namespace Mivell {
+class ReflectedFields;
+}
+
 namespace Mivell::Models::RemoteContents {
 
 // The identifier of one downloaded content item. Coded as a bare JSON string.
@@ -23,6 +27,7 @@ struct ID {
     ID(std::string value) : rawValue(std::move(value)) {}
     ID(const char* value) : rawValue(value) {}
 
+    void reflectFields(ReflectedFields& fields) const;
     friend bool operator==(const ID&, const ID&) = default;
     friend auto operator<=>(const ID& a, const ID& b) { return a.rawValue <=> b.rawValue; }
 };
@@ -54,6 +59,8 @@ struct Metadata {
 
     // "deployment_id", "json_url", "timestamp", and "language" only when there is one.
     static const Foundation::CodingKeys<Metadata>& codingKeys();
+
+    void reflectFields(ReflectedFields& fields) const;
 
     friend bool operator==(const Metadata&, const Metadata&) = default;
 };

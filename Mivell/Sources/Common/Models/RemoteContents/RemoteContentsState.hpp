@@ -55,6 +55,12 @@ struct RemoteContentsState final : AnyRemoteContents {
         return a.resources == b.resources && a.highPriorityURLResult == b.highPriorityURLResult && a.metadata == b.metadata;
     }
 
+    template <class Fields>
+    void reflectFields(Fields& fields) const {
+        fields.add("resources", resources);
+        fields.add("highPriorityURLResult", highPriorityURLResult);
+        fields.add("metadata", metadata);
+    }
     Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const {
         auto container = encoder.container();
         return container.encodeIfPresent("metadata", metadata);

@@ -11,6 +11,8 @@
 
 namespace Mivell {
 
+class ReflectedFields;
+
 // The review prompts' record. Keys as the field names; optional fields are left
 // out while absent; "_configuration" is null while not set.
 struct ReviewState {
@@ -26,6 +28,7 @@ struct ReviewState {
         double showNativePromptChance = 0;
 
         static const Foundation::CodingKeys<Configuration>& codingKeys();
+        void reflectFields(ReflectedFields& fields) const;
         friend bool operator==(const Configuration&, const Configuration&) = default;
     };
 
@@ -40,6 +43,7 @@ struct ReviewState {
     Mornel::LateInit<Configuration> _configuration;
 
     static const Foundation::CodingKeys<ReviewState>& codingKeys();
+    void reflectFields(ReflectedFields& fields) const;
     friend bool operator==(const ReviewState&, const ReviewState&) = default;
 };
 

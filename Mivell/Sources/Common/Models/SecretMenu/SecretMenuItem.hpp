@@ -154,3 +154,16 @@ struct Item {
 };
 
 } // namespace Mivell::Models::SecretMenu
+
+namespace Mivell {
+
+// A value that shows itself in the staff menu's state browser with a row of
+// its own making instead of the row its kind would give.
+class SecretMenuItemAware {
+public:
+    virtual ~SecretMenuItemAware() = default;
+    // The row that shows this value under the label.
+    virtual Models::SecretMenu::Item secretMenuItem(const std::string& label) const = 0;
+};
+
+} // namespace Mivell

@@ -9,6 +9,8 @@
 
 namespace Mivell {
 
+class ReflectedFields;
+
 // The secret menu's switches. Stored: "isFABPinned", "isAnalyticsLoggerEnabled",
 // "augurelBackendEndpoint" (raw text), "customBackendURL" (left out while
 // absent) and "mercantaEndpoint" ({"type": "production"} or {"type":
@@ -23,6 +25,8 @@ struct SecretMenuState {
 
         static MercantaEndpoint production() { return {}; }
         static MercantaEndpoint development(std::string tag) { return {std::move(tag)}; }
+
+        void reflectFields(ReflectedFields& fields) const;
 
         friend bool operator==(const MercantaEndpoint&, const MercantaEndpoint&) = default;
         Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
@@ -45,6 +49,7 @@ struct SecretMenuState {
 
     Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
     static Foundation::Decoded<SecretMenuState> decode(const Foundation::Decoder& decoder);
+    void reflectFields(ReflectedFields& fields) const;
     friend bool operator==(const SecretMenuState&, const SecretMenuState&) = default;
 };
 

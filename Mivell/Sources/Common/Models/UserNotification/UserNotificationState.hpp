@@ -8,6 +8,8 @@
 
 namespace Mivell {
 
+class ReflectedFields;
+
 // The notification permission. Keys "authorizationStatus" and
 // "authorizationOptions" (raw texts). Two states are equal when their statuses
 // are and their option lists hold the same set of options.
@@ -19,6 +21,7 @@ struct UserNotificationState {
     std::vector<AuthorizationOption> authorizationOptions;
 
     static const Foundation::CodingKeys<UserNotificationState>& codingKeys();
+    void reflectFields(ReflectedFields& fields) const;
     friend bool operator==(const UserNotificationState& a, const UserNotificationState& b);
 };
 

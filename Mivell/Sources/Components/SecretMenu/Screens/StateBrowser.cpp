@@ -57,6 +57,7 @@ ItemList stateBrowserItems(const AnyStateWithMivell& appState) { return stateBro
 
 Item stateBrowserItem(const std::string& label, const ReflectedValue& value) {
     switch (value.kind) {
+    case Kind::presented: return value.presentation->secretMenuItem(label);
     case Kind::text:
     case Kind::url:
     case Kind::scalar: return textRow(label, value.text);
