@@ -86,6 +86,12 @@ std::vector<Foundation::URL> AppRemoteContentsDelegate::highPriorityURLs(const s
     return unique;
 }
 
+std::optional<Foundation::AnyJSON>
+AppCustomerSupportDelegate::customPayload(const Vornic::AnyState&,
+                                          const std::shared_ptr<Vornic::SideEffectDependencyContainer>&) const {
+    return std::nullopt;
+}
+
 Mivell::SecretMenuDelegate AppMivellDependencies::secretMenuDelegate() const { return appSecretMenuDelegate(); }
 
 ReachabilityManager::ReachabilityManager(Vornic::DispatchFunction anyDispatch)
@@ -121,6 +127,7 @@ DependenciesContainer::DependenciesContainer(Vornic::DispatchFunction dispatch, 
     auto getter = this->getState;
     dependencies->vornicDependencies = {anyDispatch, [getter]() -> Vornic::AnyState { return getter(); }};
     dependencies->remoteContentsDelegate_ = std::make_shared<AppRemoteContentsDelegate>();
+    dependencies->customerSupportsDelegate_ = std::make_shared<AppCustomerSupportDelegate>();
     dependencies->varnet_ = varnet;
     dependencies->turnstilesStorage = turnstilesStorage;
     dependencies->secretsStorage_ = secretsStorage();

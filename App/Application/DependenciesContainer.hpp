@@ -13,6 +13,7 @@
 #include "App/State/AppState.hpp"
 #include "App/UI/Player/BackgroundAudio/ZaveBackgroundAudioManager.hpp"
 #include "Mivell/Sources/Common/Bridge/MivellDependencies.hpp"
+#include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDelegate.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsEnvironment.hpp"
 #include "Platform/Sardel/Navigation.hpp"
@@ -40,6 +41,14 @@ public:
     std::vector<Foundation::URL> highPriorityURLs(const std::any& resources) const override;
 };
 
+// The app adds nothing to a support request: its custom payload is none.
+class AppCustomerSupportDelegate final : public Mivell::CustomerSupportDelegate {
+public:
+    std::optional<Foundation::AnyJSON>
+    customPayload(const Vornic::AnyState& state,
+                  const std::shared_ptr<Vornic::SideEffectDependencyContainer>& dependencies) const override;
+};
+
 // The store part of the framework's dependencies.
 struct AppVornicDependencies {
     Vornic::DispatchFunction anyDispatch;
@@ -51,6 +60,7 @@ class AppMivellDependencies final : public Mivell::MivellDependencies {
 public:
     AppVornicDependencies vornicDependencies;
     std::shared_ptr<const AppRemoteContentsDelegate> remoteContentsDelegate_;
+    std::shared_ptr<const AppCustomerSupportDelegate> customerSupportsDelegate_;
     std::shared_ptr<Varnet::Varnet> varnet_;
     std::shared_ptr<Stovra::TurnstilesStorage> turnstilesStorage;
     std::shared_ptr<Stovra::SecretsStorage> secretsStorage_;
@@ -70,6 +80,9 @@ public:
     Foundation::Locale locale() const override { return Foundation::Locale::current(); }
     std::shared_ptr<const Mivell::RemoteContentsDelegate> remoteContentsDelegate() const override {
         return remoteContentsDelegate_;
+    }
+    std::shared_ptr<const Mivell::CustomerSupportDelegate> customerSupportsDelegate() const override {
+        return customerSupportsDelegate_;
     }
     // The app's rows of the staff menu.
     Mivell::SecretMenuDelegate secretMenuDelegate() const override;

@@ -2,10 +2,9 @@
 
 #include "App/Logic/Support/Awaiting.hpp"
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
+#include "App/Shared/Components/DateHelpers.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 
-#include <algorithm>
-#include <array>
 #include <string>
 
 namespace RemindersLogic {
@@ -14,28 +13,9 @@ namespace {
 
 using LogicSupport::waitFor;
 
-// Regions whose week starts on Sunday or on Saturday; every other starts on Monday.
-constexpr std::array<std::string_view, 37> sundayFirst{
-    "AG", "AS", "BD", "BR", "BS", "BT", "BW", "BZ", "CA", "CN", "CO", "DM", "DO", "ET", "GT", "GU", "HK", "HN", "ID",
-    "IL", "IN", "JM", "JP", "KE", "KH", "KR", "LA", "MH", "MM", "MO", "MT", "MX", "MZ", "NI", "NP", "PA", "PE"};
-constexpr std::array<std::string_view, 17> sundayFirstMore{"PH", "PK", "PR", "PT", "PY", "SA", "SG", "SV", "TH", "TT",
-                                                           "TW", "UM", "US", "VE", "VI", "WS", "ZA"};
-constexpr std::array<std::string_view, 8> saturdayFirst{"AE", "AF", "BH", "DJ", "DZ", "EG", "IQ", "IR"};
-constexpr std::array<std::string_view, 8> saturdayFirstMore{"JO", "KW", "LY", "OM", "QA", "SD", "SY", ""};
-
-template <std::size_t N>
-bool holds(const std::array<std::string_view, N>& regions, std::string_view region) {
-    return !region.empty() && std::find(regions.begin(), regions.end(), region) != regions.end();
-}
-
 } // namespace
 
-int firstWeekday(const Foundation::Calendar& calendar) {
-    const std::string region = calendar.locale().regionCode().value_or("US");
-    if (holds(sundayFirst, region) || holds(sundayFirstMore, region)) return 1;
-    if (holds(saturdayFirst, region) || holds(saturdayFirstMore, region)) return 7;
-    return 2;
-}
+int firstWeekday(const Foundation::Calendar& calendar) { return Components::firstWeekday(calendar.locale()); }
 
 std::vector<std::int64_t> orderedWeekDays(const Foundation::Calendar& calendar) {
     std::vector<std::int64_t> days;

@@ -29,13 +29,15 @@ std::vector<int> weekdaysFromFirstWeekday(int first) {
     return days;
 }
 
-int firstWeekday() {
+int firstWeekday(const Foundation::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(
-        icu::Calendar::createInstance(icuLocale(Foundation::Locale::current()), status));
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icuLocale(locale), status));
     if (U_FAILURE(status) || !calendar) return 1;
-    return static_cast<int>(calendar->getFirstDayOfWeek(status));
+    const int first = static_cast<int>(calendar->getFirstDayOfWeek(status));
+    return U_FAILURE(status) || first < 1 || first > 7 ? 1 : first;
 }
+
+int firstWeekday() { return firstWeekday(Foundation::Locale::current()); }
 
 std::vector<int> weekdaysFromFirstWeekday() { return weekdaysFromFirstWeekday(firstWeekday()); }
 

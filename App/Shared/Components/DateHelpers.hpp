@@ -23,6 +23,8 @@ std::vector<int> weekdaysFromFirstWeekday(int firstWeekday);
 std::vector<int> weekdaysFromFirstWeekday();
 // The first weekday of the current locale's calendar (1 = Sunday).
 int firstWeekday();
+// The first weekday of `locale`'s calendar (1 = Sunday).
+int firstWeekday(const Foundation::Locale& locale);
 // The current locale's very short weekday symbols, Sunday first.
 std::vector<std::string> veryShortWeekdaySymbols();
 // The current locale's symbol of a day period ("AM", "PM" in English).

@@ -4,6 +4,8 @@
 #include "App/Application/AppDelegate.hpp"
 #include "App/Application/AppSettings.hpp"
 #include "App/Application/DependenciesContainer.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Quivet/Sources/Manager/Networking/QuivetNetrove.hpp"
@@ -111,4 +113,20 @@ TEST(DependenciesContainerChild, DISABLED_MadeByTheStore) {
     // The shared application, and the app's delegate of the content's media.
     EXPECT_EQ(container->uiApplication, UIKit::UIApplication::sharedObject());
     EXPECT_NE(dependencies->remoteContentsDelegate(), nullptr);
+
+    // The framework asks the app's own support delegate, which adds nothing:
+    // a support payload holds exactly the user, the app and the device.
+    const auto supportDelegate = dependencies->customerSupportsDelegate();
+    EXPECT_NE(std::dynamic_pointer_cast<const AppCustomerSupportDelegate>(supportDelegate), nullptr);
+    EXPECT_EQ(container->mivell->dependencies().customerSupportsDelegate(), supportDelegate);
+    const auto payload = Mivell::CustomerSupport::supportPayload(
+        "profile", container->mivell->emailEnvironment(container).payloadSources);
+    EXPECT_FALSE(payload.custom);
+    const auto json = Foundation::JSONEncoder().encode(payload);
+    ASSERT_TRUE(json);
+    const auto object = Foundation::JSONSerialization::jsonObject(*json);
+    ASSERT_TRUE(object && object->objectValue());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : *object->objectValue()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"app", "device", "user"}));
 }

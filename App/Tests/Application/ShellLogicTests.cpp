@@ -51,11 +51,17 @@ struct Recorded {
     std::set<std::string> standIns;    // type names that are recorded and not run
     std::vector<std::string> shown;
     std::vector<std::string> onScreen;
+    std::string locale = "en_US";  // the framework's current locale
 };
 
-struct Deps final : Vornic::SideEffectDependencyContainer, LogicDependenciesProvider {
+struct Deps final : Vornic::SideEffectDependencyContainer, LogicDependenciesProvider, LifecycleLogic::LocaleSource {
     LogicDependencies logic;
+    std::shared_ptr<Recorded> recorded;
     const LogicDependencies& logicDependencies() const override { return logic; }
+    Foundation::Locale currentLocale() const override {
+        std::lock_guard lock(recorded->mutex);
+        return Foundation::Locale(recorded->locale);
+    }
 };
 
 using Store = Vornic::Store<AppState, Deps>;
@@ -86,6 +92,7 @@ struct Harness {
             std::vector<Vornic::Interceptor>{standIn}, [initial] { return initial; },
             [record](Vornic::DispatchFunction, Store::GetState) {
                 auto deps = std::make_shared<Deps>();
+                deps->recorded = record;
                 deps->logic.currentRoutableIdentifiers = [record] {
                     std::lock_guard lock(record->mutex);
                     return record->onScreen;
@@ -386,6 +393,20 @@ TEST(LifecycleLogic, TheClockFormatFollowsTheLocale) {
     ASSERT_TRUE(h.run(LifecycleLogic::SetIs24HourFormat(false)));
     ASSERT_TRUE(h.run(LifecycleLogic::UpdateIs24HourFormat(Foundation::Notification{"Other", nullptr, {}})));
     EXPECT_FALSE(h.store->getState()->environment.is24HourFormat);
+}
+
+TEST(LifecycleLogic, ALocaleChangeTakesTheNewLocalesClockFormat) {
+    Harness h;
+    const Foundation::Notification changed{UIKit::UIApplication::currentLocaleDidChangeNotification, nullptr, {}};
+    for (const auto& [locale, is24Hour] : std::initializer_list<std::pair<const char*, bool>>{
+             {"en_US", false}, {"fr_FR", true}, {"en_US", false}, {"de_DE", true}}) {
+        {
+            std::lock_guard lock(h.recorded->mutex);
+            h.recorded->locale = locale;
+        }
+        ASSERT_TRUE(h.run(LifecycleLogic::UpdateIs24HourFormat(changed))) << locale;
+        EXPECT_EQ(h.store->getState()->environment.is24HourFormat, is24Hour) << locale;
+    }
 }
 
 // --- Orientations -----------------------------------------------------------------

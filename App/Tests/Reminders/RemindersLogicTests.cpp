@@ -39,6 +39,9 @@ TEST(RemindersLogic, WeekOrderFollowsTheRegionsFirstWeekday) {
     for (const auto& c : std::initializer_list<Case>{{"en_US", {1, 2, 3, 4, 5, 6, 7}},
                                                      {"fr_FR", {2, 3, 4, 5, 6, 7, 1}},
                                                      {"ar_EG", {7, 1, 2, 3, 4, 5, 6}},
+                                                     {"dv_MV", {6, 7, 1, 2, 3, 4, 5}},
+                                                     {"en_ZW", {1, 2, 3, 4, 5, 6, 7}},
+                                                     {"ar_YE", {1, 2, 3, 4, 5, 6, 7}},
                                                      {"en", {1, 2, 3, 4, 5, 6, 7}}})
         EXPECT_EQ(RemindersLogic::orderedWeekDays(parisIn(c.locale)), c.days) << c.locale;
 }

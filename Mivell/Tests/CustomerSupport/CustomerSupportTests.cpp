@@ -328,7 +328,9 @@ struct NoState : Vornic::State {};
 
 struct SupportManager final : MivellManager, CustomerSupportServicesProvider {
     std::function<EmailEnvironment()> environment;
-    EmailEnvironment emailEnvironment() const override { return environment(); }
+    EmailEnvironment emailEnvironment(const std::shared_ptr<Vornic::SideEffectDependencyContainer>&) const override {
+        return environment();
+    }
 };
 
 struct SupportDependencies : Vornic::SideEffectDependencyContainer, MivellManagerProvider {

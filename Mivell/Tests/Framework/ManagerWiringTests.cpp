@@ -5,6 +5,7 @@
 #include "App/Backend/Settings.hpp"
 #include "App/Models/AppResourceContainer.hpp"
 #include "Mivell/Sources/Common/State/StateWithMivell.hpp"
+#include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDelegate.hpp"
 #include "Mivell/Sources/Components/Launch/Observers.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mivell/Sources/Components/Manager/MivellWitness.hpp"
@@ -16,6 +17,7 @@
 #include "Mivell/Tests/Framework/FrameworkHarness.hpp"
 #include "Mivell/Tests/Framework/ManualRetries.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
@@ -113,6 +115,7 @@ struct Dependencies final : Mivell::MivellDependencies {
     std::shared_ptr<FrameworkHarness::Phone> phone = std::make_shared<FrameworkHarness::Phone>();
     Vornic::DispatchFunction storeDispatch;
     std::function<Vornic::AnyState()> storeState;
+    std::shared_ptr<const Mivell::CustomerSupportDelegate> supportDelegate;
     std::shared_ptr<Varnet::Varnet> bundle = std::make_shared<Varnet::Varnet>(Foundation::Bundle::withInfoDictionary(
         "/nonexistent", Foundation::PropertyListDictionary{
                             {"CFBundleVersion", std::string("42")},
@@ -128,6 +131,23 @@ struct Dependencies final : Mivell::MivellDependencies {
     std::shared_ptr<Varnet::Varnet> varnet() const override { return bundle; }
     std::shared_ptr<UIKit::UIWindow> window() const override { return phone->window; }
     Foundation::NotificationCenter& notificationCenter() const override { return phone->center; }
+    std::shared_ptr<const Mivell::CustomerSupportDelegate> customerSupportsDelegate() const override {
+        return supportDelegate;
+    }
+};
+
+// Answers a plan as the support payload's custom value and keeps what it was
+// asked with.
+struct PlanSupportDelegate final : Mivell::CustomerSupportDelegate {
+    mutable std::mutex mutex;
+    mutable std::vector<std::pair<Vornic::AnyState, std::shared_ptr<Vornic::SideEffectDependencyContainer>>> asked;
+    std::optional<Foundation::AnyJSON>
+    customPayload(const Vornic::AnyState& state,
+                  const std::shared_ptr<Vornic::SideEffectDependencyContainer>& dependencies) const override {
+        std::lock_guard lock(mutex);
+        asked.emplace_back(state, dependencies);
+        return Foundation::AnyJSON(Foundation::AnyJSON::Object{{"plan", "yearly"}});
+    }
 };
 
 struct StoreDependencies final : Vornic::SideEffectDependencyContainer, Mivell::MivellManagerProvider {
@@ -536,6 +556,25 @@ TEST_F(ManagerWiring, ConfiguredNotificationLinkablesAreDispatchedForTheirKinds)
     ASSERT_TRUE(UserNotifications::UNUserNotificationCenter::current()->openSettings(std::nullopt));
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return count<OpenNotificationSettings>() == 1; }, 10));
     EXPECT_EQ(count<FollowAnswer>(), 0u);
+}
+
+TEST_F(ManagerWiring, TheSupportPayloadsCustomValueIsTheAppDelegatesAnswer) {
+    auto delegate = std::make_shared<PlanSupportDelegate>();
+    deps->supportDelegate = delegate;
+    start();
+    const std::shared_ptr<Vornic::SideEffectDependencyContainer> storeDependencies = store->dependencies();
+    const auto payload =
+        Mivell::CustomerSupport::supportPayload("profile", manager->emailEnvironment(storeDependencies).payloadSources);
+    ASSERT_TRUE(payload.custom);
+    EXPECT_EQ(*payload.custom, Foundation::AnyJSON(Foundation::AnyJSON::Object{{"plan", "yearly"}}));
+    auto json = Foundation::JSONEncoder().encodeToString(payload);
+    ASSERT_TRUE(json);
+    EXPECT_NE(json->find(R"("custom":{"plan":"yearly"})"), std::string::npos) << *json;
+    // Asked once, with the store's state and the store's dependencies container.
+    std::lock_guard lock(delegate->mutex);
+    ASSERT_EQ(delegate->asked.size(), 1u);
+    EXPECT_NE(std::dynamic_pointer_cast<const AppState>(delegate->asked[0].first), nullptr);
+    EXPECT_EQ(delegate->asked[0].second, storeDependencies);
 }
 
 TEST_F(ManagerWiring, OutsideServicesStartWithTheAppsOwnDependencies) {

@@ -25,6 +25,7 @@ class FileManagerFacade;
 
 namespace Mivell {
 
+class CustomerSupportDelegate;
 class RemoteContentsDelegate;
 
 // What the app adds to the secret menu: items of the public list, of the
@@ -67,6 +68,8 @@ public:
     // Which media of the downloaded content to warm first; none: nothing is
     // warmed.
     virtual std::shared_ptr<const RemoteContentsDelegate> remoteContentsDelegate() const { return nullptr; }
+    // What the app adds to a support request's payload; none: nothing.
+    virtual std::shared_ptr<const CustomerSupportDelegate> customerSupportsDelegate() const { return nullptr; }
     // The app's part of the secret menu; none of its own by default.
     virtual SecretMenuDelegate secretMenuDelegate() const { return {}; }
 };

@@ -13,7 +13,7 @@ tl::expected<EmailEnvironment, Foundation::Error> environment(const Vornic::AnyS
     auto services = std::dynamic_pointer_cast<const CustomerSupportServicesProvider>(manager);
     if (!services)
         return tl::unexpected(Foundation::Error("Mivell.CustomerSupport", 1, "The framework manager gives no support e-mail services"));
-    auto made = services->emailEnvironment();
+    auto made = services->emailEnvironment(context.anyDependencies());
     if (canOpenURL) made.canOpenURL = canOpenURL;
     return made;
 }

@@ -13,10 +13,13 @@ namespace Mivell {
 
 // Implemented by the framework manager: what the support e-mail reads and
 // reaches (configuration, sealing settings, bundle texts, mail apps, alert).
+// The app's custom payload is asked with the store's dependencies container
+// of the side effect that composes the message.
 class CustomerSupportServicesProvider {
 public:
     virtual ~CustomerSupportServicesProvider() = default;
-    virtual CustomerSupport::EmailEnvironment emailEnvironment() const = 0;
+    virtual CustomerSupport::EmailEnvironment
+    emailEnvironment(const std::shared_ptr<Vornic::SideEffectDependencyContainer>& storeDependencies) const = 0;
 };
 
 namespace CustomerSupport {

@@ -1,6 +1,7 @@
 #include "Hestora/Sources/HestoraManager.hpp"
 #include "Mivell/Sources/Common/Presentation/Alerts.hpp"
 #include "Mivell/Sources/Common/State/AnyMivellState.hpp"
+#include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDelegate.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mornel/Sources/Concurrency/MainThread.hpp"
 #include "Platform/SystemConfiguration/NetworkReachabilityManager.hpp"
@@ -22,7 +23,8 @@ std::optional<std::string> infoString(const Varnet::Varnet& varnet, const std::s
 
 } // namespace
 
-CustomerSupport::EmailEnvironment MivellManagerImpl::emailEnvironment() const {
+CustomerSupport::EmailEnvironment
+MivellManagerImpl::emailEnvironment(const std::shared_ptr<Vornic::SideEffectDependencyContainer>& storeDependencies) const {
     CustomerSupport::EmailEnvironment environment;
     auto dependencies = *dependencies_;
     const auto varnet = dependencies->varnet();
@@ -55,7 +57,11 @@ CustomerSupport::EmailEnvironment MivellManagerImpl::emailEnvironment() const {
         return Models::CustomerSupport::Reachability{reachability->isReachable(), reachability->isReachableOnEthernetOrWiFi(),
                                                      reachability->isReachableOnCellular()};
     };
-    sources.customPayload = [] { return std::optional<Foundation::AnyJSON>(); };
+    sources.customPayload = [dependencies, storeDependencies,
+                             delegate = dependencies->customerSupportsDelegate()]() -> std::optional<Foundation::AnyJSON> {
+        if (!delegate) return std::nullopt;
+        return delegate->customPayload(dependencies->currentState(), storeDependencies);
+    };
     sources.allIDs = [hestora = hestora_] { return hestora->allIds(); };
 
     const UIApplicationWitness application = dependencies->application();

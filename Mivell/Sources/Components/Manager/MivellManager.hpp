@@ -103,8 +103,10 @@ public:
 
     // CustomerSupportServicesProvider: the configuration, the sealing
     // settings of the state, the bundle's texts and the payload's sources,
-    // the application's mail links and the framework's alert. After start.
-    CustomerSupport::EmailEnvironment emailEnvironment() const override;
+    // the application's mail links and the framework's alert; the custom
+    // payload is the app's delegate's answer. After start.
+    CustomerSupport::EmailEnvironment
+    emailEnvironment(const std::shared_ptr<Vornic::SideEffectDependencyContainer>& storeDependencies) const override;
 
     // TrackingPermissionServices
     std::shared_ptr<Hestora::HestoraManager> hestora() const override { return hestora_; }
