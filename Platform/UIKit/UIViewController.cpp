@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UIBarButtonItem.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
@@ -426,6 +427,12 @@ class BarButtonView : public UIView {
 public:
     BarButtonView(std::string text, std::function<void()> action) : text_(std::move(text)), action_(std::move(action)) {}
     std::string displayedText() const override { return text_; }
+    // How wide its text is drawn (centred in the button).
+    CGFloat textWidth() const {
+        UILabel label;
+        label.setText(text_);
+        return label.sizeThatFits({1e6, bounds().height()}).width;
+    }
     void touchesEnded(const UITouches& touches, const UIEvent*) override {
         if (!touches.empty() && pointInside(touches.front()->location(this), nullptr) && action_) action_();
     }
@@ -434,6 +441,17 @@ public:
 private:
     std::string text_;
     std::function<void()> action_;
+};
+
+// The bar's title: one line, cut with an ellipsis when it does not fit.
+class BarTitleView : public UILabel {
+public:
+    BarTitleView() {
+        setTextAlignment(NSTextAlignment::center);
+        setNumberOfLines(1);
+        setLineBreakMode(NSLineBreakMode::byTruncatingTail);
+        setUserInteractionEnabled(false);
+    }
 };
 } // namespace
 
@@ -575,7 +593,22 @@ std::shared_ptr<UIViewController> UINavigationController::visibleViewController(
 
 void UINavigationBar::update(UINavigationController& controller) {
     auto top = controller.topViewController();
-    title_ = top ? (top->navigationItem().title.empty() ? top->title() : top->navigationItem().title) : "";
+    // The title is drawn by its own label, placed around the buttons; the
+    // bar itself shows no text.
+    title_.clear();
+    const std::string title =
+        top ? (top->navigationItem().title.empty() ? top->title() : top->navigationItem().title) : "";
+    std::shared_ptr<BarTitleView> titleView;
+    for (auto& sub : subviews())
+        if (auto found = std::dynamic_pointer_cast<BarTitleView>(sub)) titleView = found;
+    if (!titleView) {
+        titleView = std::make_shared<BarTitleView>();
+        addSubview(titleView);
+    }
+    if (titleView->text() != title) {
+        titleView->setText(title);
+        setNeedsLayout();
+    }
     std::vector<const void*> shown{top.get(), reinterpret_cast<const void*>(controller.viewControllers().size())};
     if (top) {
         shown.push_back(top->navigationItem().leftBarButtonItem.get());
@@ -584,7 +617,8 @@ void UINavigationBar::update(UINavigationController& controller) {
     }
     if (shown == shown_) return;
     shown_ = shown;
-    for (auto& sub : std::vector<std::shared_ptr<UIView>>(subviews())) sub->removeFromSuperview();
+    for (auto& sub : std::vector<std::shared_ptr<UIView>>(subviews()))
+        if (sub != titleView) sub->removeFromSuperview();
     if (!top) return;
     std::weak_ptr<UIViewController> weakNav = std::static_pointer_cast<UIViewController>(controller.shared_from_this());
     auto& item = top->navigationItem();
@@ -608,10 +642,31 @@ void UINavigationBar::update(UINavigationController& controller) {
 
 void UINavigationBar::layoutSubviews() {
     CGRect b = bounds();
+    std::shared_ptr<BarTitleView> titleView;
+    // The room the title has: between the texts of the buttons, a gap from each.
+    constexpr CGFloat edge = 8, gap = 8;
+    CGFloat left = edge, right = b.width() - edge;
     for (auto& sub : subviews()) {
+        if (std::dynamic_pointer_cast<BarTitleView>(sub)) continue;
         if (sub->tag() == 1) sub->setFrame(CGRect(b.width() - 80, 0, 72, b.height()));
         else sub->setFrame(CGRect(8, 0, 72, b.height()));
+        if (auto button = std::dynamic_pointer_cast<BarButtonView>(sub)) {
+            const CGFloat half = std::min(button->textWidth(), button->bounds().width()) / 2;
+            if (sub->tag() == 1)
+                right = std::min(right, button->frame().midX() - half - gap);
+            else
+                left = std::max(left, button->frame().midX() + half + gap);
+        }
     }
+    for (auto& sub : subviews())
+        if (auto found = std::dynamic_pointer_cast<BarTitleView>(sub)) titleView = found;
+    if (!titleView) return;
+    // Centred on the bar; moved aside into the room when it would run under a
+    // button's text; as wide as the room, cut, when even that is too narrow.
+    const CGFloat room = std::max<CGFloat>(0, right - left);
+    const CGFloat width = std::min(titleView->sizeThatFits({1e6, b.height()}).width, room);
+    const CGFloat x = std::max(left, std::min((b.width() - width) / 2, right - width));
+    titleView->setFrame(CGRect(x, 0, width, b.height()));
 }
 
 } // namespace UIKit

@@ -214,6 +214,34 @@ TEST_F(ProfilePage, TheNameAndTheRemindersChangeAndAreKept) {
     ASSERT_TRUE(page.click("aboutYou.close"));
     ASSERT_TRUE(page.waitGone("aboutYou.name"));
 
+    // "Leave a Review" hands the store's address on: the page says which, and
+    // the app goes to the background while the user is away, then comes back.
+    // The row may lie under the tab bar: the list is dragged up, as a person
+    // does, until it shows above the bar.
+    constexpr double kTabBarTop = 844 - 80;
+    auto review = page.find("profile.leaveReview");
+    for (int drags = 0; drags < 4 && !(review && review->bottom() < kTabBarTop); ++drags) {
+        page.drag(195, 700, 195, 400);
+        page.pictureChanged(5);
+        review = page.find("profile.leaveReview");
+    }
+    page.save(kRoad, "leave-a-review");
+    ASSERT_TRUE(review && review->bottom() < kTabBarTop) << "the review row above the tab bar";
+    ASSERT_TRUE(page.click("profile.leaveReview"));
+    std::string notice;
+    for (int look = 0; look < 100 && notice.find("write-review") == std::string::npos; ++look) {
+        notice = chromium.evaluate("document.getElementById('opened').textContent").value_or("");
+        if (notice.find("write-review") == std::string::npos) page.pictureChanged(0.1);
+    }
+    EXPECT_NE(notice.find("Opened in another app: itms-apps://"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("action=write-review"), std::string::npos) << notice;
+    ASSERT_TRUE(page.waitFor("profile.leaveReview")) << "back in the app";
+    // The list is dragged back down to its top for the reminders row.
+    for (int drags = 0; drags < 4; ++drags) {
+        page.drag(195, 300, 195, 700);
+        page.pictureChanged(5);
+    }
+
     // Reminders off, then Ctrl-C at once: the app hands the switch's change
     // on a moment after the click, and the stop lets it land before the app
     // saves.

@@ -75,6 +75,8 @@ TEST_P(ReviewPage, TheSurveyMovesOnFromEitherAnswerAndTheUserLeavesIt) {
 
     // The way out, back to the library as it was.
     ASSERT_TRUE(page.waitFor(leave)) << "the survey offers its way out";
+    page.quiet();
+    page.save(road, "the-way-out");
     ASSERT_TRUE(page.clickUntil(leave, "poses.search.field")) << "the survey let the user go";
     EXPECT_TRUE(page.waitGone(followUp, 10)) << "every step of the survey is gone";
     EXPECT_TRUE(page.waitGone(appString("review_flow.question", {"Ada"}), 10));

@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UIAlertController.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIBarButtonItem.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIPasteboard.hpp"
 #include "Platform/UIKit/UIScreen.hpp"
 #include "Platform/UIKit/UITabBarController.hpp"
@@ -396,12 +397,15 @@ TEST(Navigation, BarShowsTheTopTitleAndItsButtonsWork) {
     auto navigation = UINavigationController::rootViewController(first);
     auto window = showWindow(navigation);
     runner.layout();
-    EXPECT_EQ(navigation->navigationBar()->displayedText(), "First");
+    ASSERT_TRUE(driver.findByText("First"));
+    EXPECT_TRUE(driver.findByText("First")->isDescendant(*navigation->navigationBar())) << "the bar shows the title";
     EXPECT_EQ(first->view()->frame(), CGRect(0, 47 + 44, 390, 844 - 91));
 
     navigation->pushViewController(second, true);
     runner.layout();
-    EXPECT_EQ(navigation->navigationBar()->displayedText(), "Second");
+    ASSERT_TRUE(driver.findByText("Second"));
+    EXPECT_TRUE(driver.findByText("Second")->isDescendant(*navigation->navigationBar()));
+    EXPECT_FALSE(driver.findByText("First"));
     ASSERT_TRUE(driver.tap("Done"));
     EXPECT_EQ(target->received, (std::vector<std::string>{"doneTapped:"}));
     ASSERT_TRUE(driver.tap("navigation.back"));
@@ -411,6 +415,56 @@ TEST(Navigation, BarShowsTheTopTitleAndItsButtonsWork) {
     runner.layout();
     EXPECT_EQ(first->view()->frame(), CGRect(0, 0, 390, 844));
     EXPECT_EQ(driver.findByText("First"), nullptr);
+}
+
+// The title is centred on the bar; a longer one that would run under
+// "Done" moves aside, whole, and one too long even for the room between
+// the buttons is cut to that room.
+TEST(Navigation, TheTitleIsCentredOnTheBarAndKeepsClearOfTheButtons) {
+    Runner runner;
+    Driver driver(runner);
+    auto screen = named("Settings");
+    auto target = std::make_shared<ActionTarget>();
+    screen->navigationItem().rightBarButtonItem =
+        std::make_shared<UIBarButtonItem>(UIBarButtonItem::SystemItem::done, target, "doneTapped:");
+    auto navigation = UINavigationController::rootViewController(screen);
+    auto window = showWindow(navigation);
+    runner.layout();
+    auto done = driver.findByText("Done");
+    ASSERT_TRUE(done);
+    UILabel measure;
+    auto naturalWidth = [&](const std::string& text) {
+        measure.setText(text);
+        return measure.sizeThatFits({1e6, 44}).width;
+    };
+    const CGRect doneFrame = done->convert(done->bounds(), navigation->navigationBar().get());
+    const CGFloat doneTextLeft = doneFrame.midX() - naturalWidth("Done") / 2;
+    // Words added until the title, centred, would end under "Done"'s text.
+    std::string moved = "0.0.0-development - 0 - Zave";
+    while ((390 + naturalWidth(moved)) / 2 <= doneTextLeft) moved += " Staff";
+    ASSERT_LT(naturalWidth(moved), doneTextLeft - 8 - 8) << "still fits the room";
+    const std::string cut = moved + moved;
+
+    for (const std::string& title : {std::string("Settings"), moved, cut}) {
+        screen->setTitle(title);
+        navigation->view()->setNeedsLayout(); // the bar takes the title at its next layout
+        runner.layout();
+        auto shown = driver.findByText(title);
+        ASSERT_TRUE(shown) << title;
+        const CGRect frame = shown->frame();
+        EXPECT_GE(frame.minX(), 8) << title;
+        EXPECT_LE(frame.maxX(), doneTextLeft) << title << ": clear of \"Done\"";
+        EXPECT_EQ(frame.height(), 44) << title;
+        if (title == "Settings") {
+            EXPECT_NEAR(frame.midX(), 195, 0.01) << "centred on the bar";
+            EXPECT_NEAR(frame.width(), naturalWidth(title), 0.01);
+        } else if (title == moved) {
+            EXPECT_NEAR(frame.width(), naturalWidth(title), 0.01) << "whole";
+            EXPECT_LT(frame.midX(), 195) << "moved aside";
+        } else {
+            EXPECT_LT(frame.width(), naturalWidth(title)) << "cut";
+        }
+    }
 }
 
 // A navigation controller is clear where its top screen is: presented over a
