@@ -6,7 +6,11 @@ namespace Models {
 
 void ZaveClass::reflectFields(Mivell::ReflectedFields& fields) const {
     fields.add("name", name);
-    fields.add("duration", duration);
+    // By its case: the stored text is the number of minutes.
+    static constexpr const char* cases[] = {"m15", "m30", "m60"};
+    const auto index = static_cast<std::size_t>(duration);
+    fields.add("duration", Mivell::ReflectedDescription{index < 3 ? std::string("Models.ClassDuration.") + cases[index]
+                                                                   : "Models.ClassDuration(" + std::to_string(index) + ")"});
     fields.add("userLevelModifier", userLevelModifier);
     fields.add("focusId", focusId);
     fields.add("sequences", sequences);

@@ -36,6 +36,15 @@ ReflectedDescription describe(Models::MessageCounter counter) {
     return caseName("Models.MessageCounter", counter, std::array<std::string_view, 3>{"first", "second", "third"});
 }
 
+// The stored texts of these two are not their case names ("30", "boring").
+ReflectedDescription describe(Models::ClassDuration duration) {
+    return caseName("Models.ClassDuration", duration, std::array<std::string_view, 3>{"m15", "m30", "m60"});
+}
+
+ReflectedDescription describe(Models::ClassFeedback feedback) {
+    return caseName("Models.ClassFeedback", feedback, std::array<std::string_view, 4>{"easy", "ok", "hard", "finishLater"});
+}
+
 ReflectedDescription describe(const Models::Message& message) {
     return {"Models.Message." + std::string(Models::toString(message.type()))};
 }
@@ -111,7 +120,8 @@ void UIState::ClassFeedbackState::reflectFields(Mivell::ReflectedFields& fields)
                    return caseName("UIState.ClassFeedbackState.Emoji", emoji,
                                    std::array<std::string_view, 3>{"first", "second", "third"});
                }));
-    fields.add("selectedFeedback", selectedFeedback);
+    fields.add("selectedFeedback",
+               described(selectedFeedback, [](Models::ClassFeedback feedback) { return ::describe(feedback); }));
 }
 
 void UIState::ClassDetailState::reflectFields(Mivell::ReflectedFields& fields) const {
@@ -140,7 +150,7 @@ void UserData::reflectFields(Mivell::ReflectedFields& fields) const {
     fields.add("profile", *profile);
     fields.add("messageState", messageState);
     fields.add("userLevel", userLevel);
-    fields.add("lastClassFeedback", lastClassFeedback);
+    fields.add("lastClassFeedback", ::describe(lastClassFeedback));
     fields.add("cumulativeMultiplier", cumulativeMultiplier);
     fields.add("selectedAmbientSoundId", selectedAmbientSoundId);
     fields.add("reminderPreferences", reminderPreferences);
@@ -155,14 +165,14 @@ void OnboardingData::reflectFields(Mivell::ReflectedFields& fields) const {
     fields.add("level", described(level, [](UserLevel value) { return ::describe(value); }));
     fields.add("classAttended", classAttended);
     fields.add("coursePicked", coursePicked);
-    fields.add("classDuration", classDuration);
+    fields.add("classDuration", described(classDuration, [](ClassDuration duration) { return ::describe(duration); }));
 }
 
 void CourseData::StartedCourse::reflectFields(Mivell::ReflectedFields& fields) const {
     fields.add("focusId", focusId);
     fields.add("progress", progress);
     fields.add("level", level);
-    fields.add("classDuration", classDuration);
+    fields.add("classDuration", ::describe(classDuration));
     fields.add("classes", classes);
     fields.add("lastClassDate", lastClassDate);
 }

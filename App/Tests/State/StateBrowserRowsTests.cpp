@@ -64,6 +64,8 @@ TEST(StateBrowserRows, TheAppStateShowsItsFieldsByNameWithTheirKinds) {
     const ItemList onboarding = open(open(first, "userData"), "onboarding");
     EXPECT_EQ(shown(onboarding)[1], (Row{"chosenCoach?", "Models.Coach.secondCoach"}));
     EXPECT_EQ(shown(onboarding)[7], (Row{"name?", "Ada"}));
+    EXPECT_EQ(shown(open(first, "userData"))[3], (Row{"lastClassFeedback", "Models.ClassFeedback.ok"}))
+        << "an enumeration shows its case, not its stored text";
     const ItemList reminders = open(open(first, "userData"), "reminderPreferences");
     EXPECT_EQ(shown(open(reminders, "reminderWeekDays")),
               (std::vector<Row>{{"reminderWeekDays[]", "2"}, {"reminderWeekDays[]", "4"}}));
