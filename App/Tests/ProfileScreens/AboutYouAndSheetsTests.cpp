@@ -150,6 +150,8 @@ TEST_F(AboutYouScreen, NameSheetHidesThenStoresTheTrimmedNameOnce) {
     EXPECT_EQ(view->textField()->text(), "Mira");
     EXPECT_TRUE(view->textField()->isFirstResponder());
     EXPECT_FALSE(view->sheet().saveButton()->isEnabled());
+    EXPECT_FALSE(view->textField()->autocorrection());
+    EXPECT_FALSE(view->textField()->autocapitalization()) << "the name is kept as typed";
     ScreenHarness::expectPicture(*phone->driver, "change-name.png");
 
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(phone->driver->deleteBackward());

@@ -146,6 +146,7 @@ void ChangeNameView::setup() {
     textField_->setEnablesReturnKeyAutomatically(true);
     textField_->setTintColor(UIKit::UIColor::displayP3(0.64, 0.63, 0.71, 1));
     textField_->setAutocorrection(false);
+    textField_->setAutocapitalization(false);
     textField_->setAccessibilityIdentifier("changeName.field");
     auto self = shared<ChangeNameView>();
     textField_->setDelegate(std::static_pointer_cast<UIKit::UITextFieldDelegate>(self));
