@@ -244,6 +244,14 @@ TEST_F(NotificationActions, ADisabledServiceAnswersItsReadsAndRefreshesToDenied)
     EXPECT_EQ(slice().authorizationStatus, Status::denied);
 }
 
+TEST_F(NotificationActions, ADisabledServiceStillRegistersForRemoteNotifications) {
+    start("authorized");
+    manager->notifications = UserNotificationCenterManager::failing([this] { ++registrations; });
+    const int before = registrations;
+    ASSERT_TRUE(run(Actions::RegisterForRemoteNotification()));
+    EXPECT_EQ(registrations, before + 1);
+}
+
 TEST(FailingNotificationManagerDeathTest, EverythingButTheReadsStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const char* message = "User Notification feature is disabled";

@@ -258,6 +258,29 @@ TEST(NotificationModels, PlatformConversions) {
 
 namespace {
 
+TEST(NotificationModels, IdentifiersCodeAsTheirTextAndOptionsAsTheirNames) {
+    const Foundation::JSONEncoder encoder;
+    const Foundation::JSONDecoder decoder;
+    EXPECT_EQ(encoder.encodeToString(std::vector<ID>{ID{"morning"}, ID{""}}).value(), R"(["morning",""])");
+    EXPECT_EQ(decoder.decode<ID>(std::string(R"("evening")")).value(), ID{"evening"});
+
+    const std::vector<AuthorizationOptions> every{AuthorizationOptions::badge, AuthorizationOptions::sound,
+                                                  AuthorizationOptions::alert,
+                                                  AuthorizationOptions::providesAppNotificationSettings,
+                                                  AuthorizationOptions::provisional};
+    const auto text = encoder.encodeToString(every).value();
+    EXPECT_EQ(text, R"(["badge","sound","alert","providesAppNotificationSettings","provisional"])");
+    EXPECT_EQ(decoder.decode<std::vector<AuthorizationOptions>>(text).value(), every);
+    EXPECT_EQ(encoder.encodeToString(std::vector<PresentationOptions>{PresentationOptions::alert, PresentationOptions::badge})
+                  .value(),
+              R"(["alert","badge"])");
+    EXPECT_EQ(decoder.decode<PresentationOptions>(std::string(R"("sound")")).value(), PresentationOptions::sound);
+    // Names are exact: another case, a name of the other list or a number is refused.
+    for (const char* refused : {R"("Badge")", R"("provisional")", "0"})
+        EXPECT_FALSE(decoder.decode<PresentationOptions>(std::string(refused))) << refused;
+    EXPECT_FALSE(decoder.decode<AuthorizationOptions>(std::string(R"("ALERT")")));
+}
+
 TEST(FailingNotificationCenterDeathTest, ReadsAnswerNeutrallyAndEverythingElseStops) {
     Mivell::FailingNotificationCenter center;
     EXPECT_EQ(center.authorizationStatus(), Status::denied);

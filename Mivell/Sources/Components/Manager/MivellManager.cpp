@@ -205,12 +205,16 @@ void MivellManagerImpl::startWith(std::shared_ptr<const AnyMivellConfigurations>
 }
 
 void MivellManagerImpl::wireUserNotifications() {
+    const MivellDependencies& deps = **dependencies_;
+    const UIApplicationWitness application = deps.application();
+    auto registerForRemoteNotifications = [application] {
+        if (application._registerForRemoteNotifications) application._registerForRemoteNotifications();
+    };
     if (isDisabled(disabledServices_, DisabledServices::userNotification)) {
         std::lock_guard lock(mutex_);
-        userNotification_ = UserNotificationCenterManager::failing();
+        userNotification_ = UserNotificationCenterManager::failing(registerForRemoteNotifications);
         return;
     }
-    const MivellDependencies& deps = **dependencies_;
     const UserNotificationConfigurations configured = (*configurations_)->userNotificationsConfigurations();
     std::shared_ptr<MivellUserNotificationCenter> center = UserNotificationCenter::make(
         deps.userNotificationCenter(),
@@ -242,10 +246,7 @@ void MivellManagerImpl::wireUserNotifications() {
             options.push_back(Models::UserNotification::PresentationOptions::alert);
         return options;
     };
-    const UIApplicationWitness application = deps.application();
-    environment.registerForRemoteNotifications = [application] {
-        if (application._registerForRemoteNotifications) application._registerForRemoteNotifications();
-    };
+    environment.registerForRemoteNotifications = registerForRemoteNotifications;
     // Analytics sees the request as the framework's action.
     environment.trackUserAskedForNotificationPermission = [dispatch = dependencies->dispatch()] {
         dispatch(std::make_shared<const UserNotification::TrackUserAskedForNotificationPermission>());

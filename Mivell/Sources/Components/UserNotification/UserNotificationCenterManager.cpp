@@ -69,9 +69,11 @@ std::shared_ptr<UserNotificationCenterManager> UserNotificationCenterManager::se
     return manager;
 }
 
-std::shared_ptr<UserNotificationCenterManager> UserNotificationCenterManager::failing() {
+std::shared_ptr<UserNotificationCenterManager> UserNotificationCenterManager::failing(
+    std::function<void()> registerForRemoteNotifications) {
     UserNotificationEnvironment environment;
     environment.dispatch = [](Vornic::DispatchablePtr) -> Vornic::Dispatched<std::any> { disabled(); };
+    environment.registerForRemoteNotifications = std::move(registerForRemoteNotifications);
     std::shared_ptr<UserNotificationCenterManager> manager(
         new UserNotificationCenterManager(std::make_shared<FailingNotificationCenter>(), std::move(environment)));
     manager->observer_ = std::make_shared<FailingNotificationCenterObserver>();

@@ -3,6 +3,7 @@
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenter.hpp"
 #include "Platform/Vornic/SideEffectContext.hpp"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -88,8 +89,10 @@ public:
 
     // The stand-in when the app disabled notifications: the failing centre
     // without an observer, a failing observer, and a dispatch that stops the
-    // program with "User Notification feature is disabled".
-    static std::shared_ptr<UserNotificationCenterManager> failing();
+    // program with "User Notification feature is disabled". Registering for
+    // remote notifications still goes to `registerForRemoteNotifications`.
+    static std::shared_ptr<UserNotificationCenterManager> failing(
+        std::function<void()> registerForRemoteNotifications = {});
 
 private:
     UserNotificationCenterManager(std::shared_ptr<MivellUserNotificationCenter> center, UserNotificationEnvironment environment);

@@ -169,11 +169,29 @@ std::vector<AuthorizationOptions> configuredOptions(const std::vector<UserNotifi
     return out;
 }
 
+namespace {
+constexpr std::pair<AuthorizationOptions, std::string_view> authorizationOptionTexts[] = {
+    {AuthorizationOptions::badge, "badge"},
+    {AuthorizationOptions::sound, "sound"},
+    {AuthorizationOptions::alert, "alert"},
+    {AuthorizationOptions::providesAppNotificationSettings, "providesAppNotificationSettings"},
+    {AuthorizationOptions::provisional, "provisional"}};
+constexpr std::pair<PresentationOptions, std::string_view> presentationOptionTexts[] = {
+    {PresentationOptions::badge, "badge"}, {PresentationOptions::sound, "sound"}, {PresentationOptions::alert, "alert"}};
+} // namespace
+
+std::string_view toString(AuthorizationOptions option) { return Runtime::toRawText(authorizationOptionTexts, option); }
+std::optional<AuthorizationOptions> authorizationOptionsFromString(std::string_view text) {
+    return Runtime::fromRawText(authorizationOptionTexts, text);
+}
+std::string_view toString(PresentationOptions option) { return Runtime::toRawText(presentationOptionTexts, option); }
+std::optional<PresentationOptions> presentationOptionsFromString(std::string_view text) {
+    return Runtime::fromRawText(presentationOptionTexts, text);
+}
+
 std::string description(const std::vector<AuthorizationOptions>& options) {
-    static constexpr const char* names[] = {"badge", "sound", "alert", "providesAppNotificationSettings", "provisional"};
     std::string text = "[";
-    for (std::size_t i = 0; i < options.size(); ++i)
-        text += (i ? ", " : "") + std::string(names[static_cast<int>(options[i])]);
+    for (std::size_t i = 0; i < options.size(); ++i) text += (i ? ", " : "") + std::string(toString(options[i]));
     return text + "]";
 }
 

@@ -2,12 +2,14 @@
 
 #include "Mivell/Sources/Common/Configurations/MivellConfigurations.hpp"
 #include "Mivell/Sources/Common/Models/UserNotification/UserNotificationState.hpp"
+#include "Platform/Runtime/RawTextTable.hpp"
 #include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -33,6 +35,13 @@ struct NotificationTrigger {
 std::string description(const NotificationTrigger& trigger);
 // "[badge, sound]": the options' names, as the log lines show them.
 std::string description(const std::vector<AuthorizationOptions>& options);
+
+// The options' names ("badge", "providesAppNotificationSettings", ...), which
+// are also their coded form; reading a name is exact in case.
+std::string_view toString(AuthorizationOptions option);
+std::optional<AuthorizationOptions> authorizationOptionsFromString(std::string_view text);
+std::string_view toString(PresentationOptions option);
+std::optional<PresentationOptions> presentationOptionsFromString(std::string_view text);
 
 struct NotificationContent {
     std::string title;
@@ -86,3 +95,23 @@ std::vector<UserNotificationState::AuthorizationOption> stateOptions(const std::
 std::vector<AuthorizationOptions> configuredOptions(const std::vector<UserNotificationState::AuthorizationOption>& options);
 
 } // namespace Mivell::Models::UserNotification
+
+// Identifiers are coded as the bare text, the options as their names.
+template <>
+struct Foundation::RawRepresentable<Mivell::Models::UserNotification::ID> {
+    using RawValue = std::string;
+    static const std::string& rawValue(const Mivell::Models::UserNotification::ID& id) { return id.rawValue; }
+    static std::optional<Mivell::Models::UserNotification::ID> fromRawValue(std::string raw) { return {{std::move(raw)}}; }
+};
+
+template <>
+struct Foundation::RawRepresentable<Mivell::Models::UserNotification::AuthorizationOptions>
+    : Runtime::RawTextCoding<Mivell::Models::UserNotification::AuthorizationOptions,
+                             Mivell::Models::UserNotification::toString,
+                             Mivell::Models::UserNotification::authorizationOptionsFromString> {};
+
+template <>
+struct Foundation::RawRepresentable<Mivell::Models::UserNotification::PresentationOptions>
+    : Runtime::RawTextCoding<Mivell::Models::UserNotification::PresentationOptions,
+                             Mivell::Models::UserNotification::toString,
+                             Mivell::Models::UserNotification::presentationOptionsFromString> {};
