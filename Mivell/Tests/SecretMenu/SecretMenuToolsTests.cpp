@@ -116,15 +116,20 @@ TEST_F(SecretMenuTools, OnlyHTTPSAddressesWithAHostAreAccepted) {
         EXPECT_EQ(url ? std::optional<std::string>(url->absoluteString()) : std::nullopt, c.stored) << c.typed;
     }
 
-    // Through the alert: the pending result completes with nothing, "Invalid URL" is shown and nothing changes.
+    // Through the alert: the address is refused with "Invalid URL", which is
+    // shown, and nothing changes; the row's restart alert does not follow.
     auto store = makeStore();
     answerCustomURL("http://plain.example.test");
     auto chosen = settled(store->dispatch(SM::Augurel::PresentInsertCutsomURLAlert(std::nullopt)));
-    ASSERT_TRUE(chosen);
-    EXPECT_FALSE(*chosen);
-    ASSERT_TRUE(settled(store->dispatch(SM::Augurel::ToggleCustomURL())));
+    ASSERT_FALSE(chosen);
+    EXPECT_EQ(chosen.error().localizedDescription(), "Invalid URL");
+    EXPECT_FALSE(settled(store->dispatch(SM::Augurel::ToggleCustomURL())));
+    const auto restart = SM::restartToApplyChanges(SM::Shared::CrashApp::Reason::Case::changeBackend,
+                                                   [](Vornic::DispatchablePtr) {});
+    EXPECT_FALSE(settled(store->dispatch(SM::Execute(ActionKind::dispatch(SM::Augurel::ToggleCustomURL()), restart))));
     EXPECT_EQ(store->getState()->mivell.secretMenu(), Mivell::SecretMenuState());
-    EXPECT_EQ(alertTitles(), (std::vector<std::string>{"New URL", "Invalid URL", "New URL", "Invalid URL"}));
+    EXPECT_EQ(alertTitles(),
+              (std::vector<std::string>{"New URL", "Invalid URL", "New URL", "Invalid URL", "New URL", "Invalid URL"}));
     const auto ask = alerts->shown().front();
     EXPECT_EQ(ask.message, "Input the new url you want to use.\nIt must start with https://");
     EXPECT_EQ(ask.textFields.front().text, "");

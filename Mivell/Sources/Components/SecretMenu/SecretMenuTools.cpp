@@ -199,8 +199,11 @@ tl::expected<std::optional<Foundation::URL>, Foundation::Error> PresentInsertCut
     if (!*confirmed) return std::optional<Foundation::URL>();
     auto url = customURLFromText(**confirmed);
     if (!url) {
+        // Refused, unlike a cancel: the toggle fails, so the row does not go
+        // on to report the change as done.
         Logger::log("Invalid URL", Category::secretMenu);
         (void)services->presentAlert(SecretMenuAlert::info("Invalid URL", "", "OK"));
+        return tl::unexpected(Foundation::Error("Mivell.SecretMenu.Augurel", 1, "Invalid URL"));
     }
     return url;
 }

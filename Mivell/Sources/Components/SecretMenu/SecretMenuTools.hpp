@@ -83,8 +83,8 @@ struct ToggleIsUsingPreProductionURL final : MivellSideEffect<void> {
 struct ToggleCustomURL final : MivellSideEffect<void> {
     tl::expected<void, Foundation::Error> sideEffect(const MivellSideEffectContext& context) const override;
 };
-// Asks for an https address; none when cancelled or when the text is not one
-// (then "Invalid URL" is shown and nothing changes).
+// Asks for an https address; none when cancelled. A text that is not one
+// fails with "Invalid URL" (shown in an alert too) and nothing changes.
 struct PresentInsertCutsomURLAlert final : MivellSideEffect<std::optional<Foundation::URL>> {
     explicit PresentInsertCutsomURLAlert(std::optional<Foundation::URL> previous) : previousValue(std::move(previous)) {}
     std::optional<Foundation::URL> previousValue;
