@@ -522,6 +522,47 @@ TEST_F(ManagerWiring, TheStaffToolsOpenTheSupportEmailAndTheReviewActionsThrough
 
 namespace {
 
+// Calls the secret menu's notification request from a side effect, as the
+// analytics logger's switch does.
+struct AskAsTheLoggerSwitch final : Mivell::MivellSideEffect<Mivell::UserNotificationState::AuthorizationStatus> {
+    explicit AskAsTheLoggerSwitch(std::shared_ptr<const Mivell::SecretMenuServices> menu) : menu(std::move(menu)) {}
+    std::shared_ptr<const Mivell::SecretMenuServices> menu;
+    tl::expected<Mivell::UserNotificationState::AuthorizationStatus, Foundation::Error> sideEffect(
+        const Mivell::MivellSideEffectContext& context) const override {
+        return menu->askUserForNotificationPermission(context);
+    }
+};
+
+} // namespace
+
+// The logger's switch asks the platform for alerts only (option bit 4),
+// whatever the app configured for its own notifications (here nothing).
+TEST_F(ManagerWiring, TheLoggerSwitchAsksThePlatformForAlertsOnly) {
+    start();
+    const auto menu = manager->secretMenuServices();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->askUserForNotificationPermission);
+    std::mutex mutex;
+    std::vector<std::string> requests;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) {
+        std::lock_guard lock(mutex);
+        if (entry.message.rfind("Notification permission requested", 0) == 0) requests.push_back(entry.message);
+    });
+    // Decided already, so the platform answers at once instead of asking the person.
+    setenv("ZAVE_NOTIFICATION_AUTHORIZATION", "authorized", 1);
+    auto asked = deps->storeDispatch(std::make_shared<const AskAsTheLoggerSwitch>(menu)).promise();
+    const bool settledInTime = TestSupport::pumpMainQueueUntil([&] { return !asked.isPending(); }, 10);
+    Runtime::Log::resetSink();
+    unsetenv("ZAVE_NOTIFICATION_AUTHORIZATION");
+    ASSERT_TRUE(settledInTime);
+    EXPECT_TRUE(asked.isFulfilled());
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.front().rfind("Notification permission requested (options 4)", 0), 0u) << requests.front();
+}
+
+namespace {
+
 using NotificationRequest = Mivell::Models::UserNotification::NotificationRequest;
 
 // An app action for the notification settings and for shown notifications.

@@ -171,7 +171,10 @@ std::shared_ptr<SecretMenuServices> MivellManagerImpl::makeSecretMenuServices(co
         -> tl::expected<UserNotificationState::AuthorizationStatus, Foundation::Error> {
         auto manager = notifications();
         if (!manager) return tl::unexpected(Foundation::Error("Mivell.UserNotification", 1, "User Notification feature is disabled"));
-        return manager->askUserForNotificationPermission();
+        // The logger shows events as alerts: that is all it asks for, not
+        // the options the app configured for its own notifications.
+        return manager->askUserForNotificationPermission(
+            std::vector<Models::UserNotification::AuthorizationOptions>{Models::UserNotification::AuthorizationOptions::alert});
     };
     services->requestTrackingPermissions = [](const MivellSideEffectContext& context) -> tl::expected<void, Foundation::Error> {
         auto asked = context.dispatch(Analytics::RequestUserTrackingPermissions()).wait();
