@@ -1,5 +1,7 @@
 #include "Mivell/Sources/Components/UserNotification/FailingNotificationCenter.hpp"
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Platform/UserNotifications/NotificationClock.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
