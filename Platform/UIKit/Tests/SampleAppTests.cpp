@@ -40,7 +40,8 @@ TEST(SampleApp, DrivenEndToEnd) {
         SampleApp::Button (20,134,350,44) id="home.alert" text="Delete all" bg=#D94040FF
         SampleApp::Label (20,194,350,30) id="home.status"
       UIView (0,0,390,47) bg=#F7F7F7FF
-      UINavigationBar (0,47,390,44) text="Home" bg=#F7F7F7FF
+      UINavigationBar (0,47,390,44) bg=#F7F7F7FF
+        BarTitleView (172,0,46,44) text="Home"
     UITabBar (0,761,390,83) bg=#F7F7F7FF
       TabButton (0,0,195,49) id="tab.home" text="Home"
       TabButton (195,0,195,49) id="tab.settings" text="Settings"
