@@ -152,6 +152,8 @@ struct DeviceScreenServer::Impl {
     Driver driver;
     httplib::Server server;
     std::thread thread;
+    // Set once the listening loop has returned (or never started).
+    std::atomic<bool> listenEnded{false};
     int port = 0;
     // The newest picture of the screen, as PNG, and its version (0: none
     // yet); it changes only when the screen's pixels did.
@@ -555,7 +557,10 @@ DeviceScreenServer::DeviceScreenServer(Runner& runner, int port) : impl_(std::ma
     if (!Runtime::Settings::opensURLsOnDesktop())
         UIApplication::shared().setURLAnswers(Impl::belongsToAnotherApp,
                                               [impl = impl_.get()](const Foundation::URL& url) { return impl->openInAnotherApp(url); });
-    impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
+    impl_->thread = std::thread([impl = impl_.get()] {
+        impl->server.listen_after_bind();
+        impl->listenEnded = true;
+    });
     impl_->encoder = std::thread([impl = impl_.get()] { impl->encodeFrames(); });
     runner.setFrameObserver([impl = impl_.get()] { return impl->drawFrame(); });
 }
@@ -569,6 +574,11 @@ DeviceScreenServer::~DeviceScreenServer() {
         impl_->stopping = true;
     }
     impl_->pictureChanged.notify_all();
+    // A stop asked before the listening loop has begun does nothing, and the
+    // loop would then never end: wait until it runs (or has given up).
+    if (impl_->thread.joinable())
+        while (!impl_->listenEnded && !impl_->server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
     if (impl_->encoder.joinable()) impl_->encoder.join();

@@ -293,6 +293,16 @@ TEST(DeviceScreen, ASecondServerOnATakenPortIsRefused) {
     EXPECT_EQ(second.port(), 0) << "two servers would share the page's port";
 }
 
+// A server ended right after it was made ends: its stop may come before
+// its listening loop has begun.
+TEST(DeviceScreen, AServerEndedAtOnceEnds) {
+    Runner runner(PhoneModel::standard(), Runner::Time::real);
+    for (int i = 0; i < 100; ++i) {
+        DeviceScreenServer server(runner, 0);
+        ASSERT_NE(server.port(), 0);
+    }
+}
+
 TEST(DeviceScreen, PollsLeftWaitingNeverHoldBackInput) {
     Runner runner(PhoneModel::standard(), Runner::Time::real);
     auto app = std::make_shared<SampleApp::AppDelegate>();
