@@ -1,23 +1,6 @@
 #include "App/Models/ZaveClass.hpp"
 
-#include "Mivell/Sources/Common/State/ValueReflection.hpp"
-
 namespace Models {
-
-void ZaveClass::reflectFields(Mivell::ReflectedFields& fields) const {
-    fields.add("name", name);
-    // By its case: the stored text is the number of minutes.
-    static constexpr const char* cases[] = {"m15", "m30", "m60"};
-    const auto index = static_cast<std::size_t>(duration);
-    fields.add("duration", Mivell::ReflectedDescription{index < 3 ? std::string("Models.ClassDuration.") + cases[index]
-                                                                   : "Models.ClassDuration(" + std::to_string(index) + ")"});
-    fields.add("userLevelModifier", userLevelModifier);
-    fields.add("focusId", focusId);
-    fields.add("sequences", sequences);
-    fields.add("creationDate", creationDate);
-    fields.add("coverImageURL", coverImageURL);
-    fields.add("skeletonID", skeletonID);
-}
 
 std::optional<Level> ZaveClass::hardestSequenceLevel(const std::unordered_map<ContentID, Sequence>& table) const {
     std::optional<Level> hardest;

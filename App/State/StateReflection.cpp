@@ -51,6 +51,19 @@ ReflectedDescription describe(const Models::Message& message) {
 
 } // namespace
 
+// A class is a model, listed here beside the state that holds it, so that its
+// length is named by the same case table.
+void Models::ZaveClass::reflectFields(Mivell::ReflectedFields& fields) const {
+    fields.add("name", name);
+    fields.add("duration", ::describe(duration));
+    fields.add("userLevelModifier", userLevelModifier);
+    fields.add("focusId", focusId);
+    fields.add("sequences", sequences);
+    fields.add("creationDate", creationDate);
+    fields.add("coverImageURL", coverImageURL);
+    fields.add("skeletonID", skeletonID);
+}
+
 void AppState::reflectFields(Mivell::ReflectedFields& fields) const {
     fields.add("mivell", mivell);
     fields.add("userData", userData);

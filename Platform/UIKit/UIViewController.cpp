@@ -593,9 +593,7 @@ std::shared_ptr<UIViewController> UINavigationController::visibleViewController(
 
 void UINavigationBar::update(UINavigationController& controller) {
     auto top = controller.topViewController();
-    // The title is drawn by its own label, placed around the buttons; the
-    // bar itself shows no text.
-    title_.clear();
+    // The title is drawn by its own label, placed around the buttons.
     const std::string title =
         top ? (top->navigationItem().title.empty() ? top->title() : top->navigationItem().title) : "";
     std::shared_ptr<BarTitleView> titleView;
@@ -647,7 +645,10 @@ void UINavigationBar::layoutSubviews() {
     constexpr CGFloat edge = 8, gap = 8;
     CGFloat left = edge, right = b.width() - edge;
     for (auto& sub : subviews()) {
-        if (std::dynamic_pointer_cast<BarTitleView>(sub)) continue;
+        if (auto found = std::dynamic_pointer_cast<BarTitleView>(sub)) {
+            titleView = found;
+            continue;
+        }
         if (sub->tag() == 1) sub->setFrame(CGRect(b.width() - 80, 0, 72, b.height()));
         else sub->setFrame(CGRect(8, 0, 72, b.height()));
         if (auto button = std::dynamic_pointer_cast<BarButtonView>(sub)) {
@@ -658,8 +659,6 @@ void UINavigationBar::layoutSubviews() {
                 left = std::max(left, button->frame().midX() + half + gap);
         }
     }
-    for (auto& sub : subviews())
-        if (auto found = std::dynamic_pointer_cast<BarTitleView>(sub)) titleView = found;
     if (!titleView) return;
     // Centred on the bar; moved aside into the room when it would run under a
     // button's text; as wide as the room, cut, when even that is too narrow.

@@ -237,11 +237,9 @@ class UINavigationBar : public UIView {
 public:
     static constexpr CGFloat height = 44;
     void update(UINavigationController& controller);
-    std::string displayedText() const override { return title_; }
     void layoutSubviews() override;
 
 private:
-    std::string title_;
     // What the buttons were made for; they are made again when it changes.
     std::vector<const void*> shown_;
 };

@@ -75,11 +75,16 @@ EventsManager::AddEvent::AddEvent(DebugEventWithMetadata event, EventsStorage ev
 
 namespace {
 
+// The most events the queue holds (at least one).
+std::size_t pendingLimit(std::int64_t maximumPendingEvents) {
+    return static_cast<std::size_t>(std::max<std::int64_t>(maximumPendingEvents, 1));
+}
+
 // How many of the oldest events give way so that `count` events plus `adding`
 // fit the limit: the file never holds more than the limit (also when it was
 // filled beyond it under another limit).
 std::size_t overflow(std::size_t count, std::size_t adding, std::int64_t maximumPendingEvents) {
-    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maximumPendingEvents, 1));
+    const std::size_t limit = pendingLimit(maximumPendingEvents);
     return count + adding > limit ? std::min(count, count + adding - limit) : 0;
 }
 
@@ -91,13 +96,13 @@ void logQueueTooBig(std::size_t count) {
 // the file is written anew without them: appending in place costs the same
 // whatever the length of the queue, a new file costs its whole length.
 std::size_t appendSlack(std::int64_t maximumPendingEvents) {
-    return static_cast<std::size_t>(std::max<std::int64_t>(maximumPendingEvents, 1) / 2);
+    return pendingLimit(maximumPendingEvents) / 2;
 }
 
 // The queue as readers see it: the file may hold up to the slack of older
 // events beyond the maximum, which count as dropped.
 void dropSurplus(Events& events, std::int64_t maximumPendingEvents) {
-    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maximumPendingEvents, 1));
+    const std::size_t limit = pendingLimit(maximumPendingEvents);
     if (events.size() > limit)
         events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(events.size() - limit));
 }
@@ -240,7 +245,7 @@ tl::expected<void, Foundation::Error> EventsManager::AddEvent::appendKnown(const
     // writtenEvents holds what the file holds; the oldest beyond the maximum
     // count as dropped. They stay in the file while the new events can be
     // appended in place, until they are more than the slack.
-    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maximumPendingEvents, 1));
+    const std::size_t limit = pendingLimit(maximumPendingEvents);
     const std::size_t before = written.writtenEvents.size();
     std::size_t counted = std::min(before, limit);
     std::size_t addedSize = 0;
