@@ -462,7 +462,7 @@ void PageRoad::getStarted(const std::string& road) {
 }
 
 std::string PageRoad::answerTheChat(const std::string& name, const std::string& road,
-                                    const std::function<void()>& atTheCourses) {
+                                    const std::function<void()>& atTheCourses, const std::string& shown) {
     auto picture = [&](const std::string& step) {
         if (!road.empty()) page.save(road, step);
     };
@@ -471,7 +471,7 @@ std::string PageRoad::answerTheChat(const std::string& name, const std::string& 
     EXPECT_TRUE(page.clickUntil("onboarding.continue", "onboarding.name")) << "the chat asks for the name";
     EXPECT_TRUE(page.click("onboarding.name"));
     page.type(name);
-    EXPECT_TRUE(page.waitFor(name)) << "the typed name is on screen";
+    EXPECT_TRUE(page.waitFor(shown.empty() ? name : shown)) << "the typed name is on screen";
     picture("chat-name");
     page.pressReturn();
     EXPECT_TRUE(page.waitFor("I'm female")) << "the chat asks for the gender";

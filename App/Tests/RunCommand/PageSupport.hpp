@@ -162,9 +162,11 @@ protected:
     // the chat's answers; the course is the second of the sample content's
     // by id, brought to the middle with a swipe. Saves a picture of each
     // question of the chat when `road` is given; `atTheCourses` runs while
-    // the chat shows the courses, before one is chosen. The course's name.
+    // the chat shows the courses, before one is chosen; `shown` is what the
+    // name field holds of the typed name where that differs from it. The
+    // course's name.
     std::string answerTheChat(const std::string& name, const std::string& road = {},
-                              const std::function<void()>& atTheCourses = {});
+                              const std::function<void()>& atTheCourses = {}, const std::string& shown = {});
     // A fresh launch walked through the onboarding to the tab bar.
     void onboard(LaunchScript& script, const std::string& road = {});
 
