@@ -10,14 +10,7 @@
 namespace MessageUI {
 
 bool MFMailComposeViewController::canSendMail() {
-    if (const auto setting = Runtime::Settings::environment().canSendMail) {
-        const std::string_view value = *setting;
-        if (value == "1" || value == "true" || value == "yes") return true;
-        if (value != "0" && value != "false" && value != "no")
-            Runtime::Settings::reportWrongValue("ZAVE_CAN_SEND_MAIL", "the environment", value,
-                                                "1, true, yes, 0, false, no", "mail cannot be sent");
-        return false;
-    }
+    if (const auto setting = Runtime::Settings::environment().canSendMail) return *setting;
     auto info = Foundation::Bundle::main()->objectForInfoDictionaryKey("ZaveCanSendMail");
     return info && info->boolean() && *info->boolean();
 }

@@ -10,7 +10,7 @@
 namespace StoreKit {
 namespace {
 
-std::optional<std::string> setting(const std::optional<std::string>& environment, const char* infoKey) {
+std::optional<std::string> setting(std::optional<std::string> environment, const char* infoKey) {
     if (environment) return environment;
     auto info = Foundation::Bundle::main()->objectForInfoDictionaryKey(infoKey);
     if (info && info->string() && !info->string()->empty()) return *info->string();

@@ -92,13 +92,19 @@ UNUserNotificationCenter::UNUserNotificationCenter(std::filesystem::path storePa
 UNUserNotificationCenter::~UNUserNotificationCenter() = default;
 
 UNAuthorizationStatus UNUserNotificationCenter::authorizationSetting() {
-    std::optional<std::string> text;
     if (auto setting = Runtime::Settings::environment().notificationAuthorization) {
-        text = std::move(setting);
-    } else if (auto value = Foundation::Bundle::main()->objectForInfoDictionaryKey("ZaveNotificationAuthorization");
-               value && value->string()) {
-        text = *value->string();
+        switch (*setting) {
+        case Runtime::Settings::NotificationAuthorization::notDetermined: return UNAuthorizationStatus::notDetermined;
+        case Runtime::Settings::NotificationAuthorization::denied: return UNAuthorizationStatus::denied;
+        case Runtime::Settings::NotificationAuthorization::authorized: return UNAuthorizationStatus::authorized;
+        case Runtime::Settings::NotificationAuthorization::provisional: return UNAuthorizationStatus::provisional;
+        case Runtime::Settings::NotificationAuthorization::ephemeral: return UNAuthorizationStatus::ephemeral;
+        }
     }
+    std::optional<std::string> text;
+    if (auto value = Foundation::Bundle::main()->objectForInfoDictionaryKey("ZaveNotificationAuthorization");
+        value && value->string())
+        text = *value->string();
     if (!text) return UNAuthorizationStatus::notDetermined;
     if (auto status = statusFromString(*text)) return *status;
     log(Runtime::Log::Level::error, "Unknown notification authorization setting \"" + *text + "\"; using notDetermined");
