@@ -1,6 +1,6 @@
 #include "Platform/AdSupport/ATTrackingManager.hpp"
 
-#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/System/InfoSettings.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Settings.hpp"
 
@@ -25,17 +25,7 @@ ATTrackingManager::AuthorizationStatus status(Runtime::Settings::TrackingAuthori
 } // namespace
 
 ATTrackingManager::AuthorizationStatus ATTrackingManager::trackingAuthorizationStatus() {
-    if (const auto setting = Runtime::Settings::environment().trackingAuthorization) return status(*setting);
-    auto setting = Foundation::Bundle::main()->objectForInfoDictionaryKey("ZaveTrackingAuthorization");
-    if (setting) {
-        const std::string* text = setting->string();
-        if (text)
-            if (auto known = Runtime::Settings::trackingAuthorizationFromString(*text)) return status(*known);
-        Runtime::Settings::reportWrongValue("ZaveTrackingAuthorization", "Info.json",
-                                            text ? std::optional<std::string_view>(*text) : std::nullopt,
-                                            "notDetermined, restricted, denied, authorized", "it is ignored");
-    }
-    return AuthorizationStatus::restricted;
+    return status(Foundation::InfoSettings::System::current().trackingAuthorization);
 }
 
 void ATTrackingManager::requestTrackingAuthorization(const std::function<void(AuthorizationStatus)>& completion) {

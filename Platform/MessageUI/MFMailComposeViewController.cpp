@@ -1,8 +1,7 @@
 #include "Platform/MessageUI/MFMailComposeViewController.hpp"
 
-#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/System/InfoSettings.hpp"
 #include "Platform/MessageUI/MailComposer.hpp"
-#include "Platform/Runtime/Settings.hpp"
 
 #include <cstdlib>
 #include <string_view>
@@ -10,9 +9,7 @@
 namespace MessageUI {
 
 bool MFMailComposeViewController::canSendMail() {
-    if (const auto setting = Runtime::Settings::environment().canSendMail) return *setting;
-    auto info = Foundation::Bundle::main()->objectForInfoDictionaryKey("ZaveCanSendMail");
-    return info && info->boolean() && *info->boolean();
+    return Foundation::InfoSettings::System::current().canSendMail;
 }
 
 void MFMailComposeViewController::send() {

@@ -245,36 +245,35 @@ namespace {
 struct Installed {
     std::mutex mutex;
     std::shared_ptr<const Environment> settings;
-    // The refused values of the last read that logged, so that each is logged once.
-    std::vector<std::pair<std::string, std::string>> reported;
 };
 Installed& installed() {
     static Installed shared;
     return shared;
 }
 
+ProblemLog& environmentLog() {
+    static ProblemLog log;
+    return log;
+}
+
 thread_local int quietDepth = 0;
 
-// Logs the problems that the last read did not have.
-void reportNew(const std::vector<Problem>& problems) {
-    if (quietDepth > 0) return;
+} // namespace
+
+void ProblemLog::logNew(const std::vector<Problem>& problems) {
     std::vector<const Problem*> fresh;
     {
-        auto& shared = installed();
-        std::lock_guard lock(shared.mutex);
+        std::lock_guard lock(mutex_);
         std::vector<std::pair<std::string, std::string>> current;
         for (const auto& problem : problems) {
             std::pair<std::string, std::string> key{problem.setting, problem.value};
-            if (std::find(shared.reported.begin(), shared.reported.end(), key) == shared.reported.end())
-                fresh.push_back(&problem);
+            if (std::find(seen_.begin(), seen_.end(), key) == seen_.end()) fresh.push_back(&problem);
             current.push_back(std::move(key));
         }
-        shared.reported = std::move(current);
+        seen_ = std::move(current);
     }
     for (const auto* problem : fresh) Log::write(Log::Level::error, "Zave", "Settings", problem->message);
 }
-
-} // namespace
 
 Environment environment() {
     std::shared_ptr<const Environment> settings;
@@ -284,12 +283,7 @@ Environment environment() {
         settings = shared.settings;
     }
     Environment read = settings ? *settings : Environment::read(processEnvironment());
-    if (!read.problems.empty()) reportNew(read.problems);
-    else if (quietDepth == 0) {
-        auto& shared = installed();
-        std::lock_guard lock(shared.mutex);
-        shared.reported.clear();
-    }
+    if (quietDepth == 0) environmentLog().logNew(read.problems);
     return read;
 }
 

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The settings the app takes from its environment, read and checked in one
@@ -93,6 +95,17 @@ Environment environment();
 // Installs the record every later `environment()` answers (the launch, once,
 // before any thread starts); none goes back to the process environment.
 void install(std::optional<Environment> settings);
+
+// The problems one source of settings had at its last read, so that each is
+// logged once: `logNew` logs those the last read did not have.
+class ProblemLog {
+public:
+    void logNew(const std::vector<Problem>& problems);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<std::string, std::string>> seen_;
+};
 
 // While one lives, `environment()` on this thread logs nothing (the log
 // itself reads the settings while it writes a line); what it held back is
