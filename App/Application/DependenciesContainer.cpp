@@ -14,6 +14,7 @@
 #include "Mivell/Sources/Components/Review/ReviewWitness.hpp"
 #include "Ostrel/Sources/Core/Ostrel.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/System/InfoSettings.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
@@ -134,10 +135,9 @@ DependenciesContainer::DependenciesContainer(Vornic::DispatchFunction dispatch, 
     dependencies->kvStorage_ = kvStorage;
     // The monitoring service knows the app under the identifier the settings
     // name, "Zave" unless they name another.
-    if (auto bundle = Foundation::Bundle::main())
-        if (auto value = bundle->objectForInfoDictionaryKey("ZaveMonitoringAppID"); value && value->string() &&
-                                                                                   !value->string()->empty())
-            dependencies->monitoringAppID = *value->string();
+    if (auto bundle = Foundation::Bundle::main(); bundle && bundle->infoDictionary())
+        if (auto name = Foundation::InfoSettings::text(*bundle->infoDictionary(), "ZaveMonitoringAppID"); name && !name->empty())
+            dependencies->monitoringAppID = *name;
     dependencies->quivet_ = Quivet::Quivet::live(dependencies->monitoringAppID, dependencies->monitoringEnvironment,
                                                  *dependencies->secretsStorage_);
     mivellDependencies_ = dependencies;
@@ -235,9 +235,6 @@ void DependenciesContainer::fillLogicRecords() {
     Metrics::connectTrackingHooks(logic_, onboarding_, legal_, reviewFlow_);
 
     coachMessages_.appDisplayName = [varnetCopy]() -> std::optional<std::string> {
-        const auto info = varnetCopy->infoDictionary();
-        auto found = info.find(Foundation::Bundle::displayNameKey);
-        if (found != info.end() && found->second.string()) return *found->second.string();
-        return std::nullopt;
+        return Foundation::InfoSettings::text(varnetCopy->infoDictionary(), Foundation::Bundle::displayNameKey);
     };
 }

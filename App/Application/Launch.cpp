@@ -19,17 +19,13 @@ namespace Launch {
 
 tl::expected<Settings, std::string> readSettings(const Runtime::Settings::Lookup& lookup) {
     auto environment = Runtime::Settings::Environment::read(lookup);
-    double mediaClockRate = 1;
-    if (environment.mediaClockRate) {
-        auto rate = AVFoundation::AVEngineDriver::clockRate(*environment.mediaClockRate);
-        if (!rate)
-            return tl::unexpected("Zave: ZAVE_MEDIA_CLOCK_RATE must be a positive number (1 plays media in real time), not \"" +
-                                  *environment.mediaClockRate + "\".");
-        mediaClockRate = *rate;
-    }
+    for (const auto& problem : environment.problems)
+        if (problem.stopsLaunch) return tl::unexpected("Zave: " + problem.message);
     Runtime::Settings::install(environment);
     // The sandbox must be usable before anything reads or writes settings.
     if (auto problem = Runtime::Sandbox::check()) return tl::unexpected(problem->message());
+    // The other refused values are logged now, once, each with what is used instead.
+    (void)Runtime::Settings::environment();
     auto bundle = AppSettings::bundleWithSettingsFile(Foundation::Bundle::main(), lookup);
     if (!bundle) return tl::unexpected("Zave: " + bundle.error());
     Foundation::Bundle::setMain(*bundle);
@@ -37,7 +33,7 @@ tl::expected<Settings, std::string> readSettings(const Runtime::Settings::Lookup
     if (!app)
         return tl::unexpected("Zave: " + app.error() +
                               "\nscripts/run starts the local services and points the app at them.");
-    return Settings{std::move(environment), mediaClockRate, std::move(*app)};
+    return Settings{std::move(environment), std::move(*app)};
 }
 
 int run(int argc, char** argv) {
@@ -57,7 +53,7 @@ int run(int argc, char** argv) {
     // The first screen's layout measures text: the faces are read meanwhile.
     UIKit::TextLayout::prepareInBackground();
     // Nothing else moves the media engine's clock here.
-    AVFoundation::AVEngineDriver::followRealTime(true, 0.1, settings->mediaClockRate);
+    AVFoundation::AVEngineDriver::followRealTime(true, 0.1, settings->environment.mediaClockRate);
     auto delegate = std::make_shared<AppDelegate>();
     const int status = arguments.action == LaunchArguments::Action::screen
                            ? UIKit::runWithDeviceScreen([delegate] { return delegate; }, arguments.port)

@@ -14,10 +14,9 @@ namespace Launch {
 
 // What the launch reads before the app starts.
 struct Settings {
-    Runtime::Settings::Environment environment;
-    // Media play in real time, or that many times faster (ZAVE_MEDIA_CLOCK_RATE);
+    // Media play in real time, or `environment.mediaClockRate` times faster;
     // the app's own timers stay real.
-    double mediaClockRate = 1;
+    Runtime::Settings::Environment environment;
     AppSettings app;
 };
 

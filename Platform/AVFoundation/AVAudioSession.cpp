@@ -12,32 +12,9 @@
 namespace AVFoundation {
 namespace {
 
-// Whether ZAVE_AUDIO_SESSION_FAILURE names `call`. Items that name no call
-// are reported, once for each value of the setting.
-bool failureSet(const std::string& call) {
-    const auto setting = Runtime::Settings::environment().audioSessionFailure;
-    if (!setting) return false;
-    const std::string& value = *setting;
-    static std::mutex reportMutex;
-    static std::optional<std::string> reported;
-    bool report = false;
-    {
-        std::lock_guard lock(reportMutex);
-        if (reported != value) {
-            reported = value;
-            report = true;
-        }
-    }
-    std::stringstream list(value);
-    std::string item;
-    bool named = false;
-    while (std::getline(list, item, ',')) {
-        if (item == call) named = true;
-        else if (report && !item.empty() && item != "category" && item != "activation")
-            Runtime::Settings::reportWrongValue("ZAVE_AUDIO_SESSION_FAILURE", "the environment", item,
-                                                "category, activation", "the item is ignored");
-    }
-    return named;
+// Whether ZAVE_AUDIO_SESSION_FAILURE names `call`.
+bool failureSet(bool Runtime::Settings::AudioSessionFailures::*call) {
+    return Runtime::Settings::environment().audioSessionFailures.*call;
 }
 
 Foundation::Error refused(const std::string& what) {
@@ -56,7 +33,7 @@ std::shared_ptr<AVAudioSession> AVAudioSession::sharedInstance() {
 
 tl::expected<void, Foundation::Error> AVAudioSession::setCategory(Category category, Mode mode,
                                                                   CategoryOptions options) {
-    if (failureSet("category")) return tl::unexpected(refused("set its category"));
+    if (failureSet(&Runtime::Settings::AudioSessionFailures::category)) return tl::unexpected(refused("set its category"));
     std::lock_guard lock(mutex_);
     category_ = category;
     mode_ = mode;
@@ -65,7 +42,7 @@ tl::expected<void, Foundation::Error> AVAudioSession::setCategory(Category categ
 }
 
 tl::expected<void, Foundation::Error> AVAudioSession::setActive(bool active, SetActiveOptions) {
-    if (failureSet("activation")) return tl::unexpected(refused(active ? "activate" : "deactivate"));
+    if (failureSet(&Runtime::Settings::AudioSessionFailures::activation)) return tl::unexpected(refused(active ? "activate" : "deactivate"));
     std::lock_guard lock(mutex_);
     active_ = active;
     return {};

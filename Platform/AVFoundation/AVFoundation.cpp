@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cctype>
 #include <cmath>
@@ -240,14 +239,6 @@ bool realTimeClockResting() {
     auto& clock = realTimeClock();
     std::lock_guard guard(clock.mutex);
     return clock.resting;
-}
-
-std::optional<double> clockRate(std::string_view text) {
-    double rate = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, rate, std::chars_format::fixed);
-    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(rate) || rate <= 0) return std::nullopt;
-    return rate;
 }
 
 void reset() {

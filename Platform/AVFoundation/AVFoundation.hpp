@@ -257,9 +257,6 @@ void followRealTime(bool follow = true, double tick = 0.1, double rate = 1);
 void clockNeeded();
 // Whether the real-time clock rests (for tests and tools).
 bool realTimeClockResting();
-// The rate a setting's text names: a finite decimal number above zero, with
-// nothing around it; none for any other text.
-std::optional<double> clockRate(std::string_view text);
 // Forgets every failure, delay and stall.
 void reset();
 } // namespace AVEngineDriver

@@ -1,6 +1,6 @@
 #include "Platform/AdSupport/ATTrackingManager.hpp"
 
-#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/System/InfoSettings.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Settings.hpp"
 
@@ -11,38 +11,21 @@
 namespace AdSupport {
 namespace {
 
-std::optional<ATTrackingManager::AuthorizationStatus> parse(const std::string& text) {
+ATTrackingManager::AuthorizationStatus status(Runtime::Settings::TrackingAuthorization setting) {
     using S = ATTrackingManager::AuthorizationStatus;
-    if (text == "notDetermined") return S::notDetermined;
-    if (text == "restricted") return S::restricted;
-    if (text == "denied") return S::denied;
-    if (text == "authorized") return S::authorized;
-    return std::nullopt;
+    switch (setting) {
+    case Runtime::Settings::TrackingAuthorization::notDetermined: return S::notDetermined;
+    case Runtime::Settings::TrackingAuthorization::restricted: return S::restricted;
+    case Runtime::Settings::TrackingAuthorization::denied: return S::denied;
+    case Runtime::Settings::TrackingAuthorization::authorized: return S::authorized;
+    }
+    return S::restricted;
 }
 
-} // namespace
-
-namespace {
-void reportWrongSetting(const std::string& where, const std::string& value) {
-    Runtime::Log::write(Runtime::Log::Level::error, "AdSupport", "ATTrackingManager",
-                        where + " is \"" + value +
-                            "\", which is none of notDetermined, restricted, denied, authorized; it is ignored");
-}
 } // namespace
 
 ATTrackingManager::AuthorizationStatus ATTrackingManager::trackingAuthorizationStatus() {
-    if (const auto setting = Runtime::Settings::environment().trackingAuthorization) {
-        if (auto status = parse(*setting)) return *status;
-        reportWrongSetting("ZAVE_TRACKING_AUTHORIZATION", *setting);
-    }
-    auto setting = Foundation::Bundle::main()->objectForInfoDictionaryKey("ZaveTrackingAuthorization");
-    if (setting) {
-        const std::string* text = setting->string();
-        if (text)
-            if (auto status = parse(*text)) return *status;
-        reportWrongSetting("ZaveTrackingAuthorization in Info.json", text ? *text : std::string("not a text"));
-    }
-    return AuthorizationStatus::restricted;
+    return status(Foundation::InfoSettings::System::current().trackingAuthorization);
 }
 
 void ATTrackingManager::requestTrackingAuthorization(const std::function<void(AuthorizationStatus)>& completion) {

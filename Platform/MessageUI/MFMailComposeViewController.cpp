@@ -1,8 +1,7 @@
 #include "Platform/MessageUI/MFMailComposeViewController.hpp"
 
-#include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/System/InfoSettings.hpp"
 #include "Platform/MessageUI/MailComposer.hpp"
-#include "Platform/Runtime/Settings.hpp"
 
 #include <cstdlib>
 #include <string_view>
@@ -10,16 +9,7 @@
 namespace MessageUI {
 
 bool MFMailComposeViewController::canSendMail() {
-    if (const auto setting = Runtime::Settings::environment().canSendMail) {
-        const std::string_view value = *setting;
-        if (value == "1" || value == "true" || value == "yes") return true;
-        if (value != "0" && value != "false" && value != "no")
-            Runtime::Settings::reportWrongValue("ZAVE_CAN_SEND_MAIL", "the environment", value,
-                                                "1, true, yes, 0, false, no", "mail cannot be sent");
-        return false;
-    }
-    auto info = Foundation::Bundle::main()->objectForInfoDictionaryKey("ZaveCanSendMail");
-    return info && info->boolean() && *info->boolean();
+    return Foundation::InfoSettings::System::current().canSendMail;
 }
 
 void MFMailComposeViewController::send() {

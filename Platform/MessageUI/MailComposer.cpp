@@ -42,7 +42,7 @@ void deliver(const MailMessage& message, std::function<void(bool)> completion) {
     for (const auto& address : message.toRecipients) recipients += (recipients.empty() ? "" : ", ") + address;
     log(Runtime::Log::Level::notice, "Mail to " + recipients + ", subject \"" + message.subject + "\", " +
                                          std::to_string(message.body.size()) + " bytes of body");
-    if (!Runtime::Settings::opensURLsOnDesktop()) return finish(completion, false);
+    if (!Runtime::Settings::environment().opensURLsOnDesktop) return finish(completion, false);
 
     // The URL goes to the opener as one argument, never through a shell.
     std::string url = message.mailtoURL().absoluteString();

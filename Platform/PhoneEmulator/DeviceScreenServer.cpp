@@ -554,7 +554,7 @@ DeviceScreenServer::DeviceScreenServer(Runner& runner, int port) : impl_(std::ma
         std::fprintf(stderr, "Zave: %s\n", problem.c_str());
         return;
     }
-    if (!Runtime::Settings::opensURLsOnDesktop())
+    if (!Runtime::Settings::environment().opensURLsOnDesktop)
         UIApplication::shared().setURLAnswers(Impl::belongsToAnotherApp,
                                               [impl = impl_.get()](const Foundation::URL& url) { return impl->openInAnotherApp(url); });
     impl_->thread = std::thread([impl = impl_.get()] {
@@ -566,7 +566,7 @@ DeviceScreenServer::DeviceScreenServer(Runner& runner, int port) : impl_(std::ma
 }
 
 DeviceScreenServer::~DeviceScreenServer() {
-    if (impl_->port > 0 && !Runtime::Settings::opensURLsOnDesktop()) UIApplication::shared().setURLAnswers(nullptr, nullptr);
+    if (impl_->port > 0 && !Runtime::Settings::environment().opensURLsOnDesktop) UIApplication::shared().setURLAnswers(nullptr, nullptr);
     impl_->runner.setFrameObserver(nullptr);
     impl_->alive.reset();
     {

@@ -4,9 +4,7 @@
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Runtime/FreeHeap.hpp"
 #include "Platform/Runtime/Log.hpp"
-#include "Platform/Runtime/Settings.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -67,21 +65,9 @@ void MemoryWatch::releaseFreeHeap() {
     });
 }
 
-std::optional<std::size_t> MemoryWatch::thresholdBytes(const std::optional<std::string>& value) {
-    const std::size_t fallback = defaultThresholdMegabytes * megabyte;
-    if (!value || value->empty()) return fallback;
-    const std::string_view text(*value);
-    std::size_t count = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (error != std::errc() || end != text.data() + text.size() || count > SIZE_MAX / megabyte) {
-        Runtime::Settings::reportWrongValue("ZAVE_MEMORY_WARNING_MB", "the environment", text,
-                                            "a whole number of megabytes (0: no memory warnings)",
-                                            "the default of " + std::to_string(defaultThresholdMegabytes) +
-                                                " MB is kept");
-        return fallback;
-    }
-    if (count == 0) return std::nullopt;
-    return count * megabyte;
+std::optional<std::size_t> MemoryWatch::thresholdBytes(std::uint64_t megabytes) {
+    if (megabytes == 0) return std::nullopt;
+    return static_cast<std::size_t>(megabytes) * megabyte;
 }
 
 } // namespace UIKit

@@ -3,6 +3,7 @@
 #include "Platform/Runtime/FreeHeap.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,11 +45,9 @@ public:
     // its own, after the call returns).
     static void releaseFreeHeap();
 
-    // The threshold ZAVE_MEMORY_WARNING_MB asks for, `value` being its text:
-    // a whole number of megabytes (MiB), 0 for no watch. Unset gives the
-    // default; another value is reported and gives the default.
-    static constexpr std::size_t defaultThresholdMegabytes = 320;
-    static std::optional<std::size_t> thresholdBytes(const std::optional<std::string>& value);
+    // The threshold of ZAVE_MEMORY_WARNING_MB's `megabytes` (MiB, checked
+    // where the settings are read): none for 0.
+    static std::optional<std::size_t> thresholdBytes(std::uint64_t megabytes);
 
 private:
     struct State;

@@ -34,27 +34,6 @@ Sink& sink() {
     return s;
 }
 
-struct Threshold {
-    Level level = Level::error;
-    std::optional<std::string> wrongValue;
-};
-
-Threshold stderrThreshold() {
-    const auto value = Settings::environment().logLevel;
-    if (!value) return {};
-    std::string_view v(*value);
-    if (v == "notice") return {Level::notice, std::nullopt};
-    for (Level l : {Level::debug, Level::info, Level::notice, Level::error, Level::fault})
-        if (v == toString(l)) return {l, std::nullopt};
-    return {Level::error, std::string(v)};
-}
-
-// The last wrong ZAVE_LOG_LEVEL reported, so that each one is reported once.
-std::optional<std::string>& reportedLevelSetting() {
-    static std::optional<std::string> value;
-    return value;
-}
-
 // The log file, kept open from one line to the next (under mutex()).
 struct LogFile {
     std::filesystem::path path;
@@ -149,17 +128,13 @@ std::string_view toString(Level level) {
 }
 
 void write(Level level, std::string_view subsystem, std::string_view category, std::string_view message) {
+    // Read before the lock: a wrong setting is logged by the read, once, as a
+    // line of its own before this one.
+    const Level threshold = Settings::environment().logLevel;
     std::lock_guard lock(mutex());
-    // The level is settled first; a wrong setting is then reported once, as a line of its own.
-    const Threshold threshold = stderrThreshold();
-    if (threshold.wrongValue && reportedLevelSetting() != threshold.wrongValue) {
-        reportedLevelSetting() = threshold.wrongValue;
-        emit(Entry{Level::error, "Zave", "Log",
-                   "ZAVE_LOG_LEVEL is \"" + *threshold.wrongValue +
-                       "\", which is none of debug, info, notice, default, error, fault; error is used"},
-             threshold.level);
-    }
-    emit(Entry{level, std::string(subsystem), std::string(category), std::string(message)}, threshold.level);
+    // The file's folder reads the settings again, which then log nothing.
+    const Settings::QuietScope quiet;
+    emit(Entry{level, std::string(subsystem), std::string(category), std::string(message)}, threshold);
 }
 
 void setSink(Sink s) {

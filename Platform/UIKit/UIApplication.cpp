@@ -68,7 +68,7 @@ void UIApplication::open(const Foundation::URL& url, const UIApplicationDelegate
     bool opened = false;
     if (open_) {
         opened = open_(url);
-    } else if (Runtime::Settings::opensURLsOnDesktop() && desktopScheme(url)) {
+    } else if (Runtime::Settings::environment().opensURLsOnDesktop && desktopScheme(url)) {
         opened = openOnDesktop(url);
     }
     Runtime::Log::write(Runtime::Log::Level::info, "UIKit", "UIApplication",
@@ -79,7 +79,7 @@ void UIApplication::open(const Foundation::URL& url, const UIApplicationDelegate
 
 bool UIApplication::canOpenURL(const Foundation::URL& url) const {
     if (canOpen_) return canOpen_(url);
-    return Runtime::Settings::opensURLsOnDesktop() && desktopScheme(url);
+    return Runtime::Settings::environment().opensURLsOnDesktop && desktopScheme(url);
 }
 
 void UIApplication::setURLAnswers(URLAnswer canOpen, URLAnswer open) {

@@ -127,9 +127,9 @@ bool UIDevice::systemVersionAtLeast(std::string_view version) const {
 UIUserInterfaceIdiom UIDevice::userInterfaceIdiom() const {
     std::lock_guard lock(identifierLock());
     if (simulation().idiom) return *simulation().idiom;
-    if (Runtime::Settings::environment().deviceIdiom == "pad")
-        return UIUserInterfaceIdiom::pad;
-    return UIUserInterfaceIdiom::phone;
+    return Runtime::Settings::environment().deviceIdiom == Runtime::Settings::DeviceIdiom::pad
+               ? UIUserInterfaceIdiom::pad
+               : UIUserInterfaceIdiom::phone;
 }
 
 void UIDevice::setUserInterfaceIdiom(UIUserInterfaceIdiom idiom) {

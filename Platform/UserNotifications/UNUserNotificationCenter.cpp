@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UIWindow.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/FileManager.hpp"
+#include "Platform/Foundation/System/InfoSettings.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 #include "Platform/UserNotifications/NotificationClock.hpp"
@@ -92,16 +93,13 @@ UNUserNotificationCenter::UNUserNotificationCenter(std::filesystem::path storePa
 UNUserNotificationCenter::~UNUserNotificationCenter() = default;
 
 UNAuthorizationStatus UNUserNotificationCenter::authorizationSetting() {
-    std::optional<std::string> text;
-    if (auto setting = Runtime::Settings::environment().notificationAuthorization) {
-        text = std::move(setting);
-    } else if (auto value = Foundation::Bundle::main()->objectForInfoDictionaryKey("ZaveNotificationAuthorization");
-               value && value->string()) {
-        text = *value->string();
+    switch (Foundation::InfoSettings::System::current().notificationAuthorization) {
+    case Runtime::Settings::NotificationAuthorization::notDetermined: return UNAuthorizationStatus::notDetermined;
+    case Runtime::Settings::NotificationAuthorization::denied: return UNAuthorizationStatus::denied;
+    case Runtime::Settings::NotificationAuthorization::authorized: return UNAuthorizationStatus::authorized;
+    case Runtime::Settings::NotificationAuthorization::provisional: return UNAuthorizationStatus::provisional;
+    case Runtime::Settings::NotificationAuthorization::ephemeral: return UNAuthorizationStatus::ephemeral;
     }
-    if (!text) return UNAuthorizationStatus::notDetermined;
-    if (auto status = statusFromString(*text)) return *status;
-    log(Runtime::Log::Level::error, "Unknown notification authorization setting \"" + *text + "\"; using notDetermined");
     return UNAuthorizationStatus::notDetermined;
 }
 

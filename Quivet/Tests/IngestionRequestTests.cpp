@@ -235,6 +235,8 @@ TEST(QuivetNetrove, ConfiguredAddressesMustBeHTTPSAndAWrongOneIsReported) {
              {"ZaveMonitoringStagingURL", "not a url", "https://monitoring-staging.zave.app",
               "ZaveMonitoringStagingURL in Info.json is \"not a url\", " + https +
                   "https://monitoring-staging.zave.app is used"},
+             {"ZaveMonitoringURL", "https:///v2", "https://monitoring.zave.app",
+              "ZaveMonitoringURL in Info.json is \"https:///v2\", " + https + "https://monitoring.zave.app is used"},
              {"ZaveMonitoringURL", "", "https://monitoring.zave.app",
               "ZaveMonitoringURL in Info.json is \"\", " + https + "https://monitoring.zave.app is used"},
              {"ZaveMonitoringURL", Foundation::PropertyListValue(443), "https://monitoring.zave.app",

@@ -280,13 +280,3 @@ TEST(RealTimeClock, ARateMovesTheMediaThatManyTimesFasterThanRealTime) {
     ASSERT_TRUE(elapsed) << "the clip never ended";
     EXPECT_GE(*elapsed, 0.3);
 }
-
-TEST(RealTimeClock, ARateIsAFiniteDecimalNumberAboveZero) {
-    const std::vector<std::pair<std::string, std::optional<double>>> cases{
-        {"1", 1.0},           {"60", 60.0},         {"0.5", 0.5},           {"2.25", 2.25},
-        {"0", std::nullopt},  {"-3", std::nullopt}, {"", std::nullopt},     {"fast", std::nullopt},
-        {"12x", std::nullopt}, {" 2", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
-        {"1e3", std::nullopt},
-    };
-    for (const auto& [text, rate] : cases) EXPECT_EQ(AVEngineDriver::clockRate(text), rate) << '"' << text << '"';
-}

@@ -42,10 +42,10 @@ TEST(ATTrackingManager, AnswersFromTheSettingAndNeverAuthorizesByDefault) {
              {nullptr, "denied", Status::denied, Status::denied, nullptr},
              {"notDetermined", "authorized", Status::notDetermined, Status::denied, nullptr},
              {"Authorized", std::nullopt, Status::restricted, Status::restricted,
-              "ZAVE_TRACKING_AUTHORIZATION is \"Authorized\", which is none of notDetermined, restricted, denied, "
+              "ZAVE_TRACKING_AUTHORIZATION in the environment is \"Authorized\", which is none of notDetermined, restricted, denied, "
               "authorized; it is ignored"},
              {"garbage", "authorized", Status::authorized, Status::authorized,
-              "ZAVE_TRACKING_AUTHORIZATION is \"garbage\""},
+              "ZAVE_TRACKING_AUTHORIZATION in the environment is \"garbage\""},
              {nullptr, "always", Status::restricted, Status::restricted,
               "ZaveTrackingAuthorization in Info.json is \"always\""},
          }) {

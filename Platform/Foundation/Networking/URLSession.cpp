@@ -47,9 +47,8 @@ const URLError* asURLError(const Error& error) { return error.as<URLError>(); }
 URLSessionConfiguration URLSessionConfiguration::defaultConfiguration() {
     URLSessionConfiguration configuration;
     const auto settings = Runtime::Settings::environment();
-    if (settings.extraCAFile) configuration.additionalTrustedCAFile = std::filesystem::path(*settings.extraCAFile);
-    configuration.maximumResponseBodySize = Runtime::Settings::positiveByteCount(
-        maximumResponseBodySizeVariable, settings.maximumResponseBodyBytes, configuration.maximumResponseBodySize);
+    configuration.additionalTrustedCAFile = settings.extraCAFile;
+    configuration.maximumResponseBodySize = settings.maximumResponseBodyBytes;
     return configuration;
 }
 

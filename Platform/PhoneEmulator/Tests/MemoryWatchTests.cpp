@@ -4,6 +4,7 @@
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -126,33 +127,10 @@ TEST_F(MemoryWatchTest, TheRunnersWarningReachesTheAppBeforeTheHeapIsReleased) {
     EXPECT_EQ(events, (std::vector<std::string>{"delegate", "notification", "release"}));
 }
 
-TEST(MemoryWatchSetting, TheThresholdSettingIsMegabytesOrZeroForNone) {
-    struct Case {
-        std::optional<std::string> value;
-        std::optional<std::size_t> threshold;
-        bool reported;
-    };
-    const auto byDefault = MemoryWatch::defaultThresholdMegabytes * MB;
-    const std::vector<Case> cases{{std::nullopt, byDefault, false}, {"", byDefault, false},
-                                  {"512", 512 * MB, false},         {"0", std::nullopt, false},
-                                  {"-5", byDefault, true},          {"12x", byDefault, true},
-                                  {"1.5", byDefault, true},         {"99999999999999999999", byDefault, true}};
-    for (const auto& c : cases) {
-        std::vector<std::string> errors;
-        Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) {
-            if (entry.level == Runtime::Log::Level::error) errors.push_back(entry.message);
-        });
-        const auto threshold = MemoryWatch::thresholdBytes(c.value);
-        Runtime::Log::resetSink();
-        const std::string shown = c.value.value_or("(unset)");
-        EXPECT_EQ(threshold, c.threshold) << shown;
-        EXPECT_EQ(errors.size(), c.reported ? 1u : 0u) << shown;
-        if (c.reported && !errors.empty()) {
-            EXPECT_NE(errors.front().find("ZAVE_MEMORY_WARNING_MB in the environment is \"" + *c.value + "\""),
-                      std::string::npos)
-                << errors.front();
-        }
-    }
+TEST(MemoryWatchSetting, TheThresholdIsTheSettingsMegabytesOrNoneForZero) {
+    EXPECT_EQ(MemoryWatch::thresholdBytes(0), std::nullopt);
+    EXPECT_EQ(MemoryWatch::thresholdBytes(1), 1 * MB);
+    EXPECT_EQ(MemoryWatch::thresholdBytes(Runtime::Settings::defaultMemoryWarningMegabytes), 320 * MB);
 }
 
 } // namespace

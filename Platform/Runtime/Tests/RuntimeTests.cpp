@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -188,7 +189,7 @@ TEST(Log, AWrongLevelSettingIsReportedOnceAndReadAsError) {
         Runtime::Log::write(Runtime::Log::Level::error, "Zave", "test", "another error");
         const std::string err = testing::internal::GetCapturedStderr();
         const std::string report =
-            std::string("[error] Zave/Log: ZAVE_LOG_LEVEL is \"") + c.setting + "\", which is none of";
+            std::string("[error] Zave/Settings: ZAVE_LOG_LEVEL in the environment is \"") + c.setting + "\", which is none of";
         const auto first = err.find(report);
         EXPECT_EQ(first != std::string::npos, c.wrong) << c.setting << "\n" << err;
         if (c.wrong) {
@@ -208,68 +209,240 @@ TEST(Log, AWrongLevelSettingIsReportedOnceAndReadAsError) {
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].level, Runtime::Log::Level::error);
     EXPECT_EQ(seen[0].message,
-              "ZAVE_LOG_LEVEL is \"verbose\", which is none of debug, info, notice, default, error, fault; error is used");
+              "ZAVE_LOG_LEVEL in the environment is \"verbose\", which is none of debug, info, notice, default, error, fault; "
+              "error is used");
     EXPECT_EQ(seen[1].message, "captured");
 }
 
-TEST(Settings, OpeningURLsOnTheDesktopTakesDesktopOrNothingAndReportsTheRest) {
-    struct Case {
-        const char* setting;
-        bool desktop;
-        bool wrong;
-    };
-    for (const auto& c : std::initializer_list<Case>{
-             {nullptr, false, false},
-             {"", false, false},
-             {"desktop", true, false},
-             {"Desktop", false, true},
-             {"none", false, true},
-             {"desktop ", false, true},
-         }) {
-        ScopedEnv urls("ZAVE_OPEN_URLS", c.setting);
-        bool desktop = !c.desktop;
-        auto errors = TestSupport::errorsLoggedBy([&] { desktop = Runtime::Settings::opensURLsOnDesktop(); });
-        const std::string shown = c.setting ? c.setting : "unset";
-        EXPECT_EQ(desktop, c.desktop) << shown;
-        ASSERT_EQ(errors.size(), c.wrong ? 1u : 0u) << shown;
-        if (c.wrong) {
-            EXPECT_EQ(errors.front(), "ZAVE_OPEN_URLS in the environment is \"" + shown +
-                                          "\", which is none of desktop or empty; links and mail stay in the app");
-        }
-    }
-}
-
-TEST(Settings, TheEnvironmentIsReadIntoOneRecord) {
-    const std::map<std::string, std::string> table{
-        {"ZAVE_HOME", "/srv/zave"}, {"HOME", "/home/a"},          {"XDG_DATA_HOME", ""},
-        {"LC_TIME", "de_DE.UTF-8"}, {"LANG", "fr_FR.UTF-8"},      {"ZAVE_NOTIFICATION_AUTHORIZATION", "denied"},
-        {"ZAVE_OS_VERSION", "16.4"}, {"TAVLO_STAGING_ENDPOINT", "https://events.test/v4"},
-        {"ZAVE_MEDIA_CLOCK_RATE", "8"}, {"ZAVE_MEMORY_WARNING_MB", "512"}};
-    const auto settings = Runtime::Settings::Environment::read([&](const char* name) -> std::optional<std::string> {
+namespace {
+using Runtime::Settings::Environment;
+Environment readTable(const std::map<std::string, std::string>& table) {
+    return Environment::read([&](const char* name) -> std::optional<std::string> {
         auto found = table.find(name);
         if (found == table.end()) return std::nullopt;
         return found->second;
     });
-    EXPECT_EQ(settings.home, "/srv/zave");
-    EXPECT_EQ(settings.userHome, "/home/a");
-    EXPECT_EQ(settings.dataHome, std::nullopt) << "an empty variable is unset";
-    EXPECT_EQ(settings.locale, "de_DE.UTF-8") << "LC_TIME comes before LANG";
-    EXPECT_EQ(settings.notificationAuthorization, "denied");
-    EXPECT_EQ(settings.osVersion, "16.4");
-    EXPECT_EQ(settings.eventsStagingEndpoint, "https://events.test/v4");
-    EXPECT_EQ(settings.eventsProductionEndpoint, std::nullopt);
-    EXPECT_EQ(settings.mediaClockRate, "8");
-    EXPECT_EQ(settings.memoryWarningMegabytes, "512");
-    EXPECT_EQ(settings.logLevel, std::nullopt);
+}
+} // namespace
+
+TEST(Settings, UnsetOrEmptyVariablesGiveTheDefaults) {
+    for (const bool empty : {false, true}) {
+        std::map<std::string, std::string> table;
+        if (empty)
+            for (const char* name :
+                 {"ZAVE_HOME", "XDG_DATA_HOME", "HOME", "ZAVE_OPEN_URLS", "ZAVE_EXTRA_CA_FILE",
+                  "ZAVE_MAXIMUM_RESPONSE_BODY_BYTES", "ZAVE_MAXIMUM_CONTENT_FILE_BYTES", "LC_ALL", "LC_TIME", "LANG",
+                  "LANGUAGE", "ZAVE_NOTIFICATION_AUTHORIZATION", "ZAVE_TRACKING_AUTHORIZATION",
+                  "ZAVE_AUDIO_SESSION_FAILURE", "ZAVE_CAN_SEND_MAIL", "ZAVE_OS_VERSION", "ZAVE_DEVICE_IDIOM",
+                  "ZAVE_STOREFRONT_COUNTRY", "ZAVE_STOREFRONT_ID", "TAVLO_PRODUCTION_ENDPOINT", "TAVLO_STAGING_ENDPOINT",
+                  "ZAVE_MEDIA_CLOCK_RATE", "ZAVE_MEMORY_WARNING_MB"})
+                table[name] = "";
+        const auto s = readTable(table);
+        const std::string shown = empty ? "empty" : "unset";
+        EXPECT_EQ(s.home, std::nullopt) << shown;
+        EXPECT_EQ(s.dataHome, std::nullopt) << shown;
+        EXPECT_EQ(s.userHome, std::nullopt) << shown;
+        EXPECT_EQ(s.logLevel, Runtime::Log::Level::error) << shown;
+        EXPECT_FALSE(s.opensURLsOnDesktop) << shown;
+        EXPECT_EQ(s.extraCAFile, std::nullopt) << shown;
+        EXPECT_EQ(s.maximumResponseBodyBytes, 67108864) << shown;
+        EXPECT_EQ(s.maximumContentFileBytes, 67108864) << shown;
+        EXPECT_EQ(s.locale, std::nullopt) << shown;
+        EXPECT_TRUE(s.languages.empty()) << shown;
+        EXPECT_EQ(s.notificationAuthorization, std::nullopt) << shown;
+        EXPECT_EQ(s.trackingAuthorization, std::nullopt) << shown;
+        EXPECT_EQ(s.audioSessionFailures, Runtime::Settings::AudioSessionFailures{}) << shown;
+        EXPECT_EQ(s.canSendMail, std::nullopt) << shown;
+        EXPECT_EQ(s.osVersion, std::nullopt) << shown;
+        EXPECT_EQ(s.deviceIdiom, Runtime::Settings::DeviceIdiom::phone) << shown;
+        EXPECT_EQ(s.storefrontCountry, std::nullopt) << shown;
+        EXPECT_EQ(s.storefrontIdentifier, std::nullopt) << shown;
+        EXPECT_EQ(s.eventsProductionEndpoint, std::nullopt) << shown;
+        EXPECT_EQ(s.eventsStagingEndpoint, std::nullopt) << shown;
+        EXPECT_EQ(s.mediaClockRate, 1.0) << shown;
+        EXPECT_EQ(s.memoryWarningMegabytes, 320u) << shown;
+        EXPECT_TRUE(s.problems.empty()) << shown << ": " << (s.problems.empty() ? "" : s.problems[0].message);
+    }
+}
+
+TEST(Settings, EachGoodValueIsReadAsItsTypedValue) {
+    using namespace Runtime::Settings;
+    struct Case {
+        const char* variable;
+        const char* value;
+        std::function<bool(const Environment&)> holds;
+    };
+    const std::vector<Case> cases{
+        {"ZAVE_HOME", "/srv/zave", [](const Environment& s) { return s.home == "/srv/zave"; }},
+        {"XDG_DATA_HOME", "/d", [](const Environment& s) { return s.dataHome == "/d"; }},
+        {"HOME", "/home/a", [](const Environment& s) { return s.userHome == "/home/a"; }},
+        {"ZAVE_LOG_LEVEL", "debug", [](const Environment& s) { return s.logLevel == Runtime::Log::Level::debug; }},
+        {"ZAVE_LOG_LEVEL", "notice", [](const Environment& s) { return s.logLevel == Runtime::Log::Level::notice; }},
+        {"ZAVE_LOG_LEVEL", "default", [](const Environment& s) { return s.logLevel == Runtime::Log::Level::notice; }},
+        {"ZAVE_LOG_LEVEL", "fault", [](const Environment& s) { return s.logLevel == Runtime::Log::Level::fault; }},
+        {"ZAVE_OPEN_URLS", "desktop", [](const Environment& s) { return s.opensURLsOnDesktop; }},
+        {"ZAVE_EXTRA_CA_FILE", "/ca.pem", [](const Environment& s) { return s.extraCAFile == "/ca.pem"; }},
+        {"ZAVE_MAXIMUM_RESPONSE_BODY_BYTES", "1", [](const Environment& s) { return s.maximumResponseBodyBytes == 1; }},
+        {"ZAVE_MAXIMUM_CONTENT_FILE_BYTES", "9000000000",
+         [](const Environment& s) { return s.maximumContentFileBytes == 9000000000; }},
+        {"LC_ALL", "tr_TR.UTF-8", [](const Environment& s) { return s.locale == "tr_TR.UTF-8"; }},
+        {"LANGUAGE", "de:fr::en", [](const Environment& s) { return s.languages == std::vector<std::string>{"de", "fr", "en"}; }},
+        {"ZAVE_NOTIFICATION_AUTHORIZATION", "provisional",
+         [](const Environment& s) { return s.notificationAuthorization == NotificationAuthorization::provisional; }},
+        {"ZAVE_TRACKING_AUTHORIZATION", "denied",
+         [](const Environment& s) { return s.trackingAuthorization == TrackingAuthorization::denied; }},
+        {"ZAVE_AUDIO_SESSION_FAILURE", "activation",
+         [](const Environment& s) { return s.audioSessionFailures == AudioSessionFailures{false, true}; }},
+        {"ZAVE_AUDIO_SESSION_FAILURE", "category,,activation",
+         [](const Environment& s) { return s.audioSessionFailures == AudioSessionFailures{true, true}; }},
+        {"ZAVE_CAN_SEND_MAIL", "yes", [](const Environment& s) { return s.canSendMail == true; }},
+        {"ZAVE_CAN_SEND_MAIL", "1", [](const Environment& s) { return s.canSendMail == true; }},
+        {"ZAVE_CAN_SEND_MAIL", "false", [](const Environment& s) { return s.canSendMail == false; }},
+        {"ZAVE_OS_VERSION", "16.4", [](const Environment& s) { return s.osVersion == "16.4"; }},
+        {"ZAVE_DEVICE_IDIOM", "pad", [](const Environment& s) { return s.deviceIdiom == DeviceIdiom::pad; }},
+        {"ZAVE_STOREFRONT_COUNTRY", "FRA", [](const Environment& s) { return s.storefrontCountry == "FRA"; }},
+        {"ZAVE_STOREFRONT_ID", "143442", [](const Environment& s) { return s.storefrontIdentifier == "143442"; }},
+        {"TAVLO_PRODUCTION_ENDPOINT", "https://127.0.0.1:4443/v4/events",
+         [](const Environment& s) { return s.eventsProductionEndpoint == "https://127.0.0.1:4443/v4/events"; }},
+        {"TAVLO_STAGING_ENDPOINT", "http://events.test",
+         [](const Environment& s) { return s.eventsStagingEndpoint == "http://events.test"; }},
+        {"ZAVE_MEDIA_CLOCK_RATE", "0.5", [](const Environment& s) { return s.mediaClockRate == 0.5; }},
+        {"ZAVE_MEDIA_CLOCK_RATE", "120", [](const Environment& s) { return s.mediaClockRate == 120; }},
+        {"ZAVE_MEMORY_WARNING_MB", "512", [](const Environment& s) { return s.memoryWarningMegabytes == 512; }},
+        {"ZAVE_MEMORY_WARNING_MB", "0", [](const Environment& s) { return s.memoryWarningMegabytes == 0; }},
+    };
+    for (const auto& c : cases) {
+        const auto settings = readTable({{c.variable, c.value}});
+        EXPECT_TRUE(c.holds(settings)) << c.variable << "=" << c.value;
+        EXPECT_TRUE(settings.problems.empty()) << c.variable << "=" << c.value;
+    }
+}
+
+TEST(Settings, EachBadValueIsRefusedWithTheSettingsNameAndLeavesTheDefault) {
+    using namespace Runtime::Settings;
+    struct Case {
+        const char* variable;
+        const char* value;
+        const char* message;  // after `<variable> in the environment is "<value>", which is none of `
+        std::function<bool(const Environment&)> holds;
+        bool stopsLaunch = false;
+    };
+    const auto defaultBytes = [](const Environment& s) {
+        return s.maximumResponseBodyBytes == 67108864 && s.maximumContentFileBytes == 67108864;
+    };
+    const std::vector<Case> cases{
+        {"ZAVE_LOG_LEVEL", "", "debug, info, notice, default, error, fault; error is used",
+         [](const Environment& s) { return s.logLevel == Runtime::Log::Level::error; }},
+        {"ZAVE_LOG_LEVEL", "Debug", "debug, info, notice, default, error, fault; error is used",
+         [](const Environment& s) { return s.logLevel == Runtime::Log::Level::error; }},
+        {"ZAVE_OPEN_URLS", "desktop ", "desktop or empty; links and mail stay in the app",
+         [](const Environment& s) { return !s.opensURLsOnDesktop; }},
+        {"ZAVE_MAXIMUM_RESPONSE_BODY_BYTES", "abc", "a positive number of bytes; the default of 67108864 bytes is kept",
+         defaultBytes},
+        {"ZAVE_MAXIMUM_RESPONSE_BODY_BYTES", "0", "a positive number of bytes; the default of 67108864 bytes is kept",
+         defaultBytes},
+        {"ZAVE_MAXIMUM_CONTENT_FILE_BYTES", "-4", "a positive number of bytes; the default of 67108864 bytes is kept",
+         defaultBytes},
+        {"ZAVE_MAXIMUM_CONTENT_FILE_BYTES", "12 ", "a positive number of bytes; the default of 67108864 bytes is kept",
+         defaultBytes},
+        {"ZAVE_NOTIFICATION_AUTHORIZATION", "allowed",
+         "notDetermined, denied, authorized, provisional, ephemeral; notDetermined is used",
+         [](const Environment& s) { return s.notificationAuthorization == NotificationAuthorization::notDetermined; }},
+        {"ZAVE_TRACKING_AUTHORIZATION", "Authorized", "notDetermined, restricted, denied, authorized; it is ignored",
+         [](const Environment& s) { return s.trackingAuthorization == std::nullopt; }},
+        {"ZAVE_AUDIO_SESSION_FAILURE", "everything", "category, activation; the item is ignored",
+         [](const Environment& s) { return s.audioSessionFailures == AudioSessionFailures{}; }},
+        {"ZAVE_CAN_SEND_MAIL", "maybe", "1, true, yes, 0, false, no; mail cannot be sent",
+         [](const Environment& s) { return s.canSendMail == false; }},
+        {"ZAVE_DEVICE_IDIOM", "watch", "phone, pad; phone is used",
+         [](const Environment& s) { return s.deviceIdiom == DeviceIdiom::phone; }},
+        {"ZAVE_STOREFRONT_COUNTRY", "fr", "three capital letters; it is ignored",
+         [](const Environment& s) { return s.storefrontCountry == std::nullopt; }},
+        {"TAVLO_PRODUCTION_ENDPOINT", "events.zave.app/v4", "the URLs with a scheme and a host; the app stops",
+         [](const Environment& s) { return s.eventsProductionEndpoint == std::nullopt; }, true},
+        {"TAVLO_STAGING_ENDPOINT", "https:///v4", "the URLs with a scheme and a host; the app stops",
+         [](const Environment& s) { return s.eventsStagingEndpoint == std::nullopt; }, true},
+        {"ZAVE_MEMORY_WARNING_MB", "12x", "a whole number of megabytes (0: no memory warnings); the default of 320 MB is kept",
+         [](const Environment& s) { return s.memoryWarningMegabytes == 320; }},
+        {"ZAVE_MEMORY_WARNING_MB", "99999999999999999999",
+         "a whole number of megabytes (0: no memory warnings); the default of 320 MB is kept",
+         [](const Environment& s) { return s.memoryWarningMegabytes == 320; }},
+    };
+    for (const auto& c : cases) {
+        const auto settings = readTable({{c.variable, c.value}});
+        const std::string shown = std::string(c.variable) + "=\"" + c.value + "\"";
+        EXPECT_TRUE(c.holds(settings)) << shown;
+        ASSERT_EQ(settings.problems.size(), 1u) << shown;
+        const auto& problem = settings.problems.front();
+        EXPECT_EQ(problem.setting, c.variable);
+        EXPECT_EQ(problem.value, c.value);
+        EXPECT_EQ(problem.message,
+                  std::string(c.variable) + " in the environment is \"" + c.value + "\", which is none of " + c.message);
+        EXPECT_EQ(problem.stopsLaunch, c.stopsLaunch) << shown;
+    }
+    // The media clock's rate has no fallback: the launch ends with this text.
+    for (const char* rate : {"0", "-3", "fast", "12x", " 2", "inf", "nan", "1e3"}) {
+        const auto settings = readTable({{"ZAVE_MEDIA_CLOCK_RATE", rate}});
+        EXPECT_EQ(settings.mediaClockRate, 1.0) << rate;
+        ASSERT_EQ(settings.problems.size(), 1u) << rate;
+        EXPECT_EQ(settings.problems[0].message, std::string("ZAVE_MEDIA_CLOCK_RATE must be a positive number (1 plays "
+                                                            "media in real time), not \"") + rate + "\".");
+        EXPECT_TRUE(settings.problems[0].stopsLaunch);
+    }
+}
+
+TEST(Settings, EachRefusedItemOfAListIsItsOwnProblemAndTheOthersAreKept) {
+    const auto settings = readTable({{"ZAVE_AUDIO_SESSION_FAILURE", "category,sound,Activation"}});
+    EXPECT_EQ(settings.audioSessionFailures, (Runtime::Settings::AudioSessionFailures{true, false}));
+    ASSERT_EQ(settings.problems.size(), 2u);
+    EXPECT_EQ(settings.problems[0].value, "sound");
+    EXPECT_EQ(settings.problems[1].value, "Activation");
+}
+
+TEST(Settings, TheLocaleIsTheFirstOfItsThreeVariables) {
+    EXPECT_EQ(readTable({{"LC_TIME", "de_DE.UTF-8"}, {"LANG", "fr_FR.UTF-8"}}).locale, "de_DE.UTF-8");
+    EXPECT_EQ(readTable({{"LC_ALL", "tr_TR"}, {"LC_TIME", "de_DE.UTF-8"}}).locale, "tr_TR");
+    EXPECT_EQ(readTable({{"LC_ALL", ""}, {"LANG", "fr_FR.UTF-8"}}).locale, "fr_FR.UTF-8");
+}
+
+TEST(Settings, ARefusedValueIsLoggedWhenFirstReadAndAgainOnlyAfterItWasGone) {
+    ScopedEnv mail("ZAVE_CAN_SEND_MAIL", "maybe");
+    const std::string report =
+        "ZAVE_CAN_SEND_MAIL in the environment is \"maybe\", which is none of 1, true, yes, 0, false, no; "
+        "mail cannot be sent";
+    std::optional<bool> canSendMail;
+    auto errors = TestSupport::errorsLoggedBy([&] {
+        canSendMail = Runtime::Settings::environment().canSendMail;
+        canSendMail = Runtime::Settings::environment().canSendMail;
+    });
+    EXPECT_EQ(canSendMail, false);
+    EXPECT_EQ(errors, std::vector<std::string>{report});
+    {
+        ScopedEnv fine("ZAVE_CAN_SEND_MAIL", "no");
+        EXPECT_TRUE(TestSupport::errorsLoggedBy([] { (void)Runtime::Settings::environment(); }).empty());
+    }
+    errors = TestSupport::errorsLoggedBy([] { (void)Runtime::Settings::environment(); });
+    EXPECT_EQ(errors, std::vector<std::string>{report});
 }
 
 TEST(Settings, AnInstalledRecordWinsOverTheProcessEnvironmentUntilRemoved) {
     ScopedEnv version("ZAVE_OS_VERSION", "15.0");
     EXPECT_EQ(Runtime::Settings::environment().osVersion, "15.0");
-    Runtime::Settings::Environment installed;
-    installed.osVersion = "17.2";
+    auto installed = Environment::read([](const char* name) -> std::optional<std::string> {
+        if (std::string_view(name) == "ZAVE_OS_VERSION") return "17.2";
+        if (std::string_view(name) == "ZAVE_DEVICE_IDIOM") return "tv";
+        return std::nullopt;
+    });
     Runtime::Settings::install(installed);
-    EXPECT_EQ(Runtime::Settings::environment().osVersion, "17.2");
+    std::optional<std::string> installedVersion;
+    const auto errors = TestSupport::errorsLoggedBy([&] {
+        installedVersion = Runtime::Settings::environment().osVersion;
+        (void)Runtime::Settings::environment();
+    });
+    EXPECT_EQ(installedVersion, "17.2");
+    EXPECT_EQ(errors, std::vector<std::string>{"ZAVE_DEVICE_IDIOM in the environment is \"tv\", which is none of phone, "
+                                               "pad; phone is used"})
+        << "the installed record's problems are logged at its first read, once";
     Runtime::Settings::install(std::nullopt);
     EXPECT_EQ(Runtime::Settings::environment().osVersion, "15.0");
 }

@@ -37,10 +37,13 @@ std::shared_ptr<Oclund::Queue> serialQueue(const char* name) {
 } // namespace
 
 const TavloEndpoints& TavloEndpoints::defaultEndpoints() {
-    static const TavloEndpoints endpoints{
-        endpoint("TAVLO_PRODUCTION_ENDPOINT", Runtime::Settings::environment().eventsProductionEndpoint, "https://events.zave.app/v4/events"),
-        endpoint("TAVLO_STAGING_ENDPOINT", Runtime::Settings::environment().eventsStagingEndpoint, "https://events-staging.zave.app/v4/events"),
-    };
+    static const TavloEndpoints endpoints = [] {
+        const auto settings = Runtime::Settings::environment();
+        return TavloEndpoints{
+            endpoint("TAVLO_PRODUCTION_ENDPOINT", settings.eventsProductionEndpoint, "https://events.zave.app/v4/events"),
+            endpoint("TAVLO_STAGING_ENDPOINT", settings.eventsStagingEndpoint, "https://events-staging.zave.app/v4/events"),
+        };
+    }();
     return endpoints;
 }
 
@@ -58,11 +61,7 @@ DeviceDescription DeviceDescription::current() {
     device.model = UIKit::UIDevice::current().model();
     device.platform = platformForTavlo();
     // The user's languages in order of preference, as the environment gives them.
-    if (const auto languages = Runtime::Settings::environment().languages) {
-        std::stringstream stream(*languages);
-        for (std::string language; std::getline(stream, language, ':');)
-            if (!language.empty()) device.preferredLanguages.push_back(language);
-    }
+    device.preferredLanguages = Runtime::Settings::environment().languages;
     if (device.preferredLanguages.empty()) device.preferredLanguages.push_back(Foundation::Locale::current().identifier());
     return device;
 }

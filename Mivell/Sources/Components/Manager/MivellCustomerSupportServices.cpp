@@ -4,6 +4,7 @@
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDelegate.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mornel/Sources/Concurrency/MainThread.hpp"
+#include "Platform/Foundation/System/InfoSettings.hpp"
 #include "Platform/SystemConfiguration/NetworkReachabilityManager.hpp"
 #include "Platform/UIKit/UIDevice.hpp"
 #include "Platform/UIKit/UIPasteboard.hpp"
@@ -11,17 +12,6 @@
 #include "Varnet/Sources/Varnet.hpp"
 
 namespace Mivell {
-
-namespace {
-
-std::optional<std::string> infoString(const Varnet::Varnet& varnet, const std::string& key) {
-    const auto info = varnet.infoDictionary();
-    if (auto found = info.find(key); found != info.end())
-        if (const auto* text = found->second.string()) return *text;
-    return std::nullopt;
-}
-
-} // namespace
 
 CustomerSupport::EmailEnvironment
 MivellManagerImpl::emailEnvironment(const std::shared_ptr<Vornic::SideEffectDependencyContainer>& storeDependencies) const {
@@ -34,7 +24,9 @@ MivellManagerImpl::emailEnvironment(const std::shared_ptr<Vornic::SideEffectDepe
         if (sealing.isNotPresent()) return std::nullopt;
         return *sealing;
     };
-    environment.infoText = [varnet](const std::string& key) { return infoString(*varnet, key); };
+    environment.infoText = [varnet](const std::string& key) {
+        return Foundation::InfoSettings::text(varnet->infoDictionary(), key);
+    };
 
     CustomerSupport::PayloadSources& sources = environment.payloadSources;
     sources.backendID = [dependencies]() -> std::optional<std::string> {
@@ -48,7 +40,7 @@ MivellManagerImpl::emailEnvironment(const std::shared_ptr<Vornic::SideEffectDepe
     sources.regionCode = [dependencies] { return dependencies->locale().regionCode(); };
     sources.languageCode = [dependencies] { return dependencies->locale().languageCode(); };
     sources.qfxID = (*configurations_)->baseMivellConfigurations().qfxID;
-    sources.bundleName = [varnet] { return infoString(*varnet, "CFBundleName"); };
+    sources.bundleName = [varnet] { return Foundation::InfoSettings::text(varnet->infoDictionary(), "CFBundleName"); };
     sources.bundleVersion = [varnet] { return varnet->bundleVersion(); };
     sources.systemVersion = [] { return UIKit::UIDevice::current().systemVersion(); };
     sources.platform = [] { return UIKit::UIDevice::current().model(); };

@@ -17,7 +17,7 @@
 #include "Platform/AnalyticsKit/Analytics.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/HTTPClient/Session.hpp"
-#include "Platform/Runtime/Settings.hpp"
+#include "Platform/Foundation/System/InfoSettings.hpp"
 #include "Platform/StoreKit/SKPaymentQueue.hpp"
 #include "Platform/SystemConfiguration/NetworkReachabilityManager.hpp"
 #include "Platform/UIKit/UIApplication.hpp"
@@ -53,16 +53,8 @@ bool isDisabled(const std::vector<MivellManagerImpl::DisabledServices>& disabled
 Foundation::URL contentServiceURL(const Varnet::Varnet& varnet) {
     static constexpr const char* key = "ZaveContentServiceURL";
     static constexpr const char* fallback = "https://content.zave.app";
-    const auto info = varnet.infoDictionary();
-    if (auto found = info.find(key); found != info.end()) {
-        const auto* text = found->second.string();
-        if (text) {
-            auto url = Foundation::URL::string(*text);
-            if (url && url->scheme() == "https" && url->host() && !url->host()->empty()) return *url;
-        }
-        Runtime::Settings::reportWrongValue(key, "Info.json", text ? std::optional<std::string_view>(*text) : std::nullopt,
-                                            "the https URLs", std::string(fallback) + " is used");
-    }
+    if (auto url = Foundation::InfoSettings::httpsURL(varnet.infoDictionary(), key, std::string(fallback) + " is used"))
+        return *url;
     return *Foundation::URL::string(fallback);
 }
 
@@ -71,15 +63,8 @@ Foundation::URL contentServiceURL(const Varnet::Varnet& varnet) {
 // TAVLO_* settings win, the service's own addresses are the default.
 Tavlo::TavloEndpoints trackingEndpoints(const Varnet::Varnet& varnet) {
     const auto info = varnet.infoDictionary();
-    auto read = [&](const char* key) -> std::optional<Foundation::URL> {
-        auto found = info.find(key);
-        if (found == info.end()) return std::nullopt;
-        const auto* text = found->second.string();
-        auto url = text ? Foundation::URL::string(*text) : std::nullopt;
-        if (url && url->scheme() == "https" && url->host() && !url->host()->empty()) return url;
-        Runtime::Settings::reportWrongValue(key, "Info.json", text ? std::optional<std::string_view>(*text) : std::nullopt,
-                                            "the https URLs", "the default address is used");
-        return std::nullopt;
+    auto read = [&](const char* key) {
+        return Foundation::InfoSettings::httpsURL(info, key, "the default address is used");
     };
     return Tavlo::TavloEndpoints::configured(read("ZaveTrackingURL"), read("ZaveTrackingStagingURL"));
 }
@@ -421,9 +406,8 @@ std::string MivellManagerImpl::appName() const {
         auto localized = bundle->localizedString("CFBundleName", absent, "InfoPlist");
         if (localized != absent) return localized;
     }
-    const auto info = (*dependencies_)->varnet()->infoDictionary();
-    if (auto found = info.find("CFBundleName"); found != info.end())
-        if (const auto* text = found->second.string()) return *text;
+    if (auto name = Foundation::InfoSettings::text((*dependencies_)->varnet()->infoDictionary(), "CFBundleName"))
+        return *name;
     if (auto fallback = (*configurations_)->baseMivellConfigurations().fallbackAppName) return *fallback;
     Logger::fatal("AppName was requested but none was found. To fix this please implement the fallbackAppName property in "
                   "your DependenciesContainer",

@@ -62,9 +62,7 @@ void Downloader::Manager::download(const Foundation::URL& url, const std::shared
 namespace RemoteContents {
 
 std::int64_t maximumContentFileSizeSetting() {
-    return Runtime::Settings::positiveByteCount(maximumContentFileSizeVariable,
-                                                Runtime::Settings::environment().maximumContentFileBytes,
-                                                defaultMaximumContentFileSize);
+    return Runtime::Settings::environment().maximumContentFileBytes;
 }
 
 Foundation::Error contentFileTooLargeError(std::int64_t maximumSize) {

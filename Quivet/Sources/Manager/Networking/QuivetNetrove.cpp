@@ -1,7 +1,7 @@
 #include "Quivet/Sources/Manager/Networking/QuivetNetrove.hpp"
 
 #include "Platform/Foundation/System/Bundle.hpp"
-#include "Platform/Runtime/Settings.hpp"
+#include "Platform/Foundation/System/InfoSettings.hpp"
 #include "Quivet/Sources/Shared/QuivetLog.hpp"
 
 #include <optional>
@@ -14,17 +14,9 @@ namespace {
 // The address under `key` of Info.json; one that is not an https URL is
 // reported and the default used.
 Foundation::URL configuredURL(const char* key, const char* fallback) {
-    if (auto bundle = Foundation::Bundle::main()) {
-        if (auto value = bundle->objectForInfoDictionaryKey(key)) {
-            const auto* text = value->string();
-            if (text) {
-                if (auto url = Foundation::URL::string(*text); url && url->scheme() == "https") return *url;
-            }
-            Runtime::Settings::reportWrongValue(key, "Info.json",
-                                                text ? std::optional<std::string_view>(*text) : std::nullopt,
-                                                "the https URLs", std::string(fallback) + " is used");
-        }
-    }
+    if (auto bundle = Foundation::Bundle::main(); bundle && bundle->infoDictionary())
+        if (auto url = Foundation::InfoSettings::httpsURL(*bundle->infoDictionary(), key, std::string(fallback) + " is used"))
+            return *url;
     return *Foundation::URL::string(fallback);
 }
 
