@@ -52,8 +52,9 @@ Settings readSettings() {
 }
 
 void writeSettings(const Settings& settings) {
-    AnyJSON document = AnyJSON::Object{{"collectionEnabled", settings.collectionEnabled},
-                                       {"appInstanceID", settings.appInstanceID ? AnyJSON(*settings.appInstanceID) : AnyJSON()}};
+    AnyJSON document =
+        AnyJSON::Object{{"collectionEnabled", settings.collectionEnabled},
+                        {"appInstanceID", settings.appInstanceID ? AnyJSON(*settings.appInstanceID) : AnyJSON()}};
     auto text = JSONSerialization::string(document);
     if (!text) {
         log(Runtime::Log::Level::error, "Analytics settings not saved: " + text.error().localizedDescription());

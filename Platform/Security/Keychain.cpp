@@ -131,8 +131,8 @@ public:
             logFailure(text.error().description());
             return errSecIO;
         }
-        auto written = Foundation::FileManager::writeAtomically(path_.string(),
-                                                                std::span(text->data(), text->count()), 0600);
+        auto written =
+            Foundation::FileManager::writeAtomically(path_.string(), std::span(text->data(), text->count()), 0600);
         if (!written) {
             logFailure(written.error().localizedDescription());
             return errSecIO;

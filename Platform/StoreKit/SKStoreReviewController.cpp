@@ -35,7 +35,8 @@ std::vector<Foundation::Date> readShown(const std::filesystem::path& path) {
         return shown;
     }
     for (const auto& value : *list)
-        if (auto seconds = value.numberValue()) shown.push_back(Foundation::Date::timeIntervalSinceReferenceDate(*seconds));
+        if (auto seconds = value.numberValue())
+            shown.push_back(Foundation::Date::timeIntervalSinceReferenceDate(*seconds));
     return shown;
 }
 

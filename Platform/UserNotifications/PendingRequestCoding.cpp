@@ -90,7 +90,8 @@ AnyJSON encodeTrigger(const std::shared_ptr<const UNNotificationTrigger>& trigge
         AnyJSON::Object components;
         for (auto [name, field] : componentFields)
             if (calendar->dateComponents().*field) components.emplace(name, *(calendar->dateComponents().*field));
-        return AnyJSON::Object{{"kind", "calendar"}, {"components", std::move(components)}, {"repeats", calendar->repeats()}};
+        return AnyJSON::Object{
+            {"kind", "calendar"}, {"components", std::move(components)}, {"repeats", calendar->repeats()}};
     }
     return AnyJSON::Object{{"kind", "push"}};
 }
@@ -165,7 +166,8 @@ UNNotificationContent decodeContent(const AnyJSON& value) {
     content.threadIdentifier = text(at(value, "threadIdentifier"));
     content.summaryArgument = text(at(value, "summaryArgument"));
     content.summaryArgumentCount = integer(at(value, "summaryArgumentCount"));
-    if (const AnyJSON* target = present(value, "targetContentIdentifier")) content.targetContentIdentifier = text(*target);
+    if (const AnyJSON* target = present(value, "targetContentIdentifier"))
+        content.targetContentIdentifier = text(*target);
     return content;
 }
 
@@ -178,9 +180,10 @@ std::string encode(const Stored& stored) {
                                              {"content", encodeContent(entry.request->content())},
                                              {"trigger", encodeTrigger(entry.request->trigger())},
                                              {"fireDate", date(entry.fireDate)}});
-    const AnyJSON document = AnyJSON::Object{{"version", 1},
-                                             {"providesAppNotificationSettings", stored.providesAppNotificationSettings},
-                                             {"pending", std::move(pending)}};
+    const AnyJSON document =
+        AnyJSON::Object{{"version", 1},
+                        {"providesAppNotificationSettings", stored.providesAppNotificationSettings},
+                        {"pending", std::move(pending)}};
     auto written = Foundation::JSONSerialization::string(document, {.prettyPrinted = true});
     if (!written)
         Runtime::fatalError("Pending notification requests did not encode: " + written.error().localizedDescription());
@@ -195,9 +198,9 @@ tl::expected<Stored, std::string> decode(const std::string& input) {
         Stored stored;
         stored.providesAppNotificationSettings = flag(at(*document, "providesAppNotificationSettings"));
         for (const auto& entry : list(at(*document, "pending"))) {
-            auto request = std::make_shared<const UNNotificationRequest>(
-                text(at(entry, "identifier")), decodeContent(at(entry, "content")),
-                decodeTrigger(at(entry, "trigger")));
+            auto request = std::make_shared<const UNNotificationRequest>(text(at(entry, "identifier")),
+                                                                         decodeContent(at(entry, "content")),
+                                                                         decodeTrigger(at(entry, "trigger")));
             stored.pending.push_back({request, date(at(entry, "fireDate"))});
         }
         return stored;

@@ -129,7 +129,8 @@ TEST(AnalyticsKit, EventsWithInvalidNamesAreDropped) {
 TEST(AnalyticsKit, ValuesJSONCannotHoldAreNullOrDropTheRecord) {
     ensureConfigured();
     Analytics::setAnalyticsCollectionEnabled(true);
-    Analytics::logEvent("measured", Analytics::Parameters{{"ratio", std::nan("")}, {"list", Foundation::AnyJSON::Array{1.5, HUGE_VAL}}});
+    Analytics::logEvent("measured", Analytics::Parameters{{"ratio", std::nan("")},
+                                                          {"list", Foundation::AnyJSON::Array{1.5, HUGE_VAL}}});
     ASSERT_EQ(records().size(), 1u);
     EXPECT_EQ(records()[0]["parameters"], (json{{"ratio", nullptr}, {"list", {1.5, nullptr}}}));
 

@@ -420,10 +420,10 @@ TEST(PendingRequestCoding, TheStoredFileKeepsItsForm) {
     EXPECT_EQ(decoded->pending[2].fireDate, std::nullopt);
     EXPECT_EQ(PendingRequestCoding::encode(*decoded), stored);
 
-    for (const char* broken : {R"({"version": 2, "providesAppNotificationSettings": true, "pending": []})",
-                               R"({"version": 1, "pending": []})",
-                               R"({"version": 1, "providesAppNotificationSettings": true, "pending": [{"identifier": 1}]})",
-                               "[1, 2"})
+    for (const char* broken :
+         {R"({"version": 2, "providesAppNotificationSettings": true, "pending": []})",
+          R"({"version": 1, "pending": []})",
+          R"({"version": 1, "providesAppNotificationSettings": true, "pending": [{"identifier": 1}]})", "[1, 2"})
         EXPECT_FALSE(PendingRequestCoding::decode(broken)) << broken;
 }
 
