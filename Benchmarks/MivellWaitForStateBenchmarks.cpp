@@ -4,7 +4,7 @@
 // iteration and timed on this thread (the main thread, which applies the
 // changes and runs the waits' looks).
 #include "Mivell/Sources/Common/State/StateWithMivell.hpp"
-#include "Mivell/Sources/Common/State/WaitForState.hpp"
+#include "Mivell/Sources/Common/Bridge/WaitForState.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
 #include "Platform/Foundation/Coding/JSONCoding.hpp"
 #include "Platform/Vornic/Store.hpp"

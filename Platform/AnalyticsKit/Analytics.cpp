@@ -8,9 +8,8 @@
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -18,7 +17,8 @@
 namespace AnalyticsKit {
 namespace {
 
-using nlohmann::json;
+using Foundation::AnyJSON;
+using Foundation::JSONSerialization;
 
 std::mutex mutex;
 std::shared_ptr<App> defaultAppObject;
@@ -38,27 +38,33 @@ Settings readSettings() {
     if (!in) return settings;
     std::stringstream text;
     text << in.rdbuf();
-    auto document = json::parse(text.str(), nullptr, false);
-    if (!document.is_object()) {
+    auto document = JSONSerialization::jsonObject(text.str());
+    const AnyJSON::Object* object = document ? document->objectValue() : nullptr;
+    if (!object) {
         log(Runtime::Log::Level::error, "Unreadable analytics settings; collection stays off");
         return settings;
     }
-    if (auto it = document.find("collectionEnabled"); it != document.end() && it->is_boolean())
-        settings.collectionEnabled = it->get<bool>();
-    if (auto it = document.find("appInstanceID"); it != document.end() && it->is_string())
-        settings.appInstanceID = it->get<std::string>();
+    if (auto it = object->find("collectionEnabled"); it != object->end() && it->second.boolValue())
+        settings.collectionEnabled = *it->second.boolValue();
+    if (auto it = object->find("appInstanceID"); it != object->end() && it->second.stringValue())
+        settings.appInstanceID = *it->second.stringValue();
     return settings;
 }
 
 void writeSettings(const Settings& settings) {
-    json document = {{"collectionEnabled", settings.collectionEnabled},
-                     {"appInstanceID", settings.appInstanceID ? json(*settings.appInstanceID) : json(nullptr)}};
+    AnyJSON document =
+        AnyJSON::Object{{"collectionEnabled", settings.collectionEnabled},
+                        {"appInstanceID", settings.appInstanceID ? AnyJSON(*settings.appInstanceID) : AnyJSON()}};
+    auto text = JSONSerialization::string(document);
+    if (!text) {
+        log(Runtime::Log::Level::error, "Analytics settings not saved: " + text.error().localizedDescription());
+        return;
+    }
     auto path = Analytics::settingsPath();
     std::error_code ec;
     ec = Runtime::Sandbox::createPrivateDirectories(path.parent_path());
-    std::string text = document.dump();
     auto written = Foundation::FileManager::writeAtomically(
-        path.string(), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600);
+        path.string(), {reinterpret_cast<const std::uint8_t*>(text->data()), text->size()}, 0600);
     if (!written) log(Runtime::Log::Level::error, "Analytics settings not saved: " + written.error().localizedDescription());
 }
 
@@ -71,34 +77,39 @@ std::string instanceID(Settings& settings) {
     return *settings.appInstanceID;
 }
 
-json toJSON(const Foundation::AnyJSON& value) {
-    if (value.isNull()) return nullptr;
-    if (auto b = value.boolValue()) return *b;
-    if (auto i = value.integerValue()) return *i;
-    if (auto d = value.doubleValue()) return *d;
-    if (auto s = value.stringValue()) return *s;
+// A number JSON has no form for is written as null.
+AnyJSON writable(const AnyJSON& value) {
+    if (auto d = value.doubleValue(); d && !std::isfinite(*d)) return AnyJSON();
     if (auto a = value.arrayValue()) {
-        json array = json::array();
-        for (const auto& item : *a) array.push_back(toJSON(item));
+        AnyJSON::Array array;
+        for (const auto& item : *a) array.push_back(writable(item));
         return array;
     }
-    json object = json::object();
-    if (auto o = value.objectValue())
-        for (const auto& [key, item] : *o) object[key] = toJSON(item);
-    return object;
+    if (auto o = value.objectValue()) {
+        AnyJSON::Object object;
+        for (const auto& [key, item] : *o) object.emplace(key, writable(item));
+        return object;
+    }
+    return value;
 }
 
-// Appends one record while collection is on (with mutex held).
-void record(json entry) {
+// Appends one record while collection is on (with mutex held). A record the
+// writer refuses (text that is not UTF-8) is dropped with a line in the log.
+void record(AnyJSON::Object entry) {
     auto settings = readSettings();
     if (!settings.collectionEnabled) return;
-    entry["time"] = Foundation::Date::now().timeIntervalSince1970();
-    entry["appInstanceID"] = instanceID(settings);
+    entry.insert_or_assign("time", Foundation::Date::now().timeIntervalSince1970());
+    entry.insert_or_assign("appInstanceID", instanceID(settings));
+    auto line = JSONSerialization::string(AnyJSON(std::move(entry)));
+    if (!line) {
+        log(Runtime::Log::Level::error, "Analytics record dropped: " + line.error().localizedDescription());
+        return;
+    }
     auto path = Analytics::recordsPath();
     std::error_code ec;
     ec = Runtime::Sandbox::createPrivateDirectories(path.parent_path());
     std::ofstream out(path, std::ios::app | std::ios::binary);
-    out << entry.dump() << '\n';
+    out << *line << '\n';
     out.flush();
     if (!out) log(Runtime::Log::Level::error, "Analytics record not written to " + path.string());
 }
@@ -151,11 +162,11 @@ std::shared_ptr<App> App::defaultApp() {
 void Analytics::logEvent(const std::string& name, const std::optional<Parameters>& parameters) {
     std::lock_guard lock(mutex);
     if (!accepts("Event", name)) return;
-    json entry = {{"kind", "event"}, {"name", name}, {"parameters", nullptr}};
+    AnyJSON::Object entry{{"kind", "event"}, {"name", name}, {"parameters", AnyJSON()}};
     if (parameters) {
-        json object = json::object();
-        for (const auto& [key, value] : *parameters) object[key] = toJSON(value);
-        entry["parameters"] = object;
+        AnyJSON::Object object;
+        for (const auto& [key, value] : *parameters) object.insert_or_assign(key, writable(value));
+        entry.insert_or_assign("parameters", std::move(object));
     }
     record(std::move(entry));
 }
@@ -163,7 +174,7 @@ void Analytics::logEvent(const std::string& name, const std::optional<Parameters
 void Analytics::setUserProperty(const std::optional<std::string>& value, const std::string& name) {
     std::lock_guard lock(mutex);
     if (!accepts("User property", name)) return;
-    record({{"kind", "userProperty"}, {"name", name}, {"value", value ? json(*value) : json(nullptr)}});
+    record({{"kind", "userProperty"}, {"name", name}, {"value", value ? AnyJSON(*value) : AnyJSON()}});
 }
 
 void Analytics::setAnalyticsCollectionEnabled(bool enabled) {

@@ -1,10 +1,13 @@
 #include "Platform/AnimationPlayer/Animation.hpp"
 
-#include <nlohmann/json.hpp>
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace AnimationPlayer {
 
@@ -17,21 +20,73 @@ std::optional<UIKit::UIColor> hexColor(const std::string& text) {
     return UIKit::UIColor(r / 255.0, g / 255.0, b / 255.0, 1);
 }
 
-std::optional<ArcLayer> arcOf(const nlohmann::json& layer) {
-    if (!layer.is_object() || layer.value("shape", "") != "arc") return std::nullopt;
-    const auto& center = layer.at("center");
-    if (!center.is_array() || center.size() != 2) return std::nullopt;
-    auto color = hexColor(layer.value("color", "#000000"));
+// One layer as the file gives it; the members with a default may be left out.
+struct LayerForm {
+    std::string shape;
+    std::vector<double> center;
+    double radius = 0;
+    double lineWidth = 1;
+    std::string color;
+    double opacity = 1;
+    double startAngle = 0;
+    double sweep = 360;
+    double turnsPerLoop = 0;
+
+    static const Foundation::CodingKeys<LayerForm>& codingKeys() {
+        static const Foundation::CodingKeys<LayerForm> keys{
+            {"shape", &LayerForm::shape, std::string()},
+            {"center", &LayerForm::center},
+            {"radius", &LayerForm::radius},
+            {"lineWidth", &LayerForm::lineWidth, 1.0},
+            {"color", &LayerForm::color, std::string("#000000")},
+            {"opacity", &LayerForm::opacity, 1.0},
+            {"startAngle", &LayerForm::startAngle, 0.0},
+            {"sweep", &LayerForm::sweep, 360.0},
+            {"turnsPerLoop", &LayerForm::turnsPerLoop, 0.0},
+        };
+        return keys;
+    }
+};
+
+// The whole file; "format" and "version" are checked before the rest is used.
+struct AnimationForm {
+    std::string format;
+    std::int64_t version = 0;
+    std::string name;
+    double width = 0;
+    double height = 0;
+    double framesPerSecond = 0;
+    int frameCount = 0;
+    std::vector<LayerForm> layers;
+
+    static const Foundation::CodingKeys<AnimationForm>& codingKeys() {
+        static const Foundation::CodingKeys<AnimationForm> keys{
+            {"format", &AnimationForm::format, std::string()},
+            {"version", &AnimationForm::version, std::int64_t{0}},
+            {"name", &AnimationForm::name, std::string()},
+            {"width", &AnimationForm::width},
+            {"height", &AnimationForm::height},
+            {"framesPerSecond", &AnimationForm::framesPerSecond},
+            {"frameCount", &AnimationForm::frameCount},
+            {"layers", &AnimationForm::layers, std::vector<LayerForm>()},
+        };
+        return keys;
+    }
+};
+
+std::optional<ArcLayer> arcOf(const LayerForm& layer) {
+    if (layer.shape != "arc" || layer.center.size() != 2) return std::nullopt;
+    auto color = hexColor(layer.color);
     if (!color) return std::nullopt;
     ArcLayer arc;
-    arc.center = {center[0].get<double>(), center[1].get<double>()};
-    arc.radius = layer.at("radius").get<double>();
-    arc.lineWidth = layer.value("lineWidth", 1.0);
+    arc.center = {layer.center[0], layer.center[1]};
+    arc.radius = layer.radius;
+    arc.lineWidth = layer.lineWidth;
     arc.color = *color;
-    arc.opacity = layer.value("opacity", 1.0);
-    arc.startAngle = layer.value("startAngle", 0.0);
-    arc.sweep = layer.value("sweep", 360.0);
-    arc.turnsPerLoop = layer.value("turnsPerLoop", 0.0);
+    arc.opacity = layer.opacity;
+    arc.startAngle = layer.startAngle;
+    arc.sweep = layer.sweep;
+    arc.turnsPerLoop = layer.turnsPerLoop;
     if (arc.radius <= 0 || arc.lineWidth <= 0) return std::nullopt;
     return arc;
 }
@@ -39,27 +94,22 @@ std::optional<ArcLayer> arcOf(const nlohmann::json& layer) {
 } // namespace
 
 std::optional<Animation> Animation::parse(std::string_view json) {
-    auto root = nlohmann::json::parse(json, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return std::nullopt;
-    if (root.value("format", "") != "zave-animation" || root.value("version", 0) != 1) return std::nullopt;
-    try {
-        Animation animation;
-        animation.name = root.value("name", "");
-        animation.size = {root.at("width").get<double>(), root.at("height").get<double>()};
-        animation.framesPerSecond = root.at("framesPerSecond").get<double>();
-        animation.frameCount = root.at("frameCount").get<int>();
-        if (animation.size.width <= 0 || animation.size.height <= 0 || animation.framesPerSecond <= 0 ||
-            animation.frameCount <= 0)
-            return std::nullopt;
-        for (const auto& layer : root.value("layers", nlohmann::json::array())) {
-            auto arc = arcOf(layer);
-            if (!arc) return std::nullopt;
-            animation.layers.push_back(*arc);
-        }
-        return animation;
-    } catch (const nlohmann::json::exception&) {
+    auto form = Foundation::JSONDecoder().decode<AnimationForm>(json);
+    if (!form || form->format != "zave-animation" || form->version != 1) return std::nullopt;
+    Animation animation;
+    animation.name = form->name;
+    animation.size = {form->width, form->height};
+    animation.framesPerSecond = form->framesPerSecond;
+    animation.frameCount = form->frameCount;
+    if (animation.size.width <= 0 || animation.size.height <= 0 || animation.framesPerSecond <= 0 ||
+        animation.frameCount <= 0)
         return std::nullopt;
+    for (const auto& layer : form->layers) {
+        auto arc = arcOf(layer);
+        if (!arc) return std::nullopt;
+        animation.layers.push_back(*arc);
     }
+    return animation;
 }
 
 double Animation::startAngle(const ArcLayer& layer, double frame) const {

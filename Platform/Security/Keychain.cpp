@@ -1,11 +1,10 @@
 #include "Platform/Security/Keychain.hpp"
 
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Platform/Foundation/System/FileManager.hpp"
-#include "Platform/Foundation/Coding/JSONText.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <mutex>
@@ -21,20 +20,46 @@
 namespace Security {
 namespace {
 
-using nlohmann::json;
-
+// The keychain file: {"version": 1, "nextReference": n, "items": [...]}, each
+// item with its "class", attributes, "data" (base64) and "reference".
 struct Item {
+    std::string itemClass = kSecClassGenericPassword;
     std::string service;
     std::string account;
     std::string accessGroup;
     std::string accessible;
     Foundation::Data data;
     std::uint64_t reference = 0;
+
+    static const Foundation::CodingKeys<Item>& codingKeys() {
+        static const Foundation::CodingKeys<Item> keys{
+            {"class", &Item::itemClass, std::string(kSecClassGenericPassword)},
+            {"service", &Item::service},
+            {"account", &Item::account},
+            {"accessGroup", &Item::accessGroup},
+            {"accessible", &Item::accessible},
+            {"data", &Item::data},
+            {"reference", &Item::reference},
+        };
+        return keys;
+    }
 };
 
 struct Store {
+    static constexpr std::int64_t currentVersion = 1;
+
+    std::int64_t version = currentVersion;
     std::vector<Item> items;
     std::uint64_t nextReference = 1;
+
+    static const Foundation::CodingKeys<Store>& codingKeys() {
+        static const Foundation::CodingKeys<Store> keys{
+            {"version", &Store::version},
+            {"nextReference", &Store::nextReference},
+            {"items", &Store::items},
+        };
+        return keys;
+    }
 };
 
 constexpr std::string_view referencePrefix = "zave-keychain-item:";
@@ -80,13 +105,13 @@ public:
         auto bytes = Foundation::FileManager::defaultManager().contents(path_.string());
         if (!bytes) {
             problem = bytes.error().localizedDescription();
-        } else if (auto textProblem = Foundation::jsonTextProblem(std::string_view(
-                       reinterpret_cast<const char*>(bytes->data()), bytes->count()))) {
-            problem = "it is not a keychain file: " + *textProblem;
-        } else {
-            json document = json::parse(bytes->begin(), bytes->end(), nullptr, false);
-            if (decode(document, store)) return errSecSuccess;
+        } else if (auto decoded = Foundation::JSONDecoder().decode<Store>(*bytes); !decoded) {
+            problem = "it is not a keychain file: " + decoded.error().description();
+        } else if (decoded->version != Store::currentVersion) {
             problem = "it is not a keychain file";
+        } else {
+            store = std::move(*decoded);
+            return errSecSuccess;
         }
         store = Store{};
         const auto aside = Runtime::Sandbox::setAside(path_, ec);
@@ -101,18 +126,13 @@ public:
     }
 
     OSStatus save(const Store& store) const {
-        json items = json::array();
-        for (const auto& item : store.items)
-            items.push_back({{"class", kSecClassGenericPassword},
-                             {"service", item.service},
-                             {"account", item.account},
-                             {"accessGroup", item.accessGroup},
-                             {"accessible", item.accessible},
-                             {"data", item.data.base64EncodedString()},
-                             {"reference", item.reference}});
-        std::string text = json{{"version", 1}, {"nextReference", store.nextReference}, {"items", items}}.dump();
-        auto written = Foundation::FileManager::writeAtomically(
-            path_.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0600);
+        auto text = Foundation::JSONEncoder().encode(store);
+        if (!text) {
+            logFailure(text.error().description());
+            return errSecIO;
+        }
+        auto written =
+            Foundation::FileManager::writeAtomically(path_.string(), std::span(text->data(), text->count()), 0600);
         if (!written) {
             logFailure(written.error().localizedDescription());
             return errSecIO;
@@ -121,36 +141,6 @@ public:
     }
 
 private:
-    static bool decode(const json& document, Store& store) {
-        if (!document.is_object() || document.value("version", 0) != 1) return false;
-        const auto items = document.find("items");
-        const auto next = document.find("nextReference");
-        if (items == document.end() || !items->is_array() || next == document.end() || !next->is_number_unsigned())
-            return false;
-        store.nextReference = next->get<std::uint64_t>();
-        for (const auto& entry : *items) {
-            if (!entry.is_object()) return false;
-            Item item;
-            for (auto [field, target] : {std::pair{"service", &item.service}, std::pair{"account", &item.account},
-                                         std::pair{"accessGroup", &item.accessGroup},
-                                         std::pair{"accessible", &item.accessible}}) {
-                auto it = entry.find(field);
-                if (it == entry.end() || !it->is_string()) return false;
-                *target = it->get<std::string>();
-            }
-            auto data = entry.find("data");
-            auto reference = entry.find("reference");
-            if (data == entry.end() || !data->is_string() || reference == entry.end() || !reference->is_number_unsigned())
-                return false;
-            auto bytes = Foundation::Data::base64Encoded(data->get<std::string>());
-            if (!bytes) return false;
-            item.data = std::move(*bytes);
-            item.reference = reference->get<std::uint64_t>();
-            store.items.push_back(std::move(item));
-        }
-        return true;
-    }
-
     std::lock_guard<std::mutex> guard_;
     std::filesystem::path path_;
     int lockFd_ = -1;

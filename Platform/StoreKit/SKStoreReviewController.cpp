@@ -1,10 +1,9 @@
 #include "Platform/StoreKit/SKStoreReviewController.hpp"
 
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "Platform/Foundation/System/FileManager.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <mutex>
@@ -27,24 +26,32 @@ std::vector<Foundation::Date> readShown(const std::filesystem::path& path) {
     if (!in) return shown;
     std::stringstream text;
     text << in.rdbuf();
-    auto json = nlohmann::json::parse(text.str(), nullptr, false);
-    if (!json.is_object() || !json.contains("shown") || !json["shown"].is_array()) {
+    auto document = Foundation::JSONSerialization::jsonObject(text.str());
+    const Foundation::AnyJSON::Array* list = nullptr;
+    if (const auto* object = document ? document->objectValue() : nullptr)
+        if (auto found = object->find("shown"); found != object->end()) list = found->second.arrayValue();
+    if (!list) {
         log(Runtime::Log::Level::error, "Unreadable review prompt record " + path.string() + "; starting anew");
         return shown;
     }
-    for (const auto& value : json["shown"])
-        if (value.is_number()) shown.push_back(Foundation::Date::timeIntervalSinceReferenceDate(value.get<double>()));
+    for (const auto& value : *list)
+        if (auto seconds = value.numberValue())
+            shown.push_back(Foundation::Date::timeIntervalSinceReferenceDate(*seconds));
     return shown;
 }
 
 void writeShown(const std::filesystem::path& path, const std::vector<Foundation::Date>& shown) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& date : shown) list.push_back(date.timeIntervalSinceReferenceDate());
-    std::string text = nlohmann::json{{"shown", list}}.dump();
+    Foundation::AnyJSON::Array list;
+    for (const auto& date : shown) list.emplace_back(date.timeIntervalSinceReferenceDate());
+    auto text = Foundation::JSONSerialization::string(Foundation::AnyJSON::Object{{"shown", std::move(list)}});
+    if (!text) {
+        log(Runtime::Log::Level::error, "Review prompt record not saved: " + text.error().localizedDescription());
+        return;
+    }
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     auto written = Foundation::FileManager::writeAtomically(
-        path.string(), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        path.string(), {reinterpret_cast<const std::uint8_t*>(text->data()), text->size()});
     if (!written) log(Runtime::Log::Level::error, "Review prompt record not saved: " + written.error().localizedDescription());
 }
 

@@ -1,34 +1,74 @@
 #include "Platform/UserNotifications/PendingRequestCoding.hpp"
 
-#include <nlohmann/json.hpp>
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
+#include "Platform/Runtime/FatalError.hpp"
+
+#include <stdexcept>
 
 namespace UserNotifications::PendingRequestCoding {
 
-using nlohmann::json;
+using Foundation::AnyJSON;
 using Foundation::Date;
 using Foundation::DateComponents;
 
 namespace {
 
-json date(const std::optional<Date>& value) {
-    return value ? json(value->timeIntervalSinceReferenceDate()) : json(nullptr);
+// Reading stops at the first member that is missing or of another kind; the
+// reason becomes the error of decode().
+struct Unreadable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const AnyJSON& at(const AnyJSON& object, const char* key) {
+    const auto* members = object.objectValue();
+    if (!members) throw Unreadable(std::string("not an object where \"") + key + "\" was expected");
+    auto found = members->find(key);
+    if (found == members->end()) throw Unreadable(std::string("key \"") + key + "\" not found");
+    return found->second;
 }
 
-std::optional<Date> date(const json& value) {
-    if (value.is_null()) return std::nullopt;
-    return Date::timeIntervalSinceReferenceDate(value.get<double>());
+std::string text(const AnyJSON& value) {
+    if (const auto* string = value.stringValue()) return *string;
+    throw Unreadable("not a string");
 }
 
-template <class T>
-json optional(const std::optional<T>& value) {
-    return value ? json(*value) : json(nullptr);
+double number(const AnyJSON& value) {
+    if (auto real = value.numberValue()) return *real;
+    throw Unreadable("not a number");
 }
 
-template <class T>
-std::optional<T> optional(const json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return std::nullopt;
-    return it->get<T>();
+std::int64_t integer(const AnyJSON& value) {
+    if (const auto* whole = value.integerValue()) return *whole;
+    throw Unreadable("not an integer");
+}
+
+bool flag(const AnyJSON& value) {
+    if (const auto* boolean = value.boolValue()) return *boolean;
+    throw Unreadable("not a boolean");
+}
+
+const AnyJSON::Array& list(const AnyJSON& value) {
+    if (const auto* array = value.arrayValue()) return *array;
+    throw Unreadable("not an array");
+}
+
+AnyJSON date(const std::optional<Date>& value) {
+    return value ? AnyJSON(value->timeIntervalSinceReferenceDate()) : AnyJSON();
+}
+
+std::optional<Date> date(const AnyJSON& value) {
+    if (value.isNull()) return std::nullopt;
+    return Date::timeIntervalSinceReferenceDate(number(value));
+}
+
+AnyJSON optionalText(const std::optional<std::string>& value) { return value ? AnyJSON(*value) : AnyJSON(); }
+
+// The member when it is there and not null.
+const AnyJSON* present(const AnyJSON& object, const char* key) {
+    const auto* members = object.objectValue();
+    if (!members) throw Unreadable(std::string("not an object where \"") + key + "\" was expected");
+    auto found = members->find(key);
+    return found == members->end() || found->second.isNull() ? nullptr : &found->second;
 }
 
 constexpr std::pair<const char*, std::optional<int> DateComponents::*> componentFields[] = {
@@ -39,116 +79,132 @@ constexpr std::pair<const char*, std::optional<int> DateComponents::*> component
     {"weekday", &DateComponents::weekday}, {"weekOfYear", &DateComponents::weekOfYear},
 };
 
-json encodeTrigger(const std::shared_ptr<const UNNotificationTrigger>& trigger) {
-    if (!trigger) return nullptr;
+AnyJSON encodeTrigger(const std::shared_ptr<const UNNotificationTrigger>& trigger) {
+    if (!trigger) return AnyJSON();
     if (auto interval = std::dynamic_pointer_cast<const UNTimeIntervalNotificationTrigger>(trigger))
-        return {{"kind", "timeInterval"},
-                {"interval", interval->timeInterval()},
-                {"repeats", interval->repeats()},
-                {"start", date(interval->startDate())}};
+        return AnyJSON::Object{{"kind", "timeInterval"},
+                               {"interval", interval->timeInterval()},
+                               {"repeats", interval->repeats()},
+                               {"start", date(interval->startDate())}};
     if (auto calendar = std::dynamic_pointer_cast<const UNCalendarNotificationTrigger>(trigger)) {
-        json components = json::object();
+        AnyJSON::Object components;
         for (auto [name, field] : componentFields)
-            if (calendar->dateComponents().*field) components[name] = *(calendar->dateComponents().*field);
-        return {{"kind", "calendar"}, {"components", components}, {"repeats", calendar->repeats()}};
+            if (calendar->dateComponents().*field) components.emplace(name, *(calendar->dateComponents().*field));
+        return AnyJSON::Object{
+            {"kind", "calendar"}, {"components", std::move(components)}, {"repeats", calendar->repeats()}};
     }
-    return {{"kind", "push"}};
+    return AnyJSON::Object{{"kind", "push"}};
 }
 
-std::shared_ptr<const UNNotificationTrigger> decodeTrigger(const json& value) {
-    if (value.is_null()) return nullptr;
-    auto kind = value.at("kind").get<std::string>();
+std::shared_ptr<const UNNotificationTrigger> decodeTrigger(const AnyJSON& value) {
+    if (value.isNull()) return nullptr;
+    const std::string kind = text(at(value, "kind"));
     if (kind == "timeInterval")
         return std::make_shared<const UNTimeIntervalNotificationTrigger>(
-            value.at("interval").get<double>(), value.at("repeats").get<bool>(), date(value.at("start")));
+            number(at(value, "interval")), flag(at(value, "repeats")), date(at(value, "start")));
     if (kind == "calendar") {
         DateComponents components;
-        for (auto [name, field] : componentFields) components.*field = optional<int>(value.at("components"), name);
-        return std::make_shared<const UNCalendarNotificationTrigger>(components, value.at("repeats").get<bool>());
+        const AnyJSON& stored = at(value, "components");
+        for (auto [name, field] : componentFields)
+            if (const AnyJSON* component = present(stored, name))
+                components.*field = static_cast<int>(integer(*component));
+        return std::make_shared<const UNCalendarNotificationTrigger>(components, flag(at(value, "repeats")));
     }
     if (kind == "push") return std::make_shared<const UNPushNotificationTrigger>();
-    throw std::runtime_error("unknown trigger kind " + kind);
+    throw Unreadable("unknown trigger kind " + kind);
 }
 
-json encodeContent(const UNNotificationContent& content) {
-    json attachments = json::array();
+AnyJSON encodeContent(const UNNotificationContent& content) {
+    AnyJSON::Array attachments;
     for (const auto& a : content.attachments)
-        attachments.push_back({{"identifier", a.identifier}, {"url", a.url.absoluteString()}, {"type", a.type}});
-    json sound = nullptr;
-    if (content.sound) sound = {{"name", optional(content.sound->name())}};
-    return {
+        attachments.emplace_back(
+            AnyJSON::Object{{"identifier", a.identifier}, {"url", a.url.absoluteString()}, {"type", a.type}});
+    AnyJSON sound;
+    if (content.sound) sound = AnyJSON::Object{{"name", optionalText(content.sound->name())}};
+    auto userInfo = Foundation::JSONSerialization::jsonObject(Foundation::PropertyListJSON::encode(content.userInfo));
+    if (!userInfo)
+        Runtime::fatalError("A notification's user info did not encode: " + userInfo.error().localizedDescription());
+    return AnyJSON::Object{
         {"title", content.title},
         {"subtitle", content.subtitle},
         {"body", content.body},
-        {"attachments", attachments},
-        {"userInfo", json::parse(Foundation::PropertyListJSON::encode(content.userInfo))},
-        {"badge", optional(content.badge)},
+        {"attachments", std::move(attachments)},
+        {"userInfo", std::move(*userInfo)},
+        {"badge", content.badge ? AnyJSON(static_cast<long long>(*content.badge)) : AnyJSON()},
         {"categoryIdentifier", content.categoryIdentifier},
         {"launchImageName", content.launchImageName},
-        {"sound", sound},
+        {"sound", std::move(sound)},
         {"threadIdentifier", content.threadIdentifier},
         {"summaryArgument", content.summaryArgument},
-        {"summaryArgumentCount", content.summaryArgumentCount},
-        {"targetContentIdentifier", optional(content.targetContentIdentifier)},
+        {"summaryArgumentCount", static_cast<long long>(content.summaryArgumentCount)},
+        {"targetContentIdentifier", optionalText(content.targetContentIdentifier)},
     };
 }
 
-UNNotificationContent decodeContent(const json& value) {
+UNNotificationContent decodeContent(const AnyJSON& value) {
     UNNotificationContent content;
-    content.title = value.at("title").get<std::string>();
-    content.subtitle = value.at("subtitle").get<std::string>();
-    content.body = value.at("body").get<std::string>();
-    for (const auto& a : value.at("attachments")) {
-        auto url = Foundation::URL::string(a.at("url").get<std::string>());
-        if (!url) throw std::runtime_error("bad attachment URL");
-        content.attachments.push_back({a.at("identifier").get<std::string>(), *url, a.at("type").get<std::string>()});
+    content.title = text(at(value, "title"));
+    content.subtitle = text(at(value, "subtitle"));
+    content.body = text(at(value, "body"));
+    for (const auto& a : list(at(value, "attachments"))) {
+        auto url = Foundation::URL::string(text(at(a, "url")));
+        if (!url) throw Unreadable("bad attachment URL");
+        content.attachments.push_back({text(at(a, "identifier")), *url, text(at(a, "type"))});
     }
-    auto userInfo = Foundation::PropertyListJSON::decode(value.at("userInfo").dump());
-    if (!userInfo) throw std::runtime_error(userInfo.error().localizedDescription());
+    auto userInfoText = Foundation::JSONSerialization::string(at(value, "userInfo"));
+    if (!userInfoText) throw Unreadable(userInfoText.error().localizedDescription());
+    auto userInfo = Foundation::PropertyListJSON::decode(*userInfoText);
+    if (!userInfo) throw Unreadable(userInfo.error().localizedDescription());
     content.userInfo = std::move(*userInfo);
-    content.badge = optional<std::int64_t>(value, "badge");
-    content.categoryIdentifier = value.at("categoryIdentifier").get<std::string>();
-    content.launchImageName = value.at("launchImageName").get<std::string>();
-    if (const auto& sound = value.at("sound"); !sound.is_null()) {
-        auto name = optional<std::string>(sound, "name");
-        content.sound = name ? UNNotificationSound::soundNamed(*name) : UNNotificationSound::defaultSound();
+    if (const AnyJSON* badge = present(value, "badge")) content.badge = integer(*badge);
+    content.categoryIdentifier = text(at(value, "categoryIdentifier"));
+    content.launchImageName = text(at(value, "launchImageName"));
+    if (const auto& sound = at(value, "sound"); !sound.isNull()) {
+        const AnyJSON* name = present(sound, "name");
+        content.sound = name ? UNNotificationSound::soundNamed(text(*name)) : UNNotificationSound::defaultSound();
     }
-    content.threadIdentifier = value.at("threadIdentifier").get<std::string>();
-    content.summaryArgument = value.at("summaryArgument").get<std::string>();
-    content.summaryArgumentCount = value.at("summaryArgumentCount").get<std::int64_t>();
-    content.targetContentIdentifier = optional<std::string>(value, "targetContentIdentifier");
+    content.threadIdentifier = text(at(value, "threadIdentifier"));
+    content.summaryArgument = text(at(value, "summaryArgument"));
+    content.summaryArgumentCount = integer(at(value, "summaryArgumentCount"));
+    if (const AnyJSON* target = present(value, "targetContentIdentifier"))
+        content.targetContentIdentifier = text(*target);
     return content;
 }
 
 } // namespace
 
 std::string encode(const Stored& stored) {
-    json pending = json::array();
+    AnyJSON::Array pending;
     for (const auto& entry : stored.pending)
-        pending.push_back({{"identifier", entry.request->identifier()},
-                           {"content", encodeContent(entry.request->content())},
-                           {"trigger", encodeTrigger(entry.request->trigger())},
-                           {"fireDate", date(entry.fireDate)}});
-    json document = {{"version", 1},
-                     {"providesAppNotificationSettings", stored.providesAppNotificationSettings},
-                     {"pending", pending}};
-    return document.dump(2);
+        pending.emplace_back(AnyJSON::Object{{"identifier", entry.request->identifier()},
+                                             {"content", encodeContent(entry.request->content())},
+                                             {"trigger", encodeTrigger(entry.request->trigger())},
+                                             {"fireDate", date(entry.fireDate)}});
+    const AnyJSON document =
+        AnyJSON::Object{{"version", 1},
+                        {"providesAppNotificationSettings", stored.providesAppNotificationSettings},
+                        {"pending", std::move(pending)}};
+    auto written = Foundation::JSONSerialization::string(document, {.prettyPrinted = true});
+    if (!written)
+        Runtime::fatalError("Pending notification requests did not encode: " + written.error().localizedDescription());
+    return std::move(*written);
 }
 
-tl::expected<Stored, std::string> decode(const std::string& text) {
+tl::expected<Stored, std::string> decode(const std::string& input) {
+    auto document = Foundation::JSONSerialization::jsonObject(input);
+    if (!document) return tl::unexpected(document.error().localizedDescription());
     try {
-        auto document = json::parse(text);
-        if (document.at("version").get<int>() != 1) return tl::unexpected(std::string("unknown version"));
+        if (integer(at(*document, "version")) != 1) return tl::unexpected(std::string("unknown version"));
         Stored stored;
-        stored.providesAppNotificationSettings = document.at("providesAppNotificationSettings").get<bool>();
-        for (const auto& entry : document.at("pending")) {
-            auto request = std::make_shared<const UNNotificationRequest>(
-                entry.at("identifier").get<std::string>(), decodeContent(entry.at("content")),
-                decodeTrigger(entry.at("trigger")));
-            stored.pending.push_back({request, date(entry.at("fireDate"))});
+        stored.providesAppNotificationSettings = flag(at(*document, "providesAppNotificationSettings"));
+        for (const auto& entry : list(at(*document, "pending"))) {
+            auto request = std::make_shared<const UNNotificationRequest>(text(at(entry, "identifier")),
+                                                                         decodeContent(at(entry, "content")),
+                                                                         decodeTrigger(at(entry, "trigger")));
+            stored.pending.push_back({request, date(at(entry, "fireDate"))});
         }
         return stored;
-    } catch (const std::exception& error) {
+    } catch (const Unreadable& error) {
         return tl::unexpected(std::string(error.what()));
     }
 }

@@ -1,7 +1,7 @@
 #include "App/Logic/Shell/Migrations.hpp"
 
 #include "App/Logic/LogicDependencies.hpp"
-#include "Mivell/Sources/Common/State/WaitForState.hpp"
+#include "Mivell/Sources/Common/Bridge/WaitForState.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Mivell/Sources/Common/Utilities/BackoffAndRetry.hpp"
+#include "Mivell/Sources/Common/Bridge/BackoffAndRetry.hpp"
 #include "Oclund/Sources/Scheduler/TestScheduler.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Mivell/Sources/Common/State/WaitForState.hpp"
+#include "Mivell/Sources/Common/Bridge/WaitForState.hpp"
 #include "Mivell/Sources/Components/Launch/MivellAppDelegate.hpp"
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Mivell/Sources/Components/Manager/MivellWitness.hpp"

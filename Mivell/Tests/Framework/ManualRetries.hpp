@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mivell/Sources/Common/Utilities/BackoffAndRetry.hpp"
+#include "Mivell/Sources/Common/Bridge/BackoffAndRetry.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 

@@ -5,12 +5,12 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/FileManager.hpp"
-#include "Platform/Foundation/Coding/JSONText.hpp"
+#include "Platform/Foundation/Coding/JSONDecoder.hpp"
+#include "Platform/Foundation/Coding/JSONEncoder.hpp"
+#include "Platform/Foundation/Values/Text.hpp"
 #include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/Log.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <functional>
@@ -36,17 +36,11 @@ struct DiskCache::State {
 
 namespace {
 
+// An entry's metadata file: one JSON object of texts.
 std::optional<Metadata> decodeMetadata(const Foundation::Data& data) {
-    if (Foundation::jsonTextProblem(std::string_view(reinterpret_cast<const char*>(data.data()), data.count())))
-        return std::nullopt;
-    auto json = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
-    Metadata metadata;
-    for (const auto& [name, value] : json.items()) {
-        if (!value.is_string()) return std::nullopt;
-        metadata.emplace(name, value.get<std::string>());
-    }
-    return metadata;
+    auto metadata = Foundation::JSONDecoder().decode<Metadata>(data);
+    if (!metadata) return std::nullopt;
+    return std::move(*metadata);
 }
 
 // Replaces one of an entry's files atomically (a reader finds the old file or
@@ -62,10 +56,15 @@ void writeEntryFile(const std::string& path, const Foundation::Data& bytes) {
         Runtime::Log::write(Runtime::Log::Level::error, "Ostrel", "DiskCache", written.error().localizedDescription());
 }
 
+// Text that is not UTF-8 (a key is any text) is written with U+FFFD in place
+// of what cannot be read, so that the entry is still stored.
 Foundation::Data encodeMetadata(const Metadata& metadata) {
-    nlohmann::json json = nlohmann::json::object();
-    for (const auto& [name, value] : metadata) json[name] = value;
-    return Foundation::Data::fromString(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    Metadata written;
+    for (const auto& [name, value] : metadata)
+        written.insert_or_assign(Foundation::Text::wellFormed(name), Foundation::Text::wellFormed(value));
+    auto encoded = Foundation::JSONEncoder().encode(written);
+    if (!encoded) Runtime::fatalError("Cache metadata of texts did not encode: " + encoded.error().description());
+    return std::move(*encoded);
 }
 
 } // namespace

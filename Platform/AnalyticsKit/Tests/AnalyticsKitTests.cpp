@@ -2,12 +2,14 @@
 #include "Platform/AnalyticsKit/DynamicLinks.hpp"
 
 #include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Runtime/Log.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
 
 namespace {
@@ -120,6 +122,31 @@ TEST(AnalyticsKit, EventsWithInvalidNamesAreDropped) {
         Analytics::logEvent(name, std::nullopt);
         EXPECT_EQ(records().size(), before + (kept ? 1 : 0)) << '"' << name << '"';
     }
+}
+
+// A number JSON has no form for is recorded as null; a record with text that is
+// not UTF-8 is dropped with a line in the log, and the kit goes on.
+TEST(AnalyticsKit, ValuesJSONCannotHoldAreNullOrDropTheRecord) {
+    ensureConfigured();
+    Analytics::setAnalyticsCollectionEnabled(true);
+    Analytics::logEvent("measured", Analytics::Parameters{{"ratio", std::nan("")},
+                                                          {"list", Foundation::AnyJSON::Array{1.5, HUGE_VAL}}});
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(records()[0]["parameters"], (json{{"ratio", nullptr}, {"list", {1.5, nullptr}}}));
+
+    std::vector<Runtime::Log::Entry> log;
+    Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) { log.push_back(entry); });
+    Analytics::logEvent("named", Analytics::Parameters{{"title", "caf\xe9"}});
+    Analytics::setUserProperty("\xff", "nickname");
+    Runtime::Log::resetSink();
+    EXPECT_EQ(records().size(), 1u);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].level, Runtime::Log::Level::error);
+    EXPECT_NE(log[0].message.find("Analytics record dropped"), std::string::npos) << log[0].message;
+
+    Analytics::logEvent("after", std::nullopt);
+    ASSERT_EQ(records().size(), 2u);
+    EXPECT_EQ(records()[1]["name"], "after");
 }
 
 TEST(DynamicLinks, NoLinkIsFound) {

@@ -167,14 +167,16 @@ TEST(Keychain, AnUnreadableFileIsSetAsideWithItsPathLoggedAndTheKeychainGoesOnEm
     };
     const std::vector<Case> cases{
         {"not JSON", [&] { std::ofstream(path) << "garbage"; }, "it is not a keychain file"},
-        {"JSON of another shape", [&] { std::ofstream(path) << R"({"version":1,"items":[{"account":3}],"nextReference":1})"; },
+        {"JSON of another shape",
+         [&] { std::ofstream(path) << R"({"version":1,"items":[{"account":3}],"nextReference":1})"; },
          "it is not a keychain file"},
         {"a keychain followed by a NUL and more text",
-         [&] {
-             std::ofstream(path, std::ios::binary)
-                 << "{\"version\":1,\"items\":[],\"nextReference\":1}\0{}"sv;
-         },
+         [&] { std::ofstream(path, std::ios::binary) << "{\"version\":1,\"items\":[],\"nextReference\":1}\0{}"sv; },
          "it is not a keychain file"},
+        {"a version given as text", [&] { std::ofstream(path) << R"({"version":"1","items":[],"nextReference":1})"; },
+         "it is not a keychain file"},
+        {"a version this build does not know",
+         [&] { std::ofstream(path) << R"({"version":2,"items":[],"nextReference":1})"; }, "it is not a keychain file"},
         {"a folder in its place", [&] { fs::create_directory(path); }, "Cannot read"},
     };
     for (const auto& c : cases) {
@@ -199,6 +201,22 @@ TEST(Keychain, AnUnreadableFileIsSetAsideWithItsPathLoggedAndTheKeychainGoesOnEm
         EXPECT_NE(log[0].message.find(c.problem), std::string::npos) << log[0].message;
         EXPECT_NE(log[0].message.find("it was set aside as " + aside[0].string()), std::string::npos) << log[0].message;
     }
+}
+
+// The keychain file of earlier builds opens, and is written again byte for byte.
+TEST(Keychain, TheFileKeepsItsForm) {
+    const std::string stored =
+        R"({"items":[{"accessGroup":"group.tests","accessible":"afterFirstUnlock","account":"kept","class":"genericPassword",)"
+        R"("data":"c2VjcmV0","reference":4,"service":"app.zave.tests"}],"nextReference":5,"version":1})";
+    std::filesystem::create_directories(keychainFilePath().parent_path());
+    std::ofstream(keychainFilePath(), std::ios::binary) << stored;
+    EXPECT_EQ(readData(query({{kSecAttrAccount, "kept"}})), "secret");
+    ASSERT_EQ(SecItemAdd(item("added", "x"), nullptr), errSecSuccess);
+    ASSERT_EQ(SecItemDelete(query({{kSecAttrAccount, "added"}})), errSecSuccess);
+    EXPECT_EQ(fileText(keychainFilePath()),
+              R"({"items":[{"accessGroup":"group.tests","accessible":"afterFirstUnlock",)"
+              R"("account":"kept","class":"genericPassword","data":"c2VjcmV0",)"
+              R"("reference":4,"service":"app.zave.tests"}],"nextReference":6,"version":1})");
 }
 
 TEST(Keychain, TheFileAndItsLockAreTheUsersAloneWhateverTheUmask) {

@@ -1,5 +1,6 @@
 #include "Platform/UserNotifications/NotificationClock.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
+#include "Platform/UserNotifications/PendingRequestCoding.hpp"
 #include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/UIAlertController.hpp"
@@ -314,6 +315,116 @@ TEST_F(NotificationCenterTest, SettingsRequestsReachTheDelegate) {
     EXPECT_TRUE(center->openSettings(std::nullopt));
     EXPECT_FALSE(center->openSettings("unknown"));
     EXPECT_EQ(delegate->settingsRequests, (std::vector<std::optional<std::string>>{"note", std::nullopt}));
+}
+
+// The centre's file as earlier builds wrote it: it opens, and is written again
+// byte for byte.
+TEST(PendingRequestCoding, TheStoredFileKeepsItsForm) {
+    const std::string stored = R"({
+  "pending": [
+    {
+      "content": {
+        "attachments": [],
+        "badge": 3,
+        "body": "Time for a class",
+        "categoryIdentifier": "reminder",
+        "launchImageName": "",
+        "sound": {
+          "name": null
+        },
+        "subtitle": "",
+        "summaryArgument": "",
+        "summaryArgumentCount": 0,
+        "targetContentIdentifier": null,
+        "threadIdentifier": "",
+        "title": "Practice",
+        "userInfo": {
+          "kind": "reminder"
+        }
+      },
+      "fireDate": 800000000.0,
+      "identifier": "morning",
+      "trigger": {
+        "components": {
+          "hour": 8,
+          "minute": 30
+        },
+        "kind": "calendar",
+        "repeats": true
+      }
+    },
+    {
+      "content": {
+        "attachments": [],
+        "badge": null,
+        "body": "",
+        "categoryIdentifier": "",
+        "launchImageName": "",
+        "sound": null,
+        "subtitle": "Later",
+        "summaryArgument": "",
+        "summaryArgumentCount": 2,
+        "targetContentIdentifier": "class",
+        "threadIdentifier": "coach",
+        "title": "Soon",
+        "userInfo": {}
+      },
+      "fireDate": 799999970.5,
+      "identifier": "interval",
+      "trigger": {
+        "interval": 60.0,
+        "kind": "timeInterval",
+        "repeats": false,
+        "start": 799999910.5
+      }
+    },
+    {
+      "content": {
+        "attachments": [],
+        "badge": null,
+        "body": "",
+        "categoryIdentifier": "",
+        "launchImageName": "",
+        "sound": null,
+        "subtitle": "",
+        "summaryArgument": "",
+        "summaryArgumentCount": 0,
+        "targetContentIdentifier": null,
+        "threadIdentifier": "",
+        "title": "Pushed",
+        "userInfo": {}
+      },
+      "fireDate": null,
+      "identifier": "pushed",
+      "trigger": {
+        "kind": "push"
+      }
+    }
+  ],
+  "providesAppNotificationSettings": true,
+  "version": 1
+})";
+    auto decoded = PendingRequestCoding::decode(stored);
+    ASSERT_TRUE(decoded) << decoded.error();
+    ASSERT_EQ(decoded->pending.size(), 3u);
+    EXPECT_TRUE(decoded->providesAppNotificationSettings);
+    const auto& morning = *decoded->pending[0].request;
+    EXPECT_EQ(morning.content().badge, 3);
+    ASSERT_TRUE(morning.content().sound);
+    EXPECT_EQ(morning.content().sound->name(), std::nullopt);
+    auto calendar = std::dynamic_pointer_cast<const UNCalendarNotificationTrigger>(morning.trigger());
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->dateComponents().hour, 8);
+    EXPECT_EQ(calendar->dateComponents().day, std::nullopt);
+    EXPECT_EQ(decoded->pending[1].request->content().targetContentIdentifier, "class");
+    EXPECT_EQ(decoded->pending[2].fireDate, std::nullopt);
+    EXPECT_EQ(PendingRequestCoding::encode(*decoded), stored);
+
+    for (const char* broken :
+         {R"({"version": 2, "providesAppNotificationSettings": true, "pending": []})",
+          R"({"version": 1, "pending": []})",
+          R"({"version": 1, "providesAppNotificationSettings": true, "pending": [{"identifier": 1}]})", "[1, 2"})
+        EXPECT_FALSE(PendingRequestCoding::decode(broken)) << broken;
 }
 
 TEST(NotificationTriggers, CalendarComponentsMatchTheNextLocalTime) {

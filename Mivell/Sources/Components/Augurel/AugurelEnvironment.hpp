@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Common/Configurations/MivellConfigurations.hpp"
 #include "Mivell/Sources/Common/Networking/Augurel/AugurelRequest.hpp"
-#include "Mivell/Sources/Common/Utilities/BackoffAndRetry.hpp"
+#include "Mivell/Sources/Common/Bridge/BackoffAndRetry.hpp"
 #include "Mivell/Sources/Common/Models/Marketing/MarketingManager.hpp"
 #include "Platform/AdServices/AAAttribution.hpp"
 #include "Quivet/Sources/Manager/Quivet.hpp"

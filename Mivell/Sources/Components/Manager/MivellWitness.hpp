@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Hestora/Sources/HestoraWitness.hpp"
-#include "Mivell/Sources/Common/State/WaitForState.hpp"
+#include "Mivell/Sources/Common/Bridge/WaitForState.hpp"
 #include "Mivell/Sources/Common/Witnesses/TavloReaderWitness.hpp"
 #include "Mivell/Sources/Common/Utilities/DebugEventsManager.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingPermission.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
-#include "Mivell/Sources/Common/Utilities/BackoffAndRetry.hpp"
+#include "Mivell/Sources/Common/Bridge/BackoffAndRetry.hpp"
 #include "Mivell/Sources/Components/AppSetup/SetRemoteConfigurationStatus.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelEnvironment.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelNetroveImpl.hpp"

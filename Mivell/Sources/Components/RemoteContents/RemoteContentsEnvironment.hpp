@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Configurations/MivellConfigurations.hpp"
-#include "Mivell/Sources/Common/Utilities/BackoffAndRetry.hpp"
+#include "Mivell/Sources/Common/Bridge/BackoffAndRetry.hpp"
 #include "Mivell/Sources/Components/RemoteContents/CacheManager.hpp"
 #include "Mivell/Sources/Components/RemoteContents/Downloader.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsManager.hpp"

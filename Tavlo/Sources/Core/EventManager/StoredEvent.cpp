@@ -40,37 +40,17 @@ const Foundation::CodingKeys<User>& User::codingKeys() {
     return keys;
 }
 
-Foundation::EncodeResult StoredEvent::encode(const Foundation::Encoder& encoder) const {
-    auto container = encoder.container();
-    if (auto result = container.encode("type", type.rawValue()); !result) return result;
-    if (auto result = container.encode("id", id); !result) return result;
-    if (auto result = container.encode("timestamp", timestamp); !result) return result;
-    if (auto result = container.encodeIfPresent("request_timestamp", requestTimestamp); !result) return result;
-    if (auto result = container.encode("app", app); !result) return result;
-    if (auto result = container.encode("user", user); !result) return result;
-    return container.encode("data", data);
-}
-
-Foundation::Decoded<StoredEvent> StoredEvent::decode(const Foundation::Decoder& decoder) {
-    auto container = decoder.container();
-    if (!container) return tl::unexpected(container.error());
-    auto typeText = container->decode<std::string>("type");
-    if (!typeText) return tl::unexpected(typeText.error());
-    auto type = EventType::fromRawValue(*typeText);
-    if (!type) return tl::unexpected(container->dataCorruptedError("type", "An event type cannot be empty."));
-    auto id = container->decode<std::string>("id");
-    if (!id) return tl::unexpected(id.error());
-    auto timestamp = container->decode<double>("timestamp");
-    if (!timestamp) return tl::unexpected(timestamp.error());
-    auto requestTimestamp = container->decodeIfPresent<double>("request_timestamp");
-    if (!requestTimestamp) return tl::unexpected(requestTimestamp.error());
-    auto app = container->decode<std::string>("app");
-    if (!app) return tl::unexpected(app.error());
-    auto user = container->decode<User>("user");
-    if (!user) return tl::unexpected(user.error());
-    auto data = container->decode<JSONDictionary>("data");
-    if (!data) return tl::unexpected(data.error());
-    return StoredEvent{*type, std::move(*id), *timestamp, *requestTimestamp, std::move(*app), std::move(*user), std::move(*data)};
+const Foundation::CodingKeys<StoredEvent>& StoredEvent::codingKeys() {
+    static const Foundation::CodingKeys<StoredEvent> keys{
+        {"type", &StoredEvent::type},
+        {"id", &StoredEvent::id},
+        {"timestamp", &StoredEvent::timestamp},
+        {"request_timestamp", &StoredEvent::requestTimestamp},
+        {"app", &StoredEvent::app},
+        {"user", &StoredEvent::user},
+        {"data", &StoredEvent::data},
+    };
+    return keys;
 }
 
 MonitoringEvent jsonEncodingErrorReport(const StoredEvent& event, const Foundation::EncodingError& error, std::string file,

@@ -64,8 +64,9 @@ struct StoredEvent {
     JSONDictionary data;
 
     friend bool operator==(const StoredEvent&, const StoredEvent&) = default;
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
-    static Foundation::Decoded<StoredEvent> decode(const Foundation::Decoder& decoder);
+    // "type", "id", "timestamp", "request_timestamp" (left out while absent),
+    // "app", "user", "data".
+    static const Foundation::CodingKeys<StoredEvent>& codingKeys();
 };
 
 // The monitoring report of an event that cannot be encoded (a number JSON
@@ -75,3 +76,13 @@ MonitoringEvent jsonEncodingErrorReport(const StoredEvent& event, const Foundati
                                         std::string function, int line);
 
 } // namespace Tavlo::Tavlo
+
+// An event type is coded as its raw name; the empty text is no type.
+template <>
+struct Foundation::RawRepresentable<Tavlo::Tavlo::EventType> {
+    using RawValue = std::string;
+    static std::string rawValue(const Tavlo::Tavlo::EventType& type) { return type.rawValue(); }
+    static std::optional<Tavlo::Tavlo::EventType> fromRawValue(const std::string& raw) {
+        return Tavlo::Tavlo::EventType::fromRawValue(raw);
+    }
+};

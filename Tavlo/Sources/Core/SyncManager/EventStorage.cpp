@@ -19,7 +19,7 @@ struct StoredElement {
     std::string problem;
 
     static Foundation::Decoded<StoredElement> decode(const Foundation::Decoder& decoder) {
-        auto event = StoredEvent::decode(decoder);
+        auto event = Foundation::decodeValue<StoredEvent>(decoder);
         if (!event) return StoredElement{std::nullopt, event.error().description()};
         return StoredElement{std::move(*event), {}};
     }

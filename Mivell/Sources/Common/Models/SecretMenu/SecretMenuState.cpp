@@ -13,6 +13,22 @@ constexpr std::pair<Endpoint, std::string_view> endpointTexts[] = {{Endpoint::pr
 
 } // namespace
 
+} // namespace Mivell
+
+// The backend endpoint is stored as its raw text. Only this file codes it.
+template <>
+struct Foundation::RawRepresentable<Mivell::SecretMenuState::AugurelBackendEndpoint> {
+    using RawValue = std::string;
+    static std::string rawValue(Mivell::SecretMenuState::AugurelBackendEndpoint value) {
+        return std::string(Mivell::toString(value));
+    }
+    static std::optional<Mivell::SecretMenuState::AugurelBackendEndpoint> fromRawValue(const std::string& raw) {
+        return Mivell::augurelBackendEndpointFromString(raw);
+    }
+};
+
+namespace Mivell {
+
 std::string_view toString(Endpoint value) { return Runtime::toRawText(endpointTexts, value); }
 std::optional<Endpoint> augurelBackendEndpointFromString(std::string_view text) { return Runtime::fromRawText(endpointTexts, text); }
 
@@ -38,40 +54,28 @@ Foundation::Decoded<SecretMenuState::MercantaEndpoint> SecretMenuState::Mercanta
     return tl::unexpected(decoder.dataCorrupted("Cannot initialize Case from invalid String value " + *type));
 }
 
+namespace {
+
+// The stored switches; the two process-only flags are not listed.
+const Foundation::CodingKeys<SecretMenuState>& storedKeys() {
+    static const Foundation::CodingKeys<SecretMenuState> keys{
+        {"isFABPinned", &SecretMenuState::isFABPinned},
+        {"isAnalyticsLoggerEnabled", &SecretMenuState::isAnalyticsLoggerEnabled},
+        {"augurelBackendEndpoint", &SecretMenuState::augurelBackendEndpoint},
+        {"customBackendURL", &SecretMenuState::customBackendURL},
+        {"mercantaEndpoint", &SecretMenuState::mercantaEndpoint},
+    };
+    return keys;
+}
+
+} // namespace
+
 Foundation::EncodeResult SecretMenuState::encode(const Foundation::Encoder& encoder) const {
-    auto container = encoder.container();
-    if (auto done = container.encode("isFABPinned", isFABPinned); !done) return done;
-    if (auto done = container.encode("isAnalyticsLoggerEnabled", isAnalyticsLoggerEnabled); !done) return done;
-    if (auto done = container.encode("augurelBackendEndpoint", std::string(toString(augurelBackendEndpoint))); !done)
-        return done;
-    if (auto done = container.encodeIfPresent("customBackendURL", customBackendURL); !done) return done;
-    return container.encode("mercantaEndpoint", mercantaEndpoint);
+    return storedKeys().encode(encoder, *this);
 }
 
 Foundation::Decoded<SecretMenuState> SecretMenuState::decode(const Foundation::Decoder& decoder) {
-    auto container = decoder.container();
-    if (!container) return tl::unexpected(std::move(container.error()));
-    SecretMenuState state;
-    auto pinned = container->decode<bool>("isFABPinned");
-    if (!pinned) return tl::unexpected(std::move(pinned.error()));
-    state.isFABPinned = *pinned;
-    auto logger = container->decode<bool>("isAnalyticsLoggerEnabled");
-    if (!logger) return tl::unexpected(std::move(logger.error()));
-    state.isAnalyticsLoggerEnabled = *logger;
-    auto endpointText = container->decode<std::string>("augurelBackendEndpoint");
-    if (!endpointText) return tl::unexpected(std::move(endpointText.error()));
-    const auto endpoint = augurelBackendEndpointFromString(*endpointText);
-    if (!endpoint)
-        return tl::unexpected(decoder.dataCorrupted("Cannot initialize AugurelBackendEndpoint from invalid String value " +
-                                                    *endpointText));
-    state.augurelBackendEndpoint = *endpoint;
-    auto custom = container->decodeIfPresent<Foundation::URL>("customBackendURL");
-    if (!custom) return tl::unexpected(std::move(custom.error()));
-    state.customBackendURL = std::move(*custom);
-    auto mercanta = container->decode<MercantaEndpoint>("mercantaEndpoint");
-    if (!mercanta) return tl::unexpected(std::move(mercanta.error()));
-    state.mercantaEndpoint = std::move(*mercanta);
-    return state;
+    return storedKeys().decode(decoder);
 }
 
 } // namespace Mivell

@@ -68,23 +68,13 @@ const Foundation::CodingKeys<LegalNotifications>& LegalNotifications::codingKeys
     return keys;
 }
 
-Foundation::Decoded<AnySetupResponse> AnySetupResponse::decode(const Foundation::Decoder& decoder) {
-    auto container = decoder.container();
-    if (!container) return tl::unexpected(std::move(container.error()));
-    auto settings = container->decode<MivellRemoteConfiguration>("settings");
-    if (!settings) return tl::unexpected(std::move(settings.error()));
-    auto me = container->decode<UserModel>("me");
-    if (!me) return tl::unexpected(std::move(me.error()));
-    auto legal = container->decode<LegalNotifications>("legal_notifications");
-    if (!legal) return tl::unexpected(std::move(legal.error()));
-    return AnySetupResponse{std::move(*settings), std::move(*me), std::move(*legal)};
-}
-
-Foundation::EncodeResult AnySetupResponse::encode(const Foundation::Encoder& encoder) const {
-    auto container = encoder.container();
-    if (auto result = container.encode("settings", mivellSettings); !result) return result;
-    if (auto result = container.encode("me", userModel); !result) return result;
-    return container.encode("legal_notifications", legalNotifications);
+const Foundation::CodingKeys<AnySetupResponse>& AnySetupResponse::codingKeys() {
+    static const Foundation::CodingKeys<AnySetupResponse> keys{
+        {"settings", &AnySetupResponse::mivellSettings},
+        {"me", &AnySetupResponse::userModel},
+        {"legal_notifications", &AnySetupResponse::legalNotifications},
+    };
+    return keys;
 }
 
 namespace Internals {

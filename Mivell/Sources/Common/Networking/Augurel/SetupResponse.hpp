@@ -123,39 +123,30 @@ struct Settings {
     }
 };
 
-// The set-up answer with the framework's settings only.
+// The set-up answer with the framework's settings only. Keys "settings",
+// "me" and "legal_notifications", all required.
 struct AnySetupResponse {
     MivellRemoteConfiguration mivellSettings;
     UserModel userModel;
     LegalNotifications legalNotifications;
 
-    static Foundation::Decoded<AnySetupResponse> decode(const Foundation::Decoder& decoder);
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const;
+    static const Foundation::CodingKeys<AnySetupResponse>& codingKeys();
 };
 
-// The set-up answer with the app's settings too.
+// The set-up answer with the app's settings too, under the same keys.
 template <class AppSettings>
 struct SetupResponse {
     Settings<AppSettings> settings;
     UserModel userModel;
     LegalNotifications legalNotifications;
 
-    static Foundation::Decoded<SetupResponse> decode(const Foundation::Decoder& decoder) {
-        auto container = decoder.container();
-        if (!container) return tl::unexpected(std::move(container.error()));
-        auto settings = container->template decode<Settings<AppSettings>>("settings");
-        if (!settings) return tl::unexpected(std::move(settings.error()));
-        auto me = container->template decode<UserModel>("me");
-        if (!me) return tl::unexpected(std::move(me.error()));
-        auto legal = container->template decode<LegalNotifications>("legal_notifications");
-        if (!legal) return tl::unexpected(std::move(legal.error()));
-        return SetupResponse{std::move(*settings), std::move(*me), std::move(*legal)};
-    }
-    Foundation::EncodeResult encode(const Foundation::Encoder& encoder) const {
-        auto container = encoder.container();
-        if (auto result = container.encode("settings", settings); !result) return result;
-        if (auto result = container.encode("me", userModel); !result) return result;
-        return container.encode("legal_notifications", legalNotifications);
+    static const Foundation::CodingKeys<SetupResponse>& codingKeys() {
+        static const Foundation::CodingKeys<SetupResponse> keys{
+            {"settings", &SetupResponse::settings},
+            {"me", &SetupResponse::userModel},
+            {"legal_notifications", &SetupResponse::legalNotifications},
+        };
+        return keys;
     }
 
     // The untyped answer: the app's settings dropped.

@@ -1,10 +1,9 @@
 #include "Mivell/Sources/Components/Analytics/Internals/TrackingServices/TrackingService.hpp"
 
+#include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "Platform/Foundation/Values/UUID.hpp"
 #include "Platform/UserNotifications/UNNotificationRequest.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 
@@ -14,35 +13,36 @@ namespace {
 
 std::string orEmpty(const std::optional<std::string>& text) { return text ? *text : std::string(); }
 
-// The JSON the platform's writer accepts: finite numbers only.
-std::optional<nlohmann::ordered_json> toWritableJSON(const Mornel::JSONValue& value) {
+// The JSON the platform's writer accepts: finite numbers only; a date as its
+// description.
+std::optional<Foundation::AnyJSON> toWritableJSON(const Mornel::JSONValue& value) {
     using Case = Mornel::JSONValue::Case;
     switch (value.kind()) {
-    case Case::string: return nlohmann::ordered_json(*value.stringValue());
-    case Case::int_: return nlohmann::ordered_json(*value.intValue());
+    case Case::string: return Foundation::AnyJSON(*value.stringValue());
+    case Case::int_: return Foundation::AnyJSON(static_cast<long long>(*value.intValue()));
     case Case::double_:
         if (!std::isfinite(*value.doubleValue())) return std::nullopt;
-        return nlohmann::ordered_json(*value.doubleValue());
-    case Case::bool_: return nlohmann::ordered_json(*value.boolValue());
-    case Case::null: return nlohmann::ordered_json(nullptr);
-    case Case::date: return nlohmann::ordered_json(value.description());
+        return Foundation::AnyJSON(*value.doubleValue());
+    case Case::bool_: return Foundation::AnyJSON(*value.boolValue());
+    case Case::null: return Foundation::AnyJSON(nullptr);
+    case Case::date: return Foundation::AnyJSON(value.description());
     case Case::array: {
-        auto out = nlohmann::ordered_json::array();
+        Foundation::AnyJSON::Array out;
         for (const auto& element : *value.arrayValue()) {
             auto converted = toWritableJSON(element);
             if (!converted) return std::nullopt;
             out.push_back(std::move(*converted));
         }
-        return out;
+        return Foundation::AnyJSON(std::move(out));
     }
     case Case::object: {
-        auto out = nlohmann::ordered_json::object();
-        for (const auto& [key, member] : *value.objectValue()) {  // std::map: sorted keys
+        Foundation::AnyJSON::Object out;
+        for (const auto& [key, member] : *value.objectValue()) {
             auto converted = toWritableJSON(member);
             if (!converted) return std::nullopt;
-            out[key] = std::move(*converted);
+            out.insert_or_assign(key, std::move(*converted));
         }
-        return out;
+        return Foundation::AnyJSON(std::move(out));
     }
     }
     return std::nullopt;
@@ -158,13 +158,9 @@ bool NotificationLoggerTrackingService::presentsAlert(const std::string& request
 std::string NotificationLoggerTrackingService::body(const Tavlo::TavloDictionary& data) {
     if (data.empty()) return "No data provided";
     const Mornel::JSONValue object = Tavlo::toJSONObject(data);
-    if (auto json = toWritableJSON(object)) {
-        try {
-            return json->dump(2);
-        } catch (const nlohmann::json::exception&) {
-            // Text that is not UTF-8: fall back to the readable form.
-        }
-    }
+    // Text that is not UTF-8 is refused by the writer: the readable form then.
+    if (auto json = toWritableJSON(object))
+        if (auto text = Foundation::JSONSerialization::string(*json, {.prettyPrinted = true})) return *text;
     return object.description();
 }
 

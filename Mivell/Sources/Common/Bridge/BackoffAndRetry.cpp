@@ -1,4 +1,4 @@
-#include "Mivell/Sources/Common/Utilities/BackoffAndRetry.hpp"
+#include "Mivell/Sources/Common/Bridge/BackoffAndRetry.hpp"
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 

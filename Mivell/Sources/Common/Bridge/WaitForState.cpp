@@ -1,4 +1,4 @@
-#include "Mivell/Sources/Common/State/WaitForState.hpp"
+#include "Mivell/Sources/Common/Bridge/WaitForState.hpp"
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
