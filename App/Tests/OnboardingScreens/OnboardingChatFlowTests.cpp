@@ -339,7 +339,14 @@ TEST_F(OnboardingChatFlow, TheNameBoxHugsTheTextAndItsFieldCentresTheLineInIt) {
         EXPECT_DOUBLE_EQ(field.maxY(), cellSize.height - 38);
         // So the line stands in the middle of the box.
         EXPECT_NEAR(field.midY(), box.midY(), 1);
+        // The field reaches out of the box, but shows and is touched only
+        // within it: a tap in the box gives it the keyboard again.
+        ASSERT_TRUE(cell->textfield()->resignFirstResponder());
+        driver.tap(driver.screenCenter(*cell->container()));
+        runner.settle();
+        EXPECT_TRUE(isFirstResponder(*cell->textfield()));
     }
+    EXPECT_TRUE(app->recorded->all<OnboardingLogic::ConfirmName>().empty()) << "no tap missed the field";
 }
 
 TEST_F(OnboardingChatFlow, AnAnswerAndItsBubbleShareAnIdAndTheNextQuestionSlidesIn) {
