@@ -413,17 +413,23 @@ struct DeviceScreenServer::Impl {
                                                                 length);
                                           });
         });
-        // For test harnesses: the centre of the first visible view with this
-        // accessibility identifier (else this text), in the page's points.
+        // For test harnesses: the centre and size of the first visible view
+        // with this accessibility identifier (else this text), in the page's
+        // points, and as "shown" the part of it the screen shows, where a
+        // person sees it and touches it (a view that stands out of a box that
+        // clips it shows only within the box); no "shown" when the view is
+        // clipped away whole (scrolled out of sight, say).
         server.Get("/element", [this](const httplib::Request& request, httplib::Response& response) {
             const std::string name = request.get_param_value("name");
             std::optional<CGPoint> centre;
             CGSize size{};
-            if (name.empty() || !onMain([this, &name, &centre, &size] {
+            CGRect shown;
+            if (name.empty() || !onMain([this, &name, &centre, &size, &shown] {
                     runner.layout();
                     if (auto view = driver.find(name)) {
                         centre = driver.screenCenter(*view);
                         size = view->bounds().size;
+                        shown = driver.shownFrame(*view);
                     }
                 })) {
                 response.status = name.empty() ? 400 : 503;
@@ -435,9 +441,15 @@ struct DeviceScreenServer::Impl {
                 return;
             }
             char text[160];
-            std::snprintf(text, sizeof text, "{\"x\":%.1f,\"y\":%.1f,\"width\":%.1f,\"height\":%.1f}", centre->x,
+            std::snprintf(text, sizeof text, "{\"x\":%.1f,\"y\":%.1f,\"width\":%.1f,\"height\":%.1f", centre->x,
                           centre->y, size.width, size.height);
-            response.set_content(text, "application/json");
+            std::string json = text;
+            if (!shown.isEmpty()) {
+                std::snprintf(text, sizeof text, ",\"shown\":{\"x\":%.1f,\"y\":%.1f,\"width\":%.1f,\"height\":%.1f}",
+                              shown.midX(), shown.midY(), shown.width(), shown.height());
+                json += text;
+            }
+            response.set_content(json + "}", "application/json");
         });
         server.Post("/touch", [this](const httplib::Request& request, httplib::Response& response) {
             std::string phase = request.get_param_value("phase");

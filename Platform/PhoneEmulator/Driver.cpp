@@ -114,6 +114,25 @@ CGPoint Driver::screenCenter(const UIView& view) const {
     return {inWindow.x + frame.minX(), inWindow.y + frame.minY()};
 }
 
+CGRect Driver::shownFrame(const UIView& view) const {
+    const auto window = view.window();
+    const CGPoint origin = window ? window->frame().origin : CGPoint();
+    auto onScreen = [&](const UIView& v, CGRect rect) {
+        const CGRect inWindow = v.convert(rect, nullptr);
+        return CGRect(inWindow.minX() + origin.x, inWindow.minY() + origin.y, inWindow.width(), inWindow.height());
+    };
+    CGRect shown = onScreen(view, view.bounds());
+    std::shared_ptr<const UIView> holder;
+    for (const UIView* v = &view; v != nullptr && !shown.isEmpty();) {
+        const CALayer& layer = v->layer();
+        if (layer.masksToBounds || v == window.get()) shown = shown.intersection(onScreen(*v, v->bounds()));
+        if (layer.mask) shown = shown.intersection(onScreen(*v, layer.mask->frame));
+        holder = v->superview();
+        v = holder.get();
+    }
+    return shown.isEmpty() ? CGRect() : shown;
+}
+
 void Driver::tap(CGPoint point) {
     runner_.touchesBegan({{1, point}});
     runner_.advance(0.05);

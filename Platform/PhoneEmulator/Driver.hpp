@@ -34,6 +34,11 @@ public:
     std::shared_ptr<UIView> find(std::string_view identifierOrText) const;
     // Where a view's centre is on the screen.
     CGPoint screenCenter(const UIView& view) const;
+    // The part of a view the screen shows, in the screen's points: its bounds
+    // cut by its window and by every view around it (and itself) that clips
+    // what it holds, to its bounds or to its mask's frame. Empty when the view
+    // is clipped away whole (scrolled out of its scroll view, say).
+    CGRect shownFrame(const UIView& view) const;
 
     // A tap at the centre of the view found (false when none is found) or at a point.
     bool tap(std::string_view identifierOrText);

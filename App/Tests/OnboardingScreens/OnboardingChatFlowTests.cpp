@@ -313,6 +313,42 @@ TEST_F(OnboardingChatFlow, NameFieldTakesThirtyCharactersTrimsAndIgnoresABlankNa
     EXPECT_FALSE(isFirstResponder(*field));
 }
 
+TEST_F(OnboardingChatFlow, TheNameBoxHugsTheTextAndItsFieldCentresTheLineInIt) {
+    auto screen = openChat(Step::coachSelected);
+    auto cell = screen->modellableView()->nameSelectionCell();
+    runner.advance(OnboardingChatView::keyboardDelay);
+    const auto cellSize = cell->bounds().size;
+    const double widest = std::min(356.0, 0.9 * cellSize.width);
+    for (const std::string typed : {"", "Ada", "Maximiliana Wolkenstein-Ro"}) {
+        SCOPED_TRACE(typed);
+        cell->textfield()->setText("");
+        if (!typed.empty()) {
+            ASSERT_TRUE(driver.type(typed));
+        }
+        runner.settle();
+        const auto box = cell->container()->frame();
+        EXPECT_DOUBLE_EQ(box.maxX(), cellSize.width - 19);
+        EXPECT_DOUBLE_EQ(box.minY(), 10);
+        EXPECT_LE(box.width(), widest);
+        // The field, in the cell's coordinates: as wide as the widest answer,
+        // 38 from the right edge, 16 from the top and 38 from the bottom.
+        const auto field = cell->textfield()->frame().offsetBy(box.minX(), box.minY());
+        EXPECT_DOUBLE_EQ(field.width(), widest - 38);
+        EXPECT_DOUBLE_EQ(field.maxX(), cellSize.width - 38);
+        EXPECT_DOUBLE_EQ(field.minY(), 16);
+        EXPECT_DOUBLE_EQ(field.maxY(), cellSize.height - 38);
+        // So the line stands in the middle of the box.
+        EXPECT_NEAR(field.midY(), box.midY(), 1);
+        // The field reaches out of the box, but shows and is touched only
+        // within it: a tap in the box gives it the keyboard again.
+        ASSERT_TRUE(cell->textfield()->resignFirstResponder());
+        driver.tap(driver.screenCenter(*cell->container()));
+        runner.settle();
+        EXPECT_TRUE(isFirstResponder(*cell->textfield()));
+    }
+    EXPECT_TRUE(app->recorded->all<OnboardingLogic::ConfirmName>().empty()) << "no tap missed the field";
+}
+
 TEST_F(OnboardingChatFlow, AnAnswerAndItsBubbleShareAnIdAndTheNextQuestionSlidesIn) {
     auto first = openChat(Step::coachSelected);
     auto outgoing = first->modellableView();

@@ -158,7 +158,12 @@ std::optional<Element> Page::find(const std::string& name) {
     if (!answer || answer->empty()) return std::nullopt;
     auto json = nlohmann::json::parse(*answer, nullptr, false);
     if (!json.is_object()) return std::nullopt;
-    return Element{json.value("x", 0.0), json.value("y", 0.0), json.value("width", 0.0), json.value("height", 0.0)};
+    Element element{json.value("x", 0.0), json.value("y", 0.0), json.value("width", 0.0), json.value("height", 0.0)};
+    // A view clipped away whole shows nowhere: a click aims at its centre.
+    const auto shown = json.value("shown", nlohmann::json::object());
+    element.shownX = shown.value("x", element.x);
+    element.shownY = shown.value("y", element.y);
+    return element;
 }
 
 bool Page::waitFor(const std::string& name, double seconds) {
@@ -171,7 +176,7 @@ bool Page::waitGone(const std::string& name, double seconds) {
 
 bool Page::click(const std::string& name) {
     auto at = find(name);
-    return at && clickAt(at->x, at->y);
+    return at && clickAt(at->shownX, at->shownY);
 }
 
 std::optional<Page::Box> Page::box() {

@@ -2,8 +2,8 @@
 
 // The app as a person runs it: scripts/launch-local against this build, the
 // app used through its device screen page in headless Chromium, stopped
-// with a signal. Clicks land at the centres the page reports for views
-// (GET /element), drags move the mouse with its button held, typing goes
+// with a signal. Clicks land where the page reports views show (GET
+// /element), drags move the mouse with its button held, typing goes
 // through the page's keyboard handling.
 #include "Tools/TestSupport/HeadlessChromium.hpp"
 
@@ -53,9 +53,12 @@ private:
 // of the group to be left; prints how long the stop took.
 void expectCleanStop(LaunchScript& script, int signal, bool toGroup, int status);
 
-// A view as the page reports it, in the phone's points.
+// A view as the page reports it, in the phone's points: its centre and size,
+// and the centre of the part of it the screen shows (where a person touches
+// it: a view that reaches out of a box that clips it shows only in the box).
 struct Element {
     double x = 0, y = 0, width = 0, height = 0;
+    double shownX = 0, shownY = 0;
     double top() const { return y - height / 2; }
     double bottom() const { return y + height / 2; }
     double left() const { return x - width / 2; }
@@ -72,7 +75,7 @@ public:
     std::optional<Element> find(const std::string& name);
     bool waitFor(const std::string& name, double seconds = 30);
     bool waitGone(const std::string& name, double seconds = 30);
-    // A click on the picture at the view's centre.
+    // A click on the picture at the centre of the part of the view it shows.
     bool click(const std::string& name);
     // A click at a point of the phone's screen.
     bool clickAt(double x, double y);

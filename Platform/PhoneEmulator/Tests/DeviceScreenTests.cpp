@@ -111,12 +111,84 @@ TEST(DeviceScreen, AClickOnTheAppsButtonChangesTheScreenThePageShows) {
     browser.join();
     ASSERT_TRUE(failure.empty()) << failure;
     EXPECT_NE(after, before);
-    char expected[160];
-    std::snprintf(expected, sizeof expected, "{\"x\":%.1f,\"y\":%.1f,\"width\":%.1f,\"height\":%.1f}", target.x,
-                  target.y, size.width, size.height);
+    char expected[240];
+    std::snprintf(expected, sizeof expected,
+                  "{\"x\":%.1f,\"y\":%.1f,\"width\":%.1f,\"height\":%.1f,"
+                  "\"shown\":{\"x\":%.1f,\"y\":%.1f,\"width\":%.1f,\"height\":%.1f}}",
+                  target.x, target.y, size.width, size.height, target.x, target.y, size.width, size.height);
     EXPECT_EQ(found, expected) << "the page tells where a view is";
     EXPECT_EQ(missing, "404");
     EXPECT_NE(driver.findByIdentifier("detail.card"), nullptr) << "the click pushed the detail screen";
+}
+
+// A view that stands out of a box that clips it shows only within the box:
+// the page tells that part beside the whole view, and a click there reaches
+// the view. A view the box hides whole shows nowhere; one whose box does not
+// clip shows whole.
+TEST(DeviceScreen, TheElementIsThePartOfTheViewTheScreenShows) {
+    Runner runner(PhoneModel::standard(), Runner::Time::real);
+    Driver driver(runner);
+    auto app = std::make_shared<SampleApp::AppDelegate>();
+    ASSERT_TRUE(runner.launch(app));
+    auto window = runner.keyWindow();
+    ASSERT_TRUE(window);
+    enum class Clip { bounds, mask, none };
+    struct Case {
+        const char* name;
+        Clip clip;
+        CGRect box, inner;
+        const char* expected;
+        bool touched;
+    };
+    const std::vector<Case> cases{
+        {"clip.bounds", Clip::bounds, {200, 300, 100, 40}, {-200, 5, 280, 30},
+         R"({"x":140.0,"y":320.0,"width":280.0,"height":30.0,"shown":{"x":240.0,"y":320.0,"width":80.0,"height":30.0}})", true},
+        {"clip.mask", Clip::mask, {200, 400, 100, 40}, {-200, 5, 280, 30},
+         R"({"x":140.0,"y":420.0,"width":280.0,"height":30.0,"shown":{"x":240.0,"y":420.0,"width":80.0,"height":30.0}})", true},
+        {"clip.hidden", Clip::bounds, {200, 500, 100, 40}, {-200, 100, 50, 30},
+         R"({"x":25.0,"y":615.0,"width":50.0,"height":30.0})", false},
+        {"clip.none", Clip::none, {200, 600, 100, 40}, {-200, 5, 280, 30},
+         R"({"x":140.0,"y":620.0,"width":280.0,"height":30.0,"shown":{"x":140.0,"y":620.0,"width":280.0,"height":30.0}})", false},
+    };
+    std::vector<std::shared_ptr<UIView>> inners;
+    for (const auto& c : cases) {
+        auto box = std::make_shared<UIView>(c.box);
+        if (c.clip == Clip::bounds) box->setClipsToBounds(true);
+        if (c.clip == Clip::mask) {
+            auto mask = std::make_shared<CALayer>();
+            mask->frame = CGRect(0, 0, c.box.width(), c.box.height());
+            box->layer().mask = mask;
+        }
+        auto inner = std::make_shared<UIView>(c.inner);
+        inner->setAccessibilityIdentifier(c.name);
+        box->addSubview(inner);
+        window->addSubview(box);
+        inners.push_back(inner);
+    }
+    DeviceScreenServer server(runner, 0);
+    ASSERT_NE(server.port(), 0);
+    std::atomic<bool> finished{false};
+    std::vector<std::string> found(cases.size());
+    std::thread page([&] {
+        httplib::Client client("127.0.0.1", server.port());
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            if (auto answer = client.Get(std::string("/element?name=") + cases[i].name)) found[i] = answer->body;
+        finished = true;
+    });
+    runner.runUntil([&] { return finished.load(); }, 60);
+    page.join();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(found[i], cases[i].expected);
+        // A click where the view shows reaches it (where it shows at all).
+        const auto at = found[i].find(R"("shown":)");
+        double x = 0, y = 0;
+        if (at != std::string::npos &&
+            std::sscanf(found[i].c_str() + at, R"("shown":{"x":%lf,"y":%lf)", &x, &y) == 2)
+            EXPECT_EQ(window->hitTest(CGPoint{x, y}, nullptr) == inners[i], cases[i].touched);
+        else
+            EXPECT_FALSE(cases[i].touched);
+    }
 }
 
 TEST(DeviceScreen, APictureIsMadeOnlyWhenTheScreenChangedAndReachesAWaitingPage) {

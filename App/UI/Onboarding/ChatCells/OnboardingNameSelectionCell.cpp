@@ -172,9 +172,14 @@ void OnboardingNameSelectionCell::layoutContainer() {
     fitting.width = std::ceil(fitting.width) + 2;
     const CGFloat width = std::min(fitting.width + 2 * textInset, maximum);
     const CGFloat height = fitting.height + textTop + textBottom;
-    container_->setFrame({bounds().size.width - containerRight - width, containerTop, width, height});
-    // The field sits inside the box: 38 from the cell's right edge, 16 below its top.
-    textfield_->setFrame({textInset, textTop, std::max<CGFloat>(0, width - 2 * textInset), fitting.height});
+    const auto cell = bounds().size;
+    container_->setFrame({cell.width - containerRight - width, containerTop, width, height});
+    // The field is as wide as the widest answer, 38 from the cell's right
+    // edge, 16 below its top and 38 above its bottom, so that its one line
+    // stands in the middle of the box; in the box's own coordinates.
+    const CGFloat fieldWidth = std::max<CGFloat>(0, maximum - 2 * textInset);
+    textfield_->setFrame({width - textInset - fieldWidth, textTop, fieldWidth,
+                          std::max<CGFloat>(0, cell.height - (containerTop + textTop) - (textBottom + fieldBottom))});
     applyAnswerContainerLook(*container_, answerContainerColor());
 }
 

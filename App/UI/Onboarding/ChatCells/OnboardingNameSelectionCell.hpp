@@ -24,7 +24,8 @@ class OnboardingNameSelectionCell : public OnboardingChatCell,
 public:
     static constexpr std::size_t maximumNameLength = 30;
     static constexpr CGFloat maximumBubbleWidth = 356, textInset = 19, containerRight = 19, containerTop = 10,
-                             textTop = 6, textBottom = 18, errorHeight = 15, errorTop = 7, errorRight = 29;
+                             textTop = 6, textBottom = 18, fieldBottom = 20, errorHeight = 15, errorTop = 7,
+                             errorRight = 29;
 
     explicit OnboardingNameSelectionCell(UIKit::CGRect frame = UIKit::CGRect());
 
