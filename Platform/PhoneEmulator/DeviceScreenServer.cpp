@@ -167,6 +167,8 @@ struct DeviceScreenServer::Impl {
     // (the steady clock's time in whole refreshes).
     std::shared_ptr<const CGImage> drawn;
     std::int64_t drawnRefresh = 0;
+    // Main thread: told of each new picture drawn.
+    std::function<void()> pictureObserver;
     // The digest of the screen last drawn, and what it refers to.
     std::uint64_t drawnDigest = 0;
     std::vector<std::shared_ptr<const void>> drawnDigestKept;
@@ -243,6 +245,7 @@ struct DeviceScreenServer::Impl {
             return std::nullopt;
         drawn = picture;
         LaunchMarks::mark(LaunchMarks::Step::firstFrameDrawn);
+        if (pictureObserver) pictureObserver();
         {
             std::lock_guard lock(pictureMutex);
             toEncode = std::move(picture);
@@ -598,6 +601,10 @@ DeviceScreenServer::~DeviceScreenServer() {
 
 int DeviceScreenServer::port() const { return impl_->port; }
 
+void DeviceScreenServer::setPictureObserver(std::function<void()> observer) {
+    impl_->pictureObserver = std::move(observer);
+}
+
 namespace {
 
 // Set by SIGINT or SIGTERM; the main loop looks at it between its steps.
@@ -611,8 +618,11 @@ void interrupt(int) { interrupted.store(true); }
 // then terminating, with the main queue's work run. The stop signals stay
 // caught until the process ends, so a second one (the terminal's and the
 // script's) does not cut the saving short.
+// `pictureObserver` (when given) sets what runs on the main thread each time
+// the screen shows a new picture.
 int runUntilStopSignal(Runner& runner, const std::function<std::shared_ptr<UIApplicationDelegate>()>& makeDelegate,
-                       const std::function<void()>& started) {
+                       const std::function<void()>& started,
+                       const std::function<void(std::function<void()>)>& pictureObserver = nullptr) {
     interrupted = false;
     struct sigaction action {};
     action.sa_handler = interrupt;
@@ -622,15 +632,16 @@ int runUntilStopSignal(Runner& runner, const std::function<std::shared_ptr<UIApp
     if (started) started();
     const bool launched = runner.launch(makeDelegate ? makeDelegate() : nullptr);
     if (!launched) return 1;
-    // The system warns the app when its memory grows large (ZAVE_MEMORY_WARNING_MB).
-    std::unique_ptr<MemoryWatch> memoryWatch;
-    if (auto threshold = MemoryWatch::thresholdBytes(Runtime::Settings::environment().memoryWarningMegabytes)) {
-        memoryWatch = std::make_unique<MemoryWatch>(MemoryWatch::Settings{.thresholdBytes = *threshold},
-                                                    [&runner] { runner.memoryWarning(); });
-        runner.setStepObserver([watch = memoryWatch.get()] { watch->poll(); });
-    }
+    // The system warns the app when its memory grows large (ZAVE_MEMORY_WARNING_MB),
+    // and hands the free heap back once the screen has stood still after a change.
+    const auto threshold = MemoryWatch::thresholdBytes(Runtime::Settings::environment().memoryWarningMegabytes);
+    auto memoryWatch = std::make_unique<MemoryWatch>(MemoryWatch::Settings{.thresholdBytes = threshold.value_or(0)},
+                                                     [&runner] { runner.memoryWarning(); });
+    runner.setStepObserver([watch = memoryWatch.get()] { watch->poll(); });
+    if (pictureObserver) pictureObserver([watch = memoryWatch.get()] { watch->pictureShown(); });
     while (!interrupted) runner.runUntil([] { return interrupted.load(); }, 3600);
     runner.setStepObserver(nullptr);
+    if (pictureObserver) pictureObserver(nullptr);
     memoryWatch.reset();
     // What the app scheduled a moment ahead (a switch's change sent once its
     // screen has closed) happens before it saves.
@@ -649,10 +660,13 @@ int runWithDeviceScreen(const std::function<std::shared_ptr<UIApplicationDelegat
     Runner runner(PhoneModel::standard(), Runner::Time::real);
     DeviceScreenServer server(runner, port);
     if (server.port() == 0) return 2;
-    return runUntilStopSignal(runner, makeDelegate, [&server] {
-        std::printf("Device screen: http://127.0.0.1:%d/\n", server.port());
-        std::fflush(stdout);
-    });
+    return runUntilStopSignal(
+        runner, makeDelegate,
+        [&server] {
+            std::printf("Device screen: http://127.0.0.1:%d/\n", server.port());
+            std::fflush(stdout);
+        },
+        [&server](std::function<void()> observer) { server.setPictureObserver(std::move(observer)); });
 }
 
 int runUntilStopped(const std::function<std::shared_ptr<UIApplicationDelegate>()>& makeDelegate) {

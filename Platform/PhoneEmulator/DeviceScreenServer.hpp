@@ -27,6 +27,10 @@ public:
     // The port listened on; 0 when the port could not be bound.
     int port() const;
 
+    // Runs `observer` on the main thread each time a new picture of the
+    // screen is drawn (none: nothing). Main thread only.
+    void setPictureObserver(std::function<void()> observer);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

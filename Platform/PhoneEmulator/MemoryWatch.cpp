@@ -23,6 +23,10 @@ struct MemoryWatch::State {
     std::function<void()> release;
     std::optional<double> lastReading;
     std::optional<double> lastWarning;
+    // When the last picture was shown, and whether a release waits for the
+    // screen to stand still.
+    double lastPicture = 0;
+    bool releaseWaiting = false;
 };
 
 MemoryWatch::MemoryWatch(Settings settings, std::function<void()> warn, Reading reading, std::function<void()> release)
@@ -41,6 +45,7 @@ void MemoryWatch::poll() {
     if (state.lastReading && now - *state.lastReading < state.settings.readEvery) return;
     state.lastReading = now;
     if (state.lastWarning && now - *state.lastWarning < state.settings.warnAtMostEvery) return;
+    if (state.settings.thresholdBytes == 0) return;
     const auto resident = state.reading ? state.reading() : std::nullopt;
     if (!resident || *resident <= state.settings.thresholdBytes) return;
     state.lastWarning = now;
@@ -55,13 +60,36 @@ void MemoryWatch::poll() {
     });
 }
 
+void MemoryWatch::pictureShown() {
+    auto& state = *state_;
+    if (!(state.settings.releaseWhenStillFor > 0)) return;
+    state.lastPicture = Dispatch::MainClock::seconds();
+    if (state.releaseWaiting) return;
+    state.releaseWaiting = true;
+    Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() + state.settings.releaseWhenStillFor,
+                                               [weak = std::weak_ptr<State>(state_)] { releaseOnceStill(weak); });
+}
+
+void MemoryWatch::releaseOnceStill(const std::weak_ptr<State>& weak) {
+    auto state = weak.lock();
+    if (!state) return;
+    const double still = Dispatch::MainClock::seconds() - state->lastPicture;
+    if (still < state->settings.releaseWhenStillFor) {
+        Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() +
+                                                       (state->settings.releaseWhenStillFor - still),
+                                                   [weak] { releaseOnceStill(weak); });
+        return;
+    }
+    state->releaseWaiting = false;
+    if (state->release) state->release();
+}
+
 void MemoryWatch::releaseFreeHeap() {
     // Trimming walks every arena of the heap, a few hundred milliseconds for
     // a large one: off the main thread, which goes on drawing.
     Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async([] {
         Runtime::Log::write(Runtime::Log::Level::info, "PhoneEmulator", "MemoryWatch",
-                            "After the memory warning, the free heap went back to the system " +
-                                Runtime::FreeHeap::release().summary());
+                            "The free heap went back to the system " + Runtime::FreeHeap::release().summary());
     });
 }
 

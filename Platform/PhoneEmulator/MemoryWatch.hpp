@@ -25,6 +25,9 @@ public:
         double readEvery = 1;
         // Seconds at least between two warnings, however long memory stays high.
         double warnAtMostEvery = 10;
+        // Seconds the screen stands still after a new picture before the free
+        // heap goes back to the system (0: never for that).
+        double releaseWhenStillFor = 5;
     };
     // Resident memory in bytes; none when it cannot be read (no warning then).
     using Reading = std::function<std::optional<std::size_t>()>;
@@ -41,17 +44,26 @@ public:
     // it is called for. A warning posted but not yet run stops with the watch.
     void poll();
 
+    // The screen shows a new picture. Once it has stood still for
+    // releaseWhenStillFor seconds after the last one, the heap is released
+    // (once per still spell): what the screens just gone and the drawing of
+    // the change freed goes back while nothing is drawn or touched. A
+    // release waiting to run stops with the watch.
+    void pictureShown();
+
     // Gives the allocator's free memory back to the system (on a queue of
     // its own, after the call returns).
     static void releaseFreeHeap();
 
     // The threshold of ZAVE_MEMORY_WARNING_MB's `megabytes` (MiB, checked
-    // where the settings are read): none for 0.
+    // where the settings are read): none for 0, which warns of nothing.
     static std::optional<std::size_t> thresholdBytes(std::uint64_t megabytes);
 
 private:
     struct State;
     std::shared_ptr<State> state_;
+    // Runs the release once the screen has been still long enough, else waits again.
+    static void releaseOnceStill(const std::weak_ptr<State>& weak);
 };
 
 } // namespace UIKit

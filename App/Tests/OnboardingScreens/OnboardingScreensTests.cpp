@@ -198,6 +198,27 @@ TEST_F(OnboardingScreens, BiographyFlipsTheCloseIconWhereTheHeaderEnds) {
     ASSERT_TRUE(waitFor([&] { return !app->recorded->all<ProfileLogic::CloseMeetOndessa>().empty(); }, false));
 }
 
+TEST(MeetOndessaPage, ItsSliderPicturesGoWithThePage) {
+    // The nine slider pictures are about 25 MB decoded: once the page that
+    // shows them is gone, nothing of it may keep them (another page alive
+    // shares the same bitmaps, each through a picture of its own).
+    std::vector<std::pair<std::weak_ptr<const UIKit::CGImage>, long>> pictures;
+    {
+        auto view = Sardel::makeView<MeetOndessaView>();
+        view->setModel(MeetOndessaVM{});
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(view->imageSlider(i)->model());
+            const auto& slider = *view->imageSlider(i)->model();
+            for (const auto* cell : {&slider.firstCell, &slider.secondCell, &slider.thirdCell}) {
+                ASSERT_TRUE(cell->image && cell->image->cgImage());
+                pictures.emplace_back(cell->image->cgImage(), cell->image->cgImage().use_count());
+            }
+        }
+    }
+    ASSERT_EQ(pictures.size(), 9u);
+    for (const auto& [picture, holdersWithThePage] : pictures) EXPECT_LT(picture.use_count(), holdersWithThePage);
+}
+
 TEST(OnboardingCells, MessageCellHeightLayoutAndMarks) {
     using OnboardingCells::OnboardingMessageCell;
     EXPECT_EQ(OnboardingMessageCell::height(std::nullopt, 375), 0.01);

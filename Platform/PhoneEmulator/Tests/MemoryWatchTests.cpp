@@ -95,6 +95,41 @@ TEST_F(MemoryWatchTest, NoWarningRunsOnceTheWatchIsGone) {
     EXPECT_EQ(warned, 0);
 }
 
+TEST_F(MemoryWatchTest, TheHeapIsReleasedOnceTheScreenHasStoodStillForAWhileAfterANewPicture) {
+    // Pictures keep coming (an animation): the wait starts again from the last one.
+    watch.pictureShown();
+    Dispatch::MainClock::advance(4.0);
+    watch.pictureShown();
+    Dispatch::MainClock::advance(4.9);
+    EXPECT_TRUE(events.empty()) << "the screen changed 4.9 s ago";
+    Dispatch::MainClock::advance(0.1);
+    EXPECT_EQ(events, (std::vector<std::string>{"release"}));
+    // Standing still longer releases nothing more; the next change does, once.
+    Dispatch::MainClock::advance(60.0);
+    EXPECT_EQ(events.size(), 1u);
+    watch.pictureShown();
+    watch.pictureShown();
+    Dispatch::MainClock::advance(5.0);
+    EXPECT_EQ(events, (std::vector<std::string>{"release", "release"}));
+
+    // A release still waiting goes with its watch; with no warning level,
+    // memory above anything warns nothing but the release still comes.
+    int released = 0, warned = 0;
+    {
+        MemoryWatch shortLived(settings, [] {}, reading, [&] { ++released; });
+        shortLived.pictureShown();
+    }
+    MemoryWatch noWarnings({.thresholdBytes = 0}, [&] { ++warned; }, [] { return std::optional<std::size_t>(4000 * MB); },
+                           [&] { ++released; });
+    noWarnings.pictureShown();
+    for (int second = 0; second < 6; ++second) {
+        noWarnings.poll();
+        Dispatch::MainClock::advance(1.0);
+    }
+    EXPECT_EQ(warned, 0);
+    EXPECT_EQ(released, 1);
+}
+
 TEST_F(MemoryWatchTest, AnUnreadableSizeWarnsNothing) {
     MemoryWatch blind(settings, [this] { events.push_back("warn"); }, [] { return std::optional<std::size_t>(); });
     for (int second = 0; second < 5; ++second) {

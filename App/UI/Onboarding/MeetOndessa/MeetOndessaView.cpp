@@ -23,24 +23,24 @@ AttributedText::Style textStyle(UIKit::UIFontPtr font, UIKit::UIColor color) {
     return s;
 }
 
-const std::vector<MeetOndessaImageSliderVM>& sliderModels() {
-    static const std::vector<MeetOndessaImageSliderVM> models = [] {
-        auto cell = [](const std::string& name, Orientation orientation) {
-            return MeetOndessaImageSliderVM::Cell{imageForAsset(ImageAsset{name}), orientation};
-        };
-        return std::vector<MeetOndessaImageSliderVM>{
-            {Localizable::MeetOndessa::ImageSlider::title1(),
-             cell("MeetOndessa/group_1_cell_1", Orientation::vertical), cell("MeetOndessa/group_1_cell_2", Orientation::horizontal),
-             cell("MeetOndessa/group_1_cell_3", Orientation::vertical)},
-            {Localizable::MeetOndessa::ImageSlider::title2(),
-             cell("MeetOndessa/group_2_cell_1", Orientation::horizontal), cell("MeetOndessa/group_2_cell_2", Orientation::vertical),
-             cell("MeetOndessa/group_2_cell_3", Orientation::horizontal)},
-            {Localizable::MeetOndessa::ImageSlider::title3(),
-             cell("MeetOndessa/group_3_cell_1", Orientation::vertical), cell("MeetOndessa/group_3_cell_2", Orientation::horizontal),
-             cell("MeetOndessa/group_3_cell_3", Orientation::vertical)},
-        };
-    }();
-    return models;
+// The sliders' models, their pictures read for the page that shows them: the
+// nine pictures take about 25 MB decoded, which go with the page (a page
+// opened again while one lives shares its bitmaps).
+std::vector<MeetOndessaImageSliderVM> sliderModels() {
+    auto cell = [](const std::string& name, Orientation orientation) {
+        return MeetOndessaImageSliderVM::Cell{imageForAsset(ImageAsset{name}), orientation};
+    };
+    return std::vector<MeetOndessaImageSliderVM>{
+        {Localizable::MeetOndessa::ImageSlider::title1(), cell("MeetOndessa/group_1_cell_1", Orientation::vertical),
+         cell("MeetOndessa/group_1_cell_2", Orientation::horizontal),
+         cell("MeetOndessa/group_1_cell_3", Orientation::vertical)},
+        {Localizable::MeetOndessa::ImageSlider::title2(), cell("MeetOndessa/group_2_cell_1", Orientation::horizontal),
+         cell("MeetOndessa/group_2_cell_2", Orientation::vertical),
+         cell("MeetOndessa/group_2_cell_3", Orientation::horizontal)},
+        {Localizable::MeetOndessa::ImageSlider::title3(), cell("MeetOndessa/group_3_cell_1", Orientation::vertical),
+         cell("MeetOndessa/group_3_cell_2", Orientation::horizontal),
+         cell("MeetOndessa/group_3_cell_3", Orientation::vertical)},
+    };
 }
 
 const std::vector<std::string>& longTexts() {
@@ -201,7 +201,8 @@ void MeetOndessaView::update(const std::optional<MeetOndessaVM>& oldModel) {
         }
     }
     if (!oldModel) {
-        for (std::size_t i = 0; i < 3; ++i) imageSliders_[i]->setModel(sliderModels()[i]);
+        auto sliders = sliderModels();
+        for (std::size_t i = 0; i < 3; ++i) imageSliders_[i]->setModel(std::move(sliders[i]));
     } else if (offset > 0) {
         return;
     }
