@@ -114,6 +114,30 @@ CGPoint Driver::screenCenter(const UIView& view) const {
     return {inWindow.x + frame.minX(), inWindow.y + frame.minY()};
 }
 
+bool Driver::reachable(const UIView& view) const {
+    // A view that takes no touches, or one inside a view that takes none (an
+    // answer's text in a box the cell highlights itself), is touched through
+    // the nearest view holding it that takes them: a touch landing anywhere
+    // in that one (the cell's own content view lying over the box) is a
+    // touch on it. The window takes no touch for a view: a view with no
+    // other holder that takes touches is not reached.
+    std::shared_ptr<UIView> taker;
+    bool off = !view.isUserInteractionEnabled();
+    for (auto up = view.superview(); up; up = up->superview()) {
+        if (off) taker = up;
+        off = !up->isUserInteractionEnabled();
+    }
+    if (taker && !taker->superview()) taker = nullptr;
+    const CGPoint centre = screenCenter(view);
+    for (const auto& window : runner_.visibleWindows()) {
+        const CGRect frame = window->frame();
+        auto hit = window->hitTest({centre.x - frame.minX(), centre.y - frame.minY()}, nullptr);
+        if (!hit) continue;
+        return hit->isDescendant(view) || view.isDescendant(*hit) || (taker && hit->isDescendant(*taker));
+    }
+    return false;
+}
+
 void Driver::tap(CGPoint point) {
     runner_.touchesBegan({{1, point}});
     runner_.advance(0.05);

@@ -34,6 +34,13 @@ public:
     std::shared_ptr<UIView> find(std::string_view identifierOrText) const;
     // Where a view's centre is on the screen.
     CGPoint screenCenter(const UIView& view) const;
+    // Whether a touch at the view's centre reaches it: what the touch lands
+    // on is the view, a view inside it, or a view that holds it (a label
+    // passes touches to its button); not a view covering it. A view that
+    // takes no touches (it or a view holding it has them off) is reached
+    // through the nearest view holding it that takes them: the touch may
+    // land anywhere inside that one.
+    bool reachable(const UIView& view) const;
 
     // A tap at the centre of the view found (false when none is found) or at a point.
     bool tap(std::string_view identifierOrText);

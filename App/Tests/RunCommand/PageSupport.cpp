@@ -521,8 +521,21 @@ std::string PageRoad::answerTheChat(const std::string& name, const std::string& 
     EXPECT_TRUE(page.clickUntil("60'", "onboarding.close")) << "the chat is done";
     picture("chat-all-set");
     EXPECT_TRUE(page.clickUntil("onboarding.close", "home.courseCard", 60)) << "the tab bar, on home";
-    EXPECT_TRUE(page.waitFor("home.dailyClass")) << "the day's class on home";
     return focuses[1].name;
+}
+
+std::optional<Element> PageRoad::showTheDaysClass() {
+    // How far one drag scrolls depends on how fast the browser sends its
+    // moves, so the list is dragged until the tile shows.
+    constexpr double kTabBarTop = 844 - 80;
+    auto tile = page.find("home.dailyClass");
+    for (int drags = 0; drags < 4 && !(tile && tile->bottom() < kTabBarTop); ++drags) {
+        page.drag(195, 700, 195, drags == 0 ? 300 : 550);
+        page.pictureChanged(5);
+        tile = page.find("home.dailyClass");
+    }
+    if (tile && tile->bottom() < kTabBarTop) return tile;
+    return std::nullopt;
 }
 
 void PageRoad::onboard(LaunchScript& script, const std::string& road) {
