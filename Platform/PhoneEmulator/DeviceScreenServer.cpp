@@ -423,7 +423,7 @@ struct DeviceScreenServer::Impl {
             if (name.empty() || !onMain([this, &name, &centre, &size] {
                     runner.layout();
                     // Only what a touch there would reach, as a person sees it.
-                    if (auto view = driver.find(name); view && driver.reachable(*view)) {
+                    if (auto view = driver.findReachable(name)) {
                         centre = driver.screenCenter(*view);
                         size = view->bounds().size;
                     }

@@ -32,14 +32,18 @@ public:
     std::shared_ptr<UIView> findByText(std::string_view text) const;
     // By identifier, else by text.
     std::shared_ptr<UIView> find(std::string_view identifierOrText) const;
+    // The first view found as find() does (by identifier, else by text) that
+    // a touch at its centre would reach (reachable), or none.
+    std::shared_ptr<UIView> findReachable(std::string_view identifierOrText) const;
     // Where a view's centre is on the screen.
     CGPoint screenCenter(const UIView& view) const;
-    // Whether a touch at the view's centre reaches it: what the touch lands
-    // on is the view, a view inside it, or a view that holds it (a label
-    // passes touches to its button); not a view covering it. A view that
-    // takes no touches (it or a view holding it has them off) is reached
-    // through the nearest view holding it that takes them: the touch may
-    // land anywhere inside that one.
+    // Whether a touch at the view's centre reaches it: the touch lands on
+    // the view or a view inside it, or on a view holding it that claims its
+    // touches with every view between taking touches (not on a view covering
+    // it, nor beside a view that takes none). A view that takes no touches (a
+    // label) is reached through the view that gets the touches of the views
+    // holding it (the one holding the outermost of them that takes none):
+    // the touch may land anywhere inside that one.
     bool reachable(const UIView& view) const;
 
     // A tap at the centre of the view found (false when none is found) or at a point.

@@ -202,7 +202,10 @@ bool Page::clickAt(double x, double y) {
     const auto deadline = after(seconds);
     if (!waitFor(name, seconds)) return ::testing::AssertionFailure() << "\"" << name << "\" never showed";
     while (Clock::now() < deadline) {
-        if (!click(name) && !find(next)) return ::testing::AssertionFailure() << "\"" << name << "\" went away";
+        // A view a touch cannot reach for a moment (under a view sliding
+        // past, in a screen still arriving) is waited for, as a person would.
+        if (!click(name) && !find(next) && !waitFor(name, 3))
+            return ::testing::AssertionFailure() << "\"" << name << "\" went away";
         if (waitFor(next, 3)) return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "clicks on \"" << name << "\" never showed \"" << next << "\"";

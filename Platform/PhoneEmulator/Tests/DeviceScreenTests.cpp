@@ -387,15 +387,26 @@ TEST(DeviceScreen, TheElementsAnsweredAreOnlyThoseATouchWouldReach) {
     cell->addSubview(box);
     cell->addSubview(std::make_shared<UIView>(cell->bounds()));
     window->addSubview(cell);
+    // A control in a tray, in a panel that takes touches.
+    auto panel = std::make_shared<UIView>(CGRect{200, 600, 120, 40});
+    auto tray = std::make_shared<UIView>(panel->bounds());
+    auto control = std::make_shared<UIView>(CGRect{10, 10, 100, 20});
+    control->setAccessibilityIdentifier("control");
+    tray->addSubview(control);
+    panel->addSubview(tray);
+    window->addSubview(panel);
 
-    std::vector<std::pair<int, int>> statuses; // the button's, the answer's
+    // The button's, the answer's and the control's.
+    std::vector<std::vector<int>> statuses;
     auto ask = [&] {
         std::atomic<bool> finished{false};
-        std::pair<int, int> status{};
+        std::vector<int> status;
         std::thread page([&] {
             httplib::Client client("127.0.0.1", server.port());
-            if (auto answer = client.Get("/element?name=home.next")) status.first = answer->status;
-            if (auto answer = client.Get("/element?name=answer")) status.second = answer->status;
+            for (const char* name : {"home.next", "answer", "control"}) {
+                auto answer = client.Get(std::string("/element?name=") + name);
+                status.push_back(answer ? answer->status : 0);
+            }
             finished = true;
         });
         runner.runUntil([&] { return finished.load(); }, 30);
@@ -407,10 +418,14 @@ TEST(DeviceScreen, TheElementsAnsweredAreOnlyThoseATouchWouldReach) {
     ask();
     cover->setUserInteractionEnabled(false); // seen through by touches, as an overlay that passes them on
     ask();
-    // Nothing in the cell takes touches now: a touch there goes to the screen under it.
+    // Nothing in the cell takes touches now: a touch there goes to the screen
+    // under it. The tray takes none, as a leaving screen's views do: a touch
+    // on the control goes to the panel, not to it.
     cell->setUserInteractionEnabled(false);
+    tray->setUserInteractionEnabled(false);
     ask();
-    EXPECT_EQ(statuses, (std::vector<std::pair<int, int>>{{200, 200}, {404, 404}, {200, 200}, {200, 404}}));
+    EXPECT_EQ(statuses,
+              (std::vector<std::vector<int>>{{200, 200, 200}, {404, 404, 404}, {200, 200, 200}, {200, 404, 404}}));
     EXPECT_TRUE(driver.findByIdentifier("home.next")) << "the driver still finds it";
 }
 
