@@ -229,7 +229,7 @@ TEST(Touches, LabelsAndImageViewsTakeNoTouchesUntilTheyAreTurnedOn) {
 
     // A touch on any of them goes to the view under them, which holds them.
     for (CGPoint point : {onLabel, onPicture, onInPicture}) {
-        EXPECT_EQ(screen.window->hitTest(point, nullptr), surface) << point.x << ", " << point.y;
+        EXPECT_EQ(screen.window->hitTest(point, nullptr).get(), surface.get()) << point.x << ", " << point.y;
         screen.driver.tap(point);
     }
     EXPECT_EQ(surface->events, (std::vector<std::string>{"began", "ended", "began", "ended", "began", "ended"}));
@@ -240,9 +240,9 @@ TEST(Touches, LabelsAndImageViewsTakeNoTouchesUntilTheyAreTurnedOn) {
     // Turned on, each takes its own.
     label->setUserInteractionEnabled(true);
     picture->setUserInteractionEnabled(true);
-    EXPECT_EQ(screen.window->hitTest(onLabel, nullptr), label);
-    EXPECT_EQ(screen.window->hitTest(onPicture, nullptr), picture);
-    EXPECT_EQ(screen.window->hitTest(onInPicture, nullptr), inPicture);
+    EXPECT_EQ(screen.window->hitTest(onLabel, nullptr).get(), label.get());
+    EXPECT_EQ(screen.window->hitTest(onPicture, nullptr).get(), picture.get());
+    EXPECT_EQ(screen.window->hitTest(onInPicture, nullptr).get(), inPicture.get());
     screen.driver.tap(onLabel);
     screen.driver.tap(onPicture);
     EXPECT_EQ(labelLog->states, (std::vector<State>{State::ended}));
