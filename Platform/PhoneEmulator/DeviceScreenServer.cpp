@@ -421,7 +421,8 @@ struct DeviceScreenServer::Impl {
         // points, and as "shown" the part of it the screen shows, where a
         // person sees it and touches it (a view that stands out of a box that
         // clips it shows only within the box); no "shown" when the view is
-        // clipped away whole (scrolled out of sight, say).
+        // clipped away whole (scrolled out of sight, say); 404 when there is
+        // none or a touch at the centre of what shows would not reach it.
         server.Get("/element", [this](const httplib::Request& request, httplib::Response& response) {
             const std::string name = request.get_param_value("name");
             std::optional<CGPoint> centre;
@@ -429,7 +430,8 @@ struct DeviceScreenServer::Impl {
             CGRect shown;
             if (name.empty() || !onMain([this, &name, &centre, &size, &shown] {
                     runner.layout();
-                    if (auto view = driver.find(name)) {
+                    // Only what a touch there would reach, as a person sees it.
+                    if (auto view = driver.findReachable(name)) {
                         centre = driver.screenCenter(*view);
                         size = view->bounds().size;
                         shown = driver.shownFrame(*view);

@@ -13,7 +13,8 @@ namespace UIKit {
 // shake, a memory warning, background and foreground. For test harnesses, GET
 // /element?name=X gives the centre and size of the first visible view whose
 // accessibility identifier (else text) is X, as
-// {"x":…,"y":…,"width":…,"height":…} (404 when none is on screen). Requests naming another host are refused,
+// {"x":…,"y":…,"width":…,"height":…} (404 when none is on screen or a touch at
+// its centre would not reach it: it is covered). Requests naming another host are refused,
 // and actions must come from the page itself. The runner has to run in real
 // time on the main thread (Runner::run or runUntil) for requests to be served.
 class DeviceScreenServer {

@@ -42,6 +42,15 @@ std::shared_ptr<UIView> search(const std::shared_ptr<UIView>& view, const std::f
     return match(*view) ? view : nullptr;
 }
 
+// Every match, front to back as search finds them.
+void searchAll(const std::shared_ptr<UIView>& view, const std::function<bool(const UIView&)>& match,
+               std::vector<std::shared_ptr<UIView>>& found) {
+    if (view->isHidden() || view->alpha() < 0.01) return;
+    auto& subviews = view->subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) searchAll(*it, match, found);
+    if (match(*view)) found.push_back(view);
+}
+
 // A view's run-time type name without this layer's namespace and anonymous
 // namespaces, its scopes written as in C++ ("SampleApp::Button").
 std::string typeName(const UIView& view) {
@@ -131,6 +140,54 @@ CGRect Driver::shownFrame(const UIView& view) const {
         v = holder.get();
     }
     return shown.isEmpty() ? CGRect() : shown;
+}
+
+bool Driver::reachable(const UIView& view) const {
+    const CGRect shown = shownFrame(view);
+    if (shown.isEmpty()) return false;
+    const CGPoint centre{shown.midX(), shown.midY()};
+    std::shared_ptr<UIView> hit;
+    for (const auto& window : runner_.visibleWindows()) {
+        const CGRect frame = window->frame();
+        if ((hit = window->hitTest({centre.x - frame.minX(), centre.y - frame.minY()}, nullptr))) break;
+    }
+    if (!hit) return false;
+    if (hit->isDescendant(view)) return true;
+    if (view.isUserInteractionEnabled()) {
+        // A view that takes touches is reached through a view holding it
+        // (a cell that claims its switch's touches) only when every view
+        // between takes them too; the window claims none for it.
+        for (auto up = view.superview(); up && up->superview(); up = up->superview()) {
+            if (up == hit) return true;
+            if (!up->isUserInteractionEnabled()) return false;
+        }
+        return false;
+    }
+    // A view that takes no touches (a label, an answer's text in a box the
+    // cell highlights itself, a course's name on a card that takes none) is
+    // touched through the view that gets the touches of the views holding
+    // it: the one holding the outermost of them that takes none. A touch
+    // landing anywhere in that one (the cell's own content view lying over
+    // the box) is a touch on it. The window takes no touch for a view.
+    std::shared_ptr<UIView> taker;
+    bool off = true;
+    for (auto up = view.superview(); up; up = up->superview()) {
+        if (off) taker = up;
+        off = !up->isUserInteractionEnabled();
+    }
+    return taker && taker->superview() && hit->isDescendant(*taker);
+}
+
+std::shared_ptr<UIView> Driver::findReachable(std::string_view identifierOrText) const {
+    runner_.layout();
+    std::vector<std::shared_ptr<UIView>> found;
+    for (auto& window : runner_.visibleWindows())
+        searchAll(window, [&](const UIView& v) { return v.accessibilityIdentifier() == identifierOrText; }, found);
+    for (auto& window : runner_.visibleWindows())
+        searchAll(window, [&](const UIView& v) { return v.displayedText() == identifierOrText; }, found);
+    for (auto& view : found)
+        if (reachable(*view)) return view;
+    return nullptr;
 }
 
 void Driver::tap(CGPoint point) {

@@ -32,6 +32,9 @@ public:
     std::shared_ptr<UIView> findByText(std::string_view text) const;
     // By identifier, else by text.
     std::shared_ptr<UIView> find(std::string_view identifierOrText) const;
+    // The first view found as find() does (by identifier, else by text) that
+    // a touch at its centre would reach (reachable), or none.
+    std::shared_ptr<UIView> findReachable(std::string_view identifierOrText) const;
     // Where a view's centre is on the screen.
     CGPoint screenCenter(const UIView& view) const;
     // The part of a view the screen shows, in the screen's points: its bounds
@@ -39,6 +42,15 @@ public:
     // what it holds, to its bounds or to its mask's frame. Empty when the view
     // is clipped away whole (scrolled out of its scroll view, say).
     CGRect shownFrame(const UIView& view) const;
+    // Whether a touch at the centre of the part of the view that shows
+    // (shownFrame) reaches it: the touch lands on
+    // the view or a view inside it, or on a view holding it that claims its
+    // touches with every view between taking touches (not on a view covering
+    // it, nor beside a view that takes none). A view that takes no touches (a
+    // label) is reached through the view that gets the touches of the views
+    // holding it (the one holding the outermost of them that takes none):
+    // the touch may land anywhere inside that one.
+    bool reachable(const UIView& view) const;
 
     // A tap at the centre of the view found (false when none is found) or at a point.
     bool tap(std::string_view identifierOrText);

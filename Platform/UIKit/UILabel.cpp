@@ -11,7 +11,9 @@ namespace {
 CGFloat roundUp(CGFloat v) { return std::ceil(v - 1e-6); }
 } // namespace
 
-UILabel::UILabel(CGRect frame) : UIView(frame), font_(UIFont::systemFont(17)) {}
+// As on the phone, a label takes no touches unless they are turned on: a
+// touch on its text goes to the view under it.
+UILabel::UILabel(CGRect frame) : UIView(frame), font_(UIFont::systemFont(17)) { setUserInteractionEnabled(false); }
 
 std::string UILabel::text() const { return attributedText_ ? attributedText_->string() : text_; }
 

@@ -182,7 +182,7 @@ std::string HeadlessChromium::imageChecksum(const std::string& id) {
 
 std::vector<std::uint8_t> HeadlessChromium::screenshot(double x, double y, double width, double height, double scale) {
     char clip[200];
-    std::snprintf(clip, sizeof clip, "{\"format\":\"png\",\"clip\":{\"x\":%.1f,\"y\":%.1f,\"width\":%.1f,\"height\":%.1f,\"scale\":%.2f}}",
+    std::snprintf(clip, sizeof clip, "{\"format\":\"png\",\"clip\":{\"x\":%.3f,\"y\":%.3f,\"width\":%.3f,\"height\":%.3f,\"scale\":%.5f}}",
                   x, y, width, height, scale);
     auto answer = call("Page.captureScreenshot", clip, 30);
     auto data = answer ? jsonField(*answer, "data") : std::nullopt;

@@ -133,7 +133,7 @@ TEST_F(FaultPage, ABrokenContentDocumentKeepsTheLastGoodContentUntilAGoodOneArri
         ASSERT_TRUE(page.waitFor("home.courseCard", 60)) << step << ": home";
         EXPECT_TRUE(page.find(course)) << step << ": the same course";
         EXPECT_TRUE(page.find("First Class")) << step << ": the course's class";
-        EXPECT_TRUE(page.waitFor("home.dailyClass")) << step << ": the day's class";
+        EXPECT_TRUE(showTheDaysClass()) << step << ": the day's class";
         page.save(road, step + "-home");
         ASSERT_TRUE(page.clickUntil("tab.poses", "poses.search.field"));
         EXPECT_TRUE(page.waitFor(libraryStartsWith)) << step << ": the library starts with " << libraryStartsWith;

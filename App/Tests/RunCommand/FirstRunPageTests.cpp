@@ -63,15 +63,8 @@ TEST_F(FirstRunPage, TheWholeChatToTheTabBarWithTheDayAndCourseClassesOnHome) {
     page.save(kRoad, "home");
 
     // The day's class lies below the card: the list dragged up shows it,
-    // above the tab bar. How far one drag scrolls depends on how fast the
-    // browser sends its moves, so the list is dragged until it shows.
-    constexpr double kTabBarTop = 844 - 80;
-    auto tile = page.find("home.dailyClass");
-    for (int drags = 0; drags < 4 && !(tile && tile->bottom() < kTabBarTop); ++drags) {
-        page.drag(195, 700, 195, drags == 0 ? 300 : 550);
-        page.pictureChanged(5);
-        tile = page.find("home.dailyClass");
-    }
+    // above the tab bar.
+    const auto tile = showTheDaysClass();
     ASSERT_TRUE(tile);
     const auto& daily = sampleNames().dailyClasses;
     const auto named = std::find_if(daily.begin(), daily.end(), [&](const std::string& name) {
@@ -79,7 +72,6 @@ TEST_F(FirstRunPage, TheWholeChatToTheTabBarWithTheDayAndCourseClassesOnHome) {
         return shown && shown->y >= tile->top() && shown->y <= tile->bottom();
     });
     EXPECT_NE(named, daily.end()) << "the day's class tile names one of the content's daily classes";
-    EXPECT_LT(tile->bottom(), kTabBarTop) << "above the tab bar";
     page.save(kRoad, "home-day-class");
 
     // The content came from the local content service.

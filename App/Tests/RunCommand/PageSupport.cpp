@@ -207,7 +207,10 @@ bool Page::clickAt(double x, double y) {
     const auto deadline = after(seconds);
     if (!waitFor(name, seconds)) return ::testing::AssertionFailure() << "\"" << name << "\" never showed";
     while (Clock::now() < deadline) {
-        if (!click(name) && !find(next)) return ::testing::AssertionFailure() << "\"" << name << "\" went away";
+        // A view a touch cannot reach for a moment (under a view sliding
+        // past, in a screen still arriving) is waited for, as a person would.
+        if (!click(name) && !find(next) && !waitFor(name, 3))
+            return ::testing::AssertionFailure() << "\"" << name << "\" went away";
         if (waitFor(next, 3)) return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "clicks on \"" << name << "\" never showed \"" << next << "\"";
@@ -329,13 +332,13 @@ bool Page::settled() {
 void Page::save(const std::string& road, const std::string& step) {
     settled();
     shownPicture_ = chromium_.imageChecksum("screen");
-    // The box follows the picture when the screen turns: a turned screen is
-    // wider than the window, which then widens so that all of it is drawn.
+    // The screen's size in points is the page's W and H (the picture's own
+    // size, which follows it when the screen turns); the image element's
+    // width and height are the size it is drawn at, scaled to the window.
+    // A turned screen may be wider than the window, which then widens so
+    // that all of it is drawn.
     const auto size = nlohmann::json::parse(
-        chromium_.evaluate("JSON.stringify({w: document.getElementById('screen').width, "
-                           "h: document.getElementById('screen').height, inner: window.innerWidth})")
-            .value_or(""),
-        nullptr, false);
+        chromium_.evaluate("JSON.stringify({w: W, h: H, inner: window.innerWidth})").value_or(""), nullptr, false);
     const double width = size.is_object() ? size.value("w", 390.0) : 390,
                  height = size.is_object() ? size.value("h", 844.0) : 844;
     if (size.is_object() && width + 40 > size.value("inner", 0.0)) {
@@ -348,8 +351,17 @@ void Page::save(const std::string& road, const std::string& step) {
     auto at = box();
     ASSERT_TRUE(at);
     // Two pixels per point, whatever size the window draws the phone at.
-    Roads::savePNG(chromium_.screenshot(at->left, at->top, width * at->scale, height * at->scale, 2 / at->scale), road,
-                   step);
+    const auto png = chromium_.screenshot(at->left, at->top, width * at->scale, height * at->scale, 2 / at->scale);
+    // The whole screen, no more and no less: the picture's size, read from
+    // its header, is the screen's at two pixels per point.
+    ASSERT_GE(png.size(), 24u) << step << ": no picture";
+    const auto field = [&](std::size_t offset) {
+        return (std::uint32_t{png[offset]} << 24) | (std::uint32_t{png[offset + 1]} << 16) |
+               (std::uint32_t{png[offset + 2]} << 8) | std::uint32_t{png[offset + 3]};
+    };
+    EXPECT_EQ(field(16), static_cast<std::uint32_t>(std::lround(2 * width))) << step << ": the picture's width";
+    EXPECT_EQ(field(20), static_cast<std::uint32_t>(std::lround(2 * height))) << step << ": the picture's height";
+    Roads::savePNG(png, road, step);
 }
 
 // --- What the services serve and the app keeps ---------------------------------------
@@ -526,8 +538,21 @@ std::string PageRoad::answerTheChat(const std::string& name, const std::string& 
     EXPECT_TRUE(page.clickUntil("60'", "onboarding.close")) << "the chat is done";
     picture("chat-all-set");
     EXPECT_TRUE(page.clickUntil("onboarding.close", "home.courseCard", 60)) << "the tab bar, on home";
-    EXPECT_TRUE(page.waitFor("home.dailyClass")) << "the day's class on home";
     return focuses[1].name;
+}
+
+std::optional<Element> PageRoad::showTheDaysClass() {
+    // How far one drag scrolls depends on how fast the browser sends its
+    // moves, so the list is dragged until the tile shows.
+    constexpr double kTabBarTop = 844 - 80;
+    auto tile = page.find("home.dailyClass");
+    for (int drags = 0; drags < 4 && !(tile && tile->bottom() < kTabBarTop); ++drags) {
+        page.drag(195, 700, 195, drags == 0 ? 300 : 550);
+        page.pictureChanged(5);
+        tile = page.find("home.dailyClass");
+    }
+    if (tile && tile->bottom() < kTabBarTop) return tile;
+    return std::nullopt;
 }
 
 void PageRoad::onboard(LaunchScript& script, const std::string& road) {

@@ -172,6 +172,10 @@ protected:
                               const std::function<void()>& atTheCourses = {}, const std::string& shown = {});
     // A fresh launch walked through the onboarding to the tab bar.
     void onboard(LaunchScript& script, const std::string& road = {});
+    // Home's list dragged up, as a person does, until the day's class tile
+    // shows whole above the tab bar (its lower part lies under the bar at
+    // first): the tile, or none when it never showed.
+    std::optional<Element> showTheDaysClass();
 
     static constexpr const char* kAcceptConsent = "Accept and continue";
 

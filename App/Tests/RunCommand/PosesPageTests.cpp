@@ -1,5 +1,6 @@
 // The pose library through the device screen page: the poses tab, a search
-// typed into its field, the beginners' filter, a pose's detail and back.
+// typed into its field, the beginners' filter, a pose's detail, the review chat its
+// closing brings, and back.
 #include "App/Tests/RunCommand/PageSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,15 @@ TEST_F(PosesPage, SearchFilterAndAPoseDetail) {
     page.save(kRoad, "pose-detail");
     ASSERT_TRUE(page.click("poseDetail.close"));
     ASSERT_TRUE(page.waitGone("poseDetail.close")) << "the detail closed";
+    // A closed detail asks the review prompts, which for this new user bring
+    // the review chat over the list; closed, it leaves the list as it was.
+    ASSERT_TRUE(page.waitFor("reviewFlow.close")) << "the review chat over the list";
+    EXPECT_FALSE(page.find(beginners.front())) << "the list lies under the review chat";
+    page.quiet();
+    page.save(kRoad, "review-chat-over-the-list");
+    ASSERT_TRUE(page.click("reviewFlow.close"));
+    ASSERT_TRUE(page.waitGone("reviewFlow.close")) << "the review chat closed";
+    ASSERT_TRUE(page.waitFor(beginners.front())) << "the list again";
     for (const auto& name : others) EXPECT_FALSE(page.find(name)) << "the filter stays";
     EXPECT_TRUE(page.find(beginners.front()));
     page.save(kRoad, "back-to-the-list");

@@ -3,6 +3,8 @@
 // went, a fling that carries it further, each leaving the chat where it was;
 // the year it comes to rest on is the one the chat takes.
 #include "App/Tests/RunCommand/PageSupport.hpp"
+#include "App/Logic/Onboarding/OnboardingLogic.hpp"
+#include "App/UI/Shared/ChatCells/OnboardingBirthYearPickerCell.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +50,23 @@ TEST_F(WheelPage, TheBirthYearWheelTurnsUnderClicksDragsAndFlings) {
     };
 
     // The top row shows only its lower edge; a click on it brings it to the
-    // middle, three rows up.
+    // middle, three rows up. "Not set" then lies at the wheel's lower edge,
+    // its middle off the wheel where no click reaches it: the year three
+    // rows above it (the years end five before this one) is the one to see
+    // in the middle.
+    const auto years =
+        OnboardingCells::OnboardingBirthYearPickerCellVM::birthYearOptions(OnboardingLogic::currentYear());
+    ASSERT_GE(years.size(), 4u);
+    ASSERT_TRUE(years[years.size() - 4]);
+    const std::string threeUp = std::to_string(*years[years.size() - 4]);
     ASSERT_TRUE(page.clickAt(start->x, start->y - kWheel / 2 + 4));
-    EXPECT_TRUE(chromium.waitFor([&] { return notSetAt() && std::abs(*notSetAt() - 3) < 0.05; }, 10))
-        << "the partly shown top row came to the middle; \"Not set\" is " << notSetAt().value_or(-99) << " rows down";
+    EXPECT_TRUE(chromium.waitFor(
+        [&] {
+            const auto middle = page.find(threeUp);
+            return middle && std::abs(middle->y - start->y) < 0.05 * kRow;
+        },
+        10))
+        << "the partly shown top row, " << threeUp << ", came to the middle";
     EXPECT_TRUE(chatStayed());
     page.quiet();
     page.save(kRoad, "top-row-clicked");

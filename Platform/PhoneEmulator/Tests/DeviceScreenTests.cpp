@@ -431,6 +431,76 @@ TEST(Runner, BeforeAStopTheWorkDueWithinTheGraceRuns) {
     }
 }
 
+TEST(DeviceScreen, TheElementsAnsweredAreOnlyThoseATouchWouldReach) {
+    Runner runner(PhoneModel::standard(), Runner::Time::real);
+    Driver driver(runner);
+    auto app = std::make_shared<SampleApp::AppDelegate>();
+    ASSERT_TRUE(runner.launch(app));
+    DeviceScreenServer server(runner, 0);
+    ASSERT_NE(server.port(), 0);
+    auto button = driver.findByIdentifier("home.next");
+    ASSERT_TRUE(button);
+    auto window = runner.keyWindow();
+    ASSERT_TRUE(window);
+    // A screen over the whole window, as a presented one is.
+    auto cover = std::make_shared<UIView>(window->bounds());
+    cover->setBackgroundColor(UIColor::white());
+
+    // An answer as the chat shows it: its text in a box that takes no
+    // touches, in a cell whose own empty content view lies over the box; a
+    // touch there lands on the content view and goes to the cell.
+    auto cell = std::make_shared<UIView>(CGRect{20, 600, 120, 40});
+    auto box = std::make_shared<UIView>(cell->bounds());
+    box->setUserInteractionEnabled(false);
+    auto text = std::make_shared<UILabel>(CGRect{10, 10, 100, 20});
+    text->setText("Answer");
+    text->setAccessibilityIdentifier("answer");
+    box->addSubview(text);
+    cell->addSubview(box);
+    cell->addSubview(std::make_shared<UIView>(cell->bounds()));
+    window->addSubview(cell);
+    // A control in a tray, in a panel that takes touches.
+    auto panel = std::make_shared<UIView>(CGRect{200, 600, 120, 40});
+    auto tray = std::make_shared<UIView>(panel->bounds());
+    auto control = std::make_shared<UIView>(CGRect{10, 10, 100, 20});
+    control->setAccessibilityIdentifier("control");
+    tray->addSubview(control);
+    panel->addSubview(tray);
+    window->addSubview(panel);
+
+    // The button's, the answer's and the control's.
+    std::vector<std::vector<int>> statuses;
+    auto ask = [&] {
+        std::atomic<bool> finished{false};
+        std::vector<int> status;
+        std::thread page([&] {
+            httplib::Client client("127.0.0.1", server.port());
+            for (const char* name : {"home.next", "answer", "control"}) {
+                auto answer = client.Get(std::string("/element?name=") + name);
+                status.push_back(answer ? answer->status : 0);
+            }
+            finished = true;
+        });
+        runner.runUntil([&] { return finished.load(); }, 30);
+        page.join();
+        statuses.push_back(status);
+    };
+    ask();
+    window->addSubview(cover);
+    ask();
+    cover->setUserInteractionEnabled(false); // seen through by touches, as an overlay that passes them on
+    ask();
+    // Nothing in the cell takes touches now: a touch there goes to the screen
+    // under it. The tray takes none, as a leaving screen's views do: a touch
+    // on the control goes to the panel, not to it.
+    cell->setUserInteractionEnabled(false);
+    tray->setUserInteractionEnabled(false);
+    ask();
+    EXPECT_EQ(statuses,
+              (std::vector<std::vector<int>>{{200, 200, 200}, {404, 404, 404}, {200, 200, 200}, {200, 404, 404}}));
+    EXPECT_TRUE(driver.findByIdentifier("home.next")) << "the driver still finds it";
+}
+
 TEST(DeviceScreen, AnOutsideAddressGoesToAnotherAppAndThePageSaysWhich) {
     struct Delegate : SampleApp::AppDelegate {
         std::vector<std::string> moves;

@@ -7,6 +7,8 @@
 #include "Platform/UIKit/UIApplication.hpp"
 #include "Platform/UIKit/UIControl.hpp"
 #include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UIWindow.hpp"
 
 #include <gtest/gtest.h>
@@ -205,6 +207,46 @@ TEST(Touches, RecognisersCancelViewTouchesAndControlsKeepTheirTaps) {
     EXPECT_TRUE(tapLog->states.empty());
     screen.driver.tap(CGPoint{300, 750});
     EXPECT_EQ(tapLog->states, (std::vector<State>{State::ended}));
+}
+
+TEST(Touches, LabelsAndImageViewsTakeNoTouchesUntilTheyAreTurnedOn) {
+    Screen screen;
+    auto surface = std::make_shared<TouchLog>(CGRect(0, 100, 390, 400));
+    screen.root->view()->addSubview(surface);
+    auto label = std::make_shared<UILabel>(CGRect(20, 20, 200, 40));
+    label->setText("Some text");
+    auto picture = std::make_shared<UIImageView>();
+    picture->setFrame(CGRect(20, 200, 200, 100));
+    // A view inside a picture: cut off from touches with it.
+    auto inPicture = std::make_shared<TouchLog>(CGRect(150, 10, 40, 40));
+    picture->addSubview(inPicture);
+    surface->addSubview(label);
+    surface->addSubview(picture);
+    auto labelLog = std::make_shared<StateLog>(), pictureLog = std::make_shared<StateLog>();
+    label->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(labelLog, "labelTapped:"));
+    picture->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(pictureLog, "pictureTapped:"));
+    const CGPoint onLabel{120, 140}, onPicture{70, 350}, onInPicture{190, 330};
+
+    // A touch on any of them goes to the view under them, which holds them.
+    for (CGPoint point : {onLabel, onPicture, onInPicture}) {
+        EXPECT_EQ(screen.window->hitTest(point, nullptr).get(), surface.get()) << point.x << ", " << point.y;
+        screen.driver.tap(point);
+    }
+    EXPECT_EQ(surface->events, (std::vector<std::string>{"began", "ended", "began", "ended", "began", "ended"}));
+    EXPECT_TRUE(inPicture->events.empty());
+    EXPECT_TRUE(labelLog->states.empty());
+    EXPECT_TRUE(pictureLog->states.empty());
+
+    // Turned on, each takes its own.
+    label->setUserInteractionEnabled(true);
+    picture->setUserInteractionEnabled(true);
+    EXPECT_EQ(screen.window->hitTest(onLabel, nullptr).get(), label.get());
+    EXPECT_EQ(screen.window->hitTest(onPicture, nullptr).get(), picture.get());
+    EXPECT_EQ(screen.window->hitTest(onInPicture, nullptr).get(), inPicture.get());
+    screen.driver.tap(onLabel);
+    screen.driver.tap(onPicture);
+    EXPECT_EQ(labelLog->states, (std::vector<State>{State::ended}));
+    EXPECT_EQ(pictureLog->states, (std::vector<State>{State::ended}));
 }
 
 TEST(Touches, DisablingARecogniserMidGestureCancelsIt) {
