@@ -145,10 +145,11 @@ TEST(DeviceScreen, TheElementIsThePartOfTheViewTheScreenShows) {
          R"({"x":140.0,"y":320.0,"width":280.0,"height":30.0,"shown":{"x":240.0,"y":320.0,"width":80.0,"height":30.0}})", true},
         {"clip.mask", Clip::mask, {200, 400, 100, 40}, {-200, 5, 280, 30},
          R"({"x":140.0,"y":420.0,"width":280.0,"height":30.0,"shown":{"x":240.0,"y":420.0,"width":80.0,"height":30.0}})", true},
-        {"clip.hidden", Clip::bounds, {200, 500, 100, 40}, {-200, 100, 50, 30},
-         R"({"x":25.0,"y":615.0,"width":50.0,"height":30.0})", false},
-        {"clip.none", Clip::none, {200, 600, 100, 40}, {-200, 5, 280, 30},
-         R"({"x":140.0,"y":620.0,"width":280.0,"height":30.0,"shown":{"x":140.0,"y":620.0,"width":280.0,"height":30.0}})", false},
+        // Clipped away whole: nothing shows, so nothing answers (404).
+        {"clip.hidden", Clip::bounds, {200, 500, 100, 40}, {-200, 100, 50, 30}, "", false},
+        // Shown whole outside a box that does not clip, where a touch misses
+        // it (the box does not hold that point): not answered either.
+        {"clip.none", Clip::none, {200, 600, 100, 40}, {-200, 5, 280, 30}, "", false},
     };
     std::vector<std::shared_ptr<UIView>> inners;
     for (const auto& c : cases) {
