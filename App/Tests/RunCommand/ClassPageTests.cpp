@@ -143,6 +143,17 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
     EXPECT_TRUE(page.waitGone("live.playPause", 15)) << "the controls hide";
     page.save(kRoad, "live-controls-hidden");
 
+    // Away and back: the class waits paused, with its controls shown until
+    // the user plays it again.
+    ASSERT_TRUE(page.clickButton("background"));
+    ASSERT_TRUE(page.clickButton("foreground"));
+    EXPECT_TRUE(page.waitFor("live.playPause", 15)) << "the paused class shows its controls";
+    page.quiet(1, 10);
+    EXPECT_TRUE(page.find("live.playPause")) << "and keeps them";
+    page.save(kRoad, "paused-after-foreground");
+    ASSERT_TRUE(page.click("live.playPause"));
+    EXPECT_TRUE(page.waitGone("live.playPause", 15)) << "playing again, the controls hide";
+
     // An ambient sound is chosen in the chooser: it stays chosen when the
     // chooser closes, its name on the button, and the choice is reported.
     constexpr const char* kSound = "Soft Rain";
