@@ -414,15 +414,14 @@ struct DeviceScreenServer::Impl {
                                           });
         });
         // For test harnesses: the centre of the first visible view with this
-        // accessibility identifier (else this text), in the page's points;
-        // 404 when there is none or a touch at its centre would not reach it.
+        // accessibility identifier (else this text) that a touch at its
+        // centre would reach, in the page's points; 404 when there is none.
         server.Get("/element", [this](const httplib::Request& request, httplib::Response& response) {
             const std::string name = request.get_param_value("name");
             std::optional<CGPoint> centre;
             CGSize size{};
             if (name.empty() || !onMain([this, &name, &centre, &size] {
                     runner.layout();
-                    // Only what a touch there would reach, as a person sees it.
                     if (auto view = driver.findReachable(name)) {
                         centre = driver.screenCenter(*view);
                         size = view->bounds().size;

@@ -12,9 +12,9 @@ namespace UIKit {
 // turns clicks, drags and typing into touches and text, with buttons for
 // shake, a memory warning, background and foreground. For test harnesses, GET
 // /element?name=X gives the centre and size of the first visible view whose
-// accessibility identifier (else text) is X, as
-// {"x":…,"y":…,"width":…,"height":…} (404 when none is on screen or a touch at
-// its centre would not reach it: it is covered). Requests naming another host are refused,
+// accessibility identifier (else text) is X and that a touch at its centre
+// would reach (Driver::reachable), as {"x":…,"y":…,"width":…,"height":…}
+// (404 when none is on screen or each is covered). Requests naming another host are refused,
 // and actions must come from the page itself. The runner has to run in real
 // time on the main thread (Runner::run or runUntil) for requests to be served.
 class DeviceScreenServer {

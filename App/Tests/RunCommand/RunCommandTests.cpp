@@ -47,7 +47,8 @@ TEST_F(RunCommand, ThePageRunsTheFirstStepsAndCtrlCStopsBothKeepingTheDataForThe
         page.save(kRoad, "staff-menu");
         ASSERT_TRUE(page.click("Done"));
         ASSERT_TRUE(page.waitGone("Done")) << "the staff menu closed";
-        EXPECT_TRUE(page.find("Ada")) << "back on the chat";
+        // The chat is reached again once the menu has slid away.
+        EXPECT_TRUE(page.waitFor("Ada")) << "back on the chat";
         page.save(kRoad, "staff-menu-closed");
 
         expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
