@@ -215,7 +215,9 @@ TEST_F(FaultPage, TheAppKilledDuringAClassOffersToResumeItOnTheNextLaunchWithNot
         },
         60))
         << "the state was not saved while the class played";
-    EXPECT_TRUE(page.find("live.video")) << "the class still plays";
+    // Playing, the controls hide by themselves and leave the video bare.
+    EXPECT_TRUE(page.waitGone("live.playPause", 15)) << "the controls hide";
+    EXPECT_TRUE(page.waitFor("live.video", 5)) << "the class still plays";
 
     // Killed: no chance to save anything more.
     const auto app = childProcess(script.group(), "Zave");
