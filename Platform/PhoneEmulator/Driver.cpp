@@ -145,12 +145,7 @@ CGRect Driver::shownFrame(const UIView& view) const {
 bool Driver::reachable(const UIView& view) const {
     const CGRect shown = shownFrame(view);
     if (shown.isEmpty()) return false;
-    const CGPoint centre{shown.midX(), shown.midY()};
-    std::shared_ptr<UIView> hit;
-    for (const auto& window : runner_.visibleWindows()) {
-        const CGRect frame = window->frame();
-        if ((hit = window->hitTest({centre.x - frame.minX(), centre.y - frame.minY()}, nullptr))) break;
-    }
+    const auto hit = runner_.hitTest({shown.midX(), shown.midY()}).view;
     if (!hit) return false;
     if (hit->isDescendant(view)) return true;
     if (view.isUserInteractionEnabled()) {

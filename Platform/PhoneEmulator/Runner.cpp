@@ -248,6 +248,15 @@ void Runner::touchesMoved(const std::vector<Finger>& fingers) { deliver(UITouch:
 void Runner::touchesEnded(const std::vector<Finger>& fingers) { deliver(UITouch::Phase::ended, fingers); }
 void Runner::touchesCancelled(const std::vector<Finger>& fingers) { deliver(UITouch::Phase::cancelled, fingers); }
 
+Runner::Hit Runner::hitTest(CGPoint screenPoint) const {
+    for (auto& window : visibleWindows()) {
+        const CGRect frame = window->frame();
+        const CGPoint point{screenPoint.x - frame.minX(), screenPoint.y - frame.minY()};
+        if (auto view = window->hitTest(point, nullptr)) return {window, std::move(view), point};
+    }
+    return {};
+}
+
 void Runner::deliver(UITouch::Phase phase, const std::vector<Finger>& fingers) {
     layout();
     double now = Dispatch::MainClock::seconds();
@@ -255,17 +264,7 @@ void Runner::deliver(UITouch::Phase phase, const std::vector<Finger>& fingers) {
     for (const auto& finger : fingers) {
         if (phase == UITouch::Phase::began) {
             if (touches_.count(finger.id)) continue;
-            std::shared_ptr<UIWindow> window;
-            std::shared_ptr<UIView> hit;
-            CGPoint point;
-            for (auto& candidate : visibleWindows()) {
-                CGRect frame = candidate->frame();
-                point = {finger.point.x - frame.minX(), finger.point.y - frame.minY()};
-                if ((hit = candidate->hitTest(point, nullptr))) {
-                    window = candidate;
-                    break;
-                }
-            }
+            auto [window, hit, point] = hitTest(finger.point);
             if (!hit) continue;
             auto touch = std::make_shared<UITouch>();
             touch->attach(window, hit);

@@ -116,6 +116,15 @@ public:
 
     // The visible windows, topmost first.
     std::vector<std::shared_ptr<UIWindow>> visibleWindows() const;
+    // The view a touch at a point of the screen lands on, with its window and
+    // the point in that window (the first visible window, topmost first,
+    // whose hit-testing answers); no view when none does.
+    struct Hit {
+        std::shared_ptr<UIWindow> window;
+        std::shared_ptr<UIView> view;
+        CGPoint point;
+    };
+    Hit hitTest(CGPoint screenPoint) const;
     std::shared_ptr<UIWindow> keyWindow() const;
     // Grows whenever an event or main-queue work may have changed the screen.
     std::uint64_t changeCount() const { return changes_.load(); }

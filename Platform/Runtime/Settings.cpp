@@ -68,13 +68,6 @@ bool absoluteURL(std::string_view text) {
     return true;
 }
 
-bool threeCapitals(std::string_view text) {
-    if (text.size() != 3) return false;
-    for (char c : text)
-        if (c < 'A' || c > 'Z') return false;
-    return true;
-}
-
 // Reads one variable after another, keeping what each refuses.
 struct Reader {
     const Lookup& lookup;
@@ -207,7 +200,7 @@ Environment Environment::read(const Lookup& lookup) {
     }
 
     if (auto country = reader.text("ZAVE_STOREFRONT_COUNTRY")) {
-        if (threeCapitals(*country)) settings.storefrontCountry = std::move(country);
+        if (isCountryCode(*country)) settings.storefrontCountry = std::move(country);
         else reader.refuse("ZAVE_STOREFRONT_COUNTRY", *country, "three capital letters", "it is ignored");
     }
     settings.storefrontIdentifier = reader.text("ZAVE_STOREFRONT_ID");
@@ -295,6 +288,13 @@ void install(std::optional<Environment> settings) {
 
 QuietScope::QuietScope() { ++quietDepth; }
 QuietScope::~QuietScope() { --quietDepth; }
+
+bool isCountryCode(std::string_view text) {
+    if (text.size() != 3) return false;
+    for (char c : text)
+        if (c < 'A' || c > 'Z') return false;
+    return true;
+}
 
 std::string wrongValueMessage(std::string_view setting, std::string_view source, std::optional<std::string_view> value,
                               std::string_view allowed, std::string_view used) {

@@ -122,6 +122,9 @@ public:
 // (no value: `is not a text`).
 void reportWrongValue(std::string_view setting, std::string_view source, std::optional<std::string_view> value,
                       std::string_view allowed, std::string_view used);
+// Whether `text` is a store front's country code: three capital letters.
+bool isCountryCode(std::string_view text);
+
 // The text reportWrongValue logs.
 std::string wrongValueMessage(std::string_view setting, std::string_view source, std::optional<std::string_view> value,
                               std::string_view allowed, std::string_view used);

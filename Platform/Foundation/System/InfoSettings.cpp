@@ -20,13 +20,6 @@ Runtime::Settings::Problem refused(std::string_view key, const PropertyListValue
             Runtime::Settings::wrongValueMessage(key, source, shown, allowed, used)};
 }
 
-bool threeCapitals(std::string_view text) {
-    if (text.size() != 3) return false;
-    for (char c : text)
-        if (c < 'A' || c > 'Z') return false;
-    return true;
-}
-
 } // namespace
 
 std::optional<std::string> text(const PropertyListDictionary& info, std::string_view key) {
@@ -78,7 +71,7 @@ System System::read(const Runtime::Settings::Environment& environment, const Pro
         system.storefrontCountryCode = environment.storefrontCountry;
     } else if (const auto* setting = value("ZaveStorefrontCountryCode")) {
         const auto country = textOf(*setting);
-        if (country && threeCapitals(*country)) system.storefrontCountryCode = std::string(*country);
+        if (country && Runtime::Settings::isCountryCode(*country)) system.storefrontCountryCode = std::string(*country);
         else if (!country || !country->empty())
             system.problems.push_back(
                 refused("ZaveStorefrontCountryCode", *setting, "three capital letters", "there is no storefront"));
