@@ -4,7 +4,8 @@
 // chosen; stopped with Ctrl-C during the class, the next launch offers to
 // resume it, with the sound still chosen. With the media clock running faster, the class
 // plays to its end: the feedback chat, the level, the course's next class,
-// the coach's message, and what the tracking and monitoring services got.
+// the coach's message, the review survey that follows, and what the tracking and
+// monitoring services got.
 #include "App/Logic/UserLevelLogic.hpp"
 #include "App/Models/Level.hpp"
 #include "App/State/UserData.hpp"
@@ -256,7 +257,14 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
 }
 
 TEST_F(ClassPage, TheClassPlayedToItsEndThenFeedbackTheLevelAndTheNextClass) {
-    LaunchScript script(home, /*fresh=*/true, {"ZAVE_MEDIA_CLOCK_RATE=" + std::to_string(kMediaClockRate)});
+    // A class played to its end asks for a review shortly after; the backend
+    // chooses the survey over the system's prompt, so that each run meets the same.
+    ServicesProcess services(home);
+    ASSERT_TRUE(services.started()) << services.log();
+    ASSERT_TRUE(servicesControlPost(home, "/backend/settings", R"({"review_show_native_prompt_chance": 0})"));
+    auto environment = services.environment();
+    environment.push_back("ZAVE_MEDIA_CLOCK_RATE=" + std::to_string(kMediaClockRate));
+    LaunchScript script(home, /*fresh=*/true, environment);
     ASSERT_NO_FATAL_FAILURE(onboard(script));
     EXPECT_TRUE(page.waitFor("First Class")) << "the course card at its first class";
     ASSERT_TRUE(page.clickUntil("home.courseCard", "classDetails.start", 60));
@@ -284,6 +292,19 @@ TEST_F(ClassPage, TheClassPlayedToItsEndThenFeedbackTheLevelAndTheNextClass) {
     ASSERT_TRUE(page.clickUntil("classFeedback.emoji.2", "classFeedback.close"));
     page.save(kFullRoad, "feedback-complete");
     ASSERT_TRUE(page.clickUntil("classFeedback.close", "home.courseCard", 60)) << "the chat closes onto home";
+    // The review survey comes over home ten seconds after the feedback; the
+    // user likes the app and leaves the survey.
+    const std::string question = appString("review_flow.question", {"Ada"});
+    ASSERT_TRUE(page.waitFor(question, 60)) << "the class played to its end asks for a review";
+    const std::string liked = appString("review_flow.positive_answer");
+    ASSERT_TRUE(page.waitFor(liked));
+    page.quiet();
+    page.save(kFullRoad, "review-question");
+    ASSERT_TRUE(page.clickUntil(liked, appString("review_flow.positive_answer_followup")));
+    const std::string leave = appString("onboarding_chat.close_onboarding_button_title");
+    ASSERT_TRUE(page.waitFor(leave)) << "the survey offers its way out";
+    ASSERT_TRUE(page.clickUntil(leave, "home.courseCard")) << "the survey let the user go";
+    EXPECT_TRUE(page.waitGone(question, 10));
 
     // Home: the coach answers the feedback, the card is at the next class.
     const std::string message = appString("coach_message.class_completed_course_hard");
