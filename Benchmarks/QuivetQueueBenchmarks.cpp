@@ -10,6 +10,8 @@
 //   fullUsPerEvent   the same on the full queue (it stays full: each add
 //                    drops the oldest event)
 //   fullOverEmpty    their ratio
+// After the runs, each queue must hold the newest events handed to it (up to
+// the maximum), oldest first, or the row fails: nothing may be lost for speed.
 #include "Tools/TestSupport/TestSupport.hpp"
 #include "Oclund/Sources/DateProvider/TimeProvider.hpp"
 #include "Oclund/Sources/Queue/OperationQueueQueue.hpp"
@@ -23,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -54,6 +57,7 @@ struct Queue {
     std::string path;
     std::shared_ptr<Oclund::OperationQueueQueue> queue;
     EventsManager manager;
+    std::deque<int> handed;  // the numbers of the newest events handed to the manager, oldest first
 
     explicit Queue(const std::string& name) : path((Runtime::Sandbox::applicationSupport() / name).string()) {
         auto operations = std::make_shared<Foundation::OperationQueue>();
@@ -79,9 +83,34 @@ struct Queue {
     // Hands `count` events to the manager, then waits until they are written; seconds.
     double burst(int count, int& next) {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < count; ++i) manager.addEvent(event(next++));
+        for (int i = 0; i < count; ++i) {
+            handed.push_back(next);
+            manager.addEvent(event(next++));
+        }
         settle();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        while (handed.size() > static_cast<std::size_t>(maximumPendingEvents)) handed.pop_front();
+        return seconds;
+    }
+
+    // Whether the newest events in the file, as many as a reader takes, are
+    // those handed to the manager, in order; `kept` of them at most.
+    bool holdsNewest(std::size_t kept) const {
+        auto stored = Quivet::EventsManager::EventsStorage::live(path).withExclusiveAccess<std::vector<DebugEventWithMetadata>>(
+            true, [](const Quivet::MutexFileHandler<std::vector<DebugEventWithMetadata>>& handler)
+                      -> tl::expected<std::vector<DebugEventWithMetadata>, Foundation::Error> {
+                auto read = handler.read();
+                if (!read) return tl::unexpected(read.error());
+                return read->value_or(std::vector<DebugEventWithMetadata>{});
+            });
+        if (!stored) return false;
+        const std::size_t expected = std::min(kept, handed.size());
+        if (stored->size() < expected) return false;
+        for (std::size_t i = 0; i < expected; ++i) {
+            const auto& event = (*stored)[stored->size() - expected + i];
+            if (event.createdAt != 1.7e9 + handed[handed.size() - expected + i]) return false;
+        }
+        return true;
     }
 };
 
@@ -98,9 +127,15 @@ void AddToEmptyAndFullQueue(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(empty.path);
+        empty.handed.clear();
         state.ResumeTiming();
         emptySeconds += empty.burst(count, next);
         fullSeconds += full.burst(count, next);
+    }
+    if (!empty.holdsNewest(static_cast<std::size_t>(count)) ||
+        !full.holdsNewest(static_cast<std::size_t>(maximumPendingEvents))) {
+        state.SkipWithError("a queue lost or reordered events");
+        return;
     }
     const double events = static_cast<double>(state.iterations()) * count;
     state.counters["emptyUsPerEvent"] = emptySeconds / events * 1e6;

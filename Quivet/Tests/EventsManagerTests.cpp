@@ -360,6 +360,46 @@ TEST(EventsManager, AppendsToAFullQueueLeaveAtMostHalfAsManyMoreInTheFileAndNobo
     EXPECT_TRUE(f.file().empty());
 }
 
+// A later run finds the file with dropped events still in it, left by the
+// appends of an earlier run: its adds and its upload keep exactly the newest
+// maximum, oldest first, through several rounds of drops.
+TEST(EventsManager, ALaterRunKeepsTheNewestEventsOfAFileWithDroppedOnes) {
+    Fixture f;
+    f.maximum = 4;
+    f.setFile({stored(0), stored(1), stored(2), stored(3)});
+    {
+        auto earlier = f.make();
+        for (int i = 4; i <= 6; ++i) {
+            earlier.addEvent(stored(i));
+            f.drain();
+        }
+    }
+    ASSERT_EQ(f.file().size(), 6u) << "the earlier run left two dropped events in place";
+    auto createdAt = [](const Events& events) {
+        std::vector<double> order;
+        for (const auto& event : events) order.push_back(event.createdAt);
+        return order;
+    };
+    auto later = f.make();
+    f.drain();
+    later.addEvent(stored(7));
+    f.drain();
+    EXPECT_EQ(createdAt(f.file()), (std::vector<double>{4, 5, 6, 7}));
+    // Two rounds of drops: each event on its own, then nine at once.
+    for (int i = 8; i <= 12; ++i) {
+        later.addEvent(stored(i));
+        f.drain();
+    }
+    for (int i = 13; i <= 21; ++i) later.addEvent(stored(i));
+    f.drain();
+    later.sendNextBatch();
+    f.drain();
+    const auto uploads = f.recorder.uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(createdAt(uploads[0]), (std::vector<double>{18, 19, 20, 21}));
+    EXPECT_TRUE(f.file().empty());
+}
+
 TEST(EventsManager, AQueueFileCutShortKeepsItsWholeEvents) {
     const auto encoded = [](int number) { return *Foundation::JSONEncoder().encodeToString(stored(number)); };
     const std::string two = "[" + encoded(1) + "," + encoded(2);
