@@ -54,6 +54,13 @@ public:
     DataRequest& responseData(Dispatch::DispatchQueue queue, std::function<void(DataResponse<Foundation::Data>)> completion) {
         return response(std::move(queue), DataResponseSerializer{}, std::move(completion));
     }
+    // Hands `completion` the validated outcome itself on `queue`: the one
+    // record every handler shares, read in place, with no copy of the request,
+    // response or body; the caller serializes it as it needs.
+    DataRequest& responseRaw(Dispatch::DispatchQueue queue, std::function<void(const RawResponse&)> completion) {
+        addHandler(std::move(queue), std::move(completion));
+        return *this;
+    }
 
     void resume();
     void cancel();
