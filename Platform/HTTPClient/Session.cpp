@@ -130,6 +130,9 @@ std::optional<Foundation::URLRequest> DataRequest::State::sentRequest() {
 }
 
 void DataRequest::State::finish(RawResponse raw, bool mayRunHere) {
+    // Let go of once the handlers were handed the outcome: the task is often
+    // the last holder of its transfer's state, which is not worth waiting for.
+    std::shared_ptr<Foundation::URLSessionTask> finishedTask;
     std::vector<std::pair<Dispatch::DispatchQueue, std::function<void(const RawResponse&)>>> waiting;
     std::shared_ptr<const RawResponse> shared;
     {
@@ -143,7 +146,7 @@ void DataRequest::State::finish(RawResponse raw, bool mayRunHere) {
                 }
         outcome = shared = std::make_shared<const RawResponse>(std::move(raw));
         waiting.swap(handlers);
-        task = nullptr;
+        finishedTask.swap(task);
     }
     session = nullptr;
     // A handler whose queue runs this call runs here; the others on their queues.
