@@ -368,7 +368,7 @@ void HTTPClientVsURLSession(benchmark::State& state) {
     const Foundation::URLRequest request(*Foundation::URL::string(server().baseURL() + "/small"));
     Dispatch::DispatchQueue queue("bench.response");
     Dispatch::DispatchSemaphore done(0);
-    // From the main thread the client builds each request on its root queue.
+    // Called from a thread of its own, as a caller off the main thread would.
     std::thread([&] {
         alternate(state, [&] { return plain.get(); }, [&] {
             bool ok = false;

@@ -24,6 +24,7 @@ struct DataRequest::State {
 
     void start(const std::shared_ptr<State>& self);
     void send(const std::shared_ptr<State>& self);
+    std::optional<Foundation::URLRequest> sentRequest();
     // Validates and hands the outcome to every handler. With `mayRunHere`, a
     // handler whose queue runs this call runs here, at once; the caller that
     // starts the request never sees its handlers run inside that call.
@@ -97,19 +98,17 @@ void DataRequest::State::send(const std::shared_ptr<State>& self) {
     {
         std::lock_guard lock(self->mutex);
         self->request = *built;
-        if (self->cancelled) {
-            toResume = nullptr;
-        } else {
+        if (!self->cancelled) {
             // The transfer completes on the queue of the first handler
-            // waiting for it, which then runs there without another hop.
+            // waiting for it, which then runs there without another hop. The
+            // request sent is read back from `request`, set once above.
             Dispatch::DispatchQueue completionQueue =
                 self->handlers.empty() ? self->rootQueue : self->handlers.front().first;
             self->task = self->session->urlSession()->dataTask(
-                *built,
-                [self, sent = *built](std::optional<Foundation::Data> data,
-                                      std::optional<Foundation::HTTPURLResponse> response,
-                                      std::optional<Foundation::Error> error) {
-                    RawResponse raw{sent, std::move(response), std::move(data), std::nullopt};
+                std::move(*built),
+                [self](std::optional<Foundation::Data> data, std::optional<Foundation::HTTPURLResponse> response,
+                       std::optional<Foundation::Error> error) {
+                    RawResponse raw{self->sentRequest(), std::move(response), std::move(data), std::nullopt};
                     if (error) raw.error = clientErrorFromTransport(*error);
                     self->finish(std::move(raw));
                 },
@@ -119,12 +118,21 @@ void DataRequest::State::send(const std::shared_ptr<State>& self) {
     }
     if (toResume) toResume->resume();
     else
-        self->finish(RawResponse{*built, std::nullopt, std::nullopt,
-                                 makeClientError(ClientError::Kind::explicitlyCancelled, "cancelled before it was sent")},
-                     false);
+        self->finish(
+            RawResponse{std::move(*built), std::nullopt, std::nullopt,
+                        makeClientError(ClientError::Kind::explicitlyCancelled, "cancelled before it was sent")},
+            false);
+}
+
+std::optional<Foundation::URLRequest> DataRequest::State::sentRequest() {
+    std::lock_guard lock(mutex);
+    return request;
 }
 
 void DataRequest::State::finish(RawResponse raw, bool mayRunHere) {
+    // Let go of once the handlers were handed the outcome: the task is often
+    // the last holder of its transfer's state, which is not worth waiting for.
+    std::shared_ptr<Foundation::URLSessionTask> finishedTask;
     std::vector<std::pair<Dispatch::DispatchQueue, std::function<void(const RawResponse&)>>> waiting;
     std::shared_ptr<const RawResponse> shared;
     {
@@ -138,7 +146,7 @@ void DataRequest::State::finish(RawResponse raw, bool mayRunHere) {
                 }
         outcome = shared = std::make_shared<const RawResponse>(std::move(raw));
         waiting.swap(handlers);
-        task = nullptr;
+        finishedTask.swap(task);
     }
     session = nullptr;
     // A handler whose queue runs this call runs here; the others on their queues.
@@ -152,8 +160,10 @@ void DataRequest::State::finish(RawResponse raw, bool mayRunHere) {
 }
 
 DataRequest& DataRequest::validate() {
-    validate([](const RawResponse& raw) { return defaultStatusValidation(raw, 200, 299); });
-    return validate([](const RawResponse& raw) { return acceptValidation(raw); });
+    return validate([](const RawResponse& raw) {
+        if (auto failure = defaultStatusValidation(raw, 200, 299)) return failure;
+        return acceptValidation(raw);
+    });
 }
 
 DataRequest& DataRequest::validate(int from, int to) {

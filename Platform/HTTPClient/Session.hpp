@@ -54,6 +54,13 @@ public:
     DataRequest& responseData(Dispatch::DispatchQueue queue, std::function<void(DataResponse<Foundation::Data>)> completion) {
         return response(std::move(queue), DataResponseSerializer{}, std::move(completion));
     }
+    // Hands `completion` the validated outcome itself on `queue`: the one
+    // record every handler shares, read in place, with no copy of the request,
+    // response or body; the caller serializes it as it needs.
+    DataRequest& responseRaw(Dispatch::DispatchQueue queue, std::function<void(const RawResponse&)> completion) {
+        addHandler(std::move(queue), std::move(completion));
+        return *this;
+    }
 
     void resume();
     void cancel();
@@ -70,13 +77,14 @@ private:
 };
 
 // A session of the HTTP client over one URL session: a request is built from
-// its convertible and sent by the thread that starts it; the responses are
-// validated and serialized on the session's root queue.
+// its convertible and sent by the thread that starts it; its outcome is
+// validated on the queue of its first handler, where the transfer completes,
+// and serialized on each handler's queue.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    // A session over a new URL session with `configuration`; the requests'
-    // outcomes are collected on `rootQueue` (a serial queue of the session's
-    // own when none is given).
+    // A session over a new URL session with `configuration`; the outcome of a
+    // request that has no handler yet when it is sent is collected on
+    // `rootQueue` (a serial queue of the session's own when none is given).
     static std::shared_ptr<Session> make(Foundation::URLSessionConfiguration configuration =
                                              Foundation::URLSessionConfiguration::defaultConfiguration(),
                                          std::optional<Dispatch::DispatchQueue> rootQueue = std::nullopt);

@@ -60,17 +60,18 @@ Promises::Promise<std::any> SessionRequestExecutor::executeErased(ErasedRequest 
     } else {
         dataRequest->validate();
     }
-    responseNetworkManager(*dataRequest, ErasedSerializer{request.serialize}, queue,
-                           [description = request.description, promise](HTTPClient::DataResponse<std::any> response) {
+    responseNetworkManager(*dataRequest, ErasedSerializer{std::move(request.serialize)}, std::move(queue),
+                           [description = std::move(request.description), promise](
+                               const HTTPClient::RawResponse& raw, tl::expected<std::any, Foundation::Error> result) {
                                for (const auto& middleware : description->middlewares())
-                                   middleware->didReceive(response.response, response.request, response.data);
-                               if (response.result) {
-                                   promise.fulfill(std::move(*response.result));
+                                   middleware->didReceive(raw.response, raw.request, raw.data);
+                               if (result) {
+                                   promise.fulfill(std::move(*result));
                                    return;
                                }
-                               Netrove::Error error{std::move(response.result.error()), std::nullopt, std::nullopt};
-                               if (response.response) error.responseCode = response.response->statusCode();
-                               if (response.data && !response.data->isEmpty()) error.rawData.emplace(*response.data);
+                               Netrove::Error error{std::move(result.error()), std::nullopt, std::nullopt};
+                               if (raw.response) error.responseCode = raw.response->statusCode();
+                               if (raw.data && !raw.data->isEmpty()) error.rawData.emplace(*raw.data);
                                promise.reject(Netrove::makeError(std::move(error)));
                            });
     return promise;

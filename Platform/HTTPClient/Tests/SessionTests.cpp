@@ -199,28 +199,47 @@ TEST_F(HTTPClientSessionTest, AcceptHeaderDecidesTheContentTypes) {
     }
 }
 
+// Serialized handlers and a raw one (which reads the shared outcome in place)
+// alike; the raw one, added first, runs where the transfer completes.
 TEST_F(HTTPClientSessionTest, EveryHandlerGetsTheOutcomeOnItsQueue) {
-    auto client = session();
-    Dispatch::DispatchSpecificKey<int> key;
-    std::vector<Dispatch::DispatchQueue> queues;
-    for (int i = 0; i < 3; ++i) {
-        queues.emplace_back("handler-" + std::to_string(i));
-        queues.back().setSpecific<int>(key, i);
-    }
-    std::atomic<int> done{0};
-    std::vector<int> seenQueue(3, -1);
-    std::vector<std::string> bodies(3);
-    auto request = client->request(get("/ok"));
-    request->validate();
-    for (int i = 0; i < 3; ++i)
-        request->response(queues[i], StringResponseSerializer{}, [&, i](DataResponse<std::string> response) {
-            seenQueue[i] = Dispatch::DispatchQueue::currentSpecific(key).value_or(-1);
-            bodies[i] = response.result.value_or("");
+    for (const std::string path : {"/ok", "/missing"}) {
+        auto client = session();
+        Dispatch::DispatchSpecificKey<int> key;
+        std::vector<Dispatch::DispatchQueue> queues;
+        for (int i = 0; i < 4; ++i) {
+            queues.emplace_back("handler-" + std::to_string(i));
+            queues.back().setSpecific<int>(key, i);
+        }
+        std::atomic<int> done{0};
+        std::vector<int> seenQueue(4, -1);
+        std::vector<std::string> bodies(4);
+        std::optional<std::string> rawSent, rawError;
+        std::optional<int> rawStatus;
+        auto request = client->request(get(path));
+        request->validate();
+        request->responseRaw(queues[3], [&](const RawResponse& raw) {
+            seenQueue[3] = Dispatch::DispatchQueue::currentSpecific(key).value_or(-1);
+            bodies[3] = raw.data ? raw.data->toString() : "";
+            if (raw.request) rawSent = raw.request->url.absoluteString();
+            if (raw.response) rawStatus = raw.response->statusCode();
+            if (raw.error) rawError = raw.error->localizedDescription();
             done++;
         });
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return done.load() == 3; }));
-    EXPECT_EQ(seenQueue, (std::vector<int>{0, 1, 2}));
-    for (const auto& body : bodies) EXPECT_EQ(body, R"({"name":"tree","seconds":30})");
+        for (int i = 0; i < 3; ++i)
+            request->response(queues[i], DataResponseSerializer{}, [&, i](DataResponse<Foundation::Data> response) {
+                seenQueue[i] = Dispatch::DispatchQueue::currentSpecific(key).value_or(-1);
+                bodies[i] = response.data ? response.data->toString() : "";
+                done++;
+            });
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return done.load() == 4; })) << path;
+        EXPECT_EQ(seenQueue, (std::vector<int>{0, 1, 2, 3})) << path;
+        for (const auto& body : bodies)
+            EXPECT_EQ(body, path == "/ok" ? R"({"name":"tree","seconds":30})" : R"({"error":"missing"})");
+        EXPECT_EQ(rawSent, server->baseURL() + path);
+        EXPECT_EQ(rawStatus, path == "/ok" ? 200 : 404);
+        // The validation's verdict is in the record the raw handler reads.
+        EXPECT_EQ(rawError.has_value(), path != "/ok") << path;
+    }
 }
 
 // A request is built and sent by the thread that starts it, the main thread
