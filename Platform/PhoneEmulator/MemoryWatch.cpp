@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Runtime/FreeHeap.hpp"
 #include "Platform/Runtime/Log.hpp"
+#include "Platform/UIKit/UIViewRenderer.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -85,6 +86,9 @@ void MemoryWatch::releaseOnceStill(const std::weak_ptr<State>& weak) {
 }
 
 void MemoryWatch::releaseFreeHeap() {
+    // What the renderer keeps for screens no longer shown goes first (this
+    // is the main thread, which draws the screens).
+    UIViewRenderer::releaseKeptMemory();
     // Trimming walks every arena of the heap, a few hundred milliseconds for
     // a large one: off the main thread, which goes on drawing.
     Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async([] {

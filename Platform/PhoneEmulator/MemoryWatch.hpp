@@ -51,8 +51,9 @@ public:
     // release waiting to run stops with the watch.
     void pictureShown();
 
-    // Gives the allocator's free memory back to the system (on a queue of
-    // its own, after the call returns).
+    // Lets go of what the renderer keeps for screens no longer shown, then
+    // gives the allocator's free memory back to the system (on a queue of
+    // its own, after the call returns). Main thread.
     static void releaseFreeHeap();
 
     // The threshold of ZAVE_MEMORY_WARNING_MB's `megabytes` (MiB, checked

@@ -130,10 +130,18 @@ public:
         return true;
     }
 
-    // Marks the start of drawing a new picture.
-    void beginPicture() {
+    // Marks the start of drawing a new picture (`screen`: a whole screen).
+    void beginPicture(bool screen = false) {
         std::lock_guard lock(mutex_);
         ++picture_;
+        if (screen) screenPicture_ = picture_;
+    }
+
+    // Drops the entries the last screen drawn did not show (nor any
+    // picture drawn since).
+    void dropUnshown() {
+        std::lock_guard lock(mutex_);
+        std::erase_if(entries_, [this](const Entry& e) { return e.picture < screenPicture_; });
     }
 
     std::size_t count() {
@@ -222,8 +230,9 @@ private:
     std::mutex mutex_;
     std::vector<Entry> entries_;
     std::uint64_t clock_ = 0;
-    // Pictures begun (each screen or view drawn).
+    // Pictures begun (each screen or view drawn), and the last screen's.
     std::uint64_t picture_ = 0;
+    std::uint64_t screenPicture_ = 0;
 };
 
 KeptDrawings& keptDrawings() {
@@ -466,7 +475,10 @@ void makeRoom(std::vector<std::uint32_t>& words, std::size_t count) {
 // the pixels it was made from; a blur of the same size and radius at the
 // same place whose pixels compare equal, byte for byte, is the kept one.
 // The memory is kept from one blur to the next as well: a screen's worth of
-// fresh pages costs more to fault in than blurring them.
+// fresh pages costs more to fault in than blurring them. Blurs are kept
+// while a screen that shows them is up or moving: once a screen is drawn
+// without blurring at a new place (it stands still, or scrolls under blurs
+// that stay put), those it did not show go.
 class KeptBlurs {
 public:
     // The blur of the `w` x `h` pixels at (`x0`, `y0`) of `data` (rows
@@ -492,12 +504,14 @@ public:
         auto placed = std::find_if(entries_.begin(), entries_.end(), samePlace);
         if (placed != entries_.end() && samePixels(*placed)) {
             placed->used = clock_;
+            placed->screen = screen_;
             return placed->blurred.data();
         }
         const auto sourceWords = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
         const auto blurredWords = static_cast<std::size_t>(copyStride / 4) * static_cast<std::size_t>(h);
+        if (placed == entries_.end()) newPlace_ = true;
         Entry& e = placed != entries_.end() ? *placed : slotFor(sourceWords + blurredWords);
-        e.x0 = x0, e.y0 = y0, e.w = w, e.h = h, e.radius = radius, e.used = clock_;
+        e.x0 = x0, e.y0 = y0, e.w = w, e.h = h, e.radius = radius, e.used = clock_, e.screen = screen_;
         grow(e.source, sourceWords);
         grow(e.blurred, blurredWords);
         auto* blurredBytes = reinterpret_cast<unsigned char*>(e.blurred.data());
@@ -509,6 +523,23 @@ public:
         return e.blurred.data();
     }
 
+    // A screen has been drawn: when it blurred nowhere new, the blurs it
+    // did not show go (those of screens gone, or of an animation's steps).
+    void screenDrawn() {
+        if (!newPlace_) dropShownBefore(screen_);
+        newPlace_ = false;
+        ++screen_;
+    }
+
+    // Drops the blurs the last screen drawn did not show.
+    void dropUnshown() { dropShownBefore(screen_ - 1); }
+
+    std::size_t bytes() const {
+        std::size_t words = 0;
+        for (const auto& e : entries_) words += e.words();
+        return words * sizeof(std::uint32_t);
+    }
+
 private:
     // Words of all entries together: a screen's worth of blur is about
     // 2.7 M words (a copy and the blur), a card's blur over a screen about
@@ -518,9 +549,15 @@ private:
     struct Entry {
         int x0 = 0, y0 = 0, w = 0, h = 0, radius = 0;
         std::uint64_t used = 0;
+        // The screen it was last shown in.
+        std::uint64_t screen = 0;
         std::vector<std::uint32_t> source, blurred;
         std::size_t words() const { return source.capacity() + blurred.capacity(); }
     };
+
+    void dropShownBefore(std::uint64_t screen) {
+        std::erase_if(entries_, [screen](const Entry& e) { return e.screen < screen; });
+    }
 
     static void grow(std::vector<std::uint32_t>& words, std::size_t count) {
         makeRoom(words, count);
@@ -547,6 +584,9 @@ private:
 
     std::vector<Entry> entries_;
     std::uint64_t clock_ = 0;
+    // Screens drawn, and whether the one being drawn blurred at a new place.
+    std::uint64_t screen_ = 1;
+    bool newPlace_ = false;
 };
 
 KeptBlurs& keptBlurs() {
@@ -883,6 +923,19 @@ public:
         return std::shared_ptr<const CGImage>(std::move(holder), bitmap);
     }
 
+    // Lets the words kept for the next screens go.
+    void dropSpare() {
+        std::lock_guard lock(mutex_);
+        spare_.clear();
+    }
+
+    std::size_t spareBytes() {
+        std::lock_guard lock(mutex_);
+        std::size_t bytes = 0;
+        for (const auto& words : spare_) bytes += words.capacity() * sizeof(std::uint32_t);
+        return bytes;
+    }
+
 private:
     static constexpr std::size_t kSpare = 2;
 
@@ -929,6 +982,16 @@ std::size_t keptDrawingCount() { return keptDrawings().count(); }
 
 std::size_t keptDrawingBytes() { return keptDrawings().bytes(); }
 
+std::size_t keptBlurBytes() { return keptBlurs().bytes(); }
+
+std::size_t spareScreenBytes() { return ScreenWords::shared().spareBytes(); }
+
+void releaseKeptMemory() {
+    ScreenWords::shared().dropSpare();
+    keptDrawings().dropUnshown();
+    keptBlurs().dropUnshown();
+}
+
 std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale) {
     cairo_surface_t* surface = renderSurface(view, scale);
     auto image = imageOf(surface);
@@ -937,7 +1000,7 @@ std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale) {
 }
 
 std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows, CGSize size, CGFloat scale) {
-    keptDrawings().beginPicture();
+    keptDrawings().beginPicture(true);
     int width = std::max(1, static_cast<int>(std::ceil(size.width * scale - 1e-9)));
     int height = std::max(1, static_cast<int>(std::ceil(size.height * scale - 1e-9)));
     // Drawn straight into the bitmap's own words (rows of 4-byte pixels are
@@ -965,6 +1028,7 @@ std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows,
         drawView(cr, *window);
     }
     cairo_destroy(cr);
+    keptBlurs().screenDrawn();
     if (words.empty()) {
         auto image = imageOf(surface);
         cairo_surface_destroy(surface);

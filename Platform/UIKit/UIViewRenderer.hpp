@@ -41,6 +41,16 @@ std::uint64_t digestScreen(const std::vector<UIView*>& windows, CGSize size, CGF
 // them again, of bitmaps still alive, and the bytes of their pixels.
 std::size_t keptDrawingCount();
 std::size_t keptDrawingBytes();
+// The bytes of the blurs kept for drawing on this thread, and of the spare
+// screens' words kept to draw the next screens into.
+std::size_t keptBlurBytes();
+std::size_t spareScreenBytes();
+
+// Lets go of what is kept only to draw the next pictures faster and that the
+// last screen drawn does not show: the spare screens' words, the drawings
+// and (this thread's) blurs of screens gone. Blurs go by themselves too once
+// a screen is drawn that blurs nowhere new.
+void releaseKeptMemory();
 
 // How far two bitmaps are apart: the share of pixels (0...1) whose channels
 // differ by more than `channelTolerance` (0...255); 1 when the sizes differ.

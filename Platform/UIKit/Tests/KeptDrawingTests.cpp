@@ -1,3 +1,4 @@
+#include "Platform/UIKit/UIActivityIndicatorView.hpp"
 #include "Platform/UIKit/UIImage.hpp"
 #include "Platform/UIKit/UIImageView.hpp"
 #include "Platform/UIKit/UIViewRenderer.hpp"
@@ -334,4 +335,83 @@ TEST(KeptDrawings, AScreenFullerThanTheRoomStillDrawsWhatFitsFromKeptPixels) {
     EXPECT_LE(UIViewRenderer::keptDrawingBytes(), std::size_t{16} << 20)
         << "once the first screen is two pictures old, what is kept fits 16 MB";
     EXPECT_GE(UIViewRenderer::keptDrawingCount(), 1u) << "the other screen's drawing is kept";
+}
+
+namespace {
+
+// A screen of stripes (something for a blur to blur) with a blurred panel.
+struct BlurredScreen {
+    std::shared_ptr<UIView> root = std::make_shared<UIView>(CGRect(0, 0, 200, 300));
+    std::shared_ptr<UIVisualEffectView> panel =
+        std::make_shared<UIVisualEffectView>(UIBlurEffect{UIBlurEffect::Style::light});
+
+    BlurredScreen() {
+        root->setBackgroundColor(UIColor::white());
+        for (int i = 0; i < 10; ++i) {
+            auto stripe = std::make_shared<UIView>(CGRect(0, i * 30, 200, 12));
+            stripe->setBackgroundColor(i % 2 ? UIColor::red() : UIColor::blue());
+            root->addSubview(stripe);
+        }
+        root->addSubview(panel);
+    }
+    // The screen with the panel at `x`, under `above` when there is one.
+    std::shared_ptr<const CGImage> draw(CGFloat x, UIView* above = nullptr) {
+        panel->setFrame(CGRect(x, 100, 120, 60));
+        return UIViewRenderer::renderScreen({root.get(), above}, CGSize(200, 300), 2);
+    }
+};
+
+} // namespace
+
+// Blurs are kept while a screen shows them or they move (a sheet sliding in
+// blurs at a new place in each picture); once a screen is drawn that blurs
+// nowhere new, those it did not show go, all of them when it blurs nothing.
+TEST(KeptMemory, BlursGoWithTheScreenThatShowedThem) {
+    BlurredScreen screen;
+    screen.panel->setHidden(true);
+    screen.draw(0);
+    EXPECT_EQ(UIViewRenderer::keptBlurBytes(), 0u) << "a screen without blurs keeps none";
+    screen.panel->setHidden(false);
+    screen.draw(10);
+    const std::size_t one = UIViewRenderer::keptBlurBytes();
+    EXPECT_GT(one, 0u);
+    screen.draw(20);
+    screen.draw(30);
+    EXPECT_EQ(UIViewRenderer::keptBlurBytes(), 3 * one) << "the blurs of a moving panel are kept while it moves";
+    const auto still = screen.draw(30);
+    EXPECT_EQ(UIViewRenderer::keptBlurBytes(), one) << "once it stands still, only the blur it shows is kept";
+    EXPECT_EQ(screen.draw(30)->premultipliedARGB(), still->premultipliedARGB());
+    screen.panel->setHidden(true);
+    screen.draw(30);
+    EXPECT_EQ(UIViewRenderer::keptBlurBytes(), 0u) << "the screen gone, its blur goes";
+}
+
+// What the renderer keeps to draw the next pictures faster goes on request,
+// but for what the last screen drawn shows: the spare screens' words, the
+// scalings of images no longer shown, the blurs not shown. The next screen
+// is drawn the same.
+TEST(KeptMemory, ReleasingKeepsOnlyWhatTheLastScreenShows) {
+    auto gone = detailed(360, 250), shown = detailed(240, 160);
+    auto imageWindow = [](const std::shared_ptr<const CGImage>& bitmap) {
+        auto root = std::make_shared<UIView>(CGRect(0, 0, 200, 300));
+        auto view = std::make_shared<UIImageView>(std::make_shared<UIImage>(bitmap, 1, UIImage::Orientation::up));
+        view->setContentMode(UIViewContentMode::scaleToFill);
+        view->setFrame(CGRect(10, 10, 150, 100));
+        root->addSubview(view);
+        return root;
+    };
+    auto first = imageWindow(gone), second = imageWindow(shown);
+    BlurredScreen blurred;
+    blurred.draw(10, first.get());
+    const std::size_t oneBlur = UIViewRenderer::keptBlurBytes();
+    // The panel moving in, the image of the screen before gone from it.
+    const auto before = blurred.draw(20, second.get())->premultipliedARGB();
+    EXPECT_GT(UIViewRenderer::spareScreenBytes(), 0u) << "the picture let go of is kept as spare words";
+    EXPECT_EQ(UIViewRenderer::keptBlurBytes(), 2 * oneBlur);
+    EXPECT_EQ(UIViewRenderer::keptDrawingCount(), 2u);
+    UIViewRenderer::releaseKeptMemory();
+    EXPECT_EQ(UIViewRenderer::spareScreenBytes(), 0u);
+    EXPECT_EQ(UIViewRenderer::keptBlurBytes(), oneBlur) << "only the blur the last screen shows is kept";
+    EXPECT_EQ(UIViewRenderer::keptDrawingCount(), 1u) << "only the scaling the last screen shows is kept";
+    EXPECT_EQ(blurred.draw(20, second.get())->premultipliedARGB(), before);
 }
