@@ -128,20 +128,16 @@ public:
         Vornic::Interceptor recorder = [records = records_](const Vornic::AnySideEffectContext&,
                                                             Vornic::DispatchStep next) {
             return [records, next](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
-                auto& mutex = records->mutex;
-                auto& actions = records->actions;
-                auto& navigation = records->navigation;
-                const auto& failingHide = records->failingHide;
                 {
-                    std::lock_guard lock(mutex);
-                    actions.push_back(action);
+                    std::lock_guard lock(records->mutex);
+                    records->actions.push_back(action);
                     if (auto show = dynamic_cast<const Sardel::Show*>(action.get())) {
-                        navigation.push_back({"show", show->id, show->animated, show->context, false});
+                        records->navigation.push_back({"show", show->id, show->animated, show->context, false});
                         return std::any();
                     }
                     if (auto hide = dynamic_cast<const Sardel::Hide*>(action.get())) {
-                        navigation.push_back({"hide", hide->id, hide->animated, hide->context, hide->trailing});
-                        if (hide->id == failingHide)
+                        records->navigation.push_back({"hide", hide->id, hide->animated, hide->context, hide->trailing});
+                        if (hide->id == records->failingHide)
                             return tl::unexpected(Foundation::Error("Test", 1, "the screen would not go"));
                         return std::any();
                     }
