@@ -48,6 +48,12 @@ set(ZAVE_LINKS_MivellLaunch MivellAnalytics MivellAugurel MivellMigration Mivell
 set(ZAVE_LINKS_MivellManager MivellAnalytics MivellAppSetup MivellAugurel MivellCustomerSupport MivellForceUpdater
     MivellLegal MivellMarketing MivellMigration MivellRemoteConfiguration MivellRemoteContents MivellReview
     MivellSecretMenu MivellUserNotification MivellLaunch MivellCommon ${ZAVE_LIBRARIES})
+# Inside MivellCommon each folder of Mivell/Sources/Common is a layer, lowest
+# first: a folder includes its own headers and those of the folders before it,
+# never a later one, so that no two folders include each other. The models are
+# plain records; the state holds them; the bridge to the store builds on the state.
+set(ZAVE_MIVELL_COMMON_LAYERS Utilities Witnesses SystemSingletons Models Configurations State Bridge Networking
+    Presentation)
 # App/Resources is the resource bundle: the text table and its accessors, the
 # bundle accessor. The model and everything above it read their texts there.
 set(ZAVE_LINKS_AppResources "")

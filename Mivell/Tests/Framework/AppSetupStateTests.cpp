@@ -1,4 +1,5 @@
 #include "Mivell/Sources/Common/Models/AppSetup/AppSetupState.hpp"
+#include "Mivell/Sources/Common/State/AnyMivellState.hpp"
 #include "Mivell/Tests/Framework/FrameworkTestState.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Mivell/Sources/Common/State/SecretMenuItem.hpp"
 #include "Mivell/Sources/Common/SystemSingletons/SystemSingletonsProvider.hpp"
 #include "Mivell/Sources/Common/Witnesses/UIApplicationWitness.hpp"
-#include "Mivell/Sources/Common/Models/SecretMenu/SecretMenuItem.hpp"
 #include "Platform/Vornic/SideEffectContext.hpp"
 #include "Quivet/Sources/Manager/Quivet.hpp"
 

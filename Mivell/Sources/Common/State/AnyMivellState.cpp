@@ -20,4 +20,10 @@ const InternalMivellState& InternalMivellState::from(const Vornic::State& state)
     return AnyStateWithMivell::from(state).internalMivellState();
 }
 
+bool appSetupBecameReady(const Vornic::AnyState& oldState, const Vornic::AnyState& newState) {
+    const bool wasReady = InternalMivellState::from(*oldState).appSetup().overallStatus().isReady();
+    const bool isReady = InternalMivellState::from(*newState).appSetup().overallStatus().isReady();
+    return !wasReady && isReady;
+}
+
 } // namespace Mivell

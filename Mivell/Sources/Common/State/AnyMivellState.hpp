@@ -104,4 +104,9 @@ public:
     static const AnyStateWithMivell& from(const Vornic::State& state);
 };
 
+// Whether the set-up became ready between two store states: the old overall
+// status is not ready and the new one is. A state without the framework slice
+// stops the program.
+bool appSetupBecameReady(const Vornic::AnyState& oldState, const Vornic::AnyState& newState);
+
 } // namespace Mivell

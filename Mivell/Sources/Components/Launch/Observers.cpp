@@ -4,6 +4,7 @@
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/AppSetupMetricsActions.hpp"
 #include "Mivell/Sources/Components/Augurel/AugurelRefreshStateDispatchables.hpp"
 #include "Mivell/Sources/Common/Bridge/MivellDependencies.hpp"
+#include "Mivell/Sources/Common/State/AnyMivellState.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsDispatchables.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActions.hpp"
 #include "Platform/UIKit/UIApplication.hpp"

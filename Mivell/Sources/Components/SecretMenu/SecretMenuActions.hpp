@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
-#include "Mivell/Sources/Common/Models/SecretMenu/SecretMenuItem.hpp"
+#include "Mivell/Sources/Common/State/SecretMenuItem.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuServices.hpp"
 #include "Platform/Vornic/ObserverInterceptor.hpp"
 

@@ -5,7 +5,7 @@
 #include "Mivell/Sources/Common/Bridge/MivellSideEffectContext.hpp"
 #include "Mivell/Sources/Common/Configurations/MivellConfigurations.hpp"
 #include "Mivell/Sources/Common/Models/SecretMenu/SecretMenuAlert.hpp"
-#include "Mivell/Sources/Common/Models/SecretMenu/SecretMenuItem.hpp"
+#include "Mivell/Sources/Common/State/SecretMenuItem.hpp"
 #include "Platform/Foundation/Coding/JSONSerialization.hpp"
 #include "Platform/Foundation/Values/Date.hpp"
 #include "Platform/Foundation/Values/URL.hpp"

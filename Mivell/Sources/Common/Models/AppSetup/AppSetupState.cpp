@@ -1,7 +1,5 @@
 #include "Mivell/Sources/Common/Models/AppSetup/AppSetupState.hpp"
 
-#include "Mivell/Sources/Common/State/AnyMivellState.hpp"
-
 #include <algorithm>
 
 namespace Mivell {
@@ -64,12 +62,6 @@ double AppSetupState::progress() const {
         if (step.loadingStatus.isReady()) done += weight;
     }
     return done / total * 100;
-}
-
-bool appSetupBecameReady(const Vornic::AnyState& oldState, const Vornic::AnyState& newState) {
-    const bool wasReady = InternalMivellState::from(*oldState).appSetup().overallStatus().isReady();
-    const bool isReady = InternalMivellState::from(*newState).appSetup().overallStatus().isReady();
-    return !wasReady && isReady;
 }
 
 } // namespace Mivell

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Models/AppSetup/AppSetupModels.hpp"
-#include "Platform/Vornic/State.hpp"
 
 #include <string>
 #include <string_view>
@@ -63,10 +62,5 @@ struct AppSetupState {
 
     friend bool operator==(const AppSetupState&, const AppSetupState&) = default;
 };
-
-// Whether the set-up became ready between two store states: the old overall
-// status is not ready and the new one is. A state without the framework slice
-// stops the program.
-bool appSetupBecameReady(const Vornic::AnyState& oldState, const Vornic::AnyState& newState);
 
 } // namespace Mivell

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mivell/Sources/Common/Models/SecretMenu/SecretMenuItem.hpp"
+#include "Mivell/Sources/Common/State/SecretMenuItem.hpp"
 #include "Platform/SardelElements/Cells.hpp"
 #include "Platform/UIKit/UILabel.hpp"
 #include "Platform/UIKit/UISwitch.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuItemCells.hpp"
-#include "Mivell/Sources/Common/Models/SecretMenu/SecretMenuItem.hpp"
+#include "Mivell/Sources/Common/State/SecretMenuItem.hpp"
 #include "Mornel/Sources/Core/LateInit.hpp"
 #include "Platform/Foundation/Values/UUID.hpp"
 #include "Platform/Sardel/Navigation.hpp"

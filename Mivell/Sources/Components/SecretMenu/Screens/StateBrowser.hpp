@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Mivell/Sources/Common/State/SecretMenuItem.hpp"
 #include "Mivell/Sources/Common/State/ValueReflection.hpp"
-#include "Mivell/Sources/Common/Models/SecretMenu/SecretMenuItem.hpp"
 
 #include <string>
 

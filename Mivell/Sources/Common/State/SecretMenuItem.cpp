@@ -1,4 +1,4 @@
-#include "Mivell/Sources/Common/Models/SecretMenu/SecretMenuItem.hpp"
+#include "Mivell/Sources/Common/State/SecretMenuItem.hpp"
 
 namespace Mivell {
 

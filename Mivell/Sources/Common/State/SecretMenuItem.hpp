@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Mivell/Sources/Common/State/AnyMivellState.hpp"
 #include "Mivell/Sources/Common/Models/SecretMenu/SecretMenuAlert.hpp"
+#include "Mivell/Sources/Common/State/AnyMivellState.hpp"
 #include "Platform/Foundation/Values/Error.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 
