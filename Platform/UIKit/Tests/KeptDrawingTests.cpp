@@ -1,6 +1,6 @@
-#include "Platform/UIKit/UIImage.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UIViewRenderer.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/PhoneEmulator/UIViewRenderer.hpp"
 
 #include <gtest/gtest.h>
 

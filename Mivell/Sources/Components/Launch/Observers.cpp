@@ -6,7 +6,7 @@
 #include "Mivell/Sources/Common/Bridge/MivellDependencies.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsDispatchables.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActions.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 #include "Platform/Vornic/ObserverInterceptor.hpp"
 
 namespace Mivell::Observers {
