@@ -11,9 +11,9 @@
 //                        results cached: the time per iteration is the cost
 //                        of the 10,000 repeated measurements.
 
-#include "Platform/UIKit/TextFaces.hpp"
-#include "Platform/UIKit/TextLayout.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Text/TextFaces.hpp"
+#include "Platform/UIKit/Text/TextLayout.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

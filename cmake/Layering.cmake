@@ -88,6 +88,19 @@ set(ZAVE_LINKS_MivellTests Mivell AppBackend AppModels ${ZAVE_LIBRARIES})
 # driver, the device screen page).
 set(ZAVE_PLATFORM_LAYERS Runtime Diffing Dispatch Foundation Security Promises Crypto Gzip HTTPClient Placeholder MessageUI UIKit PhoneEmulator AttributedText LayoutHelper AnimationPlayer AVFoundation AdSupport AdServices StoreKit UserNotifications MediaPlayer SystemConfiguration AnalyticsKit Vornic Lingrel Sardel Prestal SardelElements)
 
+# The toolkit (UIKit) is made of parts, each a folder Platform/UIKit/<Part> and
+# a target UIKit<Part>; the target UIKit links them all. Parts are listed lowest
+# first, and a part's row names the parts it may include (it always includes
+# its own): drawing and images at the bottom, text on them, the views and their
+# controllers above, and the controls and the lists (with scrolling) on the
+# views. Toward the other layers the parts are the layer UIKit.
+set(ZAVE_UIKIT_PARTS Drawing Text Views Controls Lists)
+set(ZAVE_UIKIT_PART_Drawing "")
+set(ZAVE_UIKIT_PART_Text Drawing)
+set(ZAVE_UIKIT_PART_Views Text Drawing)
+set(ZAVE_UIKIT_PART_Controls Views Text Drawing)
+set(ZAVE_UIKIT_PART_Lists Views Text Drawing)
+
 # A layer's tests (Platform/<Layer>/Tests) may also include the later layers in
 # its row ZAVE_PLATFORM_TESTS_<Layer>: the toolkit's tests play it on the phone.
 set(ZAVE_PLATFORM_TESTS_UIKit PhoneEmulator)

@@ -16,8 +16,8 @@
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Sardel/ViewController.hpp"
-#include "Platform/UIKit/UIAlertController.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Controls/UIAlertController.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 
 std::vector<Vornic::ObserverInterceptor::Observation> AppDelegate::observations() {
     using Observation = Vornic::ObserverInterceptor::Observation;

@@ -19,7 +19,7 @@
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/SystemConfiguration/NetworkReachabilityManager.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 #include "Stovra/Sources/KVStorage/KVStorage.hpp"
 #include "Stovra/Sources/SecretsStorage/SecretsStorage.hpp"
 #include "Stovra/Sources/TurnstilesStorage/TurnstilesStorage.hpp"

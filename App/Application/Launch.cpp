@@ -8,7 +8,7 @@
 #include "Platform/PhoneEmulator/DeviceScreenServer.hpp"
 #include "Platform/Runtime/FreeHeap.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
-#include "Platform/UIKit/TextLayout.hpp"
+#include "Platform/UIKit/Text/TextLayout.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 
 #include <cstdio>

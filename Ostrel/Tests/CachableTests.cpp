@@ -1,6 +1,6 @@
 #include "Ostrel/Sources/Core/Cachable.hpp"
 #include "Ostrel/Sources/Core/CacheError.hpp"
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include <gtest/gtest.h>
 

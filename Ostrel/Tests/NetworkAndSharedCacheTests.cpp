@@ -5,7 +5,7 @@
 #include "Ostrel/Sources/Core/Ostrel.hpp"
 #include "Ostrel/Tests/TestCaches.hpp"
 #include "Platform/Foundation/Operations/OperationQueue.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 #include "Tools/LoopbackServer/LoopbackServer.hpp"
 
 #include <gtest/gtest.h>

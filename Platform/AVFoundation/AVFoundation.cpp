@@ -7,7 +7,7 @@
 
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
-#include "Platform/UIKit/PictureSettling.hpp"
+#include "Platform/UIKit/Drawing/PictureSettling.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -5,8 +5,8 @@
 #include "Platform/Foundation/Values/Error.hpp"
 #include "Platform/Foundation/System/NSObject.hpp"
 #include "Platform/Foundation/Values/URL.hpp"
-#include "Platform/UIKit/CALayer.hpp"
-#include "Platform/UIKit/Geometry.hpp"
+#include "Platform/UIKit/Drawing/CALayer.hpp"
+#include "Platform/UIKit/Drawing/Geometry.hpp"
 
 #include <cstdint>
 #include <compare>

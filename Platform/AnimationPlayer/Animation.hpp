@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/Foundation/System/Bundle.hpp"
-#include "Platform/UIKit/Geometry.hpp"
-#include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/Drawing/Geometry.hpp"
+#include "Platform/UIKit/Drawing/UIColor.hpp"
 
 #include <map>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
-#include "Platform/UIKit/UIBezierPath.hpp"
+#include "Platform/UIKit/Drawing/UIBezierPath.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/AnimationPlayer/Animation.hpp"
-#include "Platform/UIKit/CALayer.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Drawing/CALayer.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Platform/AttributedText/AttributedText.hpp"
 
-#include "Platform/UIKit/TextLayout.hpp"
+#include "Platform/UIKit/Text/TextLayout.hpp"
 
 #include <cmath>
 

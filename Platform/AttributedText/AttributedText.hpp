@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UIKit/NSAttributedString.hpp"
+#include "Platform/UIKit/Text/NSAttributedString.hpp"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/UIKit/Geometry.hpp"
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Drawing/Geometry.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include <any>
 #include <functional>

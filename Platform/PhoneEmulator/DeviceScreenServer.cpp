@@ -7,11 +7,11 @@
 #include "Platform/PhoneEmulator/MemoryWatch.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Settings.hpp"
-#include "Platform/UIKit/CGImage.hpp"
-#include "Platform/UIKit/ImageCodec.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Drawing/CGImage.hpp"
+#include "Platform/UIKit/Drawing/ImageCodec.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <httplib.h>
 

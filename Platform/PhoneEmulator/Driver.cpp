@@ -1,12 +1,12 @@
 #include "Platform/PhoneEmulator/Driver.hpp"
-#include "Platform/UIKit/PictureSettling.hpp"
+#include "Platform/UIKit/Drawing/PictureSettling.hpp"
 
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Foundation/Values/TypeName.hpp"
-#include "Platform/UIKit/ImageCodec.hpp"
+#include "Platform/UIKit/Drawing/ImageCodec.hpp"
 
-#include "Platform/UIKit/UIViewRenderer.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/PhoneEmulator/UIViewRenderer.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 
 #include <algorithm>

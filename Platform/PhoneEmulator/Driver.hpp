@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/PhoneEmulator/Runner.hpp"
-#include "Platform/UIKit/Geometry.hpp"
+#include "Platform/UIKit/Drawing/Geometry.hpp"
 
 #include <cstdint>
 #include <filesystem>

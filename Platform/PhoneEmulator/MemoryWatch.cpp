@@ -4,7 +4,7 @@
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Runtime/FreeHeap.hpp"
 #include "Platform/Runtime/Log.hpp"
-#include "Platform/UIKit/UIViewRenderer.hpp"
+#include "Platform/PhoneEmulator/UIViewRenderer.hpp"
 
 #include <cstdint>
 #include <string_view>

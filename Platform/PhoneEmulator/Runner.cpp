@@ -4,10 +4,10 @@
 #include "Platform/Dispatch/MainLoop.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/PhoneEmulator/LaunchMarks.hpp"
-#include "Platform/UIKit/UIControl.hpp"
-#include "Platform/UIKit/UIGestureRecognizer.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Controls/UIControl.hpp"
+#include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <algorithm>
 #include <functional>

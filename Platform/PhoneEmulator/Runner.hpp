@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Platform/Foundation/Values/URL.hpp"
-#include "Platform/UIKit/Geometry.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/Drawing/Geometry.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
 
 #include <atomic>
 #include <cstdint>

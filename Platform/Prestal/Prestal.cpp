@@ -2,8 +2,8 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchTime.hpp"
-#include "Platform/UIKit/UITabBarController.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UITabBarController.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <algorithm>
 

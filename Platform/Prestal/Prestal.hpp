@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/UIKit/Geometry.hpp"
-#include "Platform/UIKit/UIView.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
+#include "Platform/UIKit/Drawing/Geometry.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <memory>
 #include <optional>

@@ -4,8 +4,8 @@
 #include "Platform/Dispatch/DispatchTime.hpp"
 #include "Platform/Dispatch/Thread.hpp"
 #include "Platform/Promises/Promise.hpp"
-#include "Platform/UIKit/UITabBarController.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Views/UITabBarController.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <algorithm>
 

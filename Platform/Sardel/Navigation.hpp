@@ -3,8 +3,8 @@
 #include "Platform/Dispatch/DispatchTime.hpp"
 #include "Platform/Foundation/Values/Error.hpp"
 #include "Platform/Runtime/FatalError.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 #include "Platform/Vornic/SideEffectContext.hpp"
 
 #include <any>

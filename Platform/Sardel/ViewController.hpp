@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
 #include "Platform/Vornic/Store.hpp"
 
 #include <functional>

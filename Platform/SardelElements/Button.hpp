@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Platform/SardelElements/GradientView.hpp"
-#include "Platform/UIKit/NSAttributedString.hpp"
-#include "Platform/UIKit/UIColor.hpp"
-#include "Platform/UIKit/UIControl.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Text/NSAttributedString.hpp"
+#include "Platform/UIKit/Drawing/UIColor.hpp"
+#include "Platform/UIKit/Controls/UIControl.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <functional>
 #include <map>

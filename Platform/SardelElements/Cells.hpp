@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/Foundation/Values/TypeName.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
-#include "Platform/UIKit/UITableView.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
+#include "Platform/UIKit/Lists/UITableView.hpp"
 
 #include <memory>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/UIKit/CAGradientLayer.hpp"
-#include "Platform/UIKit/UIColor.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Drawing/CAGradientLayer.hpp"
+#include "Platform/UIKit/Drawing/UIColor.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 #include "Tavlo/Sources/Core/DependencyWrappers/BackgroundChecker.hpp"
 #include "Tavlo/Sources/Core/SyncManager/SynchronizationManager.hpp"
 #include "Tavlo/Tests/TavloTestSupport.hpp"

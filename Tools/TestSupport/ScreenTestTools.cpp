@@ -2,7 +2,7 @@
 
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Sardel/ViewController.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Vornic/Store.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
 
 #include <any>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "App/UI/ReviewFlow/ReviewFlowRoutes.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Sardel/ViewController.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <map>
 #include <mutex>

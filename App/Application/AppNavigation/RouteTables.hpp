@@ -5,7 +5,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchTime.hpp"
 #include "Platform/Sardel/Navigation.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
 #include "Platform/Vornic/Store.hpp"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Logic/Shell/Screen.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
 #include "Platform/Vornic/Store.hpp"
 
 #include <any>

@@ -2,9 +2,9 @@
 
 #include "App/Resources/Localizable.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
-#include "Platform/UIKit/UIPasteboard.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
+#include "Platform/UIKit/Controls/UIPasteboard.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 namespace AlertLogic {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/Foundation/Values/Error.hpp"
-#include "Platform/UIKit/UIAlertController.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
+#include "Platform/UIKit/Controls/UIAlertController.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
 #include "Platform/Vornic/Dispatchable.hpp"
 #include "Platform/Vornic/SideEffectContext.hpp"
 

@@ -8,8 +8,8 @@
 #include "App/Logic/PushNotifications/PushNotificationLogic.hpp"
 #include "App/Shared/Components/DateHelpers.hpp"
 #include "Platform/Sardel/Navigation.hpp"
-#include "Platform/UIKit/Geometry.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Drawing/Geometry.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 
 #include <algorithm>
 #include <set>

@@ -2,7 +2,7 @@
 
 #include "App/Logic/Shell/Screen.hpp"
 #include "Platform/Sardel/Navigation.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
 #include "Platform/Vornic/Store.hpp"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "App/Shared/Components/BlurrableView.hpp"
 
-#include "Platform/UIKit/UIColor.hpp"
-#include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/Drawing/UIColor.hpp"
+#include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
 
 #include <algorithm>
 

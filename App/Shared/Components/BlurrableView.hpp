@@ -4,8 +4,8 @@
 #include "App/Shared/Components/FrameSteps.hpp"
 #include "App/Shared/Components/PanDismisserDelegate.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UIActivityIndicatorView.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Controls/UIActivityIndicatorView.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <concepts>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "App/Shared/Components/CourseProgressView.hpp"
 
-#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
 
 #include <algorithm>
 

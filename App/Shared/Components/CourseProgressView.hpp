@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
-#include "Platform/UIKit/UICollectionViewCell.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewCell.hpp"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UIKit/UITextField.hpp"
+#include "Platform/UIKit/Controls/UITextField.hpp"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mornel/Sources/Extensions/UIDevicePlatform.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
 
 #include <map>
 #include <string>

@@ -1,7 +1,7 @@
 #include "App/Shared/Components/DiscreteSlider.hpp"
 
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
 
 #include <cmath>
 

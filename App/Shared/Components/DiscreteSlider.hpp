@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Platform/UIKit/UIColor.hpp"
-#include "Platform/UIKit/UIGestureRecognizer.hpp"
-#include "Platform/UIKit/UIImage.hpp"
-#include "Platform/UIKit/UISlider.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Drawing/UIColor.hpp"
+#include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
+#include "Platform/UIKit/Controls/UISlider.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <functional>
 #include <map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UIKit/UIFont.hpp"
+#include "Platform/UIKit/Text/UIFont.hpp"
 
 #include <string>
 #include <vector>

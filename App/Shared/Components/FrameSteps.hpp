@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/UIKit/Geometry.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Drawing/Geometry.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include <memory>
 #include <string>

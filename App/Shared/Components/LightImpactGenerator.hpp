@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UIKit/UIFeedbackGenerator.hpp"
+#include "Platform/UIKit/Controls/UIFeedbackGenerator.hpp"
 
 namespace Components {
 

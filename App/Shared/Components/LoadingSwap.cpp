@@ -1,7 +1,7 @@
 #include "App/Shared/Components/LoadingSwap.hpp"
 
 #include "Platform/AnimationPlayer/AnimationView.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 namespace Components {
 

@@ -6,8 +6,8 @@
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Mornel/Sources/UIKit/UIImageExtensions.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/UIKit/CALayer.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/CALayer.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -2,10 +2,10 @@
 
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/SardelElements/GradientView.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UIImage.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <functional>
 #include <memory>

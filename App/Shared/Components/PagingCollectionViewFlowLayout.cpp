@@ -1,6 +1,6 @@
 #include "App/Shared/Components/PagingCollectionViewFlowLayout.hpp"
 
-#include "Platform/UIKit/UICollectionView.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
 
 #include <algorithm>
 #include <cmath>

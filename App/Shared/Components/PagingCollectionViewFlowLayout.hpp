@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/UIKit/IndexPath.hpp"
-#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/Lists/IndexPath.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/CALayer.hpp"
+#include "Platform/UIKit/Drawing/CALayer.hpp"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include "Mornel/Sources/UIKit/UIColorExtensions.hpp"
 #include "Platform/Runtime/FatalError.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 #include <array>
 #include <map>

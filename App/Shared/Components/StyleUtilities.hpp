@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/UIKit/CALayer.hpp"
-#include "Platform/UIKit/UIColor.hpp"
-#include "Platform/UIKit/UIFont.hpp"
-#include "Platform/UIKit/UIImage.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Drawing/CALayer.hpp"
+#include "Platform/UIKit/Drawing/UIColor.hpp"
+#include "Platform/UIKit/Text/UIFont.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "App/Shared/Components/TimePickerView.hpp"
 
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <algorithm>
 #include <cstdio>

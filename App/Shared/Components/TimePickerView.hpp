@@ -2,7 +2,7 @@
 
 #include "App/Shared/Components/DateHelpers.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UIPickerView.hpp"
+#include "Platform/UIKit/Controls/UIPickerView.hpp"
 
 #include <functional>
 #include <memory>

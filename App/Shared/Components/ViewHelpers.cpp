@@ -1,7 +1,7 @@
 #include "App/Shared/Components/ViewHelpers.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "Platform/UIKit/CALayer.hpp"
+#include "Platform/UIKit/Drawing/CALayer.hpp"
 
 namespace Components {
 

@@ -2,8 +2,8 @@
 
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/UIKit/UIControl.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Controls/UIControl.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <functional>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "App/Application/DependenciesContainer.hpp"
 #include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Platform/Foundation/Coding/JSONSerialization.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Quivet/Sources/Manager/Networking/QuivetNetrove.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"

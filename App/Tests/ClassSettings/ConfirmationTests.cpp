@@ -5,7 +5,7 @@
 #include "App/UI/ClassSettings/CustomizeSettings/CustomizeSettingsVC.hpp"
 #include "App/UI/ClassSettings/CustomizeSettings/CustomizeSettingsView.hpp"
 #include "App/UI/ClassSettings/FakeLoader/FakeLoaderView.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <gtest/gtest.h>
 

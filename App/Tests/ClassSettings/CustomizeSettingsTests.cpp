@@ -1,7 +1,7 @@
 #include "App/Tests/ClassSettings/ClassSettingsSupport.hpp"
 #include "App/UI/ClassSettings/ClassSettingsRoutes.hpp"
 #include "App/UI/ClassSettings/CustomizeSettings/CustomizeSettingsVC.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <gtest/gtest.h>
 

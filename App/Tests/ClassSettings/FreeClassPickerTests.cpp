@@ -3,7 +3,7 @@
 #include "App/Tests/ClassSettings/ClassSettingsSupport.hpp"
 #include "App/UI/ClassSettings/ClassSettingsRoutes.hpp"
 #include "App/UI/ClassSettings/FreeClassPicker/FreeClassPickerVC.hpp"
-#include "Platform/UIKit/UIFeedbackGenerator.hpp"
+#include "Platform/UIKit/Controls/UIFeedbackGenerator.hpp"
 
 #include <gtest/gtest.h>
 

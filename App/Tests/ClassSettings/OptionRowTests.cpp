@@ -1,7 +1,7 @@
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Tests/ClassSettings/ClassSettingsSupport.hpp"
 #include "App/UI/ClassSettings/OptionRow/FreeClassSettingPicker.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <gtest/gtest.h>
 

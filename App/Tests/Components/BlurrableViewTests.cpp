@@ -1,10 +1,10 @@
 #include "App/Shared/Components/BlurrableView.hpp"
 #include "Platform/PhoneEmulator/Driver.hpp"
 #include "Platform/PhoneEmulator/Runner.hpp"
-#include "Platform/UIKit/UIColor.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Drawing/UIColor.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <gtest/gtest.h>
 

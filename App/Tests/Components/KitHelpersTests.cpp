@@ -3,8 +3,8 @@
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "App/Shared/Components/LightImpactGenerator.hpp"
 #include "App/Shared/Components/PagingCollectionViewFlowLayout.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
-#include "Platform/UIKit/UICollectionViewCell.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewCell.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 
 #include <gtest/gtest.h>

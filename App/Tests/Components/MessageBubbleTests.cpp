@@ -1,6 +1,6 @@
 #include "App/Shared/Components/MessageBubble.hpp"
 #include "Platform/UIKit/Tests/ReferencePicture.hpp"
-#include "Platform/UIKit/UIControl.hpp"
+#include "Platform/UIKit/Controls/UIControl.hpp"
 
 #include <gtest/gtest.h>
 

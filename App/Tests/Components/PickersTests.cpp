@@ -1,7 +1,7 @@
 #include "App/Shared/Components/DayPickerView.hpp"
 #include "App/Shared/Components/TimePickerView.hpp"
 #include "Platform/UIKit/Tests/ReferencePicture.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "App/Tests/Support/ScreenHarness.hpp"
 #include "Platform/AVFoundation/AVAudioPlayer.hpp"
 #include "Platform/AnimationPlayer/Animation.hpp"
-#include "Platform/UIKit/NamedImageSize.hpp"
+#include "Platform/UIKit/Drawing/NamedImageSize.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "App/Shared/Components/ViewHelpers.hpp"
 #include "Platform/UIKit/Tests/ReferencePicture.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UIViewRenderer.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/PhoneEmulator/UIViewRenderer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "App/State/AppState.hpp"
 #include "App/Tests/Support/AppFixtures.hpp"
 #include "App/Tests/Support/ScreenHarness.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
 
 #include <memory>
 #include <string>

@@ -13,7 +13,7 @@
 #include "App/UI/Home/Subviews/MessageCell.hpp"
 #include "App/UI/Home/Subviews/MoreClassesCell.hpp"
 #include "Platform/Sardel/Navigation.hpp"
-#include "Platform/UIKit/UIFeedbackGenerator.hpp"
+#include "Platform/UIKit/Controls/UIFeedbackGenerator.hpp"
 
 #include <gtest/gtest.h>
 

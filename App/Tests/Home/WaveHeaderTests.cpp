@@ -1,8 +1,8 @@
 #include "App/Tests/Support/ScreenHarness.hpp"
 #include "App/UI/Shared/WaveHeader/WaveCollectionViewLayout.hpp"
 #include "App/UI/Shared/WaveHeader/WaveHeader.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
 
 #include <gtest/gtest.h>
 

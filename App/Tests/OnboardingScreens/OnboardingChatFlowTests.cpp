@@ -7,7 +7,7 @@
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/UIKit/Tests/ReferencePicture.hpp"
-#include "Platform/UIKit/UIResponder.hpp"
+#include "Platform/UIKit/Views/UIResponder.hpp"
 
 using namespace OnboardingScreensTests;
 using Onboarding::OnboardingChatVC;

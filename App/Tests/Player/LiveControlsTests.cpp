@@ -8,7 +8,7 @@
 #include "App/UI/Player/Live/LiveViewIntroVideo.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/PhoneEmulator/Driver.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <cmath>
 #include <filesystem>

@@ -13,7 +13,7 @@
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/PhoneEmulator/Driver.hpp"
 #include "Platform/PhoneEmulator/Runner.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 #include "Tools/TestSupport/ScreenTestTools.hpp"
 
 #include <chrono>

@@ -5,7 +5,7 @@
 #include "App/UI/Poses/PosesRoutes.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Foundation/Networking/URLSession.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
 
 #include <gtest/gtest.h>
 

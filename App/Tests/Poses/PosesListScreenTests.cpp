@@ -6,10 +6,10 @@
 #include "App/UI/Poses/PosesList/PosesListCell.hpp"
 #include "App/UI/Poses/PosesList/PosesListSearchCell.hpp"
 #include "App/UI/Poses/PosesList/PosesListVC.hpp"
-#include "Platform/UIKit/TextLayout.hpp"
-#include "Platform/UIKit/CGImage.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Text/TextLayout.hpp"
+#include "Platform/UIKit/Drawing/CGImage.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "App/UI/Profile/EditSheets/EditSheets.hpp"
 #include "App/UI/Profile/ProfileRoutes.hpp"
 
-#include "Platform/UIKit/TextFaces.hpp"
+#include "Platform/UIKit/Text/TextFaces.hpp"
 
 #include <gtest/gtest.h>
 

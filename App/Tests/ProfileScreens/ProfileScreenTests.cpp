@@ -6,7 +6,7 @@
 #include "App/UI/Profile/ProfileScreen/ProfileVC.hpp"
 #include "Mivell/Sources/Components/CustomerSupport/CustomerSupportDispatchables.hpp"
 #include "Platform/Sardel/Navigation.hpp"
-#include "Platform/UIKit/TextLayout.hpp"
+#include "Platform/UIKit/Text/TextLayout.hpp"
 
 #include <gtest/gtest.h>
 

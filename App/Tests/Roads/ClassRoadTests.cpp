@@ -11,7 +11,7 @@
 #include "Ostrel/Sources/Components/ImageLoader.hpp"
 #include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 

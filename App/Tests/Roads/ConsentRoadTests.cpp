@@ -14,7 +14,7 @@
 #include "Mivell/Sources/Components/Manager/MivellManager.hpp"
 #include "Platform/AnalyticsKit/Analytics.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 #include "Stovra/Sources/KVStorage/KVStorage.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 #include "Tavlo/Sources/Core/TrackingConsent/TrackingConsentManager.hpp"

@@ -8,7 +8,7 @@
 #include "Mivell/Sources/Common/Models/Legal/TrackingConsentState.hpp"
 #include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
-#include "Platform/UIKit/UIPickerView.hpp"
+#include "Platform/UIKit/Controls/UIPickerView.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 

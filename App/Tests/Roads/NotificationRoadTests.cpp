@@ -6,8 +6,8 @@
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Runtime/Log.hpp"
-#include "Platform/UIKit/UIAlertController.hpp"
-#include "Platform/UIKit/UISwitch.hpp"
+#include "Platform/UIKit/Controls/UIAlertController.hpp"
+#include "Platform/UIKit/Controls/UISwitch.hpp"
 #include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
 

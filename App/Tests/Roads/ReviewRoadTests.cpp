@@ -8,7 +8,7 @@
 #include "App/UI/ReviewFlow/ReviewFlow/ReviewFlowVC.hpp"
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
 #include "Platform/StoreKit/SKStoreReviewController.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
 
 #include <gtest/gtest.h>

@@ -16,8 +16,8 @@
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Sardel/Navigation.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 

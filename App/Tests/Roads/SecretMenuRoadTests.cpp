@@ -8,10 +8,10 @@
 #include "Mivell/Sources/Common/Models/SecretMenu/SecretMenuState.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Runtime/Log.hpp"
-#include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/Controls/UIAlertController.hpp"
 #include "VornicPersistence/Sources/PersistStore/PersistStoreMiddlewareStorage.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 #include "Tools/TestSupport/ChildTest.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 

@@ -13,7 +13,7 @@
 #include "App/UI/Shell/Loading/LoadingViews.hpp"
 #include "Mivell/Sources/Components/AppSetup/AppSetupStatusUpdaters.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 #include "Tools/TestSupport/ScreenTestTools.hpp"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "App/UI/Shell/MainTabbar/MainTabbar.hpp"
 #include "Platform/PhoneEmulator/Driver.hpp"
 #include "Platform/PhoneEmulator/Runner.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 #include "Platform/Vornic/Store.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"

@@ -4,7 +4,7 @@
 #include "App/Application/AppNavigation/RouteTables.hpp"
 #include "App/Logic/Shell/RouteTableHook.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 #include <any>
 #include <mutex>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/SardelElements/Button.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <memory>
 #include <string>

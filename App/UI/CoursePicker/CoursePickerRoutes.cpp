@@ -6,7 +6,7 @@
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
 #include "App/Shared/Components/FrameSteps.hpp"
 #include "Platform/Prestal/Prestal.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 namespace CoursePickerRoutes {
 

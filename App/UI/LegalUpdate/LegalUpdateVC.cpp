@@ -4,7 +4,7 @@
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include <algorithm>
 

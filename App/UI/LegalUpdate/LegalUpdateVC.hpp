@@ -8,9 +8,9 @@
 #include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UITextView.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Lists/UITextView.hpp"
 
 #include <functional>
 #include <memory>

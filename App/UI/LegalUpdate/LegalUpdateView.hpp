@@ -4,9 +4,9 @@
 #include "Platform/AnimationPlayer/AnimationView.hpp"
 #include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UITextView.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Lists/UITextView.hpp"
 
 #include <functional>
 #include <memory>

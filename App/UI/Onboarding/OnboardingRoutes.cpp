@@ -4,7 +4,7 @@
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVC.hpp"
 #include "App/UI/Onboarding/PickCoach/OnboardingPickCoachVC.hpp"
 #include "App/UI/Onboarding/Welcome/OnboardingVC.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 #include "App/Logic/Shell/RouteContext.hpp"
 
 namespace Onboarding {

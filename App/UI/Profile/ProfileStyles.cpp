@@ -1,6 +1,6 @@
 #include "App/UI/Profile/ProfileStyles.hpp"
 
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
 
 // Small helpers the profile family's screens share.
 namespace ProfileStyles {

@@ -1,7 +1,7 @@
 #include "Hestora/Sources/Helpers/IdentifierProviders.hpp"
 
 #include "Platform/AdSupport/ASIdentifierManager.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
 
 namespace Hestora {
 namespace {

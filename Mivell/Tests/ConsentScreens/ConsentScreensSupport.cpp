@@ -1,6 +1,6 @@
 #include "Mivell/Tests/ConsentScreens/ConsentScreensSupport.hpp"
 
-#include "Platform/UIKit/UIGraphicsImageContext.hpp"
+#include "Platform/UIKit/Drawing/UIGraphicsImageContext.hpp"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "Mivell/Tests/ConsentScreens/ConsentScreensSupport.hpp"
 
 #include "Platform/Dispatch/Thread.hpp"
-#include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/Controls/UIAlertController.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <atomic>

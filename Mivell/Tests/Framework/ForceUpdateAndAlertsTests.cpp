@@ -5,7 +5,7 @@
 #include "Mivell/Sources/Components/Launch/MivellRootInstaller.hpp"
 #include "Mivell/Tests/Framework/FrameworkHarness.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
-#include "Platform/UIKit/UIPasteboard.hpp"
+#include "Platform/UIKit/Controls/UIPasteboard.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 

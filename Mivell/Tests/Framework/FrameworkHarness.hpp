@@ -9,8 +9,8 @@
 #include "Mivell/Tests/Framework/FrameworkTestState.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 

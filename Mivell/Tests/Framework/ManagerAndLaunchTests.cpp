@@ -7,8 +7,8 @@
 #include "Mivell/Sources/Components/UserNotification/UserNotificationCenterManager.hpp"
 #include "Mivell/Tests/Framework/FrameworkHarness.hpp"
 #include "Platform/AnalyticsKit/Analytics.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 

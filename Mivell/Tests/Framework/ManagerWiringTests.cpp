@@ -20,9 +20,9 @@
 #include "Platform/Foundation/Coding/JSONEncoder.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/UIKit/UIAlertController.hpp"
-#include "Platform/UIKit/UIGestureRecognizer.hpp"
-#include "Platform/UIKit/UIPasteboard.hpp"
+#include "Platform/UIKit/Controls/UIAlertController.hpp"
+#include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/Controls/UIPasteboard.hpp"
 #include "Tools/LocalServices/LocalServices.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 

@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Common/Witnesses/UIApplicationWitness.hpp"
 
 #include "Platform/PhoneEmulator/Runner.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <gtest/gtest.h>
 

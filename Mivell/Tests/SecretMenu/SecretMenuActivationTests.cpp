@@ -4,7 +4,7 @@
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/PhoneEmulator/Driver.hpp"
 #include "Platform/PhoneEmulator/Runner.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 using namespace SecretMenuTests;

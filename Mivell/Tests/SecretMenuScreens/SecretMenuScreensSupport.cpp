@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActions.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 #include "Platform/Vornic/ObserverInterceptor.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
 

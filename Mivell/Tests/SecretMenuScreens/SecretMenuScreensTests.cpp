@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActions.hpp"
 #include "Mivell/Tests/SecretMenuScreens/SecretMenuScreensSupport.hpp"
-#include "Platform/UIKit/UIBarButtonItem.hpp"
+#include "Platform/UIKit/Views/UIBarButtonItem.hpp"
 #include "Tools/TestSupport/ScreenTestTools.hpp"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UIKit/Geometry.hpp"
+#include "Platform/UIKit/Drawing/Geometry.hpp"
 
 #include <concepts>
 #include <string>

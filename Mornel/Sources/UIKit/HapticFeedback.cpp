@@ -1,6 +1,6 @@
 #include "Mornel/Sources/UIKit/HapticFeedback.hpp"
 
-#include "Platform/UIKit/UIFeedbackGenerator.hpp"
+#include "Platform/UIKit/Controls/UIFeedbackGenerator.hpp"
 
 namespace Mornel {
 

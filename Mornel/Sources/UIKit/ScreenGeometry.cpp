@@ -1,6 +1,6 @@
 #include "Mornel/Sources/UIKit/ScreenGeometry.hpp"
 
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 namespace Mornel {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Mornel/Sources/Extensions/FloatingPointExtensions.hpp"
-#include "Platform/UIKit/Geometry.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Drawing/Geometry.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 namespace Mornel {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/Foundation/System/NSObject.hpp"
-#include "Platform/UIKit/UIBarButtonItem.hpp"
-#include "Platform/UIKit/UIControl.hpp"
+#include "Platform/UIKit/Views/UIBarButtonItem.hpp"
+#include "Platform/UIKit/Controls/UIControl.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/Drawing/UIColor.hpp"
 
 #include <tl/expected.hpp>
 

@@ -1,7 +1,7 @@
 #include "Mornel/Sources/UIKit/UIImageExtensions.hpp"
 
-#include "Platform/UIKit/UIGraphicsImageContext.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/UIGraphicsImageContext.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 #include <algorithm>
 

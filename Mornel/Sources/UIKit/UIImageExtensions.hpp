@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/UIKit/CAGradientLayer.hpp"
-#include "Platform/UIKit/Geometry.hpp"
-#include "Platform/UIKit/UIColor.hpp"
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Drawing/CAGradientLayer.hpp"
+#include "Platform/UIKit/Drawing/Geometry.hpp"
+#include "Platform/UIKit/Drawing/UIColor.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include <memory>
 #include <optional>

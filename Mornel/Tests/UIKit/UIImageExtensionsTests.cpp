@@ -1,6 +1,6 @@
 #include "Mornel/Sources/UIKit/UIImageExtensions.hpp"
 
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "Mornel/Sources/UIKit/WeakReference.hpp"
 
 #include "Platform/PhoneEmulator/Runner.hpp"
-#include "Platform/UIKit/UIFeedbackGenerator.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Controls/UIFeedbackGenerator.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 #include <gtest/gtest.h>
 

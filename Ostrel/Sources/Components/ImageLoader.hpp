@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Values/URL.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
 
 #include <functional>
 #include <memory>

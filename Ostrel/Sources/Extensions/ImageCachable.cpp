@@ -1,6 +1,6 @@
 #include "Ostrel/Sources/Core/Cachable.hpp"
-#include "Platform/UIKit/ImageCodec.hpp"
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Drawing/ImageCodec.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 namespace Ostrel {
 

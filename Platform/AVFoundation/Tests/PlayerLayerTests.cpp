@@ -1,8 +1,8 @@
 #include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
-#include "Platform/UIKit/UIView.hpp"
-#include "Platform/UIKit/UIViewRenderer.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
+#include "Platform/PhoneEmulator/UIViewRenderer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "Platform/AVFoundation/Internals/VideoDecoderModule.hpp"
 #include "Platform/AVFoundation/Internals/VideoDecoding.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
-#include "Platform/UIKit/UIView.hpp"
-#include "Platform/UIKit/UIViewRenderer.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
+#include "Platform/PhoneEmulator/UIViewRenderer.hpp"
 
 #include "Tools/LoopbackServer/LoopbackServer.hpp"
 #include "Tools/MovieMaker/MovieMaker.hpp"

@@ -1,6 +1,6 @@
 #include "Platform/AnimationPlayer/AnimationView.hpp"
 #include "Platform/Dispatch/MainClock.hpp"
-#include "Platform/UIKit/UIViewRenderer.hpp"
+#include "Platform/PhoneEmulator/UIViewRenderer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/UIKit/Tests/ReferencePicture.hpp"
-#include "Platform/UIKit/TextLayout.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Text/TextLayout.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Platform/LayoutHelper/LayoutHelper.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Platform/PhoneEmulator/DeviceScreenServer.hpp"
 #include "Platform/PhoneEmulator/Driver.hpp"
 #include "Platform/PhoneEmulator/Runner.hpp"
-#include "Platform/UIKit/ImageCodec.hpp"
+#include "Platform/UIKit/Drawing/ImageCodec.hpp"
 
 #include "Tools/TestSupport/HeadlessChromium.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"

@@ -1,8 +1,8 @@
 #include "Platform/Prestal/Prestal.hpp"
 
 #include "Platform/PhoneEmulator/Runner.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
-#include "Platform/UIKit/UIControl.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Controls/UIControl.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 #include "Platform/Vornic/Store.hpp"
 
 #include <atomic>

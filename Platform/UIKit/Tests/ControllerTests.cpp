@@ -2,15 +2,15 @@
 
 #include "Platform/PhoneEmulator/Driver.hpp"
 #include "Platform/PhoneEmulator/Runner.hpp"
-#include "Platform/UIKit/ImageCodec.hpp"
-#include "Platform/UIKit/UIAlertController.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
-#include "Platform/UIKit/UIBarButtonItem.hpp"
-#include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UIPasteboard.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UITabBarController.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Drawing/ImageCodec.hpp"
+#include "Platform/UIKit/Controls/UIAlertController.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIBarButtonItem.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
+#include "Platform/UIKit/Controls/UIPasteboard.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
+#include "Platform/UIKit/Views/UITabBarController.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <gtest/gtest.h>
 

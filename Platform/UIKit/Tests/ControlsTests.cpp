@@ -1,9 +1,9 @@
 #include "Platform/UIKit/Tests/ReferencePicture.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UIGraphicsImageContext.hpp"
-#include "Platform/UIKit/UISlider.hpp"
-#include "Platform/UIKit/UISwitch.hpp"
-#include "Platform/UIKit/UITextField.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Drawing/UIGraphicsImageContext.hpp"
+#include "Platform/UIKit/Controls/UISlider.hpp"
+#include "Platform/UIKit/Controls/UISwitch.hpp"
+#include "Platform/UIKit/Controls/UITextField.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Platform/UIKit/Geometry.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/Geometry.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 #include <gtest/gtest.h>
 

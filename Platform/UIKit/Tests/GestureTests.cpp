@@ -3,13 +3,13 @@
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/PhoneEmulator/Driver.hpp"
 #include "Platform/PhoneEmulator/Runner.hpp"
-#include "Platform/UIKit/UIAlertController.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
-#include "Platform/UIKit/UIControl.hpp"
-#include "Platform/UIKit/UIGestureRecognizer.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Controls/UIAlertController.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
+#include "Platform/UIKit/Controls/UIControl.hpp"
+#include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/UIKit/ImageCodec.hpp"
+#include "Platform/UIKit/Drawing/ImageCodec.hpp"
 
 #include <gtest/gtest.h>
 

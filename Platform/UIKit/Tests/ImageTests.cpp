@@ -1,7 +1,7 @@
-#include "Platform/UIKit/CAGradientLayer.hpp"
-#include "Platform/UIKit/CGImage.hpp"
-#include "Platform/UIKit/UIGraphicsImageContext.hpp"
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Drawing/CAGradientLayer.hpp"
+#include "Platform/UIKit/Drawing/CGImage.hpp"
+#include "Platform/UIKit/Drawing/UIGraphicsImageContext.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include "Tools/TestSupport/TestSupport.hpp"
 

@@ -2,10 +2,10 @@
 
 #include "Platform/PhoneEmulator/Driver.hpp"
 #include "Platform/PhoneEmulator/Runner.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
-#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <memory>
 #include <string>

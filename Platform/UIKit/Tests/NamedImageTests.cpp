@@ -1,9 +1,9 @@
 #include "Platform/Foundation/System/Bundle.hpp"
-#include "Platform/UIKit/ImageCodec.hpp"
-#include "Platform/UIKit/NamedImageSize.hpp"
-#include "Platform/UIKit/UIImage.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UIViewRenderer.hpp"
+#include "Platform/UIKit/Drawing/ImageCodec.hpp"
+#include "Platform/UIKit/Drawing/NamedImageSize.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/PhoneEmulator/UIViewRenderer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Platform/UIKit/CGAffineTransform.hpp"
-#include "Platform/UIKit/UIBezierPath.hpp"
+#include "Platform/UIKit/Drawing/CGAffineTransform.hpp"
+#include "Platform/UIKit/Drawing/UIBezierPath.hpp"
 
 #include <gtest/gtest.h>
 

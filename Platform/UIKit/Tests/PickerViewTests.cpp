@@ -1,8 +1,8 @@
 #include "ListTestSupport.hpp"
 
-#include "Platform/UIKit/UIPickerView.hpp"
-#include "Platform/UIKit/UIScrollView.hpp"
-#include "Platform/UIKit/UIViewRenderer.hpp"
+#include "Platform/UIKit/Controls/UIPickerView.hpp"
+#include "Platform/UIKit/Lists/UIScrollView.hpp"
+#include "Platform/PhoneEmulator/UIViewRenderer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/UIKit/ImageCodec.hpp"
-#include "Platform/UIKit/UIViewRenderer.hpp"
+#include "Platform/UIKit/Drawing/ImageCodec.hpp"
+#include "Platform/PhoneEmulator/UIViewRenderer.hpp"
 
 #include <gtest/gtest.h>
 

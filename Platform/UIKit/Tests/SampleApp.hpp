@@ -3,12 +3,12 @@
 // A small app for driving the phone end to end: a tab bar with a navigation
 // stack (home → detail), an alert on home, and a settings tab.
 
-#include "Platform/UIKit/UIAlertController.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
-#include "Platform/UIKit/UIControl.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
-#include "Platform/UIKit/UITabBarController.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Controls/UIAlertController.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
+#include "Platform/UIKit/Controls/UIControl.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
+#include "Platform/UIKit/Views/UITabBarController.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "Platform/UIKit/CAGradientLayer.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UIImage.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UIViewRenderer.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Drawing/CAGradientLayer.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
+#include "Platform/PhoneEmulator/UIViewRenderer.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ListTestSupport.hpp"
 
-#include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/Lists/UIScrollView.hpp"
 
 #include <gtest/gtest.h>
 

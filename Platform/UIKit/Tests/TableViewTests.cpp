@@ -1,6 +1,6 @@
 #include "ListTestSupport.hpp"
 
-#include "Platform/UIKit/UITableView.hpp"
+#include "Platform/UIKit/Lists/UITableView.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Platform/UIKit/TextFaces.hpp"
-#include "Platform/UIKit/TextLayout.hpp"
-#include "Platform/UIKit/UIFont.hpp"
+#include "Platform/UIKit/Text/TextFaces.hpp"
+#include "Platform/UIKit/Text/TextLayout.hpp"
+#include "Platform/UIKit/Text/UIFont.hpp"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 #include "ListTestSupport.hpp"
 
 #include "Platform/UIKit/Tests/ReferencePicture.hpp"
-#include "Platform/UIKit/TextLayout.hpp"
-#include "Platform/UIKit/UIActivityIndicatorView.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
-#include "Platform/UIKit/UISlider.hpp"
-#include "Platform/UIKit/UISwitch.hpp"
-#include "Platform/UIKit/UITextView.hpp"
+#include "Platform/UIKit/Text/TextLayout.hpp"
+#include "Platform/UIKit/Controls/UIActivityIndicatorView.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
+#include "Platform/UIKit/Controls/UISlider.hpp"
+#include "Platform/UIKit/Controls/UISwitch.hpp"
+#include "Platform/UIKit/Lists/UITextView.hpp"
 
 #include <gtest/gtest.h>
 

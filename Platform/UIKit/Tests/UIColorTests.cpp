@@ -1,4 +1,4 @@
-#include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/Drawing/UIColor.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Platform/UIKit/UIBarButtonItem.hpp"
-#include "Platform/UIKit/UIControl.hpp"
+#include "Platform/UIKit/Views/UIBarButtonItem.hpp"
+#include "Platform/UIKit/Controls/UIControl.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Platform/Foundation/System/NotificationCenter.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
 
 #include "Tools/TestSupport/TestSupport.hpp"
 

@@ -1,5 +1,5 @@
-#include "Platform/UIKit/UIView.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include "Tools/TestSupport/TestSupport.hpp"
 

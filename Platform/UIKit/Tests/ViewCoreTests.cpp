@@ -1,10 +1,10 @@
 #include "Platform/Dispatch/MainClock.hpp"
 #include "Platform/Dispatch/MainLoop.hpp"
-#include "Platform/UIKit/CALayer.hpp"
-#include "Platform/UIKit/UIViewAnimation.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
-#include "Platform/UIKit/UIViewRenderer.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Drawing/CALayer.hpp"
+#include "Platform/UIKit/Views/UIViewAnimation.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
+#include "Platform/PhoneEmulator/UIViewRenderer.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <gtest/gtest.h>
 

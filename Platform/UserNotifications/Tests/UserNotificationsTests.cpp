@@ -3,9 +3,9 @@
 #include "Platform/UserNotifications/PendingRequestCoding.hpp"
 #include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
 #include "Platform/Runtime/Log.hpp"
-#include "Platform/UIKit/UIAlertController.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Controls/UIAlertController.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include "Tools/TestSupport/MainQueuePump.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/System/FileManager.hpp"
 #include "Platform/Foundation/Values/Locale.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
 
 #include <charconv>
 

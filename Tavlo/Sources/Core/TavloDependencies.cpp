@@ -10,7 +10,7 @@
 #include "Platform/Foundation/Networking/URLSession.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/Runtime/FatalError.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
 #include "Tavlo/Sources/Core/Helpers/Descriptors.hpp"
 #include "Tavlo/Sources/Core/InstallManager/InstallManager.hpp"
 #include "Tavlo/Sources/Core/SessionManager/SessionCounter.hpp"

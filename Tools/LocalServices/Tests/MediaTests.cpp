@@ -2,7 +2,7 @@
 // last as long as their records, pictures that decode, 404 for the rest.
 #include "Tools/LocalServices/Tests/ServicesTestSupport.hpp"
 
-#include "Platform/UIKit/ImageCodec.hpp"
+#include "Platform/UIKit/Drawing/ImageCodec.hpp"
 
 #include <cstdlib>
 #include <set>

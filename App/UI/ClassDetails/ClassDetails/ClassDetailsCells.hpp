@@ -6,8 +6,8 @@
 #include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/SardelElements/Cells.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UICollectionViewCell.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewCell.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <functional>
 #include <memory>

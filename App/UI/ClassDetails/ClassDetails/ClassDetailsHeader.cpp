@@ -6,7 +6,7 @@
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 #include "Platform/Runtime/FatalError.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
 
 #include <algorithm>
 #include <cmath>

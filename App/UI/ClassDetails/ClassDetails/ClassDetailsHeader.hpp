@@ -3,8 +3,8 @@
 #include "App/UI/ClassDetails/ClassDetails/ClassDetailsTopBanner.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UICollectionViewCell.hpp"
-#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewCell.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
 
 #include <functional>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/SardelElements/GradientView.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <functional>
 #include <memory>

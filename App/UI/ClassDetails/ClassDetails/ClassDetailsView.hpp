@@ -2,8 +2,8 @@
 
 #include "App/UI/ClassDetails/ClassDetails/ClassDetailsVM.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
-#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
 
 #include <functional>
 #include <memory>

@@ -4,9 +4,9 @@
 #include "App/State/UIState.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "Platform/SardelElements/Cells.hpp"
-#include "Platform/UIKit/UICollectionViewCell.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewCell.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/Shared/Components/ViewHelpers.hpp"
-#include "Platform/UIKit/CGAffineTransform.hpp"
+#include "Platform/UIKit/Drawing/CGAffineTransform.hpp"
 
 #include <algorithm>
 

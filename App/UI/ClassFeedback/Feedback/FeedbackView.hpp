@@ -3,9 +3,9 @@
 #include "App/Shared/Components/BlurrableView.hpp"
 #include "App/UI/ClassFeedback/Feedback/FeedbackVM.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UITextView.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
+#include "Platform/UIKit/Lists/UITextView.hpp"
 
 #include <functional>
 #include <memory>

@@ -5,8 +5,8 @@
 #include "App/UI/ClassSettings/CustomizeSettings/DifficultyPickerView.hpp"
 #include "App/UI/ClassSettings/OptionRow/FreeClassSettingPicker.hpp"
 #include "Platform/SardelElements/Button.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <functional>
 #include <memory>

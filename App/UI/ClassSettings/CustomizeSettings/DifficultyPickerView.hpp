@@ -2,10 +2,10 @@
 
 #include "App/Models/ZaveClass.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
-#include "Platform/UIKit/UICollectionViewCell.hpp"
-#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewCell.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <array>
 #include <functional>

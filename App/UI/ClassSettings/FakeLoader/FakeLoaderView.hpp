@@ -3,7 +3,7 @@
 #include "App/Logic/CourseSettings/CourseSettingsLogic.hpp"
 #include "Platform/AnimationPlayer/AnimationView.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <memory>
 #include <optional>

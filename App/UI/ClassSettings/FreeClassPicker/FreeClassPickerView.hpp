@@ -5,7 +5,7 @@
 #include "App/UI/ClassSettings/OptionRow/FreeClassSettingPicker.hpp"
 #include "Platform/SardelElements/Button.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <functional>
 #include <memory>

@@ -4,9 +4,9 @@
 #include "App/Shared/Components/MessageBubble.hpp"
 #include "App/UI/ClassSettings/FakeLoader/FakeLoaderView.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <functional>
 #include <memory>

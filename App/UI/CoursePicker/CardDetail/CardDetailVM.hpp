@@ -2,7 +2,7 @@
 
 #include "App/Models/Focus.hpp"
 #include "App/State/AppState.hpp"
-#include "Platform/UIKit/Geometry.hpp"
+#include "Platform/UIKit/Drawing/Geometry.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "App/UI/Shared/CoursePickerCard/CoursePickerCard.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Prestal/Prestal.hpp"
-#include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 #include "App/UI/CoursePicker/CardDetail/CardDetailVM.hpp"
 #include "Ostrel/Sources/Components/ImageLoader.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UIActivityIndicatorView.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Controls/UIActivityIndicatorView.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <functional>
 #include <memory>

@@ -4,9 +4,9 @@
 #include "App/UI/CoursePicker/CoachPopup/CoachPopupVM.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UIGestureRecognizer.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <functional>
 #include <memory>

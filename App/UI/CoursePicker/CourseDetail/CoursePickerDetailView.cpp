@@ -9,7 +9,7 @@
 #include "App/UI/CoursePicker/CourseList/CoursePickerListView.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/Prestal/Prestal.hpp"
-#include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
 
 #include <algorithm>
 

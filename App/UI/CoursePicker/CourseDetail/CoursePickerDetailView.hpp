@@ -5,8 +5,8 @@
 #include "App/UI/CoursePicker/CourseDetail/CoursePickerDetailVM.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <array>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "App/Logic/Shell/Screen.hpp"
 #include "App/UI/CoursePicker/CourseList/CoursePickerListVC.hpp"
 #include "Platform/Sardel/Navigation.hpp"
-#include "Platform/UIKit/UIViewController.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include <algorithm>
 #include <cmath>

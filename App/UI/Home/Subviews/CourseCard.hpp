@@ -8,9 +8,9 @@
 #include "Platform/SardelElements/Cells.hpp"
 #include "Platform/SardelElements/GradientView.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UICollectionViewCell.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewCell.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/System/NSObject.hpp"
-#include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
 
 #include <functional>
 #include <memory>

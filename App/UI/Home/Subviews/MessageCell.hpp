@@ -5,9 +5,9 @@
 #include "App/UI/Home/Subviews/GestureTarget.hpp"
 #include "Platform/SardelElements/Cells.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UICollectionViewCell.hpp"
-#include "Platform/UIKit/UIFeedbackGenerator.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewCell.hpp"
+#include "Platform/UIKit/Controls/UIFeedbackGenerator.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
 
 #include <functional>
 #include <memory>

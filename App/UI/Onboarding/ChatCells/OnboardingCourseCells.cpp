@@ -2,7 +2,7 @@
 
 #include "App/Shared/Components/DeviceTraits.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "App/UI/Shared/CoursePickerCard/CoursePickerCard.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
-#include "Platform/UIKit/UITextField.hpp"
+#include "Platform/UIKit/Controls/UITextField.hpp"
 
 #include <cstddef>
 #include <functional>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
-#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/State/AppState.hpp"
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include <functional>
 #include <memory>

@@ -5,8 +5,8 @@
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/SardelElements/GradientView.hpp"
-#include "Platform/UIKit/UIGestureRecognizer.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 #include <algorithm>
 

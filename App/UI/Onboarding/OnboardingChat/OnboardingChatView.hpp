@@ -2,8 +2,8 @@
 
 #include "App/UI/Onboarding/OnboardingChat/OnboardingChatVM.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Lists/UIScrollView.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -3,10 +3,10 @@
 #include "App/UI/Onboarding/PickCoach/OnboardingPickCoachVM.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingPickCoachCell.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
+#include "Platform/UIKit/Lists/UIScrollView.hpp"
 
 #include <functional>
 #include <memory>

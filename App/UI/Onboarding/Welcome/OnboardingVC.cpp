@@ -12,7 +12,7 @@
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Prestal/Prestal.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 
 #include <algorithm>
 

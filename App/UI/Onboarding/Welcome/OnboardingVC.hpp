@@ -8,8 +8,8 @@
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
 #include "Platform/SardelElements/GradientView.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UITextView.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Lists/UITextView.hpp"
 
 #include <functional>
 #include <memory>

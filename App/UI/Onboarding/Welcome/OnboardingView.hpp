@@ -5,8 +5,8 @@
 #include "Platform/AnimationPlayer/AnimationView.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/SardelElements/GradientView.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UITextView.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Lists/UITextView.hpp"
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "Mornel/Sources/UIKit/UIImageExtensions.hpp"
 #include "Platform/MediaPlayer/MPRemoteCommandCenter.hpp"
-#include "Platform/UIKit/NamedImageSize.hpp"
+#include "Platform/UIKit/Drawing/NamedImageSize.hpp"
 
 using MediaPlayer::MPNowPlayingInfoCenter;
 using MediaPlayer::MPNowPlayingPlaybackState;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/Foundation/System/NSObject.hpp"
-#include "Platform/UIKit/UIGestureRecognizer.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <functional>
 #include <memory>

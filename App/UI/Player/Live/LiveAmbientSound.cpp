@@ -4,7 +4,7 @@
 #include "App/Shared/Components/ImageAssets.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
 
 #include <cmath>
 

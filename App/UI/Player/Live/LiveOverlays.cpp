@@ -4,7 +4,7 @@
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/UIKit/UIBezierPath.hpp"
+#include "Platform/UIKit/Drawing/UIBezierPath.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/Thread.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
 
 #include <algorithm>
 #include <cmath>

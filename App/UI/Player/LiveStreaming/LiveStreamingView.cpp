@@ -5,7 +5,7 @@
 #include "Mornel/Sources/Concurrency/MainThread.hpp"
 #include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/UIKit/UIFont.hpp"
+#include "Platform/UIKit/Text/UIFont.hpp"
 
 #include <algorithm>
 #include <atomic>

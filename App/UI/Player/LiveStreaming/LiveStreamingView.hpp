@@ -6,7 +6,7 @@
 #include "Platform/Foundation/System/NSObject.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/SardelElements/Cells.hpp"
-#include "Platform/UIKit/UICollectionViewCell.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewCell.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <memory>
 #include <optional>

@@ -3,9 +3,9 @@
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
-#include "Platform/UIKit/UIImage.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 #include <algorithm>
 

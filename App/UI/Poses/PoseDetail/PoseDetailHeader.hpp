@@ -4,7 +4,7 @@
 #include "Platform/SardelElements/Cells.hpp"
 #include "Platform/SardelElements/GradientView.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UICollectionViewCell.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewCell.hpp"
 
 #include <functional>
 #include <memory>

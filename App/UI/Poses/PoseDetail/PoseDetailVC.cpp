@@ -2,7 +2,7 @@
 
 #include "App/Logic/Shell/RouteTableHook.hpp"
 #include "App/UI/Poses/PosesRoutes.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
 
 PoseDetailVC::PoseDetailVC(std::shared_ptr<Vornic::AnyStore> store, PoseDetailLS localState, bool connected)
     : Sardel::ViewControllerWithLocalState<AppState, PoseDetailView, PoseDetailLS>(std::move(store), std::move(localState),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/AVFoundation/AVFoundation.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <memory>
 #include <optional>

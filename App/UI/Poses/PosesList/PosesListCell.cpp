@@ -3,7 +3,7 @@
 
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Poses/PosesList/PoseSearch.hpp"
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -4,8 +4,8 @@
 #include "Ostrel/Sources/Components/ImageLoader.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
 #include "Platform/SardelElements/Cells.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <memory>
 #include <string>

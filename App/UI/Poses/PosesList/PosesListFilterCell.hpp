@@ -2,7 +2,7 @@
 
 #include "App/UI/Poses/PosesList/PosesListSearchCellVM.hpp"
 #include "Platform/SardelElements/Cells.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <memory>
 

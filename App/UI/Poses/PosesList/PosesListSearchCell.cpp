@@ -9,8 +9,8 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
-#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 #include "App/UI/Poses/PosesList/PosesListSearchCellVM.hpp"
 #include "Platform/SardelElements/Cells.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UITextField.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
+#include "Platform/UIKit/Controls/UITextField.hpp"
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "App/UI/Poses/PosesRoutes.hpp"
 #include "App/UI/Poses/PosesList/PoseMetrics.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
 
 PosesListVC::PosesListVC(std::shared_ptr<Vornic::AnyStore> store, PosesListLS localState, bool connected)
     : Sardel::ViewControllerWithLocalState<AppState, PosesListView, PosesListLS>(std::move(store), std::move(localState),

@@ -4,7 +4,7 @@
 #include "App/UI/Poses/PosesList/PosesListCellVM.hpp"
 #include "App/UI/Poses/PosesList/PosesListLS.hpp"
 #include "App/UI/Poses/PosesList/PosesListSearchCellVM.hpp"
-#include "Platform/UIKit/IndexPath.hpp"
+#include "Platform/UIKit/Lists/IndexPath.hpp"
 
 #include <optional>
 #include <string>

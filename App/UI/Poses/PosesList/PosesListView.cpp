@@ -8,7 +8,7 @@
 #include "Platform/Diffing/EditScript.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 
 #include <algorithm>
 #include <set>

@@ -5,8 +5,8 @@
 #include "App/UI/Profile/AboutYou/AboutYouView.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <cstdint>
 #include <functional>

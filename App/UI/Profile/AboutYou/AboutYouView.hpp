@@ -2,8 +2,8 @@
 
 #include "App/UI/Profile/AboutYou/AboutYouVM.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <cstdint>
 #include <functional>

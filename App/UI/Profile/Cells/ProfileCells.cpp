@@ -7,7 +7,7 @@
 #include "App/UI/Shared/Styles/ScreenStyles.hpp"
 #include "Mivell/Sources/Common/Utilities/Localizable.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 #include <algorithm>
 

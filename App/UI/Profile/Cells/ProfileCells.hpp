@@ -2,10 +2,10 @@
 
 #include "Platform/SardelElements/Cells.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UICollectionViewCell.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UISwitch.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewCell.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
+#include "Platform/UIKit/Controls/UISwitch.hpp"
 
 #include <functional>
 #include <memory>

@@ -5,9 +5,9 @@
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UIPickerView.hpp"
-#include "Platform/UIKit/UITextField.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
+#include "Platform/UIKit/Controls/UIPickerView.hpp"
+#include "Platform/UIKit/Controls/UITextField.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -9,8 +9,8 @@
 #include "App/UI/Profile/PickerPopup/PickerPopupView.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UIGestureRecognizer.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <functional>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "App/UI/Shared/WaveHeader/WaveHeader.hpp"
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 const std::shared_ptr<UIKit::UICollectionView>& ProfileView::collectionView() {
     if (!collectionView_) {

@@ -3,8 +3,8 @@
 #include "App/UI/Profile/ProfileScreen/ProfileVM.hpp"
 #include "App/UI/Shared/TopScrollable.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
-#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
 
 #include <functional>
 #include <memory>

@@ -6,9 +6,9 @@
 #include "App/UI/Profile/RemindersPopup/RemindersPopupVM.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/SardelElements/Button.hpp"
-#include "Platform/UIKit/UIActivityIndicatorView.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Controls/UIActivityIndicatorView.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <functional>
 #include <memory>

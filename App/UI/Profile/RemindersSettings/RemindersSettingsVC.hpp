@@ -8,9 +8,9 @@
 #include "App/UI/Profile/RemindersSettings/RemindersSettingsView.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
-#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
 
 #include <functional>
 #include <memory>

@@ -4,9 +4,9 @@
 #include "App/UI/Profile/Cells/ProfileCells.hpp"
 #include "App/UI/Profile/RemindersSettings/RemindersSettingsVM.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
-#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
 
 #include <functional>
 #include <memory>

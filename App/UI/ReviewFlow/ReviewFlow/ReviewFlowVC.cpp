@@ -5,7 +5,7 @@
 #include "App/UI/Shared/ChatCells/ChatStyles.hpp"
 #include "App/UI/Shared/ChatCells/OnboardingStyles.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 #include <algorithm>
 #include <utility>

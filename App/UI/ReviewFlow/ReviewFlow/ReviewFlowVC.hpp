@@ -11,8 +11,8 @@
 #include "Platform/Prestal/Prestal.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Lists/UIScrollView.hpp"
 
 #include <array>
 #include <functional>

@@ -6,8 +6,8 @@
 #include "App/UI/Shared/ChatCells/OnboardingSelectionCell.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Lists/UIScrollView.hpp"
 
 #include <array>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/UIKit/UIViewAnimation.hpp"
+#include "Platform/UIKit/Views/UIViewAnimation.hpp"
 
 #include <algorithm>
 

@@ -3,11 +3,11 @@
 #include "App/Logic/Review/ReviewFlowLogic.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
-#include "Platform/UIKit/UICollectionViewCell.hpp"
-#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewCell.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/UIKit/UIButton.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/UI/Shared/ChatCells/OnboardingPickCoachCell.hpp"
-#include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/Lists/UIScrollView.hpp"
 
 #include <array>
 #include <memory>

@@ -4,8 +4,8 @@
 #include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/UIKit/UIFont.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Text/UIFont.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <algorithm>
 #include <mutex>

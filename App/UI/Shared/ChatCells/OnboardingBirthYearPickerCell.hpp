@@ -2,8 +2,8 @@
 
 #include "App/UI/Shared/ChatCells/OnboardingChatCell.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UIPickerView.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Controls/UIPickerView.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -4,9 +4,9 @@
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 #include "Platform/Runtime/FatalError.hpp"
-#include "Platform/UIKit/CALayer.hpp"
-#include "Platform/UIKit/UIBezierPath.hpp"
-#include "Platform/UIKit/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/Drawing/CALayer.hpp"
+#include "Platform/UIKit/Drawing/UIBezierPath.hpp"
+#include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include "App/State/Coach.hpp"
 #include "Platform/Prestal/Prestal.hpp"
 #include "Platform/SardelElements/Cells.hpp"
-#include "Platform/UIKit/UICollectionViewCell.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewCell.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
 
 #include <functional>
 #include <memory>

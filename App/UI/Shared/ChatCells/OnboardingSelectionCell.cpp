@@ -1,7 +1,7 @@
 #include "App/UI/Shared/ChatCells/OnboardingSelectionCell.hpp"
 
 #include "App/Shared/Components/StyleUtilities.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "App/UI/Shared/ChatCells/ChatStyles.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 // The text and button styles the onboarding screens share with the profile's
 // coach and review screens.

@@ -8,13 +8,13 @@
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/SardelElements/Cells.hpp"
 #include "Platform/SardelElements/GradientView.hpp"
-#include "Platform/UIKit/UIActivityIndicatorView.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UICollectionViewCell.hpp"
-#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UIScrollView.hpp"
+#include "Platform/UIKit/Controls/UIActivityIndicatorView.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewCell.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
+#include "Platform/UIKit/Lists/UIScrollView.hpp"
 
 #include <cstdint>
 #include <memory>

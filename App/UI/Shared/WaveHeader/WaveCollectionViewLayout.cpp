@@ -1,7 +1,7 @@
 #include "App/UI/Shared/WaveHeader/WaveCollectionViewLayout.hpp"
 
 #include "Platform/Runtime/FatalError.hpp"
-#include "Platform/UIKit/UICollectionView.hpp"
+#include "Platform/UIKit/Lists/UICollectionView.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/UIKit/UICollectionViewFlowLayout.hpp"
-#include "Platform/UIKit/UICollectionViewLayoutAttributes.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
+#include "Platform/UIKit/Lists/UICollectionViewLayoutAttributes.hpp"
 
 #include <memory>
 #include <string>

@@ -5,8 +5,8 @@
 #include "App/Shared/Components/StyleUtilities.hpp"
 #include "App/UI/Shared/WaveHeader/WaveCollectionViewLayout.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "App/Resources/Localizable.hpp"
 #include "App/Shared/Components/FontFamily.hpp"
 #include "Platform/AttributedText/AttributedText.hpp"
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include <algorithm>
 

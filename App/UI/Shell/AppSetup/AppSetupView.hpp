@@ -3,8 +3,8 @@
 #include "App/UI/Shell/AppSetup/AppSetupVM.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <functional>
 #include <memory>

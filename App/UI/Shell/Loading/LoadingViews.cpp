@@ -1,7 +1,7 @@
 #include "App/UI/Shell/Loading/LoadingViews.hpp"
 
 #include "Platform/Foundation/System/NotificationCenter.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
 #include "Platform/Runtime/Log.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
-#include "Platform/UIKit/UIImage.hpp"
-#include "Platform/UIKit/UILabel.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Lingrel/Lingrel.hpp"
 #include "Platform/Sardel/Navigation.hpp"
-#include "Platform/UIKit/UIPasteboard.hpp"
+#include "Platform/UIKit/Controls/UIPasteboard.hpp"
 
 namespace Mivell {
 

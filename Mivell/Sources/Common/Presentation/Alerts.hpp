@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Mivell/Sources/Common/Bridge/MivellSideEffect.hpp"
-#include "Platform/UIKit/UIAlertController.hpp"
+#include "Platform/UIKit/Controls/UIAlertController.hpp"
 #include "Platform/Vornic/SideEffectContext.hpp"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <functional>
 

@@ -7,7 +7,7 @@
 #include "Platform/Foundation/Values/Locale.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Foundation/Values/UUID.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
 #include "Platform/UserNotifications/UNUserNotificationCenter.hpp"
 
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/Promises/Promise.hpp"
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Common/Witnesses/UIApplicationWitness.hpp"
 
-#include "Platform/UIKit/UIViewController.hpp"
+#include "Platform/UIKit/Views/UIViewController.hpp"
 
 namespace Mivell {
 

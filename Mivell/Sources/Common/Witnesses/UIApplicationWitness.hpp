@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/BuiltInTrackingTasks.hpp"
 #include "Mivell/Sources/Common/Bridge/MivellDependencies.hpp"
 #include "Mivell/Sources/Common/Bridge/MivellManagerProvider.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 
 #include <atomic>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Components/Launch/MivellAppDelegate.hpp"
 
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 namespace Mivell {
 

@@ -3,7 +3,7 @@
 #include "Mivell/Sources/Common/Presentation/Alerts.hpp"
 #include "Mivell/Sources/Common/Witnesses/UIApplicationWitness.hpp"
 #include "Platform/Sardel/Navigation.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 #include "Platform/Vornic/Store.hpp"
 
 #include <memory>

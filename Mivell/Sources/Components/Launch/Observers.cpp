@@ -7,7 +7,7 @@
 #include "Mivell/Sources/Common/State/AnyMivellState.hpp"
 #include "Mivell/Sources/Components/RemoteContents/RemoteContentsDispatchables.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActions.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 #include "Platform/Vornic/ObserverInterceptor.hpp"
 
 namespace Mivell::Observers {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Mivell/Sources/Components/Legal/Consent/ConsentElementStyles.hpp"
-#include "Platform/UIKit/UIColor.hpp"
-#include "Platform/UIKit/UIFont.hpp"
-#include "Platform/UIKit/UIImage.hpp"
+#include "Platform/UIKit/Drawing/UIColor.hpp"
+#include "Platform/UIKit/Text/UIFont.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
 
 #include <functional>
 #include <memory>

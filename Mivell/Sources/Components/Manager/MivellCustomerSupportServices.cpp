@@ -6,8 +6,8 @@
 #include "Mornel/Sources/Concurrency/MainThread.hpp"
 #include "Platform/Foundation/System/InfoSettings.hpp"
 #include "Platform/SystemConfiguration/NetworkReachabilityManager.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
-#include "Platform/UIKit/UIPasteboard.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
+#include "Platform/UIKit/Controls/UIPasteboard.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 #include "Varnet/Sources/Varnet.hpp"
 

@@ -4,7 +4,7 @@
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 
 #include <mutex>
 

@@ -3,8 +3,8 @@
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActions.hpp"
 #include "Mivell/Sources/Common/SystemSingletons/ShakeRecognizingWindow.hpp"
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 namespace Mivell {
 namespace {

@@ -3,8 +3,8 @@
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuFABContainerView.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuServices.hpp"
 #include "Mornel/Sources/Core/LateInit.hpp"
-#include "Platform/UIKit/UIGestureRecognizer.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <functional>
 #include <memory>

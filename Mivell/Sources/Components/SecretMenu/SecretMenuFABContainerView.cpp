@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActions.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/UIKit/UIColor.hpp"
+#include "Platform/UIKit/Drawing/UIColor.hpp"
 
 #include <algorithm>
 

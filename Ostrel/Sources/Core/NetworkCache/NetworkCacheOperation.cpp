@@ -7,7 +7,7 @@
 #include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/Foundation/Networking/URLRequest.hpp"
 #include "Platform/Foundation/Networking/URLSession.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/Placeholder/Placeholder.hpp"
-#include "Platform/UIKit/UIApplication.hpp"
+#include "Platform/UIKit/Views/UIApplication.hpp"
 
 #include <atomic>
 #include <memory>

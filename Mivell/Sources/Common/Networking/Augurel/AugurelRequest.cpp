@@ -3,7 +3,7 @@
 #include "Mornel/Sources/Extensions/UIDevicePlatform.hpp"
 #include "Platform/AdSupport/ASIdentifierManager.hpp"
 #include "Platform/AdSupport/ATTrackingManager.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
 
 #include <utility>
 

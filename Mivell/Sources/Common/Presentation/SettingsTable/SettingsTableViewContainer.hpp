@@ -3,7 +3,7 @@
 #include "Mivell/Sources/Common/Models/Legal/TrackingConsentState.hpp"
 #include "Platform/Sardel/ModellableView.hpp"
 #include "Platform/SardelElements/Cells.hpp"
-#include "Platform/UIKit/UITableView.hpp"
+#include "Platform/UIKit/Lists/UITableView.hpp"
 
 #include <cstddef>
 #include <functional>

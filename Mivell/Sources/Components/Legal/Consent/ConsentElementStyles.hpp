@@ -2,14 +2,14 @@
 
 #include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UIButton.hpp"
-#include "Platform/UIKit/UIColor.hpp"
-#include "Platform/UIKit/UIImage.hpp"
-#include "Platform/UIKit/UIImageView.hpp"
-#include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UISwitch.hpp"
-#include "Platform/UIKit/UITextView.hpp"
-#include "Platform/UIKit/UIView.hpp"
+#include "Platform/UIKit/Controls/UIButton.hpp"
+#include "Platform/UIKit/Drawing/UIColor.hpp"
+#include "Platform/UIKit/Drawing/UIImage.hpp"
+#include "Platform/UIKit/Views/UIImageView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
+#include "Platform/UIKit/Controls/UISwitch.hpp"
+#include "Platform/UIKit/Lists/UITextView.hpp"
+#include "Platform/UIKit/Views/UIView.hpp"
 
 #include <any>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Mivell/Sources/Components/Legal/TrackingConsentStyle.hpp"
-#include "Platform/UIKit/UIBezierPath.hpp"
-#include "Platform/UIKit/UIGraphicsImageContext.hpp"
-#include "Platform/UIKit/UIScreen.hpp"
+#include "Platform/UIKit/Drawing/UIBezierPath.hpp"
+#include "Platform/UIKit/Drawing/UIGraphicsImageContext.hpp"
+#include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 #include <initializer_list>
 

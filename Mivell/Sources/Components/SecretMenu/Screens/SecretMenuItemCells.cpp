@@ -1,6 +1,6 @@
 #include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuItemCells.hpp"
 
-#include "Platform/UIKit/UIFont.hpp"
+#include "Platform/UIKit/Text/UIFont.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "Mivell/Sources/Common/State/SecretMenuItem.hpp"
 #include "Platform/SardelElements/Cells.hpp"
-#include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UISwitch.hpp"
-#include "Platform/UIKit/UITableView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
+#include "Platform/UIKit/Controls/UISwitch.hpp"
+#include "Platform/UIKit/Lists/UITableView.hpp"
 
 #include <memory>
 #include <optional>

@@ -3,8 +3,8 @@
 #include "Mivell/Sources/Common/Witnesses/UIApplicationWitness.hpp"
 #include "Mivell/Sources/Components/SecretMenu/Screens/SecretMenuQuillfernerViewController.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuServices.hpp"
-#include "Platform/UIKit/UIAlertController.hpp"
-#include "Platform/UIKit/UIWindow.hpp"
+#include "Platform/UIKit/Controls/UIAlertController.hpp"
+#include "Platform/UIKit/Views/UIWindow.hpp"
 
 #include <memory>
 #include <string>

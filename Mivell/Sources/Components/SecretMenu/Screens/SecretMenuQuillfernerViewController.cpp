@@ -4,7 +4,7 @@
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Mivell/Sources/Components/SecretMenu/SecretMenuActions.hpp"
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
-#include "Platform/UIKit/UIBarButtonItem.hpp"
+#include "Platform/UIKit/Views/UIBarButtonItem.hpp"
 
 namespace Mivell {
 

@@ -6,7 +6,7 @@
 #include "Platform/Foundation/Values/UUID.hpp"
 #include "Platform/Sardel/Navigation.hpp"
 #include "Platform/Sardel/ViewController.hpp"
-#include "Platform/UIKit/UITableView.hpp"
+#include "Platform/UIKit/Lists/UITableView.hpp"
 
 #include <functional>
 #include <map>

@@ -2,7 +2,7 @@
 
 #include "Mivell/Sources/Common/State/AnyMivellState.hpp"
 #include "Mivell/Sources/Components/Analytics/TrackingTasks/AutomaticTasks/AppSetupMetricsActions.hpp"
-#include "Platform/UIKit/UIDevice.hpp"
+#include "Platform/UIKit/Views/UIDevice.hpp"
 #include "Tavlo/Sources/Core/TavloManager.hpp"
 
 #include <map>

@@ -4,9 +4,9 @@
 #include "Platform/Foundation/Values/URL.hpp"
 #include "Platform/SardelElements/Cells.hpp"
 #include "Platform/SardelElements/Diffable.hpp"
-#include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UISwitch.hpp"
-#include "Platform/UIKit/UITextView.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
+#include "Platform/UIKit/Controls/UISwitch.hpp"
+#include "Platform/UIKit/Lists/UITextView.hpp"
 
 #include <cstddef>
 #include <functional>

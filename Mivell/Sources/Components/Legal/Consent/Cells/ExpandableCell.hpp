@@ -6,8 +6,8 @@
 #include "Platform/SardelElements/Cells.hpp"
 #include "Platform/SardelElements/Diffable.hpp"
 #include "Platform/SardelElements/TextButton.hpp"
-#include "Platform/UIKit/UILabel.hpp"
-#include "Platform/UIKit/UISwitch.hpp"
+#include "Platform/UIKit/Views/UILabel.hpp"
+#include "Platform/UIKit/Controls/UISwitch.hpp"
 
 #include <cstddef>
 #include <functional>
