@@ -340,7 +340,9 @@ bool Services::writeSettings(const std::filesystem::path& folder) const {
     const std::string environment = "ZAVE_EXTRA_CA_FILE=" + (folder / "ca.pem").string() +
                                     "\nZAVE_SERVICES_CONTROL_URL=" + controlURL() +
                                     "\nZAVE_SERVICES_CONTROL_TOKEN=" + impl_->token + "\n";
-    return write("ca.pem", authorities.str()) && write("Info.json", infoJSON()) && write("services.env", environment);
+    // Info.json comes last: whoever waits for it (the launch script, the
+    // roads) then finds the authorities and the environment of this run.
+    return write("ca.pem", authorities.str()) && write("services.env", environment) && write("Info.json", infoJSON());
 }
 
 } // namespace LocalServices
