@@ -298,11 +298,17 @@ TEST(MivellWitness, TheLiveRecordGivesTheStartedManagerAndBindsTheServices) {
 
     // Customer support and review dispatch their like-named actions, here to a
     // store that records them and runs none.
-    auto seen = std::make_shared<std::vector<std::string>>();
+    // The store dispatches from its own threads, several at once.
+    struct Seen {
+        std::mutex mutex;
+        std::vector<std::string> names;
+    };
+    auto seen = std::make_shared<Seen>();
     Vornic::Interceptor recordOnly = [seen](const Vornic::AnySideEffectContext&,
                                             Vornic::DispatchStep) -> Vornic::DispatchStep {
         return [seen](const Vornic::DispatchablePtr& action) -> Vornic::DispatchOutcome {
-            seen->push_back(action->dispatchableTypeName());
+            std::lock_guard lock(seen->mutex);
+            seen->names.push_back(action->dispatchableTypeName());
             return std::any();
         };
     };
@@ -324,8 +330,13 @@ TEST(MivellWitness, TheLiveRecordGivesTheStartedManagerAndBindsTheServices) {
                                       Vornic::fullTypeName(typeid(Mivell::Review::AnswerFeedback)),
                                       Vornic::fullTypeName(typeid(Mivell::Review::OpenAppStoreReview))};
     std::sort(expected.begin(), expected.end());
-    std::sort(seen->begin(), seen->end());
-    EXPECT_EQ(*seen, expected);
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(seen->mutex);
+        names = seen->names;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
 }
 
 TEST(WaitForState, AStoreGoneBeforeTheWaitBeginsRejectsTheWait) {
