@@ -47,6 +47,15 @@ void roundedRect(cairo_t* cr, CGRect r, CGFloat radius) {
     cairo_close_path(cr);
 }
 
+// A layer's border, drawn over its content inside `bounds`.
+void strokeBorder(cairo_t* cr, const CALayer& layer, CGRect bounds) {
+    if (layer.borderWidth <= 0) return;
+    roundedRect(cr, bounds.insetBy(layer.borderWidth / 2, layer.borderWidth / 2), layer.cornerRadius);
+    setColor(cr, layer.borderColor);
+    cairo_set_line_width(cr, layer.borderWidth);
+    cairo_stroke(cr);
+}
+
 cairo_surface_t* surfaceOf(const CGImage& image) {
     // The bitmap's words are cairo's ARGB32 layout; cairo only reads them here.
     auto* data = const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(image.premultipliedARGB().data()));
@@ -446,12 +455,7 @@ void drawLayer(cairo_t* cr, const CALayer& layer) {
     }
     drawSublayers(cr, layer);
     cairo_restore(cr);
-    if (layer.borderWidth > 0) {
-        roundedRect(cr, bounds.insetBy(layer.borderWidth / 2, layer.borderWidth / 2), layer.cornerRadius);
-        setColor(cr, layer.borderColor);
-        cairo_set_line_width(cr, layer.borderWidth);
-        cairo_stroke(cr);
-    }
+    strokeBorder(cr, layer, bounds);
     if (layer.opacity < 1) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, layer.opacity);
@@ -534,11 +538,7 @@ public:
     // Drops the blurs the last screen drawn did not show.
     void dropUnshown() { dropShownBefore(screen_ - 1); }
 
-    std::size_t bytes() const {
-        std::size_t words = 0;
-        for (const auto& e : entries_) words += e.words();
-        return words * sizeof(std::uint32_t);
-    }
+    std::size_t bytes() const { return heldWords() * sizeof(std::uint32_t); }
 
 private:
     // Words of all entries together: a screen's worth of blur is about
@@ -555,6 +555,12 @@ private:
         std::size_t words() const { return source.capacity() + blurred.capacity(); }
     };
 
+    std::size_t heldWords() const {
+        std::size_t held = 0;
+        for (const auto& e : entries_) held += e.words();
+        return held;
+    }
+
     void dropShownBefore(std::uint64_t screen) {
         std::erase_if(entries_, [screen](const Entry& e) { return e.screen < screen; });
     }
@@ -569,8 +575,7 @@ private:
     // reused, once as many others go, least recently used first, as the room
     // needs.
     Entry& slotFor(std::size_t words) {
-        std::size_t held = 0;
-        for (const auto& e : entries_) held += e.words();
+        std::size_t held = heldWords();
         if (held + words <= kRoomWords) return entries_.emplace_back();
         for (;;) {
             auto oldest = std::min_element(entries_.begin(), entries_.end(),
@@ -689,12 +694,7 @@ void drawView(cairo_t* cr, const UIView& view) {
     drawSublayers(cr, layer);
     for (auto& sub : view.subviews()) drawView(cr, *sub);
     cairo_restore(cr);
-    if (layer.borderWidth > 0) {
-        roundedRect(cr, bounds.insetBy(layer.borderWidth / 2, layer.borderWidth / 2), layer.cornerRadius);
-        setColor(cr, layer.borderColor);
-        cairo_set_line_width(cr, layer.borderWidth);
-        cairo_stroke(cr);
-    }
+    strokeBorder(cr, layer, bounds);
     if (faded) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, view.alpha());
