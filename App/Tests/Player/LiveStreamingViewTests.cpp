@@ -175,8 +175,16 @@ TEST_F(LiveStreaming, ANewListReplacesTheQueuedClipsAndTheClassGoesOnWhereItWas)
 
     // The content behind the class changed while it plays: new clips of other lengths.
     model.sequences = {sequence("new0", 10), sequence("new1", 20), sequence("new2", 5)};
+    const auto reported = recorder.tickCount();
     view->setModel(model);
     settle();
+    // The place the class goes on from is reported on the time observer's own
+    // queue; it must be in before the clock moves, or it stands in for a tick.
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard lock(recorder.mutex);
+        return std::find(recorder.ticks.begin() + reported, recorder.ticks.end(), Recorder::Tick{2, 1, 12}) !=
+               recorder.ticks.end();
+    })) << "the restored place is reported";
     const auto items = view->playerItems();
     ASSERT_EQ(items.size(), 3u) << "the old clips are gone";
     for (std::size_t i = 0; i < items.size(); ++i)
