@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 using Id = ::Hestora::Hestora::Id;
 using InternalIDs = ::Hestora::Hestora::InternalIDs;
 using HestoraError = ::Hestora::Hestora::Error;
@@ -93,6 +95,31 @@ TEST(HestoraFileManager, WritesTheDecodedPathAtomicallyAndMarksIt) {
     EXPECT_EQ(*missing.error().as<HestoraError>(), HestoraError::failedToRetrieveId);
     ASSERT_TRUE(manager.writeNotBackuppableId("AGAIN").has_value()) << "a removed folder is made again";
     EXPECT_EQ(fileText(f.file()), "AGAIN");
+}
+
+// Writing the identifier the file holds already leaves the file in place
+// (no durable rewrite) and marked; another identifier replaces it.
+TEST(HestoraFileManager, TheIdentifierTheFileHoldsLeavesItInPlaceAndMarked) {
+    FileFixture f;
+    HestoraFileManagerImpl manager(platformFileManagerFacade(), nullptr, f.folder);
+    const auto inode = [&f] {
+        struct stat st {};
+        return ::stat(f.file().c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    auto& files = Foundation::FileManager::defaultManager();
+    ASSERT_TRUE(manager.writeNotBackuppableId("SAME").has_value());
+    const auto written = inode();
+    ASSERT_TRUE(files.setExcludedFromBackup(f.file().string(), false).has_value()); // as an older write left it
+
+    ASSERT_TRUE(manager.writeNotBackuppableId("SAME").has_value());
+    EXPECT_EQ(inode(), written);
+    EXPECT_EQ(files.isExcludedFromBackup(f.file().string()), true);
+    EXPECT_EQ(fileText(f.file()), "SAME");
+
+    ASSERT_TRUE(manager.writeNotBackuppableId("SAMEBUTLONGER").has_value());
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(fileText(f.file()), "SAMEBUTLONGER");
+    EXPECT_EQ(files.isExcludedFromBackup(f.file().string()), true);
 }
 
 TEST(HestoraFileManager, FailuresAreReportedNotPassedAsSuccess) {

@@ -11,6 +11,8 @@
 #include <set>
 #include <thread>
 
+#include <sys/stat.h>
+
 using Id = ::Hestora::Hestora::Id;
 using Manager = ::Hestora::Hestora::Manager;
 using HestoraError = ::Hestora::Hestora::Error;
@@ -168,6 +170,31 @@ TEST(HestoraManager, ScenariosOfLostCopies) {
         }
         expectStoredEverywhere(*second);
     }
+}
+
+// A launch after the first writes every identifier back to where it is
+// already: no place is replaced (each replacement is a durable write on the
+// launch's main thread), and every place still holds its identifier.
+TEST(HestoraManager, ALaterStartReplacesNoStoredPlace) {
+    auto first = started();
+    first.reset();
+    Foundation::UserDefaults::resetShared(); // a new process reads the files again
+    const auto inode = [](const fs::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const fs::path settings = Foundation::UserDefaults::standard()->filePath();
+    const auto places = std::vector<fs::path>{settings, Security::keychainFilePath(), identifierFile()};
+    std::vector<ino_t> before;
+    for (const auto& place : places) before.push_back(inode(place));
+
+    auto second = started();
+    ASSERT_TRUE(Foundation::UserDefaults::standard()->synchronize());
+    for (std::size_t i = 0; i < places.size(); ++i) EXPECT_EQ(inode(places[i]), before[i]) << places[i];
+    EXPECT_EQ(Foundation::UserDefaults::standard()->fileWriteCount(), 0u);
+    EXPECT_EQ(Foundation::FileManager::defaultManager().isExcludedFromBackup(identifierFile().string()), true);
+    for (const auto& name : kept) EXPECT_EQ(second->id(name)->creation, Id::CreationType::readFromFile) << name;
+    expectStoredEverywhere(*second);
 }
 
 TEST(HestoraManager, AKeychainThatCannotAnswerNeverGetsANewIdentifier) {

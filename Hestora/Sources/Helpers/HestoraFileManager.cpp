@@ -86,6 +86,11 @@ tl::expected<void, Foundation::Error> HestoraFileManagerImpl::writeNotBackuppabl
     // The folder may have been removed since construction.
     if (auto folder = notBackuppableIdFolderPath(); folder && !fileManager_->fileExists(*folder))
         (void)fileManager_->createDirectory(*folder, true, {});
+    // A file that holds this identifier already stays as it is (the start
+    // writes the identifier back on every launch, and a durable rewrite of an
+    // unchanged file only delays the launch); it is still marked.
+    if (auto current = idProvider_(*file); current && *current == id)
+        return fileManager_->markFileAsNotBackuppable(*file);
     // createFile replaces the file atomically, so there is never a moment
     // without an identifier file; nothing is removed first.
     if (!fileManager_->createFile(*file, Foundation::Data::fromString(id), {})) {

@@ -23,6 +23,8 @@ struct CountingFiles final : Mivell::MivellFileManager {
     std::shared_ptr<Mivell::MivellFileManager> platform = Mivell::MivellFileManager::platform();
     mutable std::mutex mutex;
     mutable std::map<std::string, int> reads;
+    // Called before each whole-file read, with its path.
+    std::function<void(const std::string&)> onRead;
 
     int readsOf(const std::string& path) const {
         std::lock_guard lock(mutex);
@@ -52,6 +54,7 @@ struct CountingFiles final : Mivell::MivellFileManager {
             std::lock_guard lock(mutex);
             ++reads[path];
         }
+        if (onRead) onRead(path);
         return platform->contents(path);
     }
     std::optional<std::int64_t> readableFileSize(const std::string& path) const override {
@@ -143,6 +146,32 @@ TEST_F(RemoteContentsFlow, DownloadedContentIsReadOnceOnTheWayToTheScreen) {
     // file written from them is not read back.
     EXPECT_EQ(files->allReads(), 1);
     EXPECT_EQ(files->readsOf(contentPath()), 0);
+}
+
+// A later launch publishes its stored content unless the deletion check
+// drops it; the file is read once, while the metadata request is in flight
+// (its answer is held back here), not after it.
+TEST_F(RemoteContentsFlow, ALaterLaunchReadsItsStoredContentOnceWhileTheMetadataIsAskedFor) {
+    writeFile(contentPath(), served(1));
+    auto slow = fault(LocalServices::Fault::Kind::delay);
+    slow.delay = std::chrono::milliseconds(1500);
+    slow.times = 1;
+    services().injectFault(LocalServices::Service::content, "/public/data", slow);
+    auto files = std::make_shared<CountingFiles>();
+    auto answeredBeforeRead = std::make_shared<std::optional<std::size_t>>();
+    files->onRead = [answeredBeforeRead, content = contentPath()](const std::string& path) {
+        if (path == content && !*answeredBeforeRead) *answeredBeforeRead = requestsTo("/public/data");
+    };
+    manager->environment->fileManager = files;
+    AppState state;
+    state.mivell.remoteContents().metadata = metadataOf(1);
+    auto store = makeStore(state);
+    auto done = settled(store->dispatch(RC::Bootstrap::of<AppResourceContainer>()).promise());
+    ASSERT_TRUE(done) << done.error().localizedDescription();
+    EXPECT_EQ(slice(*store).resources, containerOf(served(1), metadataOf(1).timestamp));
+    EXPECT_EQ(requestsTo("/public/data"), 1u);
+    EXPECT_EQ(files->readsOf(contentPath()), 1);
+    EXPECT_EQ(*answeredBeforeRead, std::optional<std::size_t>(0)) << "read only after the metadata's answer";
 }
 
 TEST(RemoteContentsSettings, TheContentFileBoundComesFromTheEnvironment) {

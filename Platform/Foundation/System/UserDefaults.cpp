@@ -398,6 +398,11 @@ std::optional<PropertyListValue> UserDefaults::objectForKey(std::string_view key
 void UserDefaults::setObject(PropertyListValue value, std::string_view key) {
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);
+    // The value the key holds already is no change: nothing is written, so
+    // that storing a setting again (and synchronizing) costs no durable write.
+    // A long text of its own file not read yet is not in values_ and is
+    // written as a change.
+    if (it != values_.end() && it->second == value) return;
     if (it != values_.end()) it->second = std::move(value);
     else it = values_.emplace(std::string(key), std::move(value)).first;
     noteChange(key, &it->second);

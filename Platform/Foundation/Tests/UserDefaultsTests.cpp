@@ -320,6 +320,45 @@ TEST(UserDefaults, ALongTextHasItsOwnFileThatOtherChangesDoNotRewrite) {
     EXPECT_EQ(again->keys(), (std::vector<std::string>{"counter", "sealed state"}));
 }
 
+// Storing a setting again, as a launch does with every identifier, is no
+// change: no file is replaced (each write is flushed to disk).
+TEST(UserDefaults, StoringTheValueAKeyHoldsWritesNoFile) {
+    const PropertyListDictionary values{
+        {"text", "same"},        {"whole", 3},
+        {"real", 3.0},           {"dictionary", PropertyListDictionary{{"nested", PropertyListArray{1, "two"}}}},
+        {"long", longText('l')},
+    };
+    auto d = UserDefaults::standard();
+    for (const auto& [key, value] : values) d->setObject(value, key);
+    ASSERT_TRUE(d->synchronize());
+    const auto written = d->fileWriteCount();
+    const ino_t settingsFile = inodeOf(d->filePath());
+    for (const auto& [key, value] : values) {
+        d->setObject(value, key);
+        ASSERT_TRUE(d->synchronize());
+        EXPECT_EQ(d->fileWriteCount(), written) << key;
+    }
+    EXPECT_EQ(inodeOf(d->filePath()), settingsFile);
+
+    // The same in a new process, with the values read from the file.
+    auto again = reopened();
+    for (const auto& [key, value] : values)
+        if (key != "long") again->setObject(value, key);
+    ASSERT_TRUE(again->synchronize());
+    EXPECT_EQ(again->fileWriteCount(), 0u);
+
+    // An equal-looking value of another kind, or another value, is a change.
+    again->setObject(3, "real");
+    again->setObject("other", "text");
+    ASSERT_TRUE(again->synchronize());
+    EXPECT_EQ(again->fileWriteCount(), 1u);
+    auto third = reopened();
+    EXPECT_EQ(third->objectForKey("real"), PropertyListValue(3));
+    EXPECT_EQ(third->objectForKey("real")->kind(), PropertyListValue::Kind::integer);
+    EXPECT_EQ(third->stringForKey("text"), "other");
+    EXPECT_EQ(third->stringForKey("long"), longText('l'));
+}
+
 TEST(UserDefaults, AKeyInItsOwnFileFollowsEveryChange) {
     struct Case {
         const char* name;

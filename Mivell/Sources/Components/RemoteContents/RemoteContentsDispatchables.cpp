@@ -78,14 +78,19 @@ StoredFile checkStoredFile(const RemoteContentsEnvironment& environment) {
     return StoredFile::setAside;
 }
 
+using Loaded = Promises::Promise<std::optional<RawResourcesContainer>>::Result;
+
 // Loads the content of `metadata` (or takes `made`, the container its
-// downloaded bytes were just made into) and publishes it; with `prefetch`, the
-// high-priority media are fetched too and the outcome stored.
+// downloaded bytes were just made into, or `loaded`, what a load of it begun
+// earlier gave) and publishes it; with `prefetch`, the high-priority media are
+// fetched too and the outcome stored.
 tl::expected<void, Foundation::Error> publish(const MivellSideEffectContext& context, const Metadata& metadata,
-                                              const ContainerType& trcType, bool prefetch, std::any made = {}) {
+                                              const ContainerType& trcType, bool prefetch, std::any made = {},
+                                              std::optional<Loaded> loaded = std::nullopt) {
     tl::expected<std::any, Foundation::Error> typed = std::move(made);
     if (!typed->has_value()) {
-        auto raw = context.dispatch(LoadResourcesContainer(metadata, remoteContentReading())).wait();
+        auto raw = loaded ? std::move(*loaded)
+                          : context.dispatch(LoadResourcesContainer(metadata, remoteContentReading())).wait();
         if (!raw) return tl::unexpected(raw.error());
         if (!*raw) return {};
         typed = trcType.create(**raw);
@@ -372,7 +377,15 @@ tl::expected<void, Foundation::Error> LoadData::sideEffect(const MivellSideEffec
     // the bound (a larger one is set aside and downloaded again).
     const bool fileUsable = old && checkStoredFile(*environment) == StoredFile::usable;
 
+    // Usable stored content is what this attempt publishes unless the deletion
+    // check drops it: it is read while the metadata request is in flight, and
+    // that read has ended before the check may delete the file.
+    std::optional<Promises::Promise<std::optional<RawResourcesContainer>>> loading;
+    if (fileUsable && isSupported(old, environment->configuration.minDeployVersionSupported))
+        loading = context.dispatch(LoadResourcesContainer(*old, remoteContentReading())).promise();
     auto downloaded = context.dispatch(DownloadMetadata(old)).wait();
+    std::optional<Loaded> loaded;
+    if (loading) loaded = loading->wait();
     if (!downloaded) return markFailed(context, downloaded.error());
     const std::optional<Metadata> fresh = std::move(*downloaded);
     if (!fresh && (!old || !fileUsable)) return markFailed(context, loadingError(LoadingError::noMetadataAvailable));
@@ -391,7 +404,8 @@ tl::expected<void, Foundation::Error> LoadData::sideEffect(const MivellSideEffec
                 return markFailed(context, published.error());
         return {};
     }
-    if (auto published = publish(context, *old, trcType, true); !published) return markFailed(context, published.error());
+    if (auto published = publish(context, *old, trcType, true, {}, std::move(loaded)); !published)
+        return markFailed(context, published.error());
     context.dispatch(DownloadDataIfNeeded(old, fresh, trcType)).promise().catchError([](const Foundation::Error& error) {
         Logger::log("Download failed with " + error.localizedDescription() +
                         " but we are in the best effort. Will try again next time",
