@@ -129,6 +129,12 @@ void Services::addDeployment(Deployment deployment, bool publish) {
     if (impl_->options.serveMedia) impl_->routeMedia(deployment);
 }
 
+std::size_t Services::mediaMade() const { return impl_->keptMedia->made(); }
+
+void Services::prepareMedia() {
+    if (impl_->options.serveMedia) impl_->prepareMedia();
+}
+
 std::string Services::mediaBaseURL(std::int64_t deploymentID) const { return impl_->mediaBase(deploymentID); }
 
 bool Services::publish(std::int64_t deploymentID) {

@@ -142,6 +142,8 @@ Services::Services(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Services::~Services() {
     if (!impl_) return;
+    impl_->stopPreparing = true;
+    impl_->preparing.wait();
     if (impl_->control) impl_->control->stop();
     for (auto& server : impl_->servers)
         if (server) server->stop();
@@ -154,6 +156,7 @@ std::unique_ptr<Services> Services::start(Options options) {
     auto impl = std::make_unique<Impl>();
     impl->options = std::move(options);
     impl->token = randomHex(16);
+    impl->keptMedia = std::make_unique<MediaCache>(impl->options.keptMediaBytes);
     LoopbackServer::Options serverOptions;
     serverOptions.keepBodiesAsSent = true;
     serverOptions.workerThreads = impl->options.workerThreads;

@@ -167,6 +167,8 @@ int main(int argc, char** argv) {
         std::ofstream record(mediaRecord, std::ios::trunc);
         record << port << " " << published << "\n";
     }
+    // The published pictures are drawn while the app starts, not while it waits for them.
+    services->prepareMedia();
     using LocalServices::Service;
     std::cout << "backend     " << services->baseURL(Service::backend) << "\n"
               << "content     " << services->baseURL(Service::content) << "\n"
