@@ -167,10 +167,11 @@ public:
     // How many times a picture or sound was made (drawn, encoded) rather than
     // served from the kept bytes.
     std::size_t mediaMade() const;
-    // With serveMedia: makes the published deployment's pictures and sounds
-    // that are not kept yet, in the background (while the kept bytes are within
-    // their limit), so that the first requests for them find them kept.
-    void prepareMedia();
+    // Makes the published deployment's documents and (with serveMedia) its
+    // pictures and sounds that are not kept yet, in the background (pictures
+    // while the kept bytes are within their limit), so that the first
+    // requests for them find them made.
+    void prepareContent();
 
     // The settings file the app is pointed at, in the bundle information form:
     // the development bundle keys plus the service addresses and keys.

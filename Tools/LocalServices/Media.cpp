@@ -542,15 +542,23 @@ void Services::Impl::routeMedia(const Deployment& deployment) {
     }
 }
 
-void Services::Impl::prepareMedia() {
+void Services::Impl::prepareContent() {
+    std::int64_t id = 0;
+    std::vector<std::string> languages;
     std::vector<MediaFile> files;
     {
         std::lock_guard lock(mutex);
-        if (auto found = media.find(published); found != media.end())
+        id = published;
+        if (auto found = deployments.find(id); found != deployments.end()) languages = found->second.languages;
+        if (auto found = media.find(id); options.serveMedia && found != media.end())
             for (const auto& [path, file] : found->second)
                 if (isMadeOnce(file.kind)) files.push_back(file);
     }
-    Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async(preparing, [this, files = std::move(files)] {
+    Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async(preparing, [this, id, languages, files] {
+        for (const auto& language : languages) {
+            if (stopPreparing) return;
+            documentText(id, language);
+        }
         for (const auto& file : files) {
             if (stopPreparing || keptMedia->keptBytes() >= keptMedia->limit()) return;
             const std::string key = keyOf(file);

@@ -159,7 +159,7 @@ struct Services::Impl {
     std::map<std::int64_t, std::map<std::string, MediaFile>> media; // by deployment, then path
     std::set<std::string> mediaRoutes;
     std::unique_ptr<MediaCache> keptMedia;
-    // Preparing the published deployment's pictures after start (prepareMedia):
+    // Preparing the published deployment after start (prepareContent):
     // the work's group, and the flag that stops it early.
     Dispatch::DispatchGroup preparing;
     std::atomic<bool> stopPreparing{false};
@@ -194,9 +194,12 @@ struct Services::Impl {
     std::string mediaBase(std::int64_t id) const;
     std::map<std::string, MediaFile> mediaOf(const Deployment& deployment) const;
     void routeMedia(const Deployment& deployment);
-    // Makes the pictures of the published deployment that are not kept yet,
-    // in the background (while the kept bytes stay within the limit).
-    void prepareMedia();
+    // The published deployment's documents, then its pictures and sounds,
+    // made in the background where not kept yet (see Services::prepareContent).
+    void prepareContent();
+    // A deployment's document in a language, made once and kept; nothing
+    // when there is no such deployment.
+    std::shared_ptr<const std::string> documentText(std::int64_t id, const std::string& language);
     // The deployment as served: with serveMedia, its media on this service.
     Deployment served(Deployment deployment) const;
 };

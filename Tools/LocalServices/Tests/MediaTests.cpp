@@ -358,7 +358,7 @@ TEST_F(Media, PreparedPicturesAreMadeOnceEach) {
     options.deployments.front().content.sequences = 100;
     auto prepared = LocalServices::Services::start(options);
     ASSERT_TRUE(prepared);
-    prepared->prepareMedia();
+    prepared->prepareContent();
     Foundation::URLSessionConfiguration configuration;
     configuration.additionalTrustedCAFile = prepared->caFile();
     const auto via = Foundation::URLSession::make(configuration);
