@@ -51,6 +51,8 @@ void Services::Impl::routeDeployment(const Deployment& deployment) {
         serve(Service::content, "GET", path, [this, id = deployment.id, language](const Request&) {
             const auto text = documentText(id, language);
             if (!text) return Response(404, "", "text/plain");
+            // Whoever reads the document asks for its pictures next.
+            prepareMedia(id);
             return Response(200, *text);
         });
     }

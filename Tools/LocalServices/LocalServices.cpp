@@ -143,10 +143,11 @@ Services::Services(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Services::~Services() {
     if (!impl_) return;
     impl_->stopPreparing = true;
-    impl_->preparing.wait();
     if (impl_->control) impl_->control->stop();
     for (auto& server : impl_->servers)
         if (server) server->stop();
+    // After the servers: a request's handler can start more preparing.
+    impl_->preparing.wait();
     std::error_code ignored;
     if (!impl_->folder.empty()) std::filesystem::remove_all(impl_->folder, ignored);
 }

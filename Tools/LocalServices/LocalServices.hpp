@@ -167,10 +167,11 @@ public:
     // How many times a picture or sound was made (drawn, encoded) rather than
     // served from the kept bytes.
     std::size_t mediaMade() const;
-    // Makes the published deployment's documents and (with serveMedia) its
-    // pictures and sounds that are not kept yet, in the background (pictures
-    // while the kept bytes are within their limit), so that the first
-    // requests for them find them made.
+    // Makes the published deployment's documents in the background, and
+    // from then on (with serveMedia) a deployment's pictures and sounds that
+    // are not kept yet as soon as its document is first asked for (while the
+    // kept bytes are within their limit), so that the requests that follow
+    // find them made. An app that already has the content costs nothing more.
     void prepareContent();
 
     // The settings file the app is pointed at, in the bundle information form:

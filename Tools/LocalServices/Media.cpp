@@ -8,6 +8,9 @@
 
 #include <cairo.h>
 #include <jpeglib.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <csetjmp>
 #include <filesystem>
@@ -510,6 +513,7 @@ std::map<std::string, MediaFile> Services::Impl::mediaOf(const Deployment& deplo
 
 void Services::Impl::routeMedia(const Deployment& deployment) {
     media[deployment.id] = mediaOf(deployment);
+    mediaPrepared.erase(deployment.id);
     for (const auto& entry : media[deployment.id]) {
         const std::string& path = entry.first;
         if (!mediaRoutes.insert(path).second) continue;
@@ -542,23 +546,51 @@ void Services::Impl::routeMedia(const Deployment& deployment) {
     }
 }
 
+namespace {
+
+// Runs `work` in the background as part of `group`, at the lowest priority:
+// the app starting beside this process comes first.
+void inBackground(const Dispatch::DispatchGroup& group, std::function<void()> work) {
+    Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async(group, [work = std::move(work)] {
+        struct Lowered {
+            id_t thread = static_cast<id_t>(::syscall(SYS_gettid));
+            int before = ::getpriority(PRIO_PROCESS, thread);
+            Lowered() { (void)::setpriority(PRIO_PROCESS, thread, 19); }
+            ~Lowered() { (void)::setpriority(PRIO_PROCESS, thread, before); }
+        } lowered;
+        work();
+    });
+}
+
+} // namespace
+
 void Services::Impl::prepareContent() {
     std::int64_t id = 0;
     std::vector<std::string> languages;
-    std::vector<MediaFile> files;
     {
         std::lock_guard lock(mutex);
+        preparingMedia = options.serveMedia;
         id = published;
         if (auto found = deployments.find(id); found != deployments.end()) languages = found->second.languages;
-        if (auto found = media.find(id); options.serveMedia && found != media.end())
-            for (const auto& [path, file] : found->second)
-                if (isMadeOnce(file.kind)) files.push_back(file);
     }
-    Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async(preparing, [this, id, languages, files] {
+    inBackground(preparing, [this, id, languages] {
         for (const auto& language : languages) {
             if (stopPreparing) return;
             documentText(id, language);
         }
+    });
+}
+
+void Services::Impl::prepareMedia(std::int64_t id) {
+    std::vector<MediaFile> files;
+    {
+        std::lock_guard lock(mutex);
+        if (!preparingMedia || stopPreparing || !mediaPrepared.insert(id).second) return;
+        if (auto found = media.find(id); found != media.end())
+            for (const auto& [path, file] : found->second)
+                if (isMadeOnce(file.kind)) files.push_back(file);
+    }
+    inBackground(preparing, [this, files = std::move(files)] {
         for (const auto& file : files) {
             if (stopPreparing || keptMedia->keptBytes() >= keptMedia->limit()) return;
             const std::string key = keyOf(file);

@@ -159,10 +159,13 @@ struct Services::Impl {
     std::map<std::int64_t, std::map<std::string, MediaFile>> media; // by deployment, then path
     std::set<std::string> mediaRoutes;
     std::unique_ptr<MediaCache> keptMedia;
-    // Preparing the published deployment after start (prepareContent):
-    // the work's group, and the flag that stops it early.
+    // Preparing content ahead (prepareContent): the work's group, the flag
+    // that stops it early, whether media are prepared too, and for which
+    // deployments they were.
     Dispatch::DispatchGroup preparing;
     std::atomic<bool> stopPreparing{false};
+    bool preparingMedia = false;             // mutex held
+    std::set<std::int64_t> mediaPrepared;    // deployments whose media are being made (mutex held)
 
     LoopbackServer::Server& server(Service service) { return *servers[static_cast<int>(service)]; }
     std::int64_t now() const;
@@ -194,9 +197,11 @@ struct Services::Impl {
     std::string mediaBase(std::int64_t id) const;
     std::map<std::string, MediaFile> mediaOf(const Deployment& deployment) const;
     void routeMedia(const Deployment& deployment);
-    // The published deployment's documents, then its pictures and sounds,
-    // made in the background where not kept yet (see Services::prepareContent).
+    // The published deployment's documents made in the background, and from
+    // then on a deployment's pictures and sounds once its document is asked
+    // for (see Services::prepareContent).
     void prepareContent();
+    void prepareMedia(std::int64_t id);
     // A deployment's document in a language, made once and kept; nothing
     // when there is no such deployment.
     std::shared_ptr<const std::string> documentText(std::int64_t id, const std::string& language);
