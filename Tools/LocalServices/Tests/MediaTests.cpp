@@ -349,8 +349,8 @@ TEST_F(Media, KeptPicturesStayWithinTheirLimit) {
     }
 }
 
-// Made ahead after start, the pictures are still made once each, whether the
-// preparing or a request gets to one first.
+// Made ahead once the document is read, the pictures are still made once
+// each, whether the preparing or a request gets to one first.
 TEST_F(Media, PreparedPicturesAreMadeOnceEach) {
     LocalServices::Options options = hosting->options();
     options.deployments = {LocalServices::Deployment{}};
