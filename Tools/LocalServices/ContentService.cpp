@@ -48,24 +48,32 @@ void Services::Impl::routeDeployment(const Deployment& deployment) {
         const std::string path = documentPath(deployment.id, language);
         documents.erase(path);
         if (!contentRoutes.insert(path).second) continue;
-        serve(Service::content, "GET", path, [this, path, id = deployment.id, language](const Request&) {
-            std::shared_ptr<const std::string> text;
-            Deployment made;
-            {
-                std::lock_guard lock(mutex);
-                auto it = deployments.find(id);
-                if (it == deployments.end()) return Response(404, "", "text/plain");
-                if (auto cached = documents.find(path); cached != documents.end()) text = cached->second;
-                made = it->second;
-            }
-            if (!text) {
-                text = std::make_shared<const std::string>(document(made, language));
-                std::lock_guard lock(mutex);
-                documents.emplace(path, text);
-            }
+        serve(Service::content, "GET", path, [this, id = deployment.id, language](const Request&) {
+            const auto text = documentText(id, language);
+            if (!text) return Response(404, "", "text/plain");
+            // Whoever reads the document asks for its pictures next.
+            prepareMedia(id);
             return Response(200, *text);
         });
     }
+}
+
+std::shared_ptr<const std::string> Services::Impl::documentText(std::int64_t id, const std::string& language) {
+    const std::string path = documentPath(id, language);
+    Deployment made;
+    {
+        std::lock_guard lock(mutex);
+        auto it = deployments.find(id);
+        if (it == deployments.end()) return nullptr;
+        if (auto cached = documents.find(path); cached != documents.end()) return cached->second;
+        made = it->second;
+    }
+    auto text = std::make_shared<const std::string>(document(made, language));
+    std::lock_guard lock(mutex);
+    // Kept only while the deployment is still the one it was made from.
+    if (auto it = deployments.find(id); it != deployments.end() && it->second.content == made.content)
+        documents.emplace(path, text);
+    return text;
 }
 
 Deployment Services::Impl::served(Deployment deployment) const {
@@ -128,6 +136,10 @@ void Services::addDeployment(Deployment deployment, bool publish) {
     impl_->routeDeployment(deployment);
     if (impl_->options.serveMedia) impl_->routeMedia(deployment);
 }
+
+std::size_t Services::mediaMade() const { return impl_->keptMedia->made(); }
+
+void Services::prepareContent() { impl_->prepareContent(); }
 
 std::string Services::mediaBaseURL(std::int64_t deploymentID) const { return impl_->mediaBase(deploymentID); }
 

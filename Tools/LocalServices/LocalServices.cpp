@@ -142,9 +142,12 @@ Services::Services(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Services::~Services() {
     if (!impl_) return;
+    impl_->stopPreparing = true;
     if (impl_->control) impl_->control->stop();
     for (auto& server : impl_->servers)
         if (server) server->stop();
+    // After the servers: a request's handler can start more preparing.
+    impl_->preparing.wait();
     std::error_code ignored;
     if (!impl_->folder.empty()) std::filesystem::remove_all(impl_->folder, ignored);
 }
@@ -154,6 +157,7 @@ std::unique_ptr<Services> Services::start(Options options) {
     auto impl = std::make_unique<Impl>();
     impl->options = std::move(options);
     impl->token = randomHex(16);
+    impl->keptMedia = std::make_unique<MediaCache>(impl->options.keptMediaBytes);
     LoopbackServer::Options serverOptions;
     serverOptions.keepBodiesAsSent = true;
     serverOptions.workerThreads = impl->options.workerThreads;

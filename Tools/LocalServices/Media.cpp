@@ -4,13 +4,18 @@
 // name's initials) and its ambient sounds, made up from the records.
 #include "Tools/LocalServices/ServicesImpl.hpp"
 #include "Tools/MovieMaker/MovieMaker.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 
 #include <cairo.h>
 #include <jpeglib.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <csetjmp>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -336,7 +341,92 @@ std::string mediaPlaylist(const std::string& stem, double seconds) {
     return text + "#EXT-X-ENDLIST\n";
 }
 
+// What a picture or sound is made from: files with the same key have the same bytes.
+std::string keyOf(const MediaFile& file) {
+    return std::to_string(static_cast<int>(file.kind)) + "\n" + file.id + "\n" + file.label + "\n" +
+           (file.selected ? "1" : "0") + "\n" + std::to_string(file.width) + "x" + std::to_string(file.height) + "\n" +
+           std::to_string(static_cast<int>(file.picture)) + "\n" + std::to_string(file.number);
+}
+
+bool isMadeOnce(MediaFile::Kind kind) {
+    return kind == MediaFile::Kind::jpeg || kind == MediaFile::Kind::png || kind == MediaFile::Kind::wav;
+}
+
+std::string madeFile(const MediaFile& file) { return file.kind == MediaFile::Kind::wav ? soundOf(file) : pictureOf(file); }
+
 } // namespace
+
+struct MediaCache::Entry {
+    std::shared_future<std::shared_ptr<const std::string>> bytes;
+    std::list<std::string>::iterator place; // in recent_ once made
+    bool ready = false;
+    std::size_t size = 0;
+};
+
+std::shared_ptr<const std::string> MediaCache::get(const std::string& key, const std::function<std::string()>& make) {
+    std::promise<std::shared_ptr<const std::string>> promise;
+    std::shared_ptr<Entry> entry;
+    std::shared_future<std::shared_ptr<const std::string>> kept;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = entries_.find(key); found != entries_.end()) {
+            if (found->second->ready) recent_.splice(recent_.begin(), recent_, found->second->place);
+            kept = found->second->bytes;
+        } else {
+            entry = std::make_shared<Entry>();
+            entry->bytes = promise.get_future().share();
+            entries_[key] = entry;
+            ++made_;
+        }
+    }
+    // Kept, or being made by another request: its bytes once made.
+    if (!entry) return kept.get();
+    std::shared_ptr<const std::string> bytes;
+    try {
+        bytes = std::make_shared<const std::string>(make());
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        entries_.erase(key);
+        promise.set_exception(std::current_exception());
+        throw;
+    }
+    std::lock_guard lock(mutex_);
+    promise.set_value(bytes);
+    if (bytes->empty()) {
+        entries_.erase(key);
+    } else {
+        entry->ready = true;
+        entry->size = bytes->size();
+        entry->place = recent_.insert(recent_.begin(), key);
+        kept_ += entry->size;
+        evictBeyondLimit();
+    }
+    return bytes;
+}
+
+void MediaCache::evictBeyondLimit() {
+    while (kept_ > limit_ && !recent_.empty()) {
+        auto found = entries_.find(recent_.back());
+        kept_ -= found->second->size;
+        entries_.erase(found);
+        recent_.pop_back();
+    }
+}
+
+bool MediaCache::holds(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return entries_.contains(key);
+}
+
+std::size_t MediaCache::made() const {
+    std::lock_guard lock(mutex_);
+    return made_;
+}
+
+std::size_t MediaCache::keptBytes() const {
+    std::lock_guard lock(mutex_);
+    return kept_;
+}
 
 std::string Services::Impl::mediaBase(std::int64_t id) const {
     return servers[static_cast<int>(Service::content)]->baseURL() + "/media/" + std::to_string(id);
@@ -423,6 +513,7 @@ std::map<std::string, MediaFile> Services::Impl::mediaOf(const Deployment& deplo
 
 void Services::Impl::routeMedia(const Deployment& deployment) {
     media[deployment.id] = mediaOf(deployment);
+    mediaPrepared.erase(deployment.id);
     for (const auto& entry : media[deployment.id]) {
         const std::string& path = entry.first;
         if (!mediaRoutes.insert(path).second) continue;
@@ -436,9 +527,14 @@ void Services::Impl::routeMedia(const Deployment& deployment) {
             }
             switch (file.kind) {
             case MediaFile::Kind::playlist: return Response(200, file.text, "application/vnd.apple.mpegurl");
-            case MediaFile::Kind::jpeg: return Response(200, pictureOf(file), "image/jpeg");
-            case MediaFile::Kind::png: return Response(200, pictureOf(file), "image/png");
-            case MediaFile::Kind::wav: return Response(200, soundOf(file), "audio/wav");
+            case MediaFile::Kind::jpeg:
+            case MediaFile::Kind::png:
+            case MediaFile::Kind::wav: {
+                const char* type = file.kind == MediaFile::Kind::jpeg ? "image/jpeg"
+                                   : file.kind == MediaFile::Kind::png ? "image/png"
+                                                                       : "audio/wav";
+                return Response(200, *keptMedia->get(keyOf(file), [&] { return madeFile(file); }), type);
+            }
             case MediaFile::Kind::segment: {
                 std::string bytes = segmentOf(file);
                 if (bytes.empty()) return Response(500, "The segment could not be encoded", "text/plain");
@@ -448,6 +544,59 @@ void Services::Impl::routeMedia(const Deployment& deployment) {
             return Response(404, "", "text/plain");
         });
     }
+}
+
+namespace {
+
+// Runs `work` in the background as part of `group`, at the lowest priority:
+// the app starting beside this process comes first.
+void inBackground(const Dispatch::DispatchGroup& group, std::function<void()> work) {
+    Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async(group, [work = std::move(work)] {
+        struct Lowered {
+            id_t thread = static_cast<id_t>(::syscall(SYS_gettid));
+            int before = ::getpriority(PRIO_PROCESS, thread);
+            Lowered() { (void)::setpriority(PRIO_PROCESS, thread, 19); }
+            ~Lowered() { (void)::setpriority(PRIO_PROCESS, thread, before); }
+        } lowered;
+        work();
+    });
+}
+
+} // namespace
+
+void Services::Impl::prepareContent() {
+    std::int64_t id = 0;
+    std::vector<std::string> languages;
+    {
+        std::lock_guard lock(mutex);
+        preparingMedia = options.serveMedia;
+        id = published;
+        if (auto found = deployments.find(id); found != deployments.end()) languages = found->second.languages;
+    }
+    inBackground(preparing, [this, id, languages] {
+        for (const auto& language : languages) {
+            if (stopPreparing) return;
+            documentText(id, language);
+        }
+    });
+}
+
+void Services::Impl::prepareMedia(std::int64_t id) {
+    std::vector<MediaFile> files;
+    {
+        std::lock_guard lock(mutex);
+        if (!preparingMedia || stopPreparing || !mediaPrepared.insert(id).second) return;
+        if (auto found = media.find(id); found != media.end())
+            for (const auto& [path, file] : found->second)
+                if (isMadeOnce(file.kind)) files.push_back(file);
+    }
+    inBackground(preparing, [this, files = std::move(files)] {
+        for (const auto& file : files) {
+            if (stopPreparing || keptMedia->keptBytes() >= keptMedia->limit()) return;
+            const std::string key = keyOf(file);
+            if (!keptMedia->holds(key)) keptMedia->get(key, [&] { return madeFile(file); });
+        }
+    });
 }
 
 } // namespace LocalServices

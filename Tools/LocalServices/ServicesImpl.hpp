@@ -3,11 +3,15 @@
 
 #include "Tools/LocalServices/LocalServices.hpp"
 #include "Tools/LoopbackServer/LoopbackServer.hpp"
+#include "Platform/Dispatch/DispatchGroup.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <atomic>
 #include <deque>
+#include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -92,6 +96,36 @@ struct MediaFile {
     double from = 0, to = 0, seconds = 0;
 };
 
+// Pictures and sounds as served, each made once and then kept: answers for
+// the same key share the bytes, and a request for one that is being made
+// waits for it instead of making it again. The kept bytes stay within a limit,
+// the least recently served going first. Safe to use from any thread.
+class MediaCache {
+public:
+    explicit MediaCache(std::size_t limitBytes) : limit_(limitBytes) {}
+
+    // The bytes kept under `key`, else `make()`'s (kept unless empty, which a
+    // failure gives, so that the next request tries again).
+    std::shared_ptr<const std::string> get(const std::string& key, const std::function<std::string()>& make);
+    // Whether `key` is kept or being made.
+    bool holds(const std::string& key) const;
+    // How many times `make` was called, and the bytes now kept.
+    std::size_t made() const;
+    std::size_t keptBytes() const;
+    std::size_t limit() const { return limit_; }
+
+private:
+    struct Entry;
+    void evictBeyondLimit(); // mutex_ held
+
+    const std::size_t limit_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<Entry>> entries_;
+    std::list<std::string> recent_; // made keys, the most recently served first
+    std::size_t kept_ = 0;
+    std::size_t made_ = 0;
+};
+
 struct Services::Impl {
     Options options;
     std::array<std::unique_ptr<LoopbackServer::Server>, 4> servers;
@@ -124,6 +158,14 @@ struct Services::Impl {
     std::set<std::string> contentRoutes;
     std::map<std::int64_t, std::map<std::string, MediaFile>> media; // by deployment, then path
     std::set<std::string> mediaRoutes;
+    std::unique_ptr<MediaCache> keptMedia;
+    // Preparing content ahead (prepareContent): the work's group, the flag
+    // that stops it early, whether media are prepared too, and for which
+    // deployments they were.
+    Dispatch::DispatchGroup preparing;
+    std::atomic<bool> stopPreparing{false};
+    bool preparingMedia = false;             // mutex held
+    std::set<std::int64_t> mediaPrepared;    // deployments whose media are being made (mutex held)
 
     LoopbackServer::Server& server(Service service) { return *servers[static_cast<int>(service)]; }
     std::int64_t now() const;
@@ -155,6 +197,14 @@ struct Services::Impl {
     std::string mediaBase(std::int64_t id) const;
     std::map<std::string, MediaFile> mediaOf(const Deployment& deployment) const;
     void routeMedia(const Deployment& deployment);
+    // The published deployment's documents made in the background, and from
+    // then on a deployment's pictures and sounds once its document is asked
+    // for (see Services::prepareContent).
+    void prepareContent();
+    void prepareMedia(std::int64_t id);
+    // A deployment's document in a language, made once and kept; nothing
+    // when there is no such deployment.
+    std::shared_ptr<const std::string> documentText(std::int64_t id, const std::string& language);
     // The deployment as served: with serveMedia, its media on this service.
     Deployment served(Deployment deployment) const;
 };

@@ -167,6 +167,8 @@ int main(int argc, char** argv) {
         std::ofstream record(mediaRecord, std::ios::trunc);
         record << port << " " << published << "\n";
     }
+    // The published content and pictures are made while the app starts, not while it waits for them.
+    services->prepareContent();
     using LocalServices::Service;
     std::cout << "backend     " << services->baseURL(Service::backend) << "\n"
               << "content     " << services->baseURL(Service::content) << "\n"

@@ -5,6 +5,7 @@
 #include "Platform/UIKit/Drawing/ImageCodec.hpp"
 
 #include <cstdlib>
+#include <future>
 #include <set>
 #include <sstream>
 
@@ -85,6 +86,29 @@ protected:
             if (line == "#EXT-X-ENDLIST") stream.ended = true;
         }
         return stream;
+    }
+
+    // The answers to `addresses`, all asked for at once.
+    static std::vector<Answer> fetchTogether(const std::vector<std::string>& addresses,
+                                             const std::shared_ptr<Foundation::URLSession>& via = *client) {
+        std::vector<std::future<Answer>> pending;
+        for (const auto& address : addresses) {
+            auto promise = std::make_shared<std::promise<Answer>>();
+            pending.push_back(promise->get_future());
+            via->dataTask(Foundation::URLRequest(*Foundation::URL::string(address)),
+                          [promise](std::optional<Foundation::Data> data, std::optional<Foundation::HTTPURLResponse> response,
+                                    std::optional<Foundation::Error> error) {
+                              Answer answer;
+                              if (response) answer.status = response->statusCode();
+                              if (data) answer.body.assign(reinterpret_cast<const char*>(data->data()), data->count());
+                              if (error) answer.status = 0;
+                              promise->set_value(std::move(answer));
+                          })
+                ->resume();
+        }
+        std::vector<Answer> answers;
+        for (auto& answer : pending) answers.push_back(answer.get());
+        return answers;
     }
 
     static LocalServices::Services* hosting;
@@ -260,6 +284,98 @@ TEST_F(Media, ADeploymentAddedThroughTheControlInterfaceHasItsMediaServed) {
     const std::string clip = added["sequence"][0]["playlist"];
     EXPECT_EQ(clip.rfind(hosting->mediaBaseURL(5) + "/sequences/", 0), 0u) << clip;
     EXPECT_GT(readStream(clip).seconds, 0) << clip;
+}
+
+// Pictures and sounds are drawn once: a second request, or several at the
+// same time, get the same bytes without drawing again.
+TEST_F(Media, EachPictureOrSoundIsMadeOnceAndItsBytesServedAgain) {
+    const Json content = document();
+    // Files the other tests do not ask for, so that none is kept yet.
+    const std::vector<std::string> addresses = {content["pose"][20]["small_preview"], content["focus"][1]["images"][1],
+                                                content["ambient_sound"][1]["selected_image"],
+                                                content["ambient_sound"][1]["sound"]};
+    for (const auto& address : addresses) {
+        const std::size_t before = hosting->mediaMade();
+        const Answer first = fetch(address), second = fetch(address);
+        ASSERT_EQ(first.status, 200) << address;
+        ASSERT_EQ(second.status, 200) << address;
+        EXPECT_FALSE(first.body.empty()) << address;
+        EXPECT_EQ(second.body, first.body) << address;
+        EXPECT_EQ(second.contentType, first.contentType) << address;
+        EXPECT_EQ(hosting->mediaMade() - before, 1u) << address;
+    }
+    // Eight requests at once for a picture not yet made: drawn once, the same bytes for each.
+    const std::string address = content["pose"][21]["small_preview"];
+    const std::size_t before = hosting->mediaMade();
+    const auto answers = fetchTogether(std::vector<std::string>(8, address));
+    EXPECT_EQ(hosting->mediaMade() - before, 1u);
+    for (const auto& answer : answers) {
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, answers.front().body);
+    }
+}
+
+// The kept bytes stay within their limit, the least recently served going
+// first; what is no longer kept is made again, to the same bytes.
+TEST_F(Media, KeptPicturesStayWithinTheirLimit) {
+    const Json content = document();
+    const std::string a = content["pose"][30]["small_preview"], b = content["pose"][31]["small_preview"];
+    const std::string bytesA = fetch(a).body, bytesB = fetch(b).body;
+    ASSERT_FALSE(bytesA.empty() || bytesB.empty());
+
+    LocalServices::Options options = hosting->options();
+    options.keptMediaBytes = std::max(bytesA.size(), bytesB.size()); // room for one of the two
+    options.deployments = {LocalServices::Deployment{}};
+    options.deployments.front().content.poses = 40;
+    options.deployments.front().content.sequences = 120;
+    auto bounded = LocalServices::Services::start(options);
+    ASSERT_TRUE(bounded);
+    Foundation::URLSessionConfiguration configuration;
+    configuration.additionalTrustedCAFile = bounded->caFile();
+    const auto via = Foundation::URLSession::make(configuration);
+    auto at = [&](const std::string& address) { return bounded->mediaBaseURL(1) + address.substr(hosting->mediaBaseURL(1).size()); };
+    struct Step {
+        std::string address, bytes;
+        std::size_t made; // by this request
+    };
+    const std::vector<Step> steps = {{at(a), bytesA, 1}, {at(a), bytesA, 0}, {at(b), bytesB, 1},
+                                     {at(b), bytesB, 0}, {at(a), bytesA, 1}, {at(a), bytesA, 0}};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::size_t before = bounded->mediaMade();
+        const Answer answer = perform(Foundation::URLRequest(*Foundation::URL::string(steps[i].address)), via);
+        EXPECT_EQ(answer.status, 200) << "step " << i;
+        EXPECT_EQ(answer.body, steps[i].bytes) << "step " << i;
+        EXPECT_EQ(bounded->mediaMade() - before, steps[i].made) << "step " << i;
+    }
+}
+
+// Made ahead once the document is read, the pictures are still made once
+// each, whether the preparing or a request gets to one first.
+TEST_F(Media, PreparedPicturesAreMadeOnceEach) {
+    LocalServices::Options options = hosting->options();
+    options.deployments = {LocalServices::Deployment{}};
+    options.deployments.front().content.poses = 40;
+    options.deployments.front().content.sequences = 100;
+    auto prepared = LocalServices::Services::start(options);
+    ASSERT_TRUE(prepared);
+    prepared->prepareContent();
+    Foundation::URLSessionConfiguration configuration;
+    configuration.additionalTrustedCAFile = prepared->caFile();
+    const auto via = Foundation::URLSession::make(configuration);
+    const Json content = perform(Foundation::URLRequest(*Foundation::URL::string(
+                                     prepared->baseURL(Service::content) + "/public/content/1/en.json")),
+                                 via)
+                             .json();
+    ASSERT_TRUE(content.is_object());
+    std::set<std::string> addresses;
+    for (const auto& pose : content["pose"]) addresses.insert(pose["small_preview"].get<std::string>());
+    for (const auto& focus : content["focus"])
+        for (const auto& image : focus["images"]) addresses.insert(image.get<std::string>());
+    for (const auto& sound : content["ambient_sound"])
+        for (const char* key : {"image", "selected_image", "sound"}) addresses.insert(sound[key].get<std::string>());
+    ASSERT_GT(addresses.size(), 40u);
+    for (const auto& answer : fetchTogether({addresses.begin(), addresses.end()}, via)) EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(prepared->mediaMade(), addresses.size());
 }
 
 } // namespace

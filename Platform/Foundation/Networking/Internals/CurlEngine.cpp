@@ -126,6 +126,9 @@ const std::optional<std::filesystem::path>& systemBundle() {
 // read again after this.
 constexpr long kCAStoreLifetimeSeconds = 24 * 60 * 60;
 
+// How many idle connections a session keeps open, over all hosts.
+constexpr long keptIdleConnections = 64;
+
 void log(Runtime::Log::Level level, std::string_view message) {
     Runtime::Log::write(level, "Foundation", "URLSession", message);
 }
@@ -330,6 +333,11 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         timer.data.fd = timerFd;
         epoll_ctl(epollFd, EPOLL_CTL_ADD, timerFd, &timer);
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(configuration.httpMaximumConnectionsPerHost));
+        // Idle connections are kept for the next requests. libcurl's own bound
+        // is four per transfer under way, so a moment with one transfer left
+        // closed all but four, and the next burst to the same host paid for new
+        // connections (and their TLS handshakes) again.
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, keptIdleConnections);
         curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Engine::onSocket);
         curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
         curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Engine::onTimer);

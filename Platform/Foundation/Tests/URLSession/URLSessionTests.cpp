@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -220,6 +221,52 @@ TEST_F(URLSessionTest, TasksResumedFromManyThreadsAtOnceEachCompleteOnce) {
     std::set<int> ports;
     for (const auto& request : server->requests()) ports.insert(request.remotePort);
     EXPECT_LE(ports.size(), 3u);
+}
+
+// Connections opened for a burst stay open while fewer requests follow, so
+// that the next burst to the same host reuses them instead of connecting anew.
+TEST_F(URLSessionTest, ABurstReusesTheConnectionsOfTheOneBefore) {
+    constexpr int burst = 6;
+    std::mutex mutex;
+    std::condition_variable arrivedChanged;
+    int arrived = 0;
+    // Each request of a burst is answered once the whole burst has arrived,
+    // so that the burst holds `burst` connections at once.
+    server->route("GET", "/together", [&](const LoopbackServer::Request&) {
+        std::unique_lock lock(mutex);
+        const int round = arrived++ / burst;
+        arrivedChanged.notify_all();
+        arrivedChanged.wait_for(lock, std::chrono::seconds(20), [&] { return arrived >= (round + 1) * burst; });
+        return Response(200, "ok", "text/plain");
+    });
+    server->route("GET", "/alone", [](auto&) { return Response(200, "ok", "text/plain"); });
+    auto configuration = trusting();
+    configuration.httpMaximumConnectionsPerHost = burst;
+    auto session = URLSession::make(configuration);
+
+    auto sendBurst = [&] {
+        std::atomic<int> left{burst};
+        for (int i = 0; i < burst; ++i)
+            session->dataTask(URLRequest(url("/together")), [&](std::optional<Data> data, auto, auto) {
+                EXPECT_TRUE(data);
+                --left;
+            })->resume();
+        EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return left.load() == 0; }, 30));
+    };
+    auto portsOf = [&](const std::string& path) {
+        std::set<int> ports;
+        for (const auto& request : server->requests())
+            if (request.path == path) ports.insert(request.remotePort);
+        return ports;
+    };
+    sendBurst();
+    const std::set<int> first = portsOf("/together");
+    ASSERT_EQ(first.size(), static_cast<std::size_t>(burst));
+    // One request at a time, each returning its connection to the idle ones.
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(load(*session, URLRequest(url("/alone"))).data);
+    server->clearRequests();
+    sendBurst();
+    EXPECT_EQ(portsOf("/together"), first) << "the second burst connected anew";
 }
 
 TEST_F(URLSessionTest, CompletionRunsOnTheGivenQueue) {
