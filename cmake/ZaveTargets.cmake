@@ -29,11 +29,40 @@ endfunction()
 # and `ctest -L roads` / `-LE roads` picks them or leaves them out.
 set(ZAVE_WHOLE_APP_TEST_BINARIES AppRoadsTests AppRunCommandTests)
 
+# The test framework's header costs each test source about two seconds of
+# parsing. With ZAVE_TEST_PCH on (the default) it is precompiled once, by the
+# small program ZaveTestHeaders, and every test binary's sources start from
+# that (REUSE_FROM: one precompiled header for all, so the donor has exactly
+# the flags of a test binary: an executable, with no definitions of its own).
+# It holds only <gtest/gtest.h>, which each test source includes anyway, so a
+# source cannot lean on it for an include it lacks but that header; the tsan
+# job of .ci/run builds with it off all the same.
+function(zave_test_headers)
+  if(NOT ZAVE_TEST_PCH)
+    return()
+  endif()
+  set(main "${CMAKE_BINARY_DIR}/ZaveTestHeaders.cpp")
+  if(NOT EXISTS "${main}")
+    file(WRITE "${main}" "// Only its precompiled header is used.\nint main() { return 0; }\n")
+  endif()
+  add_executable(ZaveTestHeaders "${main}")
+  set_target_properties(ZaveTestHeaders PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/CMakeFiles")
+  target_link_libraries(ZaveTestHeaders PRIVATE GTest::gtest)
+  target_precompile_headers(ZaveTestHeaders PRIVATE <gtest/gtest.h>)
+  # ccache caches a clang precompiled header only without its build time in it.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(ZaveTestHeaders PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endfunction()
+
 # One GoogleTest binary from a list of sources, registered with CTest test by test.
 function(zave_test_binary name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} ZaveTestSupport GTest::gmock)
+  if(TARGET ZaveTestHeaders)
+    target_precompile_headers(${name} REUSE_FROM ZaveTestHeaders)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   set(timeout 300)
   set(labels "unit;${name}")
