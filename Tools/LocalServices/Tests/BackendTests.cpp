@@ -183,15 +183,13 @@ TEST_F(Backend, UsersSurviveARestartWithAStateFile) {
         options.deployments = {};
         auto own = LocalServices::Services::start(options);
         ASSERT_TRUE(own);
-        auto configuration = Foundation::URLSessionConfiguration::defaultConfiguration();
-        configuration.additionalTrustedCAFile = own->caFile();
         auto request = backendRequest(call());
         request.url = *Foundation::URL::string(own->baseURL(Service::backend) + "/v2/users/setup");
         // Re-sign for this service's address.
         for (const auto& [name, value] : Tavlo::kestrinHeaders(request.url, std::nullopt, Foundation::Date::now(),
                                                                Foundation::UUID().uuidString(), signingKey))
             request.setValue(value, name);
-        const auto answer = perform(request, Foundation::URLSession::make(configuration));
+        const auto answer = perform(request, trusting(*own));
         ASSERT_EQ(answer.status, 200) << answer.body;
         if (run == 0) id = answer.json()["me"]["unique_id"];
         else EXPECT_EQ(answer.json()["me"]["unique_id"], id);
@@ -211,9 +209,7 @@ TEST(LocalServicesClock, TimestampsAreJudgedByTheServicesClock) {
     options.nowMilliseconds = [now] { return now->load(); };
     auto own = LocalServices::Services::start(options);
     ASSERT_TRUE(own);
-    auto configuration = Foundation::URLSessionConfiguration::defaultConfiguration();
-    configuration.additionalTrustedCAFile = own->caFile();
-    auto ownSession = Foundation::URLSession::make(configuration);
+    auto ownSession = trusting(*own);
 
     auto request = backendRequest(call());
     request.url = *Foundation::URL::string(own->baseURL(Service::backend) + "/v2/users/setup");

@@ -21,14 +21,16 @@ protected:
         LocalServices::Options options;
         options.kestrinKey = signingKey;
         options.serveMedia = true;
-        LocalServices::Deployment small;
-        small.content.poses = 40;
-        small.content.sequences = 120;
-        options.deployments = {small};
+        options.deployments = {small()};
         hosting = LocalServices::Services::start(options).release();
-        Foundation::URLSessionConfiguration configuration;
-        configuration.additionalTrustedCAFile = hosting->caFile();
-        client = new std::shared_ptr<Foundation::URLSession>(Foundation::URLSession::make(configuration));
+        client = new std::shared_ptr<Foundation::URLSession>(trusting(*hosting));
+    }
+    // The content every services of these tests publish: 40 poses.
+    static LocalServices::Deployment small(int sequences = 120) {
+        LocalServices::Deployment deployment;
+        deployment.content.poses = 40;
+        deployment.content.sequences = sequences;
+        return deployment;
     }
     static void TearDownTestSuite() {
         delete client;
@@ -92,20 +94,7 @@ protected:
     static std::vector<Answer> fetchTogether(const std::vector<std::string>& addresses,
                                              const std::shared_ptr<Foundation::URLSession>& via = *client) {
         std::vector<std::future<Answer>> pending;
-        for (const auto& address : addresses) {
-            auto promise = std::make_shared<std::promise<Answer>>();
-            pending.push_back(promise->get_future());
-            via->dataTask(Foundation::URLRequest(*Foundation::URL::string(address)),
-                          [promise](std::optional<Foundation::Data> data, std::optional<Foundation::HTTPURLResponse> response,
-                                    std::optional<Foundation::Error> error) {
-                              Answer answer;
-                              if (response) answer.status = response->statusCode();
-                              if (data) answer.body.assign(reinterpret_cast<const char*>(data->data()), data->count());
-                              if (error) answer.status = 0;
-                              promise->set_value(std::move(answer));
-                          })
-                ->resume();
-        }
+        for (const auto& address : addresses) pending.push_back(send(Foundation::URLRequest(*Foundation::URL::string(address)), via));
         std::vector<Answer> answers;
         for (auto& answer : pending) answers.push_back(answer.get());
         return answers;
@@ -325,14 +314,10 @@ TEST_F(Media, KeptPicturesStayWithinTheirLimit) {
 
     LocalServices::Options options = hosting->options();
     options.keptMediaBytes = std::max(bytesA.size(), bytesB.size()); // room for one of the two
-    options.deployments = {LocalServices::Deployment{}};
-    options.deployments.front().content.poses = 40;
-    options.deployments.front().content.sequences = 120;
+    options.deployments = {small()};
     auto bounded = LocalServices::Services::start(options);
     ASSERT_TRUE(bounded);
-    Foundation::URLSessionConfiguration configuration;
-    configuration.additionalTrustedCAFile = bounded->caFile();
-    const auto via = Foundation::URLSession::make(configuration);
+    const auto via = trusting(*bounded);
     auto at = [&](const std::string& address) { return bounded->mediaBaseURL(1) + address.substr(hosting->mediaBaseURL(1).size()); };
     struct Step {
         std::string address, bytes;
@@ -353,15 +338,11 @@ TEST_F(Media, KeptPicturesStayWithinTheirLimit) {
 // each, whether the preparing or a request gets to one first.
 TEST_F(Media, PreparedPicturesAreMadeOnceEach) {
     LocalServices::Options options = hosting->options();
-    options.deployments = {LocalServices::Deployment{}};
-    options.deployments.front().content.poses = 40;
-    options.deployments.front().content.sequences = 100;
+    options.deployments = {small(100)};
     auto prepared = LocalServices::Services::start(options);
     ASSERT_TRUE(prepared);
     prepared->prepareContent();
-    Foundation::URLSessionConfiguration configuration;
-    configuration.additionalTrustedCAFile = prepared->caFile();
-    const auto via = Foundation::URLSession::make(configuration);
+    const auto via = trusting(*prepared);
     const Json content = perform(Foundation::URLRequest(*Foundation::URL::string(
                                      prepared->baseURL(Service::content) + "/public/content/1/en.json")),
                                  via)

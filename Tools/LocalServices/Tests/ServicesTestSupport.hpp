@@ -66,7 +66,15 @@ struct Answer {
     nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
 };
 
-inline Answer perform(Foundation::URLRequest request, std::shared_ptr<Foundation::URLSession> via = session()) {
+// A session that trusts the authority of `own`, services a test started itself.
+inline std::shared_ptr<Foundation::URLSession> trusting(const LocalServices::Services& own) {
+    auto configuration = Foundation::URLSessionConfiguration::defaultConfiguration();
+    configuration.additionalTrustedCAFile = own.caFile();
+    return Foundation::URLSession::make(configuration);
+}
+
+// Sends `request`; its answer comes through the future.
+inline std::future<Answer> send(Foundation::URLRequest request, std::shared_ptr<Foundation::URLSession> via = session()) {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto future = promise->get_future();
     via->dataTask(std::move(request),
@@ -83,7 +91,11 @@ inline Answer perform(Foundation::URLRequest request, std::shared_ptr<Foundation
                        promise->set_value(std::move(answer));
                    })
         ->resume();
-    return future.get();
+    return future;
+}
+
+inline Answer perform(Foundation::URLRequest request, std::shared_ptr<Foundation::URLSession> via = session()) {
+    return send(std::move(request), std::move(via)).get();
 }
 
 using Headers = std::map<std::string, std::optional<std::string>>;
