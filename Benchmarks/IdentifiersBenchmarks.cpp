@@ -4,6 +4,7 @@
 // the files such a start replaces; beside it, one read of a keychain item
 // through the secrets storage, stored or missing (a missing one is asked for
 // under both accessibilities).
+#include "Tools/TestSupport/Files.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 #include "Hestora/Sources/HestoraManager.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
@@ -15,7 +16,6 @@
 #include <memory>
 #include <string>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -34,11 +34,6 @@ Hestora::HestoraDependencies dependencies() {
         Hestora::liveIdentifierForVendorProvider(), Hestora::platformFileManagerFacade());
 }
 
-ino_t inodeOf(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
 void IdentifiersStartOnALaterLaunch(benchmark::State& state) {
     FreshRoot root;
     // The app's other settings beside the identifiers: about 20 KB, as after onboarding.
@@ -53,14 +48,16 @@ void IdentifiersStartOnALaterLaunch(benchmark::State& state) {
         state.PauseTiming();
         Foundation::UserDefaults::resetShared(); // a new process, which has read its settings already
         auto settings = Foundation::UserDefaults::standard();
-        const ino_t fileBefore = inodeOf(identifierFile), keychainBefore = inodeOf(keychainFile);
+        const ino_t fileBefore = TestSupport::inodeOf(identifierFile);
+        const ino_t keychainBefore = TestSupport::inodeOf(keychainFile);
         auto manager = std::make_shared<Hestora::Hestora::Manager>();
         state.ResumeTiming();
         manager->start(dependencies());
         state.PauseTiming();
         ++starts;
         settingsWrites += static_cast<std::int64_t>(settings->fileWriteCount());
-        replacedFiles += (inodeOf(identifierFile) != fileBefore) + (inodeOf(keychainFile) != keychainBefore);
+        replacedFiles += (TestSupport::inodeOf(identifierFile) != fileBefore) +
+                         (TestSupport::inodeOf(keychainFile) != keychainBefore);
         manager.reset();
         state.ResumeTiming();
     }

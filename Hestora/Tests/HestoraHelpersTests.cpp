@@ -2,13 +2,13 @@
 #include "Hestora/Sources/Helpers/HestoraFileManager.hpp"
 #include "Hestora/Sources/Helpers/HestoraId.hpp"
 
+#include "Tools/TestSupport/Files.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include <sys/stat.h>
 
 using Id = ::Hestora::Hestora::Id;
 using InternalIDs = ::Hestora::Hestora::InternalIDs;
@@ -102,10 +102,7 @@ TEST(HestoraFileManager, WritesTheDecodedPathAtomicallyAndMarksIt) {
 TEST(HestoraFileManager, TheIdentifierTheFileHoldsLeavesItInPlaceAndMarked) {
     FileFixture f;
     HestoraFileManagerImpl manager(platformFileManagerFacade(), nullptr, f.folder);
-    const auto inode = [&f] {
-        struct stat st {};
-        return ::stat(f.file().c_str(), &st) == 0 ? st.st_ino : 0;
-    };
+    const auto inode = [&f] { return TestSupport::inodeOf(f.file()); };
     auto& files = Foundation::FileManager::defaultManager();
     ASSERT_TRUE(manager.writeNotBackuppableId("SAME").has_value());
     const auto written = inode();

@@ -3,6 +3,7 @@
 
 #include "Platform/Foundation/Coding/KeyedArchive.hpp"
 #include "Platform/Security/Keychain.hpp"
+#include "Tools/TestSupport/Files.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <atomic>
@@ -11,7 +12,6 @@
 #include <set>
 #include <thread>
 
-#include <sys/stat.h>
 
 using Id = ::Hestora::Hestora::Id;
 using Manager = ::Hestora::Hestora::Manager;
@@ -179,18 +179,14 @@ TEST(HestoraManager, ALaterStartReplacesNoStoredPlace) {
     auto first = started();
     first.reset();
     Foundation::UserDefaults::resetShared(); // a new process reads the files again
-    const auto inode = [](const fs::path& p) {
-        struct stat st {};
-        return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
-    };
     const fs::path settings = Foundation::UserDefaults::standard()->filePath();
     const auto places = std::vector<fs::path>{settings, Security::keychainFilePath(), identifierFile()};
     std::vector<ino_t> before;
-    for (const auto& place : places) before.push_back(inode(place));
+    for (const auto& place : places) before.push_back(TestSupport::inodeOf(place));
 
     auto second = started();
     ASSERT_TRUE(Foundation::UserDefaults::standard()->synchronize());
-    for (std::size_t i = 0; i < places.size(); ++i) EXPECT_EQ(inode(places[i]), before[i]) << places[i];
+    for (std::size_t i = 0; i < places.size(); ++i) EXPECT_EQ(TestSupport::inodeOf(places[i]), before[i]) << places[i];
     EXPECT_EQ(Foundation::UserDefaults::standard()->fileWriteCount(), 0u);
     EXPECT_EQ(Foundation::FileManager::defaultManager().isExcludedFromBackup(identifierFile().string()), true);
     for (const auto& name : kept) EXPECT_EQ(second->id(name)->creation, Id::CreationType::readFromFile) << name;

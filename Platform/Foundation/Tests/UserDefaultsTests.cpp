@@ -1,6 +1,7 @@
 #include "Platform/Foundation/System/UserDefaults.hpp"
 
 #include "Platform/Runtime/Log.hpp"
+#include "Tools/TestSupport/Files.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 
 #include <chrono>
@@ -13,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/stat.h>
 
 using namespace Foundation;
 namespace fs = std::filesystem;
@@ -283,13 +283,6 @@ namespace {
 
 std::string longText(char fill) { return std::string(UserDefaults::ownFileThreshold + 100, fill); }
 
-// The inode of a file: a file replaced by a write has a new one.
-ino_t inodeOf(const fs::path& path) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return 0;
-    return st.st_ino;
-}
-
 } // namespace
 
 TEST(UserDefaults, ALongTextHasItsOwnFileThatOtherChangesDoNotRewrite) {
@@ -302,17 +295,17 @@ TEST(UserDefaults, ALongTextHasItsOwnFileThatOtherChangesDoNotRewrite) {
     ASSERT_TRUE(fs::exists(own));
     EXPECT_EQ(fileText(own), state);
     EXPECT_EQ(fileText(d->filePath()).find("sss"), std::string::npos) << "the settings file does not hold the text";
-    const ino_t written = inodeOf(own);
+    const ino_t written = TestSupport::inodeOf(own);
 
     for (int i = 2; i < 5; ++i) {
         d->setObject(i, "counter");
         ASSERT_TRUE(d->synchronize());
     }
-    EXPECT_EQ(inodeOf(own), written) << "a counter does not rewrite the long text";
+    EXPECT_EQ(TestSupport::inodeOf(own), written) << "a counter does not rewrite the long text";
 
     d->setObject(longText('t'), "sealed state");
     ASSERT_TRUE(d->synchronize());
-    EXPECT_NE(inodeOf(own), written);
+    EXPECT_NE(TestSupport::inodeOf(own), written);
 
     auto again = reopened();
     EXPECT_EQ(again->stringForKey("sealed state"), longText('t'));
@@ -332,13 +325,13 @@ TEST(UserDefaults, StoringTheValueAKeyHoldsWritesNoFile) {
     for (const auto& [key, value] : values) d->setObject(value, key);
     ASSERT_TRUE(d->synchronize());
     const auto written = d->fileWriteCount();
-    const ino_t settingsFile = inodeOf(d->filePath());
+    const ino_t settingsFile = TestSupport::inodeOf(d->filePath());
     for (const auto& [key, value] : values) {
         d->setObject(value, key);
         ASSERT_TRUE(d->synchronize());
         EXPECT_EQ(d->fileWriteCount(), written) << key;
     }
-    EXPECT_EQ(inodeOf(d->filePath()), settingsFile);
+    EXPECT_EQ(TestSupport::inodeOf(d->filePath()), settingsFile);
 
     // The same in a new process, with the values read from the file.
     auto again = reopened();
