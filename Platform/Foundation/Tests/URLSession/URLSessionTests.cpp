@@ -227,16 +227,32 @@ TEST_F(URLSessionTest, TasksResumedFromManyThreadsAtOnceEachCompleteOnce) {
 // that the next burst to the same host reuses them instead of connecting anew.
 TEST_F(URLSessionTest, ABurstReusesTheConnectionsOfTheOneBefore) {
     constexpr int burst = 6;
-    std::mutex mutex;
-    std::condition_variable arrivedChanged;
-    int arrived = 0;
+    // Shared with the server's threads, where a handler may still be waiting
+    // or returning when the test ends; the test's end lets every one go.
+    struct Arrivals {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int count = 0;
+        bool over = false;
+    };
+    const auto arrivals = std::make_shared<Arrivals>();
+    struct Release {
+        std::shared_ptr<Arrivals> arrivals;
+        ~Release() {
+            std::lock_guard lock(arrivals->mutex);
+            arrivals->over = true;
+            arrivals->changed.notify_all();
+        }
+    } release{arrivals};
     // Each request of a burst is answered once the whole burst has arrived,
     // so that the burst holds `burst` connections at once.
-    server->route("GET", "/together", [&](const LoopbackServer::Request&) {
-        std::unique_lock lock(mutex);
-        const int round = arrived++ / burst;
-        arrivedChanged.notify_all();
-        arrivedChanged.wait_for(lock, std::chrono::seconds(20), [&] { return arrived >= (round + 1) * burst; });
+    server->route("GET", "/together", [arrivals](const LoopbackServer::Request&) {
+        std::unique_lock lock(arrivals->mutex);
+        const int round = arrivals->count++ / burst;
+        arrivals->changed.notify_all();
+        arrivals->changed.wait_for(lock, std::chrono::seconds(20), [&] {
+            return arrivals->over || arrivals->count >= (round + 1) * burst;
+        });
         return Response(200, "ok", "text/plain");
     });
     server->route("GET", "/alone", [](auto&) { return Response(200, "ok", "text/plain"); });
@@ -312,7 +328,7 @@ TEST_F(URLSessionTest, ACompletionMayDropTheLastHoldOfItsSession) {
 
 TEST_F(URLSessionTest, DownloadsToATemporaryFileRemovedAfterTheCompletion) {
     const std::string payload(300'000, 'z');
-    server->route("GET", "/file", [&](auto&) { return Response(200, payload, "application/octet-stream"); });
+    server->route("GET", "/file", [payload](auto&) { return Response(200, payload, "application/octet-stream"); });
     auto session = URLSession::make(trusting());
     std::atomic<bool> done{false};
     std::string contents;
@@ -398,7 +414,7 @@ using LoopbackServer::gzippedZeros;
 TEST_F(URLSessionTest, BodiesLargerThanTheLimitFailTheTaskCountingExpandedBytes) {
     const std::string bomb = gzippedZeros(100'000'000);
     ASSERT_LT(bomb.size(), 200'000u);
-    server->route("GET", "/bomb", [&](auto&) { return gzipped(bomb); });
+    server->route("GET", "/bomb", [bomb](auto&) { return gzipped(bomb); });
     server->route("GET", "/small-gzip", [](auto&) { return gzipped(gzippedZeros(1000)); });
     server->route("GET", "/exact", [](auto&) { return Response(200, std::string(4000, 'x'), "text/plain"); });
     server->route("GET", "/over", [](auto&) { return Response(200, std::string(4001, 'x'), "text/plain"); });
