@@ -752,7 +752,17 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             HTTPURLResponse response = makeResponse(transfer);
             auto task = transfer.task;
             if (task->download) {
+                // Closing writes the file's last bytes: when that fails the
+                // file is short, and the download has failed.
                 closeFile(transfer, false);
+                if (transfer.writeFailed) {
+                    closeFile(transfer, true);
+                    recycle(transfer);
+                    finish(task, std::nullopt, std::nullopt, std::move(response),
+                           makeURLError(URLError::Code::cannotWriteToFile, task->request.url,
+                                        "the last bytes could not be written to " + transfer.filePath.string()));
+                    continue;
+                }
                 auto path = transfer.filePath;
                 recycle(transfer);
                 finish(task, std::nullopt, path, std::move(response), std::nullopt);

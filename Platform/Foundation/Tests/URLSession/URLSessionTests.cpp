@@ -11,7 +11,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <condition_variable>
@@ -486,6 +489,37 @@ TEST_F(URLSessionTest, BoundedDownloadsFailPastTheBoundAndLeaveNoFile) {
     const auto temporary = Runtime::Sandbox::root() / "tmp";
     TestSupport::pumpMainQueueUntil([&] { return std::filesystem::is_empty(temporary); }, 2);
     EXPECT_TRUE(std::filesystem::is_empty(temporary));
+}
+
+// A download whose last bytes cannot be written (the file system refuses
+// them: here the process's file size limit, just below the body's size) has
+// failed: it must not complete with a short file. Bodies reach the file in
+// blocks of 4096 bytes and the rest when it is closed, so with 8192 bytes
+// allowed only the closing write of the last 100 fails.
+TEST_F(URLSessionTest, ADownloadWhoseLastBytesCannotBeWrittenFailsAndLeavesNoFile) {
+    server->route("GET", "/file", [](auto&) { return Response(200, std::string(8192 + 100, 'z'), "application/octet-stream"); });
+    const auto outcome = [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        auto session = URLSession::make(trusting());
+        std::atomic<bool> done{false};
+        std::optional<Error> error;
+        std::optional<std::uintmax_t> written;
+        session->downloadTask(URLRequest(url("/file")), [&](std::optional<URL> file, auto, std::optional<Error> failure) {
+                   error = failure;
+                   if (file) written = std::filesystem::file_size(file->path());
+                   done = true;
+               })->resume();
+        if (!TestSupport::pumpMainQueueUntil([&] { return done.load(); }, 20)) return 3;
+        if (written) return 1; // completed with a file
+        if (!error || !asURLError(*error) || asURLError(*error)->code != URLError::Code::cannotWriteToFile) return 2;
+        const auto temporary = Runtime::Sandbox::root() / "tmp";
+        TestSupport::pumpMainQueueUntil([&] { return std::filesystem::is_empty(temporary); }, 2);
+        return std::filesystem::is_empty(temporary) ? 0 : 4;
+    };
+    // In a child process of its own, which the limit cannot outlive.
+    EXPECT_EXIT(::_exit(outcome()), testing::ExitedWithCode(0), "");
 }
 
 TEST(URLSessionConfiguration, TheBodyLimitComesFromTheEnvironment) {
