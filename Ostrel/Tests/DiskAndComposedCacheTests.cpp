@@ -6,8 +6,15 @@
 #include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Foundation/System/FileManager.hpp"
 #include "Platform/Foundation/Values/URL.hpp"
+#include "Tools/TestSupport/TestSupport.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <barrier>
@@ -157,6 +164,30 @@ TEST(DiskCache, StoresFromManyThreadsLandWholeAndKeepEachEntrysFilesTogether) {
             EXPECT_EQ(*found->value, payload(writer, round)) << own;
             EXPECT_EQ(found->metadata.at("writer"), own);
         }
+}
+
+// A process that dies while it writes an entry (here: stopped by the file
+// size limit part-way through the data file) leaves nothing in the folder: no
+// entry, and no part-written file that nothing would ever remove.
+TEST(DiskCache, AStoreCutShortByTheProcessEndingLeavesNoFile) {
+    TestSupport::TemporarySandbox root;
+    auto cache = std::make_shared<DiskCache>();
+    const std::string key = "https://cdn.example/cut/short.jpg";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        cache->set(key, Foundation::Data(std::vector<std::uint8_t>(64 * 1024, 0x5A)), {});
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the store was not cut short: " << status;
+    EXPECT_FALSE(cache->hasLocalContent(key));
+    auto names = Foundation::FileManager::defaultManager().contentsOfDirectory(cache->cachePath());
+    ASSERT_TRUE(names);
+    EXPECT_TRUE(names->empty()) << names->size() << " files left, the first " << names->front();
 }
 
 TEST(DiskCache, CancelBeforeDeliveryCallsNothingAndPrintsOnce) {

@@ -12,10 +12,15 @@
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/Log.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <span>
 
 namespace Ostrel {
 
@@ -43,15 +48,50 @@ std::optional<Metadata> decodeMetadata(const Foundation::Data& data) {
     return std::move(*metadata);
 }
 
+bool writeAllBytes(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Writes a file that has no name yet and gives it its name once it is whole,
+// so that a reader never finds a part of it: one change to the folder, and a
+// crash in between leaves nothing behind. A name that is taken already is
+// replaced through a temporary name and a rename, the bytes still written
+// once. False, having changed nothing, when the file system cannot do this
+// (the caller then writes the file the usual way).
+bool writeUnnamedThenName(const std::string& folder, const std::string& path, std::span<const std::uint8_t> bytes) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+    bool named = writeAllBytes(fd, bytes) && ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (!named && errno == EEXIST) {
+        const auto slash = path.find_last_of('/');
+        std::string temporary = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + "." +
+                                std::to_string(::getpid()) + "-" + std::to_string(fd) + ".tmp";
+        if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            named = ::rename(temporary.c_str(), path.c_str()) == 0;
+            if (!named) ::unlink(temporary.c_str());
+        }
+    }
+    ::close(fd);
+    return named;
+}
+
 // Replaces one of an entry's files atomically (a reader finds the old file or
 // the new one, never a part), without waiting for the disk: whatever a loss of
 // power takes from the cache is fetched again, while four flushes an entry
 // (each file and its folder) held every download of a bulk lookup behind the
 // disk. A failure is logged.
-void writeEntryFile(const std::string& path, const Foundation::Data& bytes) {
-    auto written = Foundation::FileManager::writeAtomically(
-        path, std::span<const std::uint8_t>(bytes.data(), bytes.count()), 0600,
-        Foundation::FileManager::Flush::unflushed);
+void writeEntryFile(const std::string& folder, const std::string& path, std::span<const std::uint8_t> bytes) {
+    if (writeUnnamedThenName(folder, path, bytes)) return;
+    auto written = Foundation::FileManager::writeAtomically(path, bytes, 0600, Foundation::FileManager::Flush::unflushed);
     if (!written)
         Runtime::Log::write(Runtime::Log::Level::error, "Ostrel", "DiskCache", written.error().localizedDescription());
 }
@@ -113,12 +153,18 @@ Metadata DiskCache::set(const std::string& key, const AnyCachable& value, const 
     stored.insert_or_assign(std::string(toString(MetadataKeys::filename)), name);
     stored.insert_or_assign(std::string(toString(MetadataKeys::filepath)),
                             Foundation::URL::fileURLWithPath(dataPath, false).absoluteString());
-    auto bytes = value.toData();
+    // A byte block is written as it is; other kinds are encoded first.
+    std::optional<Foundation::Data> encoded;
+    const Foundation::Data* raw = value.as<Foundation::Data>();
+    if (!raw) encoded = value.toData();
+    const std::span<const std::uint8_t> bytes =
+        raw ? std::span<const std::uint8_t>(raw->data(), raw->count())
+            : encoded ? std::span<const std::uint8_t>(encoded->data(), encoded->count()) : std::span<const std::uint8_t>();
     const Foundation::Data metadataBytes = encodeMetadata(stored);
     auto& entryLock = state_->storeLock(name);
     entryLock.lock();
-    writeEntryFile(dataPath, bytes.value_or(Foundation::Data{}));
-    writeEntryFile(dataPath + "_meta", metadataBytes);
+    writeEntryFile(cachePath_, dataPath, bytes);
+    writeEntryFile(cachePath_, dataPath + "_meta", std::span<const std::uint8_t>(metadataBytes.data(), metadataBytes.count()));
     entryLock.unlock();
     return stored;
 }

@@ -32,6 +32,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Foundation {
@@ -101,6 +102,76 @@ std::filesystem::path downloadsFolder() {
     }
     return folder;
 }
+
+// A download's file, made by the thread that resumes the task before it takes
+// the engine's lock: creating a file waits on the file system, and the lock is
+// what every other transfer of the session needs to go on. Removed again
+// unless a transfer takes it.
+class DownloadFile {
+public:
+    DownloadFile() = default;
+    // A new file in the downloads folder, under a name no other file has; no
+    // file when it cannot be made (`path` names the failed attempt).
+    static DownloadFile create(std::uint64_t task) {
+        const auto folder = downloadsFolder();
+        // Names differ within the process by the counter and between processes
+        // by the tag; the exclusive creation keeps another file from being
+        // taken over should two ever meet.
+        static const std::string tag = std::to_string(std::random_device()());
+        static std::atomic<std::uint64_t> counter{0};
+        DownloadFile made;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            made.path_ = folder / ("download-" + std::to_string(task) + "-" + tag + "-" + std::to_string(counter++) + ".tmp");
+            int fd = ::open(made.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            // The folder is made when it is missing (the first download, or
+            // someone removed it), not checked before every download.
+            if (fd < 0 && errno == ENOENT && !Runtime::Sandbox::createPrivateDirectories(folder))
+                fd = ::open(made.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                return made;
+            }
+            // Held until the file is closed: the sweep of another process leaves it.
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
+            made.file_ = ::fdopen(fd, "wb");
+            if (!made.file_) {
+                ::close(fd);
+                ::unlink(made.path_.c_str());
+            }
+            return made;
+        }
+        return made;
+    }
+    DownloadFile(DownloadFile&& other) noexcept
+        : file_(std::exchange(other.file_, nullptr)), path_(std::move(other.path_)) {}
+    DownloadFile& operator=(DownloadFile&& other) noexcept {
+        if (this != &other) {
+            discard();
+            file_ = std::exchange(other.file_, nullptr);
+            path_ = std::move(other.path_);
+        }
+        return *this;
+    }
+    DownloadFile(const DownloadFile&) = delete;
+    DownloadFile& operator=(const DownloadFile&) = delete;
+    ~DownloadFile() { discard(); }
+
+    std::FILE* file() const { return file_; }
+    const std::filesystem::path& path() const { return path_; }
+    // Hands the open file over; this no longer removes it.
+    std::FILE* release() { return std::exchange(file_, nullptr); }
+
+private:
+    void discard() {
+        if (!file_) return;
+        std::fclose(std::exchange(file_, nullptr));
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+
+    std::FILE* file_ = nullptr;
+    std::filesystem::path path_;
+};
 
 // libcurl's default CA bundle. libcurl keeps the store it
 // read from a bundle between connections (CURLOPT_CA_CACHE_TIMEOUT), but only
@@ -410,6 +481,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     }
 
     void submit(std::shared_ptr<URLSessionTask::State> task) {
+        DownloadFile file;
+        if (task->download) file = DownloadFile::create(task->identifier);
         std::unique_lock lock(mutex);
         if (stopping || invalidated) {
             lock.unlock();
@@ -417,7 +490,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
                            makeURLError(URLError::Code::cancelled, task->request.url, "the session was invalidated"));
             return;
         }
-        begin(std::move(task));
+        begin(std::move(task), std::move(file));
         drive();
         handOut(lock);
     }
@@ -679,7 +752,17 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             HTTPURLResponse response = makeResponse(transfer);
             auto task = transfer.task;
             if (task->download) {
+                // Closing writes the file's last bytes: when that fails the
+                // file is short, and the download has failed.
                 closeFile(transfer, false);
+                if (transfer.writeFailed) {
+                    closeFile(transfer, true);
+                    recycle(transfer);
+                    finish(task, std::nullopt, std::nullopt, std::move(response),
+                           makeURLError(URLError::Code::cannotWriteToFile, task->request.url,
+                                        "the last bytes could not be written to " + transfer.filePath.string()));
+                    continue;
+                }
                 auto path = transfer.filePath;
                 recycle(transfer);
                 finish(task, std::nullopt, path, std::move(response), std::nullopt);
@@ -812,7 +895,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         return 0;
     }
 
-    void begin(std::shared_ptr<URLSessionTask::State> task) {
+    // `file`: a download's, made beforehand; removed when the task fails here.
+    void begin(std::shared_ptr<URLSessionTask::State> task, DownloadFile file) {
         const URLRequest& request = task->request;
         const auto fault = [&](URLError::Code code, std::string detail) {
             finish(task, std::nullopt, std::nullopt, std::nullopt, makeURLError(code, request.url, std::move(detail)));
@@ -848,18 +932,12 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         CURL* easy = transfer->easy;
 
         if (task->download) {
-            const auto folder = downloadsFolder();
-            (void)Runtime::Sandbox::createPrivateDirectories(folder);
-            static std::atomic<std::uint64_t> counter{0};
-            transfer->filePath = folder / ("download-" + std::to_string(task->identifier) + "-" +
-                                           std::to_string(std::random_device()()) + "-" + std::to_string(counter++) + ".tmp");
-            transfer->file = std::fopen(transfer->filePath.c_str(), "wb");
-            // Held until the file is closed: the sweep of another process leaves it.
-            if (transfer->file) (void)::flock(::fileno(transfer->file), LOCK_EX | LOCK_NB);
-            if (!transfer->file) {
+            if (!file.file()) {
                 idleHandles.push_back(easy);
-                return fault(URLError::Code::cannotCreateFile, transfer->filePath.string());
+                return fault(URLError::Code::cannotCreateFile, file.path().string());
             }
+            transfer->filePath = file.path();
+            transfer->file = file.release();
         }
 
         curl_easy_setopt(easy, CURLOPT_URL, request.url.absoluteString().c_str());

@@ -11,13 +11,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -228,21 +230,32 @@ TEST_F(URLSessionTest, TasksResumedFromManyThreadsAtOnceEachCompleteOnce) {
 // that the next burst to the same host reuses them instead of connecting anew.
 TEST_F(URLSessionTest, ABurstReusesTheConnectionsOfTheOneBefore) {
     constexpr int burst = 6;
-    // Each request of a burst is answered once the whole burst has arrived,
-    // so that the burst holds `burst` connections at once. The route owns
-    // what its handlers wait on: it ends with the server, after the server's
-    // threads, not with this body while a handler may still be leaving it.
+    // Shared with the server's threads, where a handler may still be waiting
+    // or returning when the test ends; the test's end lets every one go.
     struct Arrivals {
         std::mutex mutex;
         std::condition_variable changed;
         int count = 0;
+        bool over = false;
     };
-    server->route("GET", "/together", [arrivals = std::make_shared<Arrivals>()](const LoopbackServer::Request&) {
+    const auto arrivals = std::make_shared<Arrivals>();
+    struct Release {
+        std::shared_ptr<Arrivals> arrivals;
+        ~Release() {
+            std::lock_guard lock(arrivals->mutex);
+            arrivals->over = true;
+            arrivals->changed.notify_all();
+        }
+    } release{arrivals};
+    // Each request of a burst is answered once the whole burst has arrived,
+    // so that the burst holds `burst` connections at once.
+    server->route("GET", "/together", [arrivals](const LoopbackServer::Request&) {
         std::unique_lock lock(arrivals->mutex);
         const int round = arrivals->count++ / burst;
         arrivals->changed.notify_all();
-        arrivals->changed.wait_for(lock, std::chrono::seconds(20),
-                                   [&] { return arrivals->count >= (round + 1) * burst; });
+        arrivals->changed.wait_for(lock, std::chrono::seconds(20), [&] {
+            return arrivals->over || arrivals->count >= (round + 1) * burst;
+        });
         return Response(200, "ok", "text/plain");
     });
     server->route("GET", "/alone", [](auto&) { return Response(200, "ok", "text/plain"); });
@@ -476,6 +489,37 @@ TEST_F(URLSessionTest, BoundedDownloadsFailPastTheBoundAndLeaveNoFile) {
     const auto temporary = Runtime::Sandbox::root() / "tmp";
     TestSupport::pumpMainQueueUntil([&] { return std::filesystem::is_empty(temporary); }, 2);
     EXPECT_TRUE(std::filesystem::is_empty(temporary));
+}
+
+// A download whose last bytes cannot be written (the file system refuses
+// them: here the process's file size limit, just below the body's size) has
+// failed: it must not complete with a short file. Bodies reach the file in
+// blocks of 4096 bytes and the rest when it is closed, so with 8192 bytes
+// allowed only the closing write of the last 100 fails.
+TEST_F(URLSessionTest, ADownloadWhoseLastBytesCannotBeWrittenFailsAndLeavesNoFile) {
+    server->route("GET", "/file", [](auto&) { return Response(200, std::string(8192 + 100, 'z'), "application/octet-stream"); });
+    const auto outcome = [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        auto session = URLSession::make(trusting());
+        std::atomic<bool> done{false};
+        std::optional<Error> error;
+        std::optional<std::uintmax_t> written;
+        session->downloadTask(URLRequest(url("/file")), [&](std::optional<URL> file, auto, std::optional<Error> failure) {
+                   error = failure;
+                   if (file) written = std::filesystem::file_size(file->path());
+                   done = true;
+               })->resume();
+        if (!TestSupport::pumpMainQueueUntil([&] { return done.load(); }, 20)) return 3;
+        if (written) return 1; // completed with a file
+        if (!error || !asURLError(*error) || asURLError(*error)->code != URLError::Code::cannotWriteToFile) return 2;
+        const auto temporary = Runtime::Sandbox::root() / "tmp";
+        TestSupport::pumpMainQueueUntil([&] { return std::filesystem::is_empty(temporary); }, 2);
+        return std::filesystem::is_empty(temporary) ? 0 : 4;
+    };
+    // In a child process of its own, which the limit cannot outlive.
+    EXPECT_EXIT(::_exit(outcome()), testing::ExitedWithCode(0), "");
 }
 
 TEST(URLSessionConfiguration, TheBodyLimitComesFromTheEnvironment) {
