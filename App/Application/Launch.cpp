@@ -2,7 +2,9 @@
 
 #include "App/Application/AppDelegate.hpp"
 #include "App/Application/LaunchArguments.hpp"
+#include "Mornel/Sources/JSON/JSONValue.hpp"
 #include "Platform/AVFoundation/AVFoundation.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/PhoneEmulator/DeviceScreenServer.hpp"
@@ -52,6 +54,13 @@ int run(int argc, char** argv) {
     }
     // The first screen's layout measures text: the faces are read meanwhile.
     UIKit::TextLayout::prepareInBackground();
+    // So are the host's time zone and the dates' formats (ICU's calendar,
+    // number and zone data, read once): the event tracking's start on this
+    // thread and the stored events' queue on another need them first.
+    Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::userInitiated).async([] {
+        (void)Foundation::TimeZone::current();
+        for (auto format : Mornel::JSONValue::allDateFormats) (void)Mornel::JSONValue::formatter(format);
+    });
     // Nothing else moves the media engine's clock here.
     AVFoundation::AVEngineDriver::followRealTime(true, 0.1, settings->environment.mediaClockRate);
     auto delegate = std::make_shared<AppDelegate>();

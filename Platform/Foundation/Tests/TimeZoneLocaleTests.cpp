@@ -1,3 +1,4 @@
+#include "Platform/Foundation/Values/DateFormatter.hpp"
 #include "Platform/Foundation/Values/Locale.hpp"
 #include "Platform/Foundation/Values/TimeZone.hpp"
 
@@ -5,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
 using Foundation::Date;
+using Foundation::DateFormatter;
 using Foundation::Locale;
 using Foundation::TimeZone;
 
@@ -61,6 +68,38 @@ TEST(TimeZone, CurrentFollowsTheEnvironment) {
         ScopedEnvironment scope({{"TZ", "America/Sao_Paulo"}});
         EXPECT_EQ(TimeZone::current().identifier(), "America/Sao_Paulo");
     }
+}
+
+// The host's zone is read on several threads at once (date formatters made
+// for the current zone on two queues at launch), then again after the TZ
+// setting came and went.
+TEST(TimeZone, CurrentServesManyThreadsAtOnceAndFollowsTheSettingBack) {
+    ScopedEnvironment unset({{"TZ", nullptr}});
+    const std::string host = TimeZone::current().identifier();
+    constexpr int threadCount = 8;
+    std::latch start(threadCount);
+    std::vector<std::vector<std::string>> seen(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int i = 0; i < 10; ++i)
+                seen[t].push_back(t % 2 ? TimeZone::current().identifier() : DateFormatter().timeZone().identifier());
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < threadCount; ++t) EXPECT_EQ(seen[t], std::vector<std::string>(10, host)) << "thread " << t;
+
+    {
+        ScopedEnvironment tokyo({{"TZ", "Asia/Tokyo"}});
+        EXPECT_EQ(TimeZone::current().identifier(), "Asia/Tokyo");
+    }
+    EXPECT_EQ(TimeZone::current().identifier(), host);
+    {
+        ScopedEnvironment paris({{"TZ", "Europe/Paris"}});
+        EXPECT_EQ(DateFormatter().timeZone().identifier(), "Europe/Paris");
+    }
+    EXPECT_EQ(DateFormatter().timeZone().identifier(), host);
 }
 
 TEST(Locale, CurrentComesFromTheEnvironment) {

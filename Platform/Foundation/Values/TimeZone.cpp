@@ -1,11 +1,13 @@
 #include "Platform/Foundation/Values/TimeZone.hpp"
 
 #include "Platform/Foundation/Values/Internals/ICUSupport.hpp"
+#include "Platform/Runtime/Settings.hpp"
 
 #include <fmt/format.h>
 #include <unicode/simpletz.h>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace Foundation {
 
@@ -37,11 +39,31 @@ std::optional<TimeZone> TimeZone::secondsFromGMT(int seconds) {
 }
 
 TimeZone TimeZone::current() {
+    // ICU reads the host's zone into buffers of its own that two threads must
+    // not fill at once, and its own default zone (which date formats and
+    // calendars made without a zone take) is read the same way, once, under
+    // its own guard. So the host's zone is read by one thread at a time, after
+    // that default is in place, and kept until the TZ setting changes.
+    struct Host {
+        std::mutex mutex;
+        std::optional<std::string> setting;
+        std::optional<TimeZone> zone;
+    };
+    static Host host;
+    std::optional<std::string> setting = Runtime::Settings::processEnvironment()("TZ");
+    std::lock_guard lock(host.mutex);
+    if (host.zone && host.setting == setting) return *host.zone;
+    delete icu::TimeZone::createDefault();
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
-    if (!zone || *zone == icu::TimeZone::getUnknown()) return utc();
-    icu::UnicodeString id;
-    zone->getID(id);
-    return TimeZone(makeImpl(ICUSupport::toUTF8(id), zone.release()));
+    if (!zone || *zone == icu::TimeZone::getUnknown()) {
+        host.zone = utc();
+    } else {
+        icu::UnicodeString id;
+        zone->getID(id);
+        host.zone = TimeZone(makeImpl(ICUSupport::toUTF8(id), zone.release()));
+    }
+    host.setting = std::move(setting);
+    return *host.zone;
 }
 
 TimeZone TimeZone::utc() {

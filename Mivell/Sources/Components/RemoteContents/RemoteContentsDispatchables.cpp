@@ -78,6 +78,14 @@ StoredFile checkStoredFile(const RemoteContentsEnvironment& environment) {
     return StoredFile::setAside;
 }
 
+// A parsed document is a tree of a node per value: freeing it costs about a
+// sixth of its read, which nothing needs to wait for once the resources are
+// read out of it. It is freed on a work thread instead.
+void releaseInBackground(ContentDocument document) {
+    auto held = std::make_shared<ContentDocument>(std::move(document));
+    Dispatch::DispatchQueue::global(Dispatch::DispatchQoS::utility).async([held]() mutable { held.reset(); });
+}
+
 using Loaded = Promises::Promise<std::optional<RawResourcesContainer>>::Result;
 
 // Loads the content of `metadata` (or takes `made`, the container its
@@ -271,6 +279,7 @@ LoadResourcesContainer::sideEffect(const MivellSideEffectContext& context) const
     auto document = ContentDocument::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->count()));
     if (!document) return tl::unexpected(loadingError(document.error()));
     auto raw = readContent(*document, environment->configuration.registeredResources, metadata.timestamp);
+    releaseInBackground(std::move(*document));
     if (!raw) return tl::unexpected(raw.error());
     return std::optional<RawResourcesContainer>(std::move(*raw));
 }
