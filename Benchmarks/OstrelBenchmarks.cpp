@@ -119,6 +119,14 @@ LoopbackServer::Server& pictureServer() {
     return *instance;
 }
 
+// The addresses of the picture server's 341 pictures.
+std::vector<std::string> pictureKeys() {
+    auto& server = pictureServer();
+    std::vector<std::string> keys;
+    for (int i = 0; i < 341; ++i) keys.push_back(server.baseURL() + "/media/picture-" + std::to_string(i) + ".jpg");
+    return keys;
+}
+
 // CPU time of the whole process (the server's threads too), in ms.
 double processCPUms() {
     rusage now{};
@@ -128,9 +136,7 @@ double processCPUms() {
 }
 
 void FreshBulk341(benchmark::State& state) {
-    auto& server = pictureServer();
-    std::vector<std::string> keys;
-    for (int i = 0; i < 341; ++i) keys.push_back(server.baseURL() + "/media/picture-" + std::to_string(i) + ".jpg");
+    const std::vector<std::string> keys = pictureKeys();
     double totalMs = 0;
     double cpuMs = 0;
     for (auto _ : state) {
@@ -170,9 +176,7 @@ void FreshBulk341(benchmark::State& state) {
 // The floor: the same 341 downloads straight through a URL session (to a
 // file each, read back), all at once.
 void SessionDownloads341(benchmark::State& state) {
-    auto& server = pictureServer();
-    std::vector<std::string> keys;
-    for (int i = 0; i < 341; ++i) keys.push_back(server.baseURL() + "/media/picture-" + std::to_string(i) + ".jpg");
+    const std::vector<std::string> keys = pictureKeys();
     double totalMs = 0;
     double cpuMs = 0;
     for (auto _ : state) {
