@@ -8,6 +8,7 @@
 // the same downloads made straight through a URL session
 // (SessionDownloads341). Their counter "ms" is the time of one bulk, "cpu_ms"
 // the CPU time of the whole process (the server's too) during it.
+#include "Benchmarks/Support/Alternate.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
 #include "Ostrel/Sources/Core/ComposedCache.hpp"
 #include "Ostrel/Sources/Core/DiskCache.hpp"
@@ -19,8 +20,6 @@
 #include "Tools/LoopbackServer/LoopbackServer.hpp"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -128,12 +127,7 @@ std::vector<std::string> pictureKeys() {
 }
 
 // CPU time of the whole process (the server's threads too), in ms.
-double processCPUms() {
-    rusage now{};
-    getrusage(RUSAGE_SELF, &now);
-    return (static_cast<double>(now.ru_utime.tv_sec + now.ru_stime.tv_sec) * 1e3 +
-            static_cast<double>(now.ru_utime.tv_usec + now.ru_stime.tv_usec) * 1e-3);
-}
+double processCPUms() { return Bench::now(Bench::Clock::processCPU) * 1e3; }
 
 void FreshBulk341(benchmark::State& state) {
     const std::vector<std::string> keys = pictureKeys();
