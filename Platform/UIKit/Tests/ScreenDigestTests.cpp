@@ -81,9 +81,9 @@ TEST(ScreenDigest, FollowsEveryChangeThatRedrawsTheScreenAndNothingElse) {
         {"label colour", [](DigestScreen& s) { s.label->setTextColor(UIColor(1, 0, 0, 1)); }},
         {"label font", [](DigestScreen& s) { s.label->setFont(UIFont::boldSystemFont(17)); }},
         {"attributed text", [](DigestScreen& s) {
-             NSAttributes red;
-             red.foregroundColor = UIColor(1, 0, 0, 1);
-             s.label->setAttributedText(NSAttributedString("Hello", red));
+             NSAttributes redText;
+             redText.foregroundColor = UIColor(1, 0, 0, 1);
+             s.label->setAttributedText(NSAttributedString("Hello", redText));
          }},
         {"another image", [](DigestScreen& s) { s.image->setImage(DigestScreen::bitmap(0xFF00FF00u)); }},
         {"view colour", [](DigestScreen& s) { s.box->setBackgroundColor(UIColor(1, 1, 0, 1)); }},
