@@ -55,6 +55,17 @@ function(zave_test_headers)
   endif()
 endfunction()
 
+# Test sources compiled on their own even in a unity build, each for its reason.
+set(ZAVE_UNITY_OWN_UNIT
+    # Its file-local titled() is SecretMenuRowsTests.cpp's name, and it also
+    # calls the library's own titled() by its qualified name.
+    Mivell/Tests/SecretMenuScreens/SecretMenuScreensTests.cpp
+    # Its Models (Mivell::Models, through its using namespace Mivell) is
+    # ambiguous beside a batch-mate that brings in the app's Models.
+    Mivell/Tests/RemoteContents/DownloaderTests.cpp
+    # Its Step is the feedback sheet's; another feedback screen's test names its own Step.
+    App/Tests/ClassFeedbackScreens/FeedbackSheetTests.cpp)
+
 # One GoogleTest binary from a list of sources, registered with CTest test by test.
 function(zave_test_binary name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
@@ -62,6 +73,22 @@ function(zave_test_binary name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} ZaveTestSupport GTest::gmock)
   if(TARGET ZaveTestHeaders)
     target_precompile_headers(${name} REUSE_FROM ZaveTestHeaders)
+  endif()
+  if(ZAVE_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                             UNITY_BUILD_BATCH_SIZE ${ZAVE_UNITY_BATCH_SIZE})
+    # In a batch every source is an included file, so g++ takes a test's
+    # fixture in an anonymous namespace for one declared in a header and warns
+    # about the TEST_F class deriving from it; each source is still a main file.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+    foreach(src IN LISTS ARG_SOURCES)
+      file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${src}")
+      if(rel IN_LIST ZAVE_UNITY_OWN_UNIT)
+        set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   set(timeout 300)

@@ -62,7 +62,7 @@ std::shared_ptr<Manager> started(HestoraDependencies d = dependencies()) {
 
 fs::path identifierFile() { return TestSupport::sandboxRoot() / "Library" / "Hestora" / "notBackuppableId"; }
 
-std::string fileText(const fs::path& p) {
+std::string managerFileText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -88,7 +88,7 @@ void expectStoredEverywhere(const Manager& m) {
     EXPECT_EQ(keychainItem("Hestora_Keychain_UserDefaults_Id", Security::kSecAttrAccessibleAfterFirstUnlock), m.keychainUserdefaultsId().id);
     EXPECT_EQ(keychainItem("not_backuppable_keychain_file_id", Security::kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly),
               m.notBackuppableKeychainFileId().id);
-    EXPECT_EQ(fileText(identifierFile()), m.notBackuppableKeychainFileId().id);
+    EXPECT_EQ(managerFileText(identifierFile()), m.notBackuppableKeychainFileId().id);
 }
 
 } // namespace

@@ -107,11 +107,11 @@ protected:
     std::shared_ptr<Manager> manager;
 };
 
-TestRequest<> itemsAt(const std::string& primary, const std::vector<std::string>& secondaries = {}) {
+TestRequest<> itemsAt(const std::string& primaryAddress, const std::vector<std::string>& secondaries = {}) {
     TestRequest<> request;
     std::unordered_set<Foundation::URL> others;
     for (const auto& s : secondaries) others.insert(url(s));
-    request.target = ::Netrove::Service(url(primary), others);
+    request.target = ::Netrove::Service(url(primaryAddress), others);
     return request;
 }
 

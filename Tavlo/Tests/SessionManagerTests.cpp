@@ -36,7 +36,7 @@ private:
     std::shared_ptr<Oclund::TestScheduler> inner_;
 };
 
-struct Fixture {
+struct SessionFixture {
     std::shared_ptr<Oclund::TestScheduler> scheduler = std::make_shared<Oclund::TestScheduler>();
     std::shared_ptr<CountingScheduler> counting = std::make_shared<CountingScheduler>(scheduler);
     std::shared_ptr<Stovra::KVStorage> kv = TavloTesting::freshKVStorage();
@@ -48,7 +48,7 @@ struct Fixture {
     // Where ticks go; none: the user defaults.
     std::shared_ptr<SessionCounter> sessionCounter;
 
-    Fixture() {
+    SessionFixture() {
         // Cases within one test share the sandbox's user defaults.
         kv->remove(SessionManagerImpl::lastSessionKVKey);
         kv->remove(SessionManagerImpl::lastForegroundSessionKVKey);
@@ -89,7 +89,7 @@ Session openSession(std::optional<Foundation::Date> endDate) {
 } // namespace
 
 TEST(SessionManager, FirstStartInTheForegroundOpensASessionAndCountsSeconds) {
-    Fixture f;
+    SessionFixture f;
     f.start();
     ASSERT_EQ(f.events->sessions.size(), 1u);
     auto session = f.stored(SessionManagerImpl::lastSessionKVKey);
@@ -104,7 +104,7 @@ TEST(SessionManager, FirstStartInTheForegroundOpensASessionAndCountsSeconds) {
 }
 
 TEST(SessionManager, EndSignalReportsANormalEndAndKeepsTheLastForegroundSession) {
-    Fixture f;
+    SessionFixture f;
     f.start();
     f.manager->addSessionData(JSONValue(1), "K");
     auto session = *f.stored(SessionManagerImpl::lastSessionKVKey);
@@ -132,7 +132,7 @@ TEST(SessionManager, ReportsASessionLeftOpenByAnEarlierRun) {
     for (const auto& c : std::initializer_list<Case>{{7, std::nullopt, true, 7},
                                                      {std::nullopt, std::nullopt, true, -1},
                                                      {7, Foundation::Date::timeIntervalSinceReferenceDate(530), false, 30}}) {
-        Fixture f;
+        SessionFixture f;
         auto session = openSession(c.endDate);
         f.kv->set(session, SessionManagerImpl::lastSessionKVKey, Foundation::JSONEncoder());
         if (c.counter) f.kv->set(*c.counter, SessionManagerImpl::lastCounterKVKey);
@@ -166,7 +166,7 @@ TEST(SessionManager, AnUnreadableStoredSessionIsNoOpenSession) {
                                                      {"data that is not JSON", text("not json"), false},
                                                      {"no start date", record(""), false},
                                                      {"a start date of the wrong type", record(R"("start_date":"5",)"), false}}) {
-        Fixture f;
+        SessionFixture f;
         f.kv->set(9.0, SessionManagerImpl::lastCounterKVKey);
         f.kv->unsafeSet(c.stored, SessionManagerImpl::lastSessionKVKey);
         f.start();
@@ -181,7 +181,7 @@ TEST(SessionManager, AnUnreadableStoredSessionIsNoOpenSession) {
 }
 
 TEST(SessionManager, StartSignalEndsAnOpenSessionFirst) {
-    Fixture f;
+    SessionFixture f;
     f.start();
     auto first = f.startEvent(0).id;
     f.manual.triggerSessionStart();
@@ -192,7 +192,7 @@ TEST(SessionManager, StartSignalEndsAnOpenSessionFirst) {
 }
 
 TEST(SessionManager, BackgroundStartReportsNothingAndStoresNothing) {
-    Fixture f;
+    SessionFixture f;
     f.background->store(true);
     f.start();
     EXPECT_TRUE(f.events->sessions.empty());
@@ -207,7 +207,7 @@ TEST(SessionManager, BackgroundStartReportsNothingAndStoresNothing) {
 }
 
 TEST(SessionManager, ManualListenerDrivesSessionsAlone) {
-    Fixture f;
+    SessionFixture f;
     f.start(false);
     EXPECT_TRUE(f.events->sessions.empty());
     f.manual.triggerSessionStart();
@@ -218,7 +218,7 @@ TEST(SessionManager, ManualListenerDrivesSessionsAlone) {
 }
 
 TEST(SessionManager, ReadingWithoutAnOpenSessionStartsOneOnce) {
-    Fixture f;
+    SessionFixture f;
     f.start();
     f.manual.triggerSessionEnd();
     auto before = f.events->sessions.size();
@@ -229,7 +229,7 @@ TEST(SessionManager, ReadingWithoutAnOpenSessionStartsOneOnce) {
 }
 
 TEST(SessionManager, SessionDataChanges) {
-    Fixture f;
+    SessionFixture f;
     f.start();
     f.manager->updateSessionData({{"a", JSONValue(1)}, {"b", JSONValue(2)}});
     f.manager->updateSessionData({{"a", JSONValue(3)}});
@@ -240,7 +240,7 @@ TEST(SessionManager, SessionDataChanges) {
 }
 
 TEST(SessionManager, OneTimerRunsAfterAStartSignalInTheBackground) {
-    Fixture f;
+    SessionFixture f;
     f.background->store(true);
     f.start();
     f.manual.triggerSessionStart();
@@ -260,7 +260,7 @@ TEST(SessionManager, OneTimerRunsAfterAStartSignalInTheBackground) {
 TEST(SessionManager, TicksGoToTheCounterFileAndTheNextStartReportsTheLastOne) {
     const auto path = SessionCounter::defaultPath();
     std::filesystem::remove(path);
-    Fixture f;
+    SessionFixture f;
     f.sessionCounter = SessionCounter::mapped(path);
     ASSERT_TRUE(f.sessionCounter);
     f.start();
@@ -288,7 +288,7 @@ TEST(SessionManager, TicksGoToTheCounterFileAndTheNextStartReportsTheLastOne) {
     // hold takes the user default's number, as before the counter.
     f.manual.triggerSessionEnd();
     EXPECT_FALSE(f.sessionCounter->seconds(opened));
-    Fixture third;
+    SessionFixture third;
     third.sessionCounter = SessionCounter::mapped(path);
     auto session = openSession(std::nullopt);
     third.kv->set(session, SessionManagerImpl::lastSessionKVKey, Foundation::JSONEncoder());

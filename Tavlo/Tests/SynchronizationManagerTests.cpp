@@ -29,7 +29,7 @@ public:
     }
 };
 
-struct Fixture {
+struct SyncFixture {
     std::shared_ptr<Oclund::TestScheduler> scheduler = std::make_shared<Oclund::TestScheduler>();
     std::shared_ptr<Oclund::TestQueue> storageQueue = std::make_shared<Oclund::TestQueue>();
     std::shared_ptr<Oclund::TestQueue> syncQueue = std::make_shared<Oclund::TestQueue>();
@@ -41,7 +41,7 @@ struct Fixture {
     int ended = 0;
     std::vector<Tavlo::MonitoringEvent> monitored;
 
-    explicit Fixture(std::size_t pending, bool syncOnSessionEnd = true, double randomFraction = 1.0) {
+    explicit SyncFixture(std::size_t pending, bool syncOnSessionEnd = true, double randomFraction = 1.0) {
         auto kv = TavloTesting::freshKVStorage();
         kv->remove(EventStorageImpl::pendingEventsKey);
         std::filesystem::remove(EventStorageImpl::defaultPendingEventsFile());
@@ -89,7 +89,7 @@ using Sizes = std::vector<std::size_t>;
 } // namespace
 
 TEST(SynchronizationManager, DrainsABacklogInBatchesOfFiveHundredOldestFirst) {
-    Fixture f(1200);
+    SyncFixture f(1200);
     f.runSyncs();
     // The start asks for two syncs; the second sees the first batch still
     // pending in the storage and does not send it again.
@@ -109,7 +109,7 @@ TEST(SynchronizationManager, DrainsABacklogInBatchesOfFiveHundredOldestFirst) {
 }
 
 TEST(SynchronizationManager, NothingPendingSendsNothing) {
-    Fixture f(0);
+    SyncFixture f(0);
     f.runSyncs();
     EXPECT_TRUE(f.netrove->batches.empty());
     EXPECT_GT(f.begun, 0);
@@ -119,7 +119,7 @@ TEST(SynchronizationManager, NothingPendingSendsNothing) {
 TEST(SynchronizationManager, FailedUploadKeepsEventsAndTellsWhy) {
     std::vector<std::string> lines;
     Runtime::Log::setSink([&](const Runtime::Log::Entry& entry) { lines.push_back(entry.message); });
-    Fixture f(3);
+    SyncFixture f(3);
     f.netrove->succeed = false;
     f.netrove->error = TavloNetroveImpl::ServerError::from(500, std::nullopt).asError();
     f.runSyncs();
@@ -134,7 +134,7 @@ TEST(SynchronizationManager, FailedUploadKeepsEventsAndTellsWhy) {
 
 TEST(SynchronizationManager, SessionSignals) {
     {
-        Fixture f(0, true);
+        SyncFixture f(0, true);
         f.runSyncs();
         f.listener.triggerSessionEnd();
         EXPECT_EQ(f.syncQueue->operationCount(), 1u);
@@ -144,7 +144,7 @@ TEST(SynchronizationManager, SessionSignals) {
         EXPECT_FALSE(f.manager->isSuspended());
     }
     {
-        Fixture f(2, false);
+        SyncFixture f(2, false);
         f.runSyncs();
         auto sent = f.netrove->batches.size();
         f.listener.triggerSessionEnd();
@@ -193,7 +193,7 @@ TEST(SynchronizationManager, SetsAsideABatchTheServiceRefusesAndBacksOffAfterOth
         {"no answer", Foundation::makeURLError(Foundation::URLError::Code::timedOut, std::nullopt, "slow"), false},
     };
     for (const auto& c : cases) {
-        Fixture f(3);
+        SyncFixture f(3);
         f.netrove->succeed = false;
         f.netrove->error = c.error;
         f.runSyncs();
@@ -240,7 +240,7 @@ TEST(SynchronizationManager, BackOffDoublesUpToItsBoundWithJitterAndEndsWithAnAn
         {0.0, {0, 2, 6, 14, 30, 62, 126, 254, 404, 554, 704, 854}},
     };
     for (const auto& c : cases) {
-        Fixture f(3, true, c.random);
+        SyncFixture f(3, true, c.random);
         f.netrove->succeed = false;
         f.netrove->error = rejection(503);
         f.runSyncs();

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int64_t build = 31;
+constexpr std::int64_t processBuild = 31;
 
 // The user defaults, with writes of the backup that take a while (a slow disk).
 class SlowStorage final : public VornicPersistence::PersistStoreMiddlewareStorage {
@@ -47,7 +47,7 @@ std::unique_ptr<VornicPersistence::PersistStore<Progress>> standardPersist(bool 
         storage = VornicPersistence::UserDefaultsStorage::standard();
     }
     return std::make_unique<VornicPersistence::PersistStore<Progress>>(
-        storage, testKey, build, std::vector<VornicPersistence::Migration>{}, std::nullopt, [] { return initialProgress(); });
+        storage, testKey, processBuild, std::vector<VornicPersistence::Migration>{}, std::nullopt, [] { return initialProgress(); });
 }
 
 // Runs the child launch in the sandbox `home`; returns its exit status.

@@ -19,11 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int64_t build = 12;
+constexpr std::int64_t storageBuild = 12;
 
-std::unique_ptr<VornicPersistence::PersistStore<Progress>> standardPersist() {
+std::unique_ptr<VornicPersistence::PersistStore<Progress>> standardStoragePersist() {
     return std::make_unique<VornicPersistence::PersistStore<Progress>>(
-        VornicPersistence::UserDefaultsStorage::standard(), testKey, build, std::vector<VornicPersistence::Migration>{},
+        VornicPersistence::UserDefaultsStorage::standard(), testKey, storageBuild, std::vector<VornicPersistence::Migration>{},
         std::nullopt, [] { return initialProgress(); });
 }
 
@@ -63,7 +63,7 @@ TEST(UserDefaultsStorage, AnInstallWithInlineSnapshotsRestoresAndLaterWritesLeav
     std::ofstream(preferences / "standard.json", std::ios::binary) << Foundation::PropertyListJSON::encode(old);
     Foundation::UserDefaults::resetShared();
     {
-        auto persist = standardPersist();
+        auto persist = standardStoragePersist();
         auto store = makeStore(*persist);
         EXPECT_EQ(*store->getState(), current);
         auto promise = store->dispatch(SetLevel(7));
@@ -92,7 +92,7 @@ TEST(UserDefaultsStorage, AnInstallWithInlineSnapshotsRestoresAndLaterWritesLeav
     EXPECT_EQ(inodeOf(stateFile), written);
 
     Foundation::UserDefaults::resetShared();
-    auto persist = standardPersist();
+    auto persist = standardStoragePersist();
     auto store = makeStore(*persist);
     Progress expected = current;
     expected.level = 7;

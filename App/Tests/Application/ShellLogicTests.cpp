@@ -45,7 +45,7 @@ Models::CourseData::StartedCourse startedCourse(const char* id, std::int64_t pro
 
 // --- A store over the app state whose navigation the test plays ------------
 
-struct Recorded {
+struct ShellRecorded {
     std::mutex mutex;
     std::vector<std::string> actions;  // type names, in the order they reached the store
     std::set<std::string> standIns;    // type names that are recorded and not run
@@ -56,7 +56,7 @@ struct Recorded {
 
 struct Deps final : Vornic::SideEffectDependencyContainer, LogicDependenciesProvider, LifecycleLogic::LocaleSource {
     LogicDependencies logic;
-    std::shared_ptr<Recorded> recorded;
+    std::shared_ptr<ShellRecorded> recorded;
     const LogicDependencies& logicDependencies() const override { return logic; }
     Foundation::Locale currentLocale() const override {
         std::lock_guard lock(recorded->mutex);
@@ -67,7 +67,7 @@ struct Deps final : Vornic::SideEffectDependencyContainer, LogicDependenciesProv
 using Store = Vornic::Store<AppState, Deps>;
 
 struct Harness {
-    std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();
+    std::shared_ptr<ShellRecorded> recorded = std::make_shared<ShellRecorded>();
     std::shared_ptr<Store> store;
 
     explicit Harness(AppState initial = AppState()) {

@@ -13,7 +13,7 @@ using CourseSettingsLogic::SettingsType;
 
 namespace {
 
-Models::ContentID calm() { return focusIds()[0]; }
+Models::ContentID calmFocus() { return focusIds()[0]; }
 Models::ContentID back() { return focusIds()[1]; }
 
 CoursePickerLogic::FocusResource focusResource(const Models::ContentID& id) { return sampleContent().focuses.at(id); }
@@ -22,7 +22,7 @@ const std::string& nameOf(const Models::ContentID& id) { return sampleContent().
 
 std::unique_ptr<Road> startedRoad(std::int64_t progress, ClassDuration duration = ClassDuration::m30) {
     AppState initial = readyState();
-    startCourse(initial, calm(), progress, duration);
+    startCourse(initial, calmFocus(), progress, duration);
     auto road = std::make_unique<Road>(initial);
     return road;
 }
@@ -43,10 +43,10 @@ TEST(CoursePicker, TheConfirmationPopupDecision) {
                                               {"current course finished", 14, false, false, false},
                                               {"leaving an unfinished course", 13, false, false, true}}) {
         AppState initial = readyState();
-        if (c.currentProgress) startCourse(initial, calm(), *c.currentProgress);
-        if (c.currentMissingFromContent) initial.mivell.remoteContents().resources.focuses.erase(calm());
+        if (c.currentProgress) startCourse(initial, calmFocus(), *c.currentProgress);
+        if (c.currentMissingFromContent) initial.mivell.remoteContents().resources.focuses.erase(calmFocus());
         Road road(initial);
-        const auto target = c.sameFocus ? calm() : back();
+        const auto target = c.sameFocus ? calmFocus() : back();
         auto confirm = std::make_shared<const LiveLogic::SetVoiceOverEnabled>(false);
         road.run(CoursePickerLogic::ShowPickerConfirmation(focusResource(target), confirm));
         EXPECT_EQ(road.state().uiState.live.voiceOverEnabled, c.popup) << c.what;
@@ -55,10 +55,10 @@ TEST(CoursePicker, TheConfirmationPopupDecision) {
         if (!c.popup) continue;
         EXPECT_EQ(nav[0].id, "coachPopup");
         auto popup = std::any_cast<CoachPopupLogic::Context>(nav[0].context);
-        EXPECT_EQ(popup.message, "You're currently doing the " + nameOf(calm()) +
+        EXPECT_EQ(popup.message, "You're currently doing the " + nameOf(calmFocus()) +
                                      " course, I'll save your progress so you can continue it later.");
         EXPECT_EQ(popup.confirmText, "Ok! Start " + nameOf(back()) + " Course");
-        EXPECT_EQ(popup.cancelText, "Keep On Doing " + nameOf(calm()) + " Course");
+        EXPECT_EQ(popup.cancelText, "Keep On Doing " + nameOf(calmFocus()) + " Course");
         EXPECT_TRUE(popup.isDismissibleOnOutsideTap);
         popup.didConfirmClosure();
         ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !road.state().uiState.live.voiceOverEnabled; }));
@@ -75,20 +75,20 @@ TEST(CoursePicker, StartingResumingAndRetiming) {
         back(), Models::CourseData::CompletedCourses{back(), 2, at(8, 0, 1)});
     Road road(initial);
 
-    road.run(CoursePickerLogic::StartNewCourse(calm(), ClassDuration::m15));
-    EXPECT_EQ(road.courses().currentCourseFocusId, calm());
-    EXPECT_EQ(road.course(calm()).level, 1);
-    ASSERT_EQ(road.course(calm()).classes.size(), 1u);
-    EXPECT_EQ(road.course(calm()).classes[0].duration, ClassDuration::m15);
+    road.run(CoursePickerLogic::StartNewCourse(calmFocus(), ClassDuration::m15));
+    EXPECT_EQ(road.courses().currentCourseFocusId, calmFocus());
+    EXPECT_EQ(road.course(calmFocus()).level, 1);
+    ASSERT_EQ(road.course(calmFocus()).classes.size(), 1u);
+    EXPECT_EQ(road.course(calmFocus()).classes[0].duration, ClassDuration::m15);
     auto nav = road.navigations();
     EXPECT_EQ(nav.back().kind, "hide");
     EXPECT_EQ(nav.back().id, "coursePicker");
     EXPECT_TRUE(nav.back().trailing);
 
     // A second tap on the same start goes on with the run.
-    const auto run = road.course(calm());
-    road.run(CoursePickerLogic::StartNewCourse(calm(), ClassDuration::m60));
-    EXPECT_EQ(road.course(calm()), run);
+    const auto run = road.course(calmFocus());
+    road.run(CoursePickerLogic::StartNewCourse(calmFocus(), ClassDuration::m60));
+    EXPECT_EQ(road.course(calmFocus()), run);
 
     // A course completed twice starts its third run.
     road.run(CoursePickerLogic::StartNewCourse(back(), ClassDuration::m30));
@@ -97,20 +97,20 @@ TEST(CoursePicker, StartingResumingAndRetiming) {
     EXPECT_EQ(road.courses().currentCourseFocusId, back());
 
     // Resuming with the same length keeps the next class; another length makes it again.
-    road.run(CoursePickerLogic::ResumeCourse(calm(), ClassDuration::m15));
-    EXPECT_EQ(road.course(calm()).classes, run.classes);
-    EXPECT_EQ(road.courses().currentCourseFocusId, calm());
-    road.run(CoursePickerLogic::ResumeCourse(calm(), ClassDuration::m60));
-    ASSERT_EQ(road.course(calm()).classes.size(), 1u);
-    EXPECT_EQ(road.course(calm()).classes[0].duration, ClassDuration::m60);
+    road.run(CoursePickerLogic::ResumeCourse(calmFocus(), ClassDuration::m15));
+    EXPECT_EQ(road.course(calmFocus()).classes, run.classes);
+    EXPECT_EQ(road.courses().currentCourseFocusId, calmFocus());
+    road.run(CoursePickerLogic::ResumeCourse(calmFocus(), ClassDuration::m60));
+    ASSERT_EQ(road.course(calmFocus()).classes.size(), 1u);
+    EXPECT_EQ(road.course(calmFocus()).classes[0].duration, ClassDuration::m60);
 
     // Re-timing to the same length changes nothing; another one makes the class again.
     const auto before = road.courses();
     road.run(CoursePickerLogic::UpdateCurrentCourseDuration(ClassDuration::m60));
     EXPECT_EQ(road.courses(), before);
     road.run(CoursePickerLogic::UpdateCurrentCourseDuration(ClassDuration::m30));
-    EXPECT_EQ(road.course(calm()).classDuration, ClassDuration::m30);
-    EXPECT_EQ(road.course(calm()).classes.at(0).duration, ClassDuration::m30);
+    EXPECT_EQ(road.course(calmFocus()).classDuration, ClassDuration::m30);
+    EXPECT_EQ(road.course(calmFocus()).classes.at(0).duration, ClassDuration::m30);
 }
 
 TEST(CoursePickerDeathTest, ResumingACourseThatWasNeverStartedStops) {
@@ -123,9 +123,9 @@ TEST(CoursePickerDeathTest, ResumingACourseThatWasNeverStartedStops) {
 TEST(CoursePicker, ScreensAsNavigationValues) {
     Road road;
     road.run(CoursePickerLogic::GoToView());
-    CoursePickerLogic::CardType completed{CoursePickerLogic::CardType::Kind::completedCourse, focusResource(calm()), 2, 100};
+    CoursePickerLogic::CardType completed{CoursePickerLogic::CardType::Kind::completedCourse, focusResource(calmFocus()), 2, 100};
     road.run(CoursePickerLogic::GoToDetailView(completed));
-    CoursePickerLogic::CardType started{CoursePickerLogic::CardType::Kind::startedCourse, focusResource(calm()), 1, 42};
+    CoursePickerLogic::CardType started{CoursePickerLogic::CardType::Kind::startedCourse, focusResource(calmFocus()), 1, 42};
     road.run(CoursePickerLogic::GoToDetailView(started));
     road.run(CoursePickerLogic::ShowCardDetailView(focusResource(back()), 2, 34));
     road.run(CoursePickerLogic::HideCardDetailView());
@@ -176,12 +176,12 @@ TEST(CourseSettings, ClassAndCourseArithmetic) {
     };
     for (const auto& c : cases) {
         AppState initial = readyState();
-        startCourse(initial, calm(), 0);
+        startCourse(initial, calmFocus(), 0);
         initial.userData.userLevel = c.levelBefore;
         Road road(initial);
         road.run(ClassLogic::GenerateCourseClassIfNeeded(c.modifierBefore, std::nullopt));
         road.run(CourseSettingsLogic::AnswerConfirmation(c.difficulty, c.duration, SettingsType::classSettings, c.answer));
-        const auto& course = road.course(calm());
+        const auto& course = road.course(calmFocus());
         ASSERT_EQ(course.classes.size(), 1u) << c.what;
         EXPECT_DOUBLE_EQ(course.classes[0].userLevelModifier, c.modifierAfter) << c.what;
         EXPECT_EQ(course.classes[0].duration, c.duration) << c.what;
@@ -196,8 +196,8 @@ TEST(CourseSettings, AFinishedCourseStillTakesTheLevelAndLength) {
     road.run(CourseSettingsLogic::AnswerConfirmation(DifficultyType::harder, ClassDuration::m15, SettingsType::courseSettings,
                                                      ConfirmationAnswer::updateCourse));
     EXPECT_DOUBLE_EQ(road.state().userData.userLevel, 1.25);
-    EXPECT_EQ(road.course(calm()).classDuration, ClassDuration::m15);
-    EXPECT_TRUE(road.course(calm()).classes.empty());
+    EXPECT_EQ(road.course(calmFocus()).classDuration, ClassDuration::m15);
+    EXPECT_TRUE(road.course(calmFocus()).classes.empty());
 }
 
 TEST(CourseSettings, TheCustomisationHidesTwoSecondsAfterTheAnswer) {

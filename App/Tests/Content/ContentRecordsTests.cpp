@@ -57,7 +57,7 @@ std::vector<std::string> ids(const std::vector<Mivell::Resource<T>>& list) {
     return result;
 }
 
-Foundation::URL url(const char* text) { return *Foundation::URL::string(text); }
+Foundation::URL recordURL(const char* text) { return *Foundation::URL::string(text); }
 
 } // namespace
 
@@ -296,17 +296,17 @@ TEST(ContentRecords, OptionalAndEmptyValues) {
 }
 
 TEST(ContentRecords, EqualityComparesEveryField) {
-    const Models::Focus base{"n", "s", "d", 1.0, {url("https://m.example/1.jpg")}, 3, 1.5, "hi"};
+    const Models::Focus base{"n", "s", "d", 1.0, {recordURL("https://m.example/1.jpg")}, 3, 1.5, "hi"};
     auto with = [&](auto change) { auto copy = base; change(copy); return copy; };
     EXPECT_EQ(base, with([](auto&) {}));
     EXPECT_NE(base, with([](auto& f) { f.dailyClassWeight = 2; }));
-    EXPECT_NE(base, with([](auto& f) { f.images.push_back(url("https://m.example/2.jpg")); }));
+    EXPECT_NE(base, with([](auto& f) { f.images.push_back(recordURL("https://m.example/2.jpg")); }));
     EXPECT_NE(base, with([](auto& f) { f.maximumUserLevel = 4; }));
     EXPECT_NE(base, with([](auto& f) { f.initialCoachMessage = "hello"; }));
 }
 
 TEST(ContentRecords, FocusCoverImageRepeatsTheImages) {
-    const Models::Focus two{"n", "s", "d", 1, {url("https://m.example/a.jpg"), url("https://m.example/b.jpg")}, 3, 1, "m"};
+    const Models::Focus two{"n", "s", "d", 1, {recordURL("https://m.example/a.jpg"), recordURL("https://m.example/b.jpg")}, 3, 1, "m"};
     struct Case { long long classNumber; const char* expected; };
     for (auto [number, expected] : std::initializer_list<Case>{{1, "https://m.example/a.jpg"}, {2, "https://m.example/b.jpg"},
                                                                {3, "https://m.example/a.jpg"}, {0, "https://m.example/a.jpg"},

@@ -33,7 +33,7 @@ using Dictionary = Tavlo::TavloDictionary;
 using Event = std::pair<std::string, Dictionary>;
 
 // Events and user information as the services receive them.
-struct Recorder final : Mivell::TrackingService {
+struct TableRecorder final : Mivell::TrackingService {
     void trackUserAction(const std::string& name, const Dictionary& data) override {
         std::lock_guard lock(mutex);
         events.emplace_back(name, data);
@@ -56,7 +56,7 @@ struct KeepingTavlo final : Tavlo::TavloNoop {
 };
 
 struct Harness {
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<TableRecorder> recorder = std::make_shared<TableRecorder>();
     std::shared_ptr<KeepingTavlo> tavlo = std::make_shared<KeepingTavlo>();
     std::shared_ptr<Mivell::AnalyticsManagerImpl> analytics = std::make_shared<Mivell::AnalyticsManagerImpl>();
     Harness() { analytics->setup({{recorder}, Metrics::trackingTasks(), tavlo, false}, {}); }
@@ -78,7 +78,7 @@ void startCourse(AppState& state, const char* focus, std::int64_t progress, std:
     courses.currentCourseFocusId = id(focus);
 }
 
-Models::ZaveClass sampleClass() {
+Models::ZaveClass tableSampleClass() {
     Models::ZaveClass zaveClass{};
     zaveClass.name = "Evening flow";
     zaveClass.duration = Models::ClassDuration::m15;
@@ -89,7 +89,7 @@ Models::ZaveClass sampleClass() {
 
 // A daily class on the details screen whose one sequence is downloaded.
 void showDailyClass(AppState& state) {
-    state.uiState.classDetail.currentClassType = UIState::ClassDetailState::ClassType::daily(sampleClass());
+    state.uiState.classDetail.currentClassType = UIState::ClassDetailState::ClassType::daily(tableSampleClass());
     Mivell::Resource<Models::Sequence> resource{
         "s1", "en", std::nullopt, std::nullopt,
         Models::Sequence{"flow", Models::Level::novice, "standing", "standing", {}, *Foundation::URL::string("https://m.example/s"), {}, 30}};
@@ -170,12 +170,12 @@ TEST(MetricsEvents, ClassAndLiveClassEvents) {
     runRows({
         {"explored with nothing shown", make<ClassDetailsLogic::ShowView>(UIState::ClassDetailState::ClassType::course()), nothing,
          nothing, {{"class_explored", {}}}},
-        {"explored", make<ClassDetailsLogic::ShowView>(UIState::ClassDetailState::ClassType::daily(sampleClass())), nothing,
+        {"explored", make<ClassDetailsLogic::ShowView>(UIState::ClassDetailState::ClassType::daily(tableSampleClass())), nothing,
          showDailyClass, {{"class_explored", dailyClass}}},
         {"closed", make<ClassDetailsLogic::HideView>(), showDailyClass, nothing, {{"class_closed", dailyClass}}},
-        {"started fresh", make<LiveLogic::GoToLiveView>(sampleClass(), Models::ClassType::daily, 2, std::nullopt), shown,
+        {"started fresh", make<LiveLogic::GoToLiveView>(tableSampleClass(), Models::ClassType::daily, 2, std::nullopt), shown,
          nothing, {{"class_started", with(dailyClass, {{"user_level", "0.46"}, {"is_resumed", false}})}}},
-        {"started resumed", make<LiveLogic::GoToLiveView>(sampleClass(), Models::ClassType::daily, 2, 14.0), shown, nothing,
+        {"started resumed", make<LiveLogic::GoToLiveView>(tableSampleClass(), Models::ClassType::daily, 2, 14.0), shown, nothing,
          {{"class_started", with(dailyClass, {{"user_level", "0.46"}, {"is_resumed", true}})}}},
         {"quit with a sequence", make<Feedback>(feedbackContext(Quit::unfinished, "s1")), shown, withFeedback,
          {{"class_quit", with(with(dailyClass, feedbackCommon), {{"sequence_id", "s1"}, {"time_left_seconds", 61.5}})}}},
@@ -441,9 +441,9 @@ TEST(MetricsUserInfo, ActionPropertiesFollowTheirActions) {
         Dictionary expected;
     };
     const std::vector<Case> cases{
-        {"first class started", make<LiveLogic::GoToLiveView>(sampleClass(), Models::ClassType::daily), {}, nothing,
+        {"first class started", make<LiveLogic::GoToLiveView>(tableSampleClass(), Models::ClassType::daily), {}, nothing,
          {{"classes_started_count", 1}}},
-        {"second class started", make<LiveLogic::GoToLiveView>(sampleClass(), Models::ClassType::daily),
+        {"second class started", make<LiveLogic::GoToLiveView>(tableSampleClass(), Models::ClassType::daily),
          {{"classes_started_count", 1}}, nothing, {{"classes_started_count", 2}}},
         {"quit after 125.9 s", make<ClassFeedbackLogic::CompleteClassFeedback>(feedbackContext(Quit::unfinished, "s1")),
          {{"seconds_in_classes", 10}, {"classes_completed_count", 3}}, nothing,
@@ -498,7 +498,7 @@ struct Dependencies final : Vornic::SideEffectDependencyContainer, Mivell::Mivel
 // store's own before and after the action.
 TEST(MetricsEvents, TheStoresInterceptorFeedsTheCatalogue) {
     auto manager = std::make_shared<Manager>();
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<TableRecorder>();
     manager->analytics->setup({{recorder}, Metrics::trackingTasks(), std::make_shared<KeepingTavlo>(), false}, {});
     AppState initial;
     initial.userData.onboarding.passed = true;

@@ -17,7 +17,7 @@ struct RecordingService final : Mivell::TrackingService {
     void updateUserInfo(const Tavlo::TavloDictionary& with) override { userInfoUpdates.push_back(with); }
 };
 
-struct Touch final : Vornic::StateUpdater<AppState> {
+struct TouchUserInfo final : Vornic::StateUpdater<AppState> {
     void updateState(AppState&) const override {}
 };
 
@@ -35,7 +35,7 @@ std::vector<Tavlo::TavloDictionary> updatesFor(const AppState& before, const App
     Mivell::ExecutionContext context{{service}, std::make_shared<Tavlo::TavloNoop>(), false};
     Vornic::AnyState previous = std::make_shared<AppState>(before);
     Vornic::AnyState next = std::make_shared<AppState>(after);
-    Touch action;
+    TouchUserInfo action;
     for (const auto& task : Metrics::UserInfo::stateChangeTrackingTasks()) {
         auto stateTask = std::dynamic_pointer_cast<Mivell::AnyStateChangeTrackingTask>(task);
         EXPECT_TRUE(stateTask);

@@ -16,7 +16,7 @@ using namespace PageRoads;
 
 namespace {
 
-constexpr const char* kRoad = "page-consent";
+constexpr const char* kConsentRoad = "page-consent";
 constexpr double kScreenWidth = 390;
 
 using ConsentPage = PageRoad;
@@ -56,10 +56,10 @@ TEST_F(ConsentPage, TheBannersCustomizeWithOneCategoryRefusedIsStored) {
     ASSERT_TRUE(page.waitFor("onboarding.getStarted", 60)) << "the welcome screen";
     ASSERT_TRUE(page.clickUntil("onboarding.getStarted", kAcceptConsent));
     page.pictureChanged(3);
-    page.save(kRoad, "banner");
+    page.save(kConsentRoad, "banner");
     ASSERT_TRUE(page.clickUntil("Customize", "Profiling")) << "the privacy settings";
     page.pictureChanged(3);
-    page.save(kRoad, "privacy-settings");
+    page.save(kConsentRoad, "privacy-settings");
 
     const std::string analytics = "Help us understand how the app is used, so that we can make it better.";
     const std::string profiling = "Let us and our partners tailor offers and messages to you.";
@@ -72,9 +72,9 @@ TEST_F(ConsentPage, TheBannersCustomizeWithOneCategoryRefusedIsStored) {
     // Both on, then the analytics refused again.
     ASSERT_NO_FATAL_FAILURE(flip("Analytics", analytics));
     ASSERT_NO_FATAL_FAILURE(flip("Profiling", profiling));
-    page.save(kRoad, "both-categories-on");
+    page.save(kConsentRoad, "both-categories-on");
     ASSERT_NO_FATAL_FAILURE(flip("Analytics", analytics));
-    page.save(kRoad, "analytics-refused");
+    page.save(kConsentRoad, "analytics-refused");
 
     // The tick at the top right, level with CANCEL, confirms: both consent
     // screens go and the coach picker is next.
@@ -84,7 +84,7 @@ TEST_F(ConsentPage, TheBannersCustomizeWithOneCategoryRefusedIsStored) {
     ASSERT_TRUE(page.waitFor("onboarding.continue")) << "the coach picker after the choice";
     EXPECT_FALSE(page.find("Profiling"));
     EXPECT_FALSE(page.find(kAcceptConsent));
-    page.save(kRoad, "coach-picker-after-the-choice");
+    page.save(kConsentRoad, "coach-picker-after-the-choice");
 
     // The app sent to the background sends the events it holds: the
     // tracking service receives them with the privacy settings chosen.

@@ -18,14 +18,14 @@ using namespace PageRoads;
 
 namespace {
 
-constexpr const char* kRoad = "page-first-run";
+constexpr const char* kFirstRunRoad = "page-first-run";
 
 using FirstRunPage = PageRoad;
 
 TEST_F(FirstRunPage, TheWholeChatToTheTabBarWithTheDayAndCourseClassesOnHome) {
     LaunchScript script(home, /*fresh=*/true);
     ASSERT_NO_FATAL_FAILURE(open(script));
-    ASSERT_NO_FATAL_FAILURE(getStarted(kRoad));
+    ASSERT_NO_FATAL_FAILURE(getStarted(kFirstRunRoad));
     // At the courses, "Read More" opens the centred course's detail, which
     // covers the card and the button it came from; "Done" brings them back.
     const auto readMore = [&] {
@@ -39,14 +39,14 @@ TEST_F(FirstRunPage, TheWholeChatToTheTabBarWithTheDayAndCourseClassesOnHome) {
         EXPECT_FALSE(page.find("Read More")) << "the pill is hidden under the detail's Done";
         EXPECT_FALSE(page.find(summary)) << "the card under the detail is hidden";
         EXPECT_TRUE(page.find("cardDetail.title"));
-        page.save(kRoad, "chat-course-read-more");
+        page.save(kFirstRunRoad, "chat-course-read-more");
         ASSERT_TRUE(page.clickUntil("cardDetail.done", "Read More"));
         page.quiet();
         EXPECT_FALSE(page.find("cardDetail.done"));
         EXPECT_TRUE(page.find(summary)) << "the card is back";
-        page.save(kRoad, "chat-course-after-read-more");
+        page.save(kFirstRunRoad, "chat-course-after-read-more");
     };
-    const std::string course = answerTheChat("Grace", kRoad, readMore);
+    const std::string course = answerTheChat("Grace", kFirstRunRoad, readMore);
     ASSERT_FALSE(HasFailure());
 
     // Home: the course card at the chosen course's first class, and a day's
@@ -60,7 +60,7 @@ TEST_F(FirstRunPage, TheWholeChatToTheTabBarWithTheDayAndCourseClassesOnHome) {
         EXPECT_GE(shown.y, card->top());
         EXPECT_LE(shown.y, card->bottom()) << "on the course card";
     }
-    page.save(kRoad, "home");
+    page.save(kFirstRunRoad, "home");
 
     // The day's class lies below the card: the list dragged up shows it,
     // above the tab bar.
@@ -72,7 +72,7 @@ TEST_F(FirstRunPage, TheWholeChatToTheTabBarWithTheDayAndCourseClassesOnHome) {
         return shown && shown->y >= tile->top() && shown->y <= tile->bottom();
     });
     EXPECT_NE(named, daily.end()) << "the day's class tile names one of the content's daily classes";
-    page.save(kRoad, "home-day-class");
+    page.save(kFirstRunRoad, "home-day-class");
 
     // The content came from the local content service.
     const auto received =
@@ -85,9 +85,9 @@ TEST_F(FirstRunPage, TheWholeChatToTheTabBarWithTheDayAndCourseClassesOnHome) {
     })) << "the content service served the document the courses come from";
 
     ASSERT_TRUE(page.clickUntil("tab.poses", "poses.search.field"));
-    page.save(kRoad, "poses-tab");
+    page.save(kFirstRunRoad, "poses-tab");
     ASSERT_TRUE(page.clickUntil("tab.profile", "profile.aboutYou"));
-    page.save(kRoad, "profile-tab");
+    page.save(kFirstRunRoad, "profile-tab");
 
     // What was answered is kept: after Ctrl-C the next launch opens on home.
     expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
@@ -96,7 +96,7 @@ TEST_F(FirstRunPage, TheWholeChatToTheTabBarWithTheDayAndCourseClassesOnHome) {
     ASSERT_TRUE(page.waitFor("home.courseCard", 60)) << "the onboarding is passed";
     EXPECT_TRUE(page.find(course)) << "the same course";
     EXPECT_FALSE(page.find("onboarding.getStarted"));
-    page.save(kRoad, "home-after-relaunch");
+    page.save(kFirstRunRoad, "home-after-relaunch");
     expectCleanStop(again, SIGINT, /*toGroup=*/true, 130);
 }
 

@@ -15,7 +15,7 @@ using namespace PageRoads;
 
 namespace {
 
-constexpr const char* kRoad = "page-pose-library";
+constexpr const char* kPosesRoad = "page-pose-library";
 // Where the tab bar starts on the phone's screen.
 constexpr double kTabBarTop = 844 - 90;
 
@@ -58,7 +58,7 @@ TEST_F(PosesPage, SearchFilterAndAPoseDetail) {
     for (const auto& pose : sampleNames().poses) all.push_back(pose.name);
     std::sort(all.begin(), all.end());
     ASSERT_TRUE(page.waitFor(all.front())) << "the first pose by name is listed: " << all.front();
-    page.save(kRoad, "poses-tab");
+    page.save(kPosesRoad, "poses-tab");
 
     // A search keeps the poses whose names hold the text, in order.
     const std::string word = searchWord();
@@ -68,7 +68,7 @@ TEST_F(PosesPage, SearchFilterAndAPoseDetail) {
     page.type(word);
     ASSERT_TRUE(page.waitGone(all.front())) << "poses without \"" << word << "\" leave the list";
     ASSERT_TRUE(page.waitFor(matching.front()));
-    page.save(kRoad, "searched");
+    page.save(kPosesRoad, "searched");
     // The rows above the tab bar are the first matches in order; the last
     // one comes up when the list is dragged up.
     double above = -1;
@@ -95,26 +95,26 @@ TEST_F(PosesPage, SearchFilterAndAPoseDetail) {
         }
         ASSERT_TRUE(last) << matching.back() << " is listed";
         EXPECT_LT(last->y, kTabBarTop) << "the last match above the tab bar";
-        page.save(kRoad, "searched-scrolled");
+        page.save(kPosesRoad, "searched-scrolled");
         page.drag(195, 140, 195, 740);
         page.pictureChanged(5);
     }
 
     // The beginners' filter.
     ASSERT_TRUE(page.clickUntil("poses.search.moreFilters", "Beginner"));
-    page.save(kRoad, "filters-open");
+    page.save(kPosesRoad, "filters-open");
     ASSERT_TRUE(page.click("Beginner"));
     std::vector<std::string> others;
     std::set_difference(matching.begin(), matching.end(), beginners.begin(), beginners.end(), std::back_inserter(others));
     ASSERT_FALSE(others.empty());
     for (const auto& name : others) EXPECT_TRUE(page.waitGone(name, 10)) << name << " is not for beginners";
     for (const auto& name : beginners) EXPECT_TRUE(page.find(name)) << name << " stays";
-    page.save(kRoad, "filtered-beginner");
+    page.save(kPosesRoad, "filtered-beginner");
 
     // The first of them opens its detail; closing it goes back to the list as it was.
     ASSERT_TRUE(page.clickUntil(beginners.front(), "poseDetail.close"));
     EXPECT_TRUE(page.find(beginners.front())) << "the pose's name on its detail";
-    page.save(kRoad, "pose-detail");
+    page.save(kPosesRoad, "pose-detail");
     ASSERT_TRUE(page.click("poseDetail.close"));
     ASSERT_TRUE(page.waitGone("poseDetail.close")) << "the detail closed";
     // A closed detail asks the review prompts, which for this new user bring
@@ -122,13 +122,13 @@ TEST_F(PosesPage, SearchFilterAndAPoseDetail) {
     ASSERT_TRUE(page.waitFor("reviewFlow.close")) << "the review chat over the list";
     EXPECT_FALSE(page.find(beginners.front())) << "the list lies under the review chat";
     page.quiet();
-    page.save(kRoad, "review-chat-over-the-list");
+    page.save(kPosesRoad, "review-chat-over-the-list");
     ASSERT_TRUE(page.click("reviewFlow.close"));
     ASSERT_TRUE(page.waitGone("reviewFlow.close")) << "the review chat closed";
     ASSERT_TRUE(page.waitFor(beginners.front())) << "the list again";
     for (const auto& name : others) EXPECT_FALSE(page.find(name)) << "the filter stays";
     EXPECT_TRUE(page.find(beginners.front()));
-    page.save(kRoad, "back-to-the-list");
+    page.save(kPosesRoad, "back-to-the-list");
     expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
 }
 

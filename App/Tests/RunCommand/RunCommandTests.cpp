@@ -16,7 +16,7 @@ using namespace PageRoads;
 
 namespace {
 
-constexpr const char* kRoad = "device-page";
+constexpr const char* kRunCommandRoad = "device-page";
 
 using RunCommand = PageRoad;
 
@@ -26,9 +26,9 @@ TEST_F(RunCommand, ThePageRunsTheFirstStepsAndCtrlCStopsBothKeepingTheDataForThe
     {
         LaunchScript script(home, /*fresh=*/true);
         ASSERT_NO_FATAL_FAILURE(open(script));
-        ASSERT_NO_FATAL_FAILURE(getStarted(kRoad));
+        ASSERT_NO_FATAL_FAILURE(getStarted(kRunCommandRoad));
         EXPECT_TRUE(page.pictureChanged());
-        page.save(kRoad, "coach-picker");
+        page.save(kRunCommandRoad, "coach-picker");
 
         ASSERT_TRUE(page.click("onboarding.coach.2"));
         EXPECT_TRUE(page.pictureChanged()) << "the chosen coach is marked";
@@ -39,17 +39,17 @@ TEST_F(RunCommand, ThePageRunsTheFirstStepsAndCtrlCStopsBothKeepingTheDataForThe
         ASSERT_TRUE(page.waitFor("Ada")) << "the typed name is on screen";
         page.pressReturn();
         ASSERT_TRUE(page.waitGone("onboarding.name")) << "the name is answered and the chat goes on";
-        page.save(kRoad, "name-answered");
+        page.save(kRunCommandRoad, "name-answered");
 
         // The staff menu: one finger held on the bottom strip of the screen.
         ASSERT_TRUE(page.hold(195, 830, [&] { return page.find("Done").has_value(); })) << "the staff menu opened";
         EXPECT_TRUE(page.pictureChanged());
-        page.save(kRoad, "staff-menu");
+        page.save(kRunCommandRoad, "staff-menu");
         ASSERT_TRUE(page.click("Done"));
         ASSERT_TRUE(page.waitGone("Done")) << "the staff menu closed";
         // The chat is reached again once the menu has slid away.
         EXPECT_TRUE(page.waitFor("Ada")) << "back on the chat";
-        page.save(kRoad, "staff-menu-closed");
+        page.save(kRunCommandRoad, "staff-menu-closed");
 
         expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
         EXPECT_TRUE(fs::exists(home / "Library" / "Preferences" / "standard.json"));
@@ -62,7 +62,7 @@ TEST_F(RunCommand, ThePageRunsTheFirstStepsAndCtrlCStopsBothKeepingTheDataForThe
         ASSERT_NO_FATAL_FAILURE(getStarted({}));
         ASSERT_TRUE(page.click("onboarding.continue")) << "the kept coach lets the picker go on";
         EXPECT_TRUE(page.waitFor("Ada")) << "the chat shows the kept name";
-        page.save(kRoad, "kept-name");
+        page.save(kRunCommandRoad, "kept-name");
         expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
     }
     {
@@ -74,7 +74,7 @@ TEST_F(RunCommand, ThePageRunsTheFirstStepsAndCtrlCStopsBothKeepingTheDataForThe
         ASSERT_TRUE(page.click("onboarding.continue"));
         ASSERT_TRUE(page.waitFor("onboarding.name")) << "the chat asks for the name again";
         EXPECT_FALSE(page.find("Ada")) << "no name kept";
-        page.save(kRoad, "fresh-name-question");
+        page.save(kRunCommandRoad, "fresh-name-question");
         expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
     }
     EXPECT_TRUE(fs::exists(home / "notes.txt"));

@@ -18,7 +18,7 @@ using namespace PageRoads;
 
 namespace {
 
-constexpr const char* kRoad = "page-staff-menu";
+constexpr const char* kStaffMenuRoad = "page-staff-menu";
 
 std::size_t setUps(const LocalServices::Services& services) {
     const auto received = services.received(LocalServices::Service::backend);
@@ -52,10 +52,10 @@ TEST_F(StaffMenuPage, TheCustomBackendURLTakesTheNextRequest) {
     // One finger held on the bottom strip of the screen opens the staff menu.
     ASSERT_TRUE(page.hold(195, 830, [&] { return page.find("Augurel").has_value(); })) << "the staff menu opened";
     page.pictureChanged(3);
-    page.save(kRoad, "staff-menu");
+    page.save(kStaffMenuRoad, "staff-menu");
     ASSERT_TRUE(page.clickUntil("Augurel", "Custom Backend URL"));
     page.pictureChanged(3);
-    page.save(kRoad, "backend-endpoints");
+    page.save(kStaffMenuRoad, "backend-endpoints");
 
     // The address, typed into the alert the switch asks with.
     const std::string address = second->baseURL(LocalServices::Service::backend);
@@ -64,19 +64,19 @@ TEST_F(StaffMenuPage, TheCustomBackendURLTakesTheNextRequest) {
     ASSERT_TRUE(page.click("https://"));
     page.type(address);
     ASSERT_TRUE(page.waitFor(address)) << "the typed address is in the field";
-    page.save(kRoad, "custom-address-typed");
+    page.save(kStaffMenuRoad, "custom-address-typed");
     ASSERT_TRUE(page.clickUntil("Ok", "Action successful")) << "the restart is offered";
     page.pictureChanged(3);
-    page.save(kRoad, "restart-offered");
+    page.save(kStaffMenuRoad, "restart-offered");
     // Staff keep the app running.
     ASSERT_TRUE(page.click("Cancel"));
     ASSERT_TRUE(page.waitGone("Action successful"));
     page.pictureChanged(3);
-    page.save(kRoad, "custom-backend-on");
+    page.save(kStaffMenuRoad, "custom-backend-on");
     ASSERT_TRUE(page.click("Done"));
     ASSERT_TRUE(page.waitGone("Custom Backend URL")) << "the staff menu closed";
     ASSERT_TRUE(page.waitFor("home.courseCard"));
-    page.save(kRoad, "menu-closed");
+    page.save(kStaffMenuRoad, "menu-closed");
 
     // The next backend request: the set-up when the app comes back.
     const std::size_t firstSetUps = setUps(*first);
@@ -86,7 +86,7 @@ TEST_F(StaffMenuPage, TheCustomBackendURLTakesTheNextRequest) {
     EXPECT_TRUE(chromium.waitFor([&] { return setUps(*second) >= 1; }, 30)) << "the second backend received the set-up";
     EXPECT_EQ(setUps(*first), firstSetUps) << "the first backend no longer hears from the app";
     ASSERT_TRUE(page.waitFor("home.courseCard"));
-    page.save(kRoad, "after-the-next-request");
+    page.save(kStaffMenuRoad, "after-the-next-request");
     expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
 }
 

@@ -16,7 +16,7 @@ using namespace PageRoads;
 
 namespace {
 
-constexpr const char* kRoad = "page-birth-year-wheel";
+constexpr const char* kWheelRoad = "page-birth-year-wheel";
 // The wheel's rows and its height, in points.
 constexpr double kRow = 28, kWheel = 160;
 
@@ -34,7 +34,7 @@ TEST_F(WheelPage, TheBirthYearWheelTurnsUnderClicksDragsAndFlings) {
     page.pressReturn();
     ASSERT_TRUE(page.clickUntil("I'm female", "Not set")) << "the chat asks for the birth year";
     page.quiet();
-    page.save(kRoad, "wheel-at-not-set");
+    page.save(kWheelRoad, "wheel-at-not-set");
 
     // "Not set" is the last row: where it is tells how far the wheel turned.
     const auto start = page.find("Not set"), confirm = page.find("Confirm");
@@ -69,7 +69,7 @@ TEST_F(WheelPage, TheBirthYearWheelTurnsUnderClicksDragsAndFlings) {
         << "the partly shown top row, " << threeUp << ", came to the middle";
     EXPECT_TRUE(chatStayed());
     page.quiet();
-    page.save(kRoad, "top-row-clicked");
+    page.save(kWheelRoad, "top-row-clicked");
 
     // A slow drag up of two rows, held still before lifting, turns it back two rows.
     ASSERT_TRUE(page.drag(start->x, start->y, start->x, start->y - 2 * kRow, 8, 0.3));
@@ -77,19 +77,19 @@ TEST_F(WheelPage, TheBirthYearWheelTurnsUnderClicksDragsAndFlings) {
         << "\"Not set\" is " << notSetAt().value_or(-99) << " rows down";
     EXPECT_TRUE(chatStayed()) << "the chat did not scroll under the drag";
     page.quiet();
-    page.save(kRoad, "dragged-two-rows");
+    page.save(kWheelRoad, "dragged-two-rows");
 
     // A fling down carries the wheel on well past where the finger left it.
     ASSERT_TRUE(page.drag(start->x, start->y - kRow, start->x, start->y + 2 * kRow, 3));
     page.quiet();
     EXPECT_TRUE(!notSetAt() || *notSetAt() > 3.5) << "\"Not set\" is " << notSetAt().value_or(-99) << " rows down";
     EXPECT_TRUE(chatStayed()) << "the chat did not scroll under the fling";
-    page.save(kRoad, "flung");
+    page.save(kWheelRoad, "flung");
 
     // The year at rest is the chat's answer.
     ASSERT_TRUE(page.clickUntil("Confirm", "Intermediate")) << "the chat takes the year and asks for the level";
     page.quiet();
-    page.save(kRoad, "year-confirmed");
+    page.save(kWheelRoad, "year-confirmed");
     EXPECT_FALSE(page.find("Not set")) << "a year, not \"Not set\", was confirmed";
     expectCleanStop(script, SIGINT, /*toGroup=*/true, 130);
 }

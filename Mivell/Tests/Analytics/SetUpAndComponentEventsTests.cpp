@@ -13,7 +13,7 @@ using NotificationStatus = Mivell::UserNotificationState::AuthorizationStatus;
 
 namespace {
 
-Foundation::Date at(double seconds) { return Foundation::Date::timeIntervalSince1970(seconds); }
+Foundation::Date dateAt(double seconds) { return Foundation::Date::timeIntervalSince1970(seconds); }
 
 // Stand-ins with the fields the component actions carry.
 struct SurveyAnswered final : Vornic::ReturningSideEffect<void> {
@@ -31,7 +31,7 @@ struct AuthorizationUpdated final : Vornic::ReturningSideEffect<void> {
     tl::expected<void, Foundation::Error> sideEffect(const Vornic::AnySideEffectContext&) const override { return {}; }
 };
 
-TestState withNotifications(NotificationStatus status, std::vector<Option> options) {
+TestState stateWithNotifications(NotificationStatus status, std::vector<Option> options) {
     TestState state;
     state.mivell.userNotification().authorizationStatus = status;
     state.mivell.userNotification().authorizationOptions = std::move(options);
@@ -75,15 +75,15 @@ TEST(NotificationEvents, PermissionChangesAndComponentEvents) {
     liked.mivell.review().userPreference = Mivell::ReviewState::UserPreference::noPreference;
     const std::vector<Case> cases{
         {"same options in another order", std::make_shared<AuthorizationUpdated>(),
-         withNotifications(NotificationStatus::authorized, {Option::alert, Option::sound}),
-         withNotifications(NotificationStatus::authorized, {Option::sound, Option::alert}), {}},
+         stateWithNotifications(NotificationStatus::authorized, {Option::alert, Option::sound}),
+         stateWithNotifications(NotificationStatus::authorized, {Option::sound, Option::alert}), {}},
         {"one more option", std::make_shared<AuthorizationUpdated>(),
-         withNotifications(NotificationStatus::authorized, {Option::alert}),
-         withNotifications(NotificationStatus::authorized, {Option::alert, Option::providesAppNotificationSettings}),
+         stateWithNotifications(NotificationStatus::authorized, {Option::alert}),
+         stateWithNotifications(NotificationStatus::authorized, {Option::alert, Option::providesAppNotificationSettings}),
          {"event notification_permission_changed [\"authorization_options\": [\"alert\", "
           "\"provides_app_notification_settings\"], \"authorization_status\": \"authorized\"]"}},
-        {"status changed", std::make_shared<AuthorizationUpdated>(), withNotifications(NotificationStatus::notDetermined, {}),
-         withNotifications(NotificationStatus::denied, {}),
+        {"status changed", std::make_shared<AuthorizationUpdated>(), stateWithNotifications(NotificationStatus::notDetermined, {}),
+         stateWithNotifications(NotificationStatus::denied, {}),
          {"event notification_permission_changed [\"authorization_options\": [], \"authorization_status\": \"denied\"]"}},
         {"app opened from a notification", std::make_shared<NotificationOpened>(opened), {}, {},
          {"event app_activated_from_notification [\"notification_id\": \"reminder-7\", \"notification_user_info\": "
@@ -116,11 +116,11 @@ TEST(AppSetupMetricsActions, TimeLinesFollowTheStepStatuses) {
     setUp.customSteps.insertOrAssign(CustomStep{"catalog", {}, Status::loading()});
 
     Mivell::AppSetup::TrackAppSetupStarted started;
-    started.now = [] { return at(10); };
+    started.now = [] { return dateAt(10); };
     started.updateState(state.mivell);
     const auto& metrics = state.mivell.analytics().appSetupMetrics;
-    EXPECT_EQ(metrics.remoteConfiguration, (std::vector<Point>{{Status::loading(), at(10)}}));
-    EXPECT_EQ(metrics.customSteps.at("catalog"), (std::vector<Point>{{Status::loading(), at(10)}}));
+    EXPECT_EQ(metrics.remoteConfiguration, (std::vector<Point>{{Status::loading(), dateAt(10)}}));
+    EXPECT_EQ(metrics.customSteps.at("catalog"), (std::vector<Point>{{Status::loading(), dateAt(10)}}));
 
     // The configuration becomes ready, the catalog fails, a late step appears.
     const auto before = setUp;
@@ -131,12 +131,12 @@ TEST(AppSetupMetricsActions, TimeLinesFollowTheStepStatuses) {
     EXPECT_FALSE(Mivell::Analytics::TrackingTasks::AppSetup::UpdateAppSetupMetrics::make(before, before));
     auto update = Mivell::Analytics::TrackingTasks::AppSetup::UpdateAppSetupMetrics::make(before, setUp);
     ASSERT_TRUE(update);
-    update->now = [] { return at(12.5); };
+    update->now = [] { return dateAt(12.5); };
     update->updateState(state.mivell);
 
-    EXPECT_EQ(metrics.remoteConfiguration, (std::vector<Point>{{Status::loading(), at(10)}, {Status::ready(), at(12.5)}}));
-    EXPECT_EQ(metrics.remoteContent, (std::vector<Point>{{Status::loading(), at(10)}}));
-    EXPECT_EQ(metrics.customSteps.at("catalog"), (std::vector<Point>{{Status::loading(), at(10)}, {failure, at(12.5)}}));
+    EXPECT_EQ(metrics.remoteConfiguration, (std::vector<Point>{{Status::loading(), dateAt(10)}, {Status::ready(), dateAt(12.5)}}));
+    EXPECT_EQ(metrics.remoteContent, (std::vector<Point>{{Status::loading(), dateAt(10)}}));
+    EXPECT_EQ(metrics.customSteps.at("catalog"), (std::vector<Point>{{Status::loading(), dateAt(10)}, {failure, dateAt(12.5)}}));
     EXPECT_FALSE(metrics.customSteps.count("late"));
 }
 

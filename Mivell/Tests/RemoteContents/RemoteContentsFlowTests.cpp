@@ -14,7 +14,7 @@ using LocalServices::Service;
 namespace {
 
 const Status& contentStatus(const Store& store) { return store.getState()->mivell.appSetup().mivellStatuses.remoteContent; }
-const Mivell::RemoteContentsState<AppResourceContainer>& slice(const Store& store) {
+const Mivell::RemoteContentsState<AppResourceContainer>& flowSlice(const Store& store) {
     return store.getState()->mivell.remoteContents();
 }
 
@@ -37,12 +37,12 @@ TEST_F(RemoteContentsFlow, FirstLaunchOnlineDownloadsStoresAndPublishes) {
     ASSERT_TRUE(done) << done.error().localizedDescription();
 
     EXPECT_TRUE(contentStatus(*store).isReady());
-    EXPECT_EQ(slice(*store).metadata, metadataOf(1));
+    EXPECT_EQ(flowSlice(*store).metadata, metadataOf(1));
     EXPECT_EQ(fileText(contentPath()), served(1));
-    EXPECT_EQ(slice(*store).resources, containerOf(served(1), metadataOf(1).timestamp));
-    EXPECT_NE(slice(*store).resources, AppResourceContainer());
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return slice(*store).highPriorityURLResult.has_value(); }));
-    EXPECT_EQ(slice(*store).highPriorityURLResult->result.at(metadataOf(1).jsonURL.absoluteString()).toString(),
+    EXPECT_EQ(flowSlice(*store).resources, containerOf(served(1), metadataOf(1).timestamp));
+    EXPECT_NE(flowSlice(*store).resources, AppResourceContainer());
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return flowSlice(*store).highPriorityURLResult.has_value(); }));
+    EXPECT_EQ(flowSlice(*store).highPriorityURLResult->result.at(metadataOf(1).jsonURL.absoluteString()).toString(),
               served(1));
     EXPECT_TRUE(retries.seen().empty());
     // The folder below Documents is kept out of backups.
@@ -58,8 +58,8 @@ TEST_F(RemoteContentsFlow, LaterLaunchOfflinePublishesTheOldContent) {
     auto done = settled(store->dispatch(RC::Bootstrap::of<AppResourceContainer>()).promise());
     ASSERT_TRUE(done) << done.error().localizedDescription();
     EXPECT_TRUE(contentStatus(*store).isReady());
-    EXPECT_EQ(slice(*store).resources, containerOf(served(1), metadataOf(1).timestamp));
-    EXPECT_EQ(slice(*store).metadata, metadataOf(1));
+    EXPECT_EQ(flowSlice(*store).resources, containerOf(served(1), metadataOf(1).timestamp));
+    EXPECT_EQ(flowSlice(*store).metadata, metadataOf(1));
     EXPECT_EQ(fileText(contentPath()), served(1));
     EXPECT_TRUE(retries.seen().empty());
 }
@@ -75,14 +75,14 @@ TEST_F(RemoteContentsFlow, AnUpgradeFoundAfterReadyIsStoredForTheNextLaunch) {
     auto done = settled(store->dispatch(RC::Bootstrap::of<AppResourceContainer>()).promise());
     ASSERT_TRUE(done);
     EXPECT_TRUE(contentStatus(*store).isReady());
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return slice(*store).metadata == metadataOf(2); }, 20));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return flowSlice(*store).metadata == metadataOf(2); }, 20));
     EXPECT_EQ(fileText(contentPath()), served(2));
-    EXPECT_EQ(slice(*store).resources, containerOf(served(1), metadataOf(1).timestamp)) << "this run keeps what it showed";
+    EXPECT_EQ(flowSlice(*store).resources, containerOf(served(1), metadataOf(1).timestamp)) << "this run keeps what it showed";
 
     // The next launch shows the new deployment without downloading it again.
     auto next = makeStore(stored(metadataOf(2)));
     ASSERT_TRUE(settled(next->dispatch(RC::Bootstrap::of<AppResourceContainer>()).promise()));
-    EXPECT_EQ(slice(*next).resources, containerOf(served(2), metadataOf(2).timestamp));
+    EXPECT_EQ(flowSlice(*next).resources, containerOf(served(2), metadataOf(2).timestamp));
     EXPECT_EQ(requestsTo("/public/content/2/en.json"), 1u);
 }
 
@@ -95,9 +95,9 @@ TEST_F(RemoteContentsFlow, AnUpgradeFinishedBeforeReadyIsPublishedAtOnce) {
                                                                  RC::ContainerType::of<AppResourceContainer>()))
                             .promise());
     ASSERT_TRUE(done) << done.error().localizedDescription();
-    EXPECT_EQ(slice(*store).metadata, metadataOf(2));
+    EXPECT_EQ(flowSlice(*store).metadata, metadataOf(2));
     EXPECT_EQ(fileText(contentPath()), served(2));
-    EXPECT_EQ(slice(*store).resources, containerOf(served(2), metadataOf(2).timestamp));
+    EXPECT_EQ(flowSlice(*store).resources, containerOf(served(2), metadataOf(2).timestamp));
 }
 
 TEST_F(RemoteContentsFlow, ALanguageChangeReplacesTheContentBeforeReady) {
@@ -107,11 +107,11 @@ TEST_F(RemoteContentsFlow, ALanguageChangeReplacesTheContentBeforeReady) {
     auto store = makeStore(stored(metadataOf(1)));
     ASSERT_TRUE(settled(store->dispatch(RC::Bootstrap::of<AppResourceContainer>()).promise()));
     EXPECT_TRUE(contentStatus(*store).isReady());
-    EXPECT_EQ(slice(*store).metadata, metadataOf(1, "fr"));
+    EXPECT_EQ(flowSlice(*store).metadata, metadataOf(1, "fr"));
     const std::string french = fileText(contentPath());
     EXPECT_NE(french, served(1));
     EXPECT_NE(french.find("\"_language\":\"fr\""), std::string::npos);
-    EXPECT_EQ(slice(*store).resources, containerOf(french, metadataOf(1).timestamp));
+    EXPECT_EQ(flowSlice(*store).resources, containerOf(french, metadataOf(1).timestamp));
 }
 
 TEST_F(RemoteContentsFlow, ACorruptFileFailsThreeTimesThenIsClearedAndDownloadedAgain) {
@@ -122,20 +122,20 @@ TEST_F(RemoteContentsFlow, ACorruptFileFailsThreeTimesThenIsClearedAndDownloaded
         ASSERT_TRUE(retries.scheduled(attempt)) << attempt;
         EXPECT_TRUE(contentStatus(*store).isFailed()) << attempt;
         if (attempt < 3) {
-            EXPECT_EQ(slice(*store).metadata, metadataOf(1)) << attempt;
+            EXPECT_EQ(flowSlice(*store).metadata, metadataOf(1)) << attempt;
             retries.elapse();
         }
     }
     EXPECT_EQ(retries.seen(), (std::vector<double>{0.5, 1, 2}));
     // Right after the third failure: no metadata and no content file.
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !slice(*store).metadata.has_value(); }));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !flowSlice(*store).metadata.has_value(); }));
     EXPECT_FALSE(std::filesystem::exists(contentPath()));
     retries.elapse();
     auto done = settled(bootstrap);
     ASSERT_TRUE(done) << done.error().localizedDescription();
     EXPECT_TRUE(contentStatus(*store).isReady());
     EXPECT_EQ(fileText(contentPath()), served(1));
-    EXPECT_EQ(slice(*store).metadata, metadataOf(1));
+    EXPECT_EQ(flowSlice(*store).metadata, metadataOf(1));
 }
 
 TEST_F(RemoteContentsFlow, ADeploymentBelowTheMinimumFailsTheAttempt) {
@@ -146,7 +146,7 @@ TEST_F(RemoteContentsFlow, ADeploymentBelowTheMinimumFailsTheAttempt) {
     ASSERT_TRUE(contentStatus(*store).isFailed());
     EXPECT_EQ(failureText(contentStatus(*store)), "Downloaded content is not compatible");
     EXPECT_FALSE(std::filesystem::exists(contentPath()));
-    EXPECT_EQ(slice(*store).metadata, std::nullopt);
+    EXPECT_EQ(flowSlice(*store).metadata, std::nullopt);
     EXPECT_EQ(requestsTo("/public/content/1/en.json"), 0u);
 }
 
@@ -156,7 +156,7 @@ TEST_F(RemoteContentsFlow, StoredMetadataWithoutItsFileDownloadsFirstOrFailsOffl
         ASSERT_TRUE(settled(store->dispatch(RC::Bootstrap::of<AppResourceContainer>()).promise()));
         EXPECT_TRUE(contentStatus(*store).isReady());
         EXPECT_EQ(fileText(contentPath()), served(1));
-        EXPECT_EQ(slice(*store).resources, containerOf(served(1), metadataOf(1).timestamp));
+        EXPECT_EQ(flowSlice(*store).resources, containerOf(served(1), metadataOf(1).timestamp));
     }
     std::filesystem::remove(contentPath());
     services().injectFault(Service::content, "/public/data", fault(Fault::Kind::dropConnection));
@@ -199,10 +199,10 @@ TEST_F(RemoteContentsFlow, ABrokenDeploymentIsRefusedOnceAndTheLastGoodContentKe
         auto store = makeStore(stored(metadataOf(1)));
         ASSERT_TRUE(settled(store->dispatch(RC::Bootstrap::of<AppResourceContainer>()).promise()));
         EXPECT_TRUE(contentStatus(*store).isReady());
-        EXPECT_EQ(slice(*store).resources, containerOf(served(1), metadataOf(1).timestamp));
+        EXPECT_EQ(flowSlice(*store).resources, containerOf(served(1), metadataOf(1).timestamp));
         TestSupport::pumpMainQueueUntil([&] { return requestsTo("/public/content/2/en.json") > 0 && monitoring.tracked->size() > 0; }, 10);
         TestSupport::drainMainQueue();
-        EXPECT_EQ(slice(*store).metadata, metadataOf(1)) << launch;
+        EXPECT_EQ(flowSlice(*store).metadata, metadataOf(1)) << launch;
         EXPECT_EQ(fileText(contentPath()), served(1)) << launch;
     }
     EXPECT_EQ(requestsTo("/public/content/2/en.json"), 1u) << "not fetched again at the next launch";
@@ -233,7 +233,7 @@ TEST_F(RemoteContentsFlow, ThePrefetchObserverFiresOnceAndAgainOnlyOnChange) {
     // The set-up run again in the same process: an equal outcome fires nothing.
     ASSERT_TRUE(settled(store->dispatch(RC::Bootstrap::of<AppResourceContainer>()).promise()));
     TestSupport::drainMainQueue();
-    ASSERT_TRUE(settled(store->dispatch(RC::UpdateHighPriorityURLResult(*slice(*store).highPriorityURLResult)).promise()));
+    ASSERT_TRUE(settled(store->dispatch(RC::UpdateHighPriorityURLResult(*flowSlice(*store).highPriorityURLResult)).promise()));
     TestSupport::drainMainQueue();
     EXPECT_EQ(fired->load(), 1);
     // Another outcome fires again.
@@ -252,8 +252,8 @@ TEST_F(RemoteContentsFlow, RefusedMediaEndTheSetUpsWaitAtOnceAndTheFailureIsStor
     auto done = settled(store->dispatch(RC::Bootstrap::of<AppResourceContainer>()).promise());
     ASSERT_TRUE(done) << done.error().localizedDescription();
     EXPECT_TRUE(contentStatus(*store).isReady());
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return slice(*store).highPriorityURLResult.has_value(); }));
-    const auto& result = *slice(*store).highPriorityURLResult;
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return flowSlice(*store).highPriorityURLResult.has_value(); }));
+    const auto& result = *flowSlice(*store).highPriorityURLResult;
     EXPECT_TRUE(result.cacheError.has_value());
     EXPECT_EQ(result.result.count(refused.absoluteString()), 0u);
     EXPECT_EQ(result.result.count(metadataOf(1).jsonURL.absoluteString()), 1u);
@@ -268,7 +268,7 @@ TEST_F(RemoteContentsFlow, HangingMediaHoldTheSetUpOnlyUntilTheWaitRunsOut) {
     ASSERT_TRUE(mediaWaits.scheduled(1));
     EXPECT_EQ(mediaWaits.seen(), std::vector<double>{5});
     // The content is in the state, but the set-up waits for the media.
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return slice(*store).resources != AppResourceContainer(); }));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return flowSlice(*store).resources != AppResourceContainer(); }));
     TestSupport::drainMainQueue();
     EXPECT_TRUE(bootstrap.isPending());
     EXPECT_FALSE(contentStatus(*store).isReady());
@@ -278,13 +278,13 @@ TEST_F(RemoteContentsFlow, HangingMediaHoldTheSetUpOnlyUntilTheWaitRunsOut) {
     ASSERT_TRUE(done) << done.error().localizedDescription();
     EXPECT_TRUE(contentStatus(*store).isReady());
     TestSupport::drainMainQueue();
-    EXPECT_FALSE(slice(*store).highPriorityURLResult.has_value()) << "no outcome before the fetch has one";
+    EXPECT_FALSE(flowSlice(*store).highPriorityURLResult.has_value()) << "no outcome before the fetch has one";
 
     // The host goes away: the fetch ends in failure and its outcome is stored.
     hanging.close();
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return slice(*store).highPriorityURLResult.has_value(); }, 60));
-    EXPECT_TRUE(slice(*store).highPriorityURLResult->cacheError.has_value());
-    EXPECT_TRUE(slice(*store).highPriorityURLResult->result.empty());
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return flowSlice(*store).highPriorityURLResult.has_value(); }, 60));
+    EXPECT_TRUE(flowSlice(*store).highPriorityURLResult->cacheError.has_value());
+    EXPECT_TRUE(flowSlice(*store).highPriorityURLResult->result.empty());
 }
 
 TEST_F(RemoteContentsFlow, NoRegisteredTypesIsReadyAtOnce) {

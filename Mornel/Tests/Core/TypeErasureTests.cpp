@@ -46,7 +46,7 @@ struct Wildcard : Mornel::CustomEquatable {
 };
 
 template <class T>
-std::string write(const T& value) {
+std::string encodedText(const T& value) {
     return Foundation::JSONEncoder().encodeToString(value).value();
 }
 
@@ -57,12 +57,12 @@ TEST(AnyEncodable, EncodesExactlyAsTheWrappedValue) {
     Mornel::AnyEncodable once(body);
     Mornel::AnyEncodable twice(once);
     Mornel::AnyEncodable thrice = Mornel::asAnyEncodable(twice);
-    EXPECT_EQ(write(once), write(body));
-    EXPECT_EQ(write(thrice), R"({"name":"batch","values":[1,2]})");
+    EXPECT_EQ(encodedText(once), encodedText(body));
+    EXPECT_EQ(encodedText(thrice), R"({"name":"batch","values":[1,2]})");
     // Values of several types travel through one list.
     std::vector<Mornel::AnyEncodable> mixed{Mornel::AnyEncodable(1), Mornel::AnyEncodable(std::string("a")),
                                             Mornel::AnyEncodable(body)};
-    EXPECT_EQ(write(mixed), R"([1,"a",{"name":"batch","values":[1,2]}])");
+    EXPECT_EQ(encodedText(mixed), R"([1,"a",{"name":"batch","values":[1,2]}])");
     auto failing = Foundation::JSONEncoder().encode(Mornel::AnyEncodable(std::vector<double>{1.0, std::nan("")}));
     ASSERT_FALSE(failing.has_value());
     EXPECT_EQ(failing.error().codingPath, Foundation::CodingPath{Foundation::CodingKey::index(1)});

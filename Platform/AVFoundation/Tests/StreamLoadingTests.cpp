@@ -19,7 +19,7 @@ using LoopbackServer::Response;
 
 namespace {
 
-constexpr const char* playlistType = "application/vnd.apple.mpegurl";
+constexpr const char* streamPlaylistType = "application/vnd.apple.mpegurl";
 
 const char* completeClip = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n"
                            "#EXTINF:9.5,\nsegment-0.ts\n#EXTINF:10.0,\nsegment-1.ts\n#EXTINF:3.25,\nsegment-2.ts\n"
@@ -32,7 +32,7 @@ protected:
         server->trustInThisProcess();
         auto text = [](const std::string& path, std::string body, int status = 200) {
             server->route("GET", path, [body, status](const LoopbackServer::Request&) {
-                return Response(status, body, playlistType);
+                return Response(status, body, streamPlaylistType);
             });
         };
         text("/clips/complete.m3u8", completeClip);
@@ -143,7 +143,7 @@ TEST_F(StreamLoading, AServerThatCannotBeReachedOrTrustedFailsTheItemWithTheTran
         *Foundation::URL::string("https://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/a.m3u8"));
     // A server signed by an authority nobody trusts: verification stays on.
     auto stranger = LoopbackServer::Server::start();
-    stranger->route("GET", "/a.m3u8", [](const LoopbackServer::Request&) { return Response(200, completeClip, playlistType); });
+    stranger->route("GET", "/a.m3u8", [](const LoopbackServer::Request&) { return Response(200, completeClip, streamPlaylistType); });
     auto untrusted = std::make_shared<AVPlayerItem>(*Foundation::URL::string(stranger->baseURL() + "/a.m3u8"));
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] {
         return refused->status() != AVPlayerItemStatus::unknown && untrusted->status() != AVPlayerItemStatus::unknown;
@@ -211,7 +211,7 @@ TEST_F(StreamLoading, AQueueStandsStillWhileLoadingThenPlaysEachClipForItsPlayli
                                      std::pair{"/clips/held-second.m3u8", "#EXTM3U\n#EXTINF:3,\na.ts\n#EXT-X-ENDLIST\n"}})
         server->route("GET", path, [open, body = std::string(text)](const LoopbackServer::Request&) {
             open.wait();
-            return Response(200, body, playlistType);
+            return Response(200, body, streamPlaylistType);
         });
     auto first = std::make_shared<AVPlayerItem>(url("/clips/held-first.m3u8"));
     auto second = std::make_shared<AVPlayerItem>(url("/clips/held-second.m3u8"));

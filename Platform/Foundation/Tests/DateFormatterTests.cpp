@@ -18,7 +18,7 @@ constexpr const char* milliseconds = "yyyy-MM-dd'T'HH:mm:ss.SSSZ";
 constexpr const char* day = "yyyy-MM-dd";
 
 // 2021-03-04T05:06:07Z
-constexpr double march4 = 636527167;
+constexpr double march4Seconds = 636527167;
 
 // A machine elsewhere: another zone and a locale with its own digits and calendar.
 const std::initializer_list<std::pair<const char*, const char*>> elsewhere[] = {
@@ -35,17 +35,17 @@ TEST(DateFormatter, WritesFixedPatternsInUTCWhateverTheMachine) {
         const char* text;
     };
     const Case cases[] = {
-        {seconds, march4, "2021-03-04T05:06:07+0000"},
-        {seconds, march4 + 0.999, "2021-03-04T05:06:07+0000"},
-        {milliseconds, march4 + 0.123, "2021-03-04T05:06:07.123+0000"},
-        {milliseconds, march4 + 0.9995, "2021-03-04T05:06:07.999+0000"},
-        {milliseconds, march4, "2021-03-04T05:06:07.000+0000"},
+        {seconds, march4Seconds, "2021-03-04T05:06:07+0000"},
+        {seconds, march4Seconds + 0.999, "2021-03-04T05:06:07+0000"},
+        {milliseconds, march4Seconds + 0.123, "2021-03-04T05:06:07.123+0000"},
+        {milliseconds, march4Seconds + 0.9995, "2021-03-04T05:06:07.999+0000"},
+        {milliseconds, march4Seconds, "2021-03-04T05:06:07.000+0000"},
         {milliseconds, -978307200.5, "1969-12-31T23:59:59.500+0000"},
         {seconds, 0, "2001-01-01T00:00:00+0000"},
         {seconds, -31622401, "1999-12-31T23:59:59+0000"},
         {seconds, 3124137600, "2100-01-01T00:00:00+0000"},
-        {day, march4, "2021-03-04"},
-        {day, march4 + 18 * 3600 + 53 * 60 + 52.999, "2021-03-04"},
+        {day, march4Seconds, "2021-03-04"},
+        {day, march4Seconds + 18 * 3600 + 53 * 60 + 52.999, "2021-03-04"},
     };
     for (const auto& environment : elsewhere) {
         ScopedEnvironment scope(environment);
@@ -64,16 +64,16 @@ TEST(DateFormatter, ReadsOnlyWholeTextsOfThePattern) {
         std::optional<double> sinceReference;
     };
     const Case cases[] = {
-        {seconds, "2021-03-04T05:06:07+0000", march4},
-        {seconds, "2021-03-04T07:06:07+0200", march4},
-        {seconds, "2021-03-04T03:36:07-0130", march4},
+        {seconds, "2021-03-04T05:06:07+0000", march4Seconds},
+        {seconds, "2021-03-04T07:06:07+0200", march4Seconds},
+        {seconds, "2021-03-04T03:36:07-0130", march4Seconds},
         {seconds, "2020-02-29T00:00:00+0000", 604627200},
         // Other zone forms of the pattern letter Z are read as well.
-        {seconds, "2021-03-04T05:06:07Z", march4},
-        {seconds, "2021-03-04T07:06:07+02:00", march4},
-        {milliseconds, "2021-03-04T05:06:07.123+0000", march4 + 0.123},
-        {milliseconds, "2021-03-04T05:06:07.000+0000", march4},
-        {day, "2021-03-04", march4 - (5 * 3600 + 6 * 60 + 7)},
+        {seconds, "2021-03-04T05:06:07Z", march4Seconds},
+        {seconds, "2021-03-04T07:06:07+02:00", march4Seconds},
+        {milliseconds, "2021-03-04T05:06:07.123+0000", march4Seconds + 0.123},
+        {milliseconds, "2021-03-04T05:06:07.000+0000", march4Seconds},
+        {day, "2021-03-04", march4Seconds - (5 * 3600 + 6 * 60 + 7)},
         // The seconds pattern does not read milliseconds, nor the reverse.
         {seconds, "2021-03-04T05:06:07.123+0000", std::nullopt},
         {milliseconds, "2021-03-04T05:06:07+0000", std::nullopt},
@@ -131,19 +131,19 @@ TEST(DateFormatter, ZoneAndLocaleSettingsApply) {
     formatter.setTimeZone(*TimeZone::identifier("Asia/Tokyo"));
     EXPECT_EQ(formatter.dateFormat(), seconds);
     EXPECT_EQ(formatter.timeZone().identifier(), "Asia/Tokyo");
-    EXPECT_EQ(formatter.string(Date::timeIntervalSinceReferenceDate(march4)), "2021-03-04T14:06:07+0900");
+    EXPECT_EQ(formatter.string(Date::timeIntervalSinceReferenceDate(march4Seconds)), "2021-03-04T14:06:07+0900");
 
     // A zone-less pattern reads in the formatter's zone.
     formatter.setDateFormat("yyyy-MM-dd HH:mm");
-    EXPECT_EQ(formatter.date("2021-03-04 14:06"), Date::timeIntervalSinceReferenceDate(march4 - 7));
+    EXPECT_EQ(formatter.date("2021-03-04 14:06"), Date::timeIntervalSinceReferenceDate(march4Seconds - 7));
 
     // People's locales write their own words and digits: why machine texts need POSIX.
     formatter.setDateFormat("MMMM");
     formatter.setLocale(Locale("fr_FR"));
-    EXPECT_EQ(formatter.string(Date::timeIntervalSinceReferenceDate(march4)), "mars");
+    EXPECT_EQ(formatter.string(Date::timeIntervalSinceReferenceDate(march4Seconds)), "mars");
     formatter.setDateFormat("yyyy");
     formatter.setLocale(Locale("ar_EG"));
-    EXPECT_NE(formatter.string(Date::timeIntervalSinceReferenceDate(march4)), "2021");
+    EXPECT_NE(formatter.string(Date::timeIntervalSinceReferenceDate(march4Seconds)), "2021");
 }
 
 TEST(DateFormatter, DefaultsFollowTheMachine) {
@@ -161,7 +161,7 @@ TEST(DateFormatter, SharedFormatterServesManyThreads) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 200; ++i) {
-                Date date = Date::timeIntervalSinceReferenceDate(march4 + t * 1000 + i + 0.25);
+                Date date = Date::timeIntervalSinceReferenceDate(march4Seconds + t * 1000 + i + 0.25);
                 auto back = formatter.date(formatter.string(date));
                 if (!back || *back != date) ++failures[t];
             }

@@ -30,8 +30,8 @@ TEST(Date, ReferenceDateAnd1970SecondsDescribeTheSameMoment) {
 
 TEST(Date, ReferenceSecondsAreKeptExactly) {
     // A value written as reference-date seconds must read back bit for bit.
-    double seconds = 636527167.123456789;
-    EXPECT_EQ(Date::timeIntervalSinceReferenceDate(seconds).timeIntervalSinceReferenceDate(), seconds);
+    double referenceSeconds = 636527167.123456789;
+    EXPECT_EQ(Date::timeIntervalSinceReferenceDate(referenceSeconds).timeIntervalSinceReferenceDate(), referenceSeconds);
 }
 
 TEST(Date, ArithmeticAndOrder) {

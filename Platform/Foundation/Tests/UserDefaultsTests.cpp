@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string fileText(const fs::path& p) {
+std::string suiteFileText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -112,7 +112,7 @@ TEST(UserDefaults, TypedReadsConvertAsThePlatformDoes) {
 TEST(UserDefaults, ChangesReachTheFileWithoutSynchronizeAndBurstsAreCoalesced) {
     auto d = UserDefaults::standard();
     d->setObject("soon", "written later");
-    EXPECT_TRUE(TestSupport::eventually([&] { return fileText(d->filePath()).find("written later") != std::string::npos; }));
+    EXPECT_TRUE(TestSupport::eventually([&] { return suiteFileText(d->filePath()).find("written later") != std::string::npos; }));
     const auto writesBefore = d->fileWriteCount();
 
     const auto start = std::chrono::steady_clock::now();
@@ -155,7 +155,7 @@ TEST(UserDefaults, UnreadableFileIsSetAsideReportedAndReplaced) {
         for (const auto& entry : fs::directory_iterator(preferences))
             if (entry.path().filename().string().rfind("standard.json.corrupt-", 0) == 0) aside.push_back(entry.path());
         ASSERT_EQ(aside.size(), 1u) << content;
-        EXPECT_EQ(fileText(aside[0]), content);
+        EXPECT_EQ(suiteFileText(aside[0]), content);
 
         d->setObject("fresh", "key");
         ASSERT_TRUE(d->synchronize());
@@ -293,8 +293,8 @@ TEST(UserDefaults, ALongTextHasItsOwnFileThatOtherChangesDoNotRewrite) {
     ASSERT_TRUE(d->synchronize());
     const fs::path own = d->valuesFolderPath() / "sealed%20state";
     ASSERT_TRUE(fs::exists(own));
-    EXPECT_EQ(fileText(own), state);
-    EXPECT_EQ(fileText(d->filePath()).find("sss"), std::string::npos) << "the settings file does not hold the text";
+    EXPECT_EQ(suiteFileText(own), state);
+    EXPECT_EQ(suiteFileText(d->filePath()).find("sss"), std::string::npos) << "the settings file does not hold the text";
     const ino_t written = TestSupport::inodeOf(own);
 
     for (int i = 2; i < 5; ++i) {

@@ -31,7 +31,7 @@ struct FrameLayer : CALayer {
 
 // A small screen: a window with a label, an image, a shape layer, a layer
 // showing a frame and a plain view, each something the digest has to follow.
-struct Screen {
+struct DigestScreen {
     std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>(CGRect(0, 0, 120, 80));
     std::shared_ptr<UILabel> label = std::make_shared<UILabel>(CGRect(4, 4, 100, 20));
     std::shared_ptr<UIImageView> image = std::make_shared<UIImageView>();
@@ -40,7 +40,7 @@ struct Screen {
     std::shared_ptr<FrameLayer> video = std::make_shared<FrameLayer>();
     std::vector<std::shared_ptr<const void>> kept;
 
-    Screen() {
+    DigestScreen() {
         window->setHidden(false);
         window->setBackgroundColor(UIColor::white());
         label->setText("Hello");
@@ -74,37 +74,37 @@ struct Screen {
 TEST(ScreenDigest, FollowsEveryChangeThatRedrawsTheScreenAndNothingElse) {
     struct Case {
         const char* name;
-        std::function<void(Screen&)> change;
+        std::function<void(DigestScreen&)> change;
     };
     const std::vector<Case> cases = {
-        {"label text", [](Screen& s) { s.label->setText("Hullo"); }},
-        {"label colour", [](Screen& s) { s.label->setTextColor(UIColor(1, 0, 0, 1)); }},
-        {"label font", [](Screen& s) { s.label->setFont(UIFont::boldSystemFont(17)); }},
-        {"attributed text", [](Screen& s) {
-             NSAttributes red;
-             red.foregroundColor = UIColor(1, 0, 0, 1);
-             s.label->setAttributedText(NSAttributedString("Hello", red));
+        {"label text", [](DigestScreen& s) { s.label->setText("Hullo"); }},
+        {"label colour", [](DigestScreen& s) { s.label->setTextColor(UIColor(1, 0, 0, 1)); }},
+        {"label font", [](DigestScreen& s) { s.label->setFont(UIFont::boldSystemFont(17)); }},
+        {"attributed text", [](DigestScreen& s) {
+             NSAttributes redText;
+             redText.foregroundColor = UIColor(1, 0, 0, 1);
+             s.label->setAttributedText(NSAttributedString("Hello", redText));
          }},
-        {"another image", [](Screen& s) { s.image->setImage(Screen::bitmap(0xFF00FF00u)); }},
-        {"view colour", [](Screen& s) { s.box->setBackgroundColor(UIColor(1, 1, 0, 1)); }},
-        {"view hidden", [](Screen& s) { s.box->setHidden(true); }},
-        {"view moved", [](Screen& s) { s.box->setCenter(CGPoint(60, 50)); }},
-        {"view faded", [](Screen& s) { s.box->setAlpha(0.5); }},
-        {"layer field written directly", [](Screen& s) { s.box->layer().borderWidth = 3; }},
-        {"corner radius", [](Screen& s) { s.box->layer().cornerRadius = 10; }},
-        {"shape fill", [](Screen& s) { s.shape->fillColor = UIColor(0, 0, 0, 1); }},
-        {"shape path", [](Screen& s) { s.shape->path = UIBezierPath::ovalIn(CGRect(0, 0, 20, 20)); }},
-        {"a player's next frame", [](Screen& s) { s.video->shown = FrameLayer::filled(0xFF204060u); }},
-        {"a player's frame gone", [](Screen& s) { s.video->shown.reset(); }},
-        {"view removed", [](Screen& s) { s.box->removeFromSuperview(); }},
-        {"view added", [](Screen& s) {
+        {"another image", [](DigestScreen& s) { s.image->setImage(DigestScreen::bitmap(0xFF00FF00u)); }},
+        {"view colour", [](DigestScreen& s) { s.box->setBackgroundColor(UIColor(1, 1, 0, 1)); }},
+        {"view hidden", [](DigestScreen& s) { s.box->setHidden(true); }},
+        {"view moved", [](DigestScreen& s) { s.box->setCenter(CGPoint(60, 50)); }},
+        {"view faded", [](DigestScreen& s) { s.box->setAlpha(0.5); }},
+        {"layer field written directly", [](DigestScreen& s) { s.box->layer().borderWidth = 3; }},
+        {"corner radius", [](DigestScreen& s) { s.box->layer().cornerRadius = 10; }},
+        {"shape fill", [](DigestScreen& s) { s.shape->fillColor = UIColor(0, 0, 0, 1); }},
+        {"shape path", [](DigestScreen& s) { s.shape->path = UIBezierPath::ovalIn(CGRect(0, 0, 20, 20)); }},
+        {"a player's next frame", [](DigestScreen& s) { s.video->shown = FrameLayer::filled(0xFF204060u); }},
+        {"a player's frame gone", [](DigestScreen& s) { s.video->shown.reset(); }},
+        {"view removed", [](DigestScreen& s) { s.box->removeFromSuperview(); }},
+        {"view added", [](DigestScreen& s) {
              auto extra = std::make_shared<UIView>(CGRect(90, 5, 10, 10));
              extra->setBackgroundColor(UIColor(0, 0, 0, 1));
              s.window->addSubview(extra);
          }},
     };
     for (const auto& c : cases) {
-        Screen screen;
+        DigestScreen screen;
         const auto before = screen.digest();
         const auto pixelsBefore = screen.pixels();
         EXPECT_EQ(screen.digest(), before) << c.name << ": the same screen, the same digest";
@@ -115,7 +115,7 @@ TEST(ScreenDigest, FollowsEveryChangeThatRedrawsTheScreenAndNothingElse) {
 }
 
 TEST(ScreenDigest, IgnoresWhatIsNotDrawnAndKeepsTheBitmapsItSaw) {
-    Screen screen;
+    DigestScreen screen;
     const auto before = screen.digest();
     // What drawing does not read: a hidden view's colour, an identifier, the same text set again.
     screen.box->setHidden(true);
@@ -130,7 +130,7 @@ TEST(ScreenDigest, IgnoresWhatIsNotDrawnAndKeepsTheBitmapsItSaw) {
 
     // A bitmap the last digest saw stays alive, so a new one cannot take its address.
     std::weak_ptr<const CGImage> first = screen.image->image()->cgImage();
-    screen.image->setImage(Screen::bitmap(0xFF0000FFu));
+    screen.image->setImage(DigestScreen::bitmap(0xFF0000FFu));
     EXPECT_FALSE(first.expired()) << "kept by the last digest";
     // So does a player's frame.
     std::weak_ptr<const std::vector<std::uint32_t>> frame = screen.video->shown->pixels;
@@ -150,11 +150,11 @@ TEST(ScreenDigest, AButtonsHighlightChangesItOnlyWhereItDrawsDifferently) {
         bool redrawn;
     };
     for (const auto& c : {Case{"a title only", false, false}, Case{"an image", true, true}}) {
-        Screen screen;
+        DigestScreen screen;
         auto button = std::make_shared<UIButton>(CGRect(4, 40, 60, 30));
         button->setTitle("Done", UIControlState::normal());
         button->setTitleColor(UIColor(0, 0, 1, 1), UIControlState::normal());
-        if (c.withImage) button->setImage(Screen::bitmap(0xFFFF0000u), UIControlState::normal());
+        if (c.withImage) button->setImage(DigestScreen::bitmap(0xFFFF0000u), UIControlState::normal());
         screen.window->addSubview(button);
         screen.window->layoutIfNeeded();
         const auto digest = screen.digest();
@@ -171,7 +171,7 @@ TEST(ScreenDigest, AButtonsHighlightChangesItOnlyWhereItDrawsDifferently) {
 // not it), never into that of one still held, and shows nothing of what that
 // memory showed: here a white window, then, hidden, a black screen.
 TEST(ScreenPicture, IsDrawnIntoTheMemoryOfAScreenGoneAndShowsNothingOfIt) {
-    Screen s;
+    DigestScreen s;
     const CGSize large(2000, 2000);
     auto first = UIViewRenderer::renderScreen({s.window.get()}, large, 1);
     auto second = UIViewRenderer::renderScreen({s.window.get()}, large, 1);
