@@ -10,13 +10,13 @@ using namespace Quivet;
 
 namespace {
 
-const InfoProviders providers{{"error_description", [] { return Mornel::JSONValue("from provider"); }},
+const InfoProviders metaEventProviders{{"error_description", [] { return Mornel::JSONValue("from provider"); }},
                               {"region", [] { return Mornel::JSONValue("CH"); }}};
 
 TEST(MetaEvents, FileSystemEventOfALeaf) {
     QuivetTests::ManualClock clock;
     clock.set(77);
-    ThrowingOperation::Environment environment{QuivetTests::RecordingNetrove().netrove(), providers,
+    ThrowingOperation::Environment environment{QuivetTests::RecordingNetrove().netrove(), metaEventProviders,
                                                [] { return Foundation::UUID(); }, std::make_shared<Oclund::TestQueue>(),
                                                std::make_shared<Oclund::TestScheduler>(), clock.provider()};
     const auto made = MetaEvents::FileSystem::error(LockedFile::Error::cannotOpenFile(13).asError(),
@@ -39,13 +39,13 @@ TEST(MetaEvents, BuildersTable) {
         const char* description;
     };
     const std::vector<Case> cases{
-        {MetaEvents::FileSystem::errorWhileSearchingFiles(Foundation::Error("d", -3, "no folder"), at, ids, providers),
+        {MetaEvents::FileSystem::errorWhileSearchingFiles(Foundation::Error("d", -3, "no folder"), at, ids, metaEventProviders),
          {"quivet_meta", "file_system", "searching_files"},
          "An error occurred when requesting the paths to save the file based stovra."},
-        {MetaEvents::Network::error(at, 0.5, Foundation::Error("d", 12, "down"), ids, providers),
+        {MetaEvents::Network::error(at, 0.5, Foundation::Error("d", 12, "down"), ids, metaEventProviders),
          {"quivet_meta", "network", "generic"},
          "A network operation failed."},
-        {MetaEvents::SendNextBatch::networkError(at, 2.5, 100, RequestExecutor::Error::malformedResponse(), ids, providers),
+        {MetaEvents::SendNextBatch::networkError(at, 2.5, 100, RequestExecutor::Error::malformedResponse(), ids, metaEventProviders),
          {"quivet_meta", "network", "send_next_batch", "failed"},
          "A network operation to send events to Quivet failed."},
     };

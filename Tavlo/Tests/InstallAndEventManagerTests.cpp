@@ -12,9 +12,8 @@
 #include "Stovra/Sources/SecretsStorage/SecretsStorageJSON.hpp"
 
 using Mornel::JSONValue;
-using JSONDictionary = Mornel::JSONValue::Object;
 using namespace Tavlo::Tavlo;
-using Creation = Hestora::Hestora::Id::CreationType;
+using IdCreation = Hestora::Hestora::Id::CreationType;
 
 namespace {
 struct InstallFixture {
@@ -37,7 +36,7 @@ struct InstallFixture {
         manager->start(deps);
         return manager;
     }
-    void readFromStorage() { ids->userDefaults.creation = ids->keychain.creation = Creation::readFromFile; }
+    void readFromStorage() { ids->userDefaults.creation = ids->keychain.creation = IdCreation::readFromFile; }
 };
 } // namespace
 
@@ -77,7 +76,7 @@ TEST(InstallManager, IdentifiersReadButNoVersionKnownCountsAsAnInstall) {
     f.readFromStorage();
     f.start("2.0", "20");
     ASSERT_EQ(f.events->installs.size(), 1u);
-    EXPECT_EQ(f.events->installs[0].keychainStatus, Creation::readFromFile);
+    EXPECT_EQ(f.events->installs[0].keychainStatus, IdCreation::readFromFile);
 }
 
 TEST(InstallManager, MigratesEarlierRecordsOnce) {

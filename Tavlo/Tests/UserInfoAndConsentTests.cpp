@@ -8,7 +8,7 @@
 #include "Stovra/Sources/SecretsStorage/SecretsStorageJSON.hpp"
 
 using Mornel::JSONValue;
-using JSONDictionary = Mornel::JSONValue::Object;
+using Tavlo::Tavlo::JSONDictionary;
 
 namespace {
 Foundation::Data archive(const std::map<std::string, std::string>& dictionary) {
