@@ -55,17 +55,6 @@ function(zave_test_headers)
   endif()
 endfunction()
 
-# Test sources compiled on their own even in a unity build, each for its reason.
-set(ZAVE_UNITY_OWN_UNIT
-    # Its file-local titled() is SecretMenuRowsTests.cpp's name, and it also
-    # calls the library's own titled() by its qualified name.
-    Mivell/Tests/SecretMenuScreens/SecretMenuScreensTests.cpp
-    # Its Models (Mivell::Models, through its using namespace Mivell) is
-    # ambiguous beside a batch-mate that brings in the app's Models.
-    Mivell/Tests/RemoteContents/DownloaderTests.cpp
-    # Its Step is the feedback sheet's; another feedback screen's test names its own Step.
-    App/Tests/ClassFeedbackScreens/FeedbackSheetTests.cpp)
-
 # One GoogleTest binary from a list of sources, registered with CTest test by test.
 function(zave_test_binary name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
@@ -83,12 +72,6 @@ function(zave_test_binary name)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()
-    foreach(src IN LISTS ARG_SOURCES)
-      file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${src}")
-      if(rel IN_LIST ZAVE_UNITY_OWN_UNIT)
-        set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   set(timeout 300)

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using Step = FeedbackLS::Step;
+using SheetStep = FeedbackLS::Step;
 
 namespace {
 
@@ -45,7 +45,7 @@ struct FeedbackSheet : ScreenHarness::PhoneTest {
 } // namespace
 
 TEST_F(FeedbackSheet, BlankTextKeepsSendDisabledAndASpaceEnablesIt) {
-    EXPECT_EQ(sheet->localState().step, Step::beforeSending);
+    EXPECT_EQ(sheet->localState().step, SheetStep::beforeSending);
     EXPECT_TRUE(sheet->localState().shouldUIBeVisible);
     EXPECT_TRUE(view()->userFeedback()->isFirstResponder()) << "the keyboard opens with the sheet";
     EXPECT_FALSE(view()->sendFeedbackButton()->isEnabled());
@@ -55,7 +55,7 @@ TEST_F(FeedbackSheet, BlankTextKeepsSendDisabledAndASpaceEnablesIt) {
     driver->tap(driver->screenCenter(*view()->sendFeedbackButton()));
     settleActions();
     EXPECT_EQ(answers(), 0u);
-    EXPECT_EQ(sheet->localState().step, Step::beforeSending);
+    EXPECT_EQ(sheet->localState().step, SheetStep::beforeSending);
 
     ASSERT_TRUE(driver->type(" "));
     runner->settle();
@@ -76,7 +76,7 @@ TEST_F(FeedbackSheet, SendAnswersOnceAndLeavesAfterTheThanks) {
     auto sent = ScreenHarness::awaitDispatched<Mivell::Review::AnswerFeedback>(*recorded, 1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]->feedback, "Lovely classes");
-    EXPECT_EQ(sheet->localState().step, Step::afterSending);
+    EXPECT_EQ(sheet->localState().step, SheetStep::afterSending);
     EXPECT_FALSE(view()->userFeedback()->isFirstResponder());
     driver->advance(0.15);
     const double halfway = view()->contentContainer()->frame().minY();
@@ -88,10 +88,10 @@ TEST_F(FeedbackSheet, SendAnswersOnceAndLeavesAfterTheThanks) {
 
     driver->advance(2.68);  // 2.99 s after sending
     TestSupport::drainMainQueue();
-    EXPECT_EQ(sheet->localState().step, Step::afterSending);
+    EXPECT_EQ(sheet->localState().step, SheetStep::afterSending);
     driver->advance(0.02);  // 3.01 s
     TestSupport::drainMainQueue();
-    EXPECT_EQ(sheet->localState().step, Step::end);
+    EXPECT_EQ(sheet->localState().step, SheetStep::end);
     EXPECT_FALSE(sheet->localState().shouldUIBeVisible);
     EXPECT_EQ(hides(), 0u) << "the route waits for the fade";
     driver->advance(0.3);
@@ -107,7 +107,7 @@ TEST_F(FeedbackSheet, ClosingSendsNothingAndHidesOnce) {
     ASSERT_TRUE(driver->tap("feedback.close"));
     ASSERT_TRUE(driver->tap("feedback.close"));
     TestSupport::drainMainQueue();
-    EXPECT_EQ(sheet->localState().step, Step::end);
+    EXPECT_EQ(sheet->localState().step, SheetStep::end);
     driver->advance(0.31);
     TestSupport::drainMainQueue();
     EXPECT_EQ(hides(1), 1u);

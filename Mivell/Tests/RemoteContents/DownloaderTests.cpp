@@ -127,7 +127,7 @@ TEST_F(DownloaderTest, WhatCannotBePlacedRejectsAndTheLaterCompletionOnlyInvalid
         {"not found", 404, R"({"old":[]})", RemoteContents::badStatusError(404)},
         {"redirect left unfollowed", 302, "", RemoteContents::badStatusError(302)},
         {"no JSON object", 200, "[]",
-         Models::RemoteContents::toError(Models::RemoteContents::LoadingError::failedToReadContent)},
+         Mivell::Models::RemoteContents::toError(Mivell::Models::RemoteContents::LoadingError::failedToReadContent)},
     };
     for (const auto& c : cases) {
         Outcome outcome;
@@ -146,7 +146,7 @@ TEST_F(DownloaderTest, WhatCannotBePlacedRejectsAndTheLaterCompletionOnlyInvalid
     start(gone);
     sessions.back()->finished(sessions.back(), response(200), Foundation::URL::fileURLWithPath((root / "nowhere").string()));
     ASSERT_EQ(gone.rejected.size(), 1u);
-    EXPECT_EQ(gone.rejected[0], Models::RemoteContents::toError(Models::RemoteContents::LoadingError::failedToCopyContent));
+    EXPECT_EQ(gone.rejected[0], Mivell::Models::RemoteContents::toError(Mivell::Models::RemoteContents::LoadingError::failedToCopyContent));
 }
 
 TEST_F(DownloaderTest, TheSessionIsBoundedByTheDelegateAndALargerFileIsNotRead) {

@@ -14,7 +14,7 @@ std::filesystem::path reference(const std::string& name) {
     return std::filesystem::path(ZAVE_REFERENCES_DIR) / (name + ".png");
 }
 
-ItemAppearance titled(std::string title, std::optional<std::string> subtitle = std::nullopt) {
+ItemAppearance rowTitled(std::string title, std::optional<std::string> subtitle = std::nullopt) {
     return ItemAppearance::titled(std::move(title), std::move(subtitle));
 }
 
@@ -72,19 +72,19 @@ TEST_F(SecretMenuScreens, AShakeOpensTheStaffStackAndDoneClosesItAndClearsTheFla
 
 TEST_F(SecretMenuScreens, SubMenusPushAndPopAndDismissRunTheRightLeavingActions) {
     auto deeper = [log = log] {
-        return ItemList{Item::action(titled("Run"), log->recording("run"))};
+        return ItemList{Item::action(rowTitled("Run"), log->recording("run"))};
     };
     auto tools = [log = log, deeper] {
-        ItemList rows{Item::menu(titled("Deeper", "one more level"), deeper,
+        ItemList rows{Item::menu(rowTitled("Deeper", "one more level"), deeper,
                                  {log->recording("deeper in"), log->recording("deeper out"), log->recording("deeper dismiss")}),
-                      Item::menu(titled("Nothing inside"), [] { return ItemList(); }),
+                      Item::menu(rowTitled("Nothing inside"), [] { return ItemList(); }),
                       Item::section("Switches",
                                     [] {
-                                        return ItemList{Item::stateToggle<AppState>(titled("Debug banner"), true,
+                                        return ItemList{Item::stateToggle<AppState>(rowTitled("Debug banner"), true,
                                                                                     &AppState::showDebugBanner)};
                                     }),
-                      Item::action(titled("Not now", "disabled"), log->recording("not now"), false),
-                      Item::text(titled("Build", "a long line of text that wraps over more than one line of the row"))};
+                      Item::action(rowTitled("Not now", "disabled"), log->recording("not now"), false),
+                      Item::text(rowTitled("Build", "a long line of text that wraps over more than one line of the row"))};
         return rows;
     };
     openStaff([log = log, tools] {
@@ -122,31 +122,31 @@ TEST_F(SecretMenuScreens, SubMenusPushAndPopAndDismissRunTheRightLeavingActions)
 }
 
 TEST_F(SecretMenuScreens, AHideRequestDismissesTheStaffStack) {
-    openStaff([] { return ItemList{Item::text(titled("Only text"))}; });
+    openStaff([] { return ItemList{Item::text(rowTitled("Only text"))}; });
     manager->services->hideMenu();
     EXPECT_TRUE(until([&] { return !root->presentedViewController() && !showing(); }));
 }
 
 TEST_F(SecretMenuScreens, ThePublicSheetListsTheActionsDepthFirstAndRunsThem) {
     Item::RadioGroup group;
-    group.ui = titled("Group");
-    group.itemsUI = {titled("Option")};
+    group.ui = rowTitled("Group");
+    group.itemsUI = {rowTitled("Option")};
     group.selectedIndex = [] { return std::optional<int>(0); };
     group.select = [log = log](int) { return log->recording("option"); };
     const ItemList tree{
-        Item::action(titled("First"), log->recording("first")),
+        Item::action(rowTitled("First"), log->recording("first")),
         Item::section("Section",
                       [log = log, group] {
-                          return ItemList{Item::menu(titled("Menu"),
+                          return ItemList{Item::menu(rowTitled("Menu"),
                                                      [log] {
                                                          return ItemList{Item::action(
                                                              ItemAppearance::titled(Emoji::custom("📮"), "Nested"),
                                                              log->recording("nested"))};
                                                      }),
-                                          Item{group}, Item::action(titled("Disabled"), log->recording("disabled"), false)};
+                                          Item{group}, Item::action(rowTitled("Disabled"), log->recording("disabled"), false)};
                       }),
-        Item::text(titled("A text")),
-        Item::action(titled("Last"), log->recording("last")),
+        Item::text(rowTitled("A text")),
+        Item::action(rowTitled("Last"), log->recording("last")),
     };
     Mivell::SecretMenuViewControllerNavigationContext context{AccessLevel::universal, "Public", [tree] { return tree; }, {}};
     // The flag is set by hand here; the menu is presented by the test.
@@ -168,7 +168,7 @@ TEST_F(SecretMenuScreens, ThePublicSheetListsTheActionsDepthFirstAndRunsThem) {
     ASSERT_TRUE(until([&] { return log->contains("disabled") && !root->presentedViewController() && !showing(); }));
 
     // A tree without actions gives only "Cancel".
-    EXPECT_TRUE(Mivell::collectPublicActions({Item::text(titled("t")), Item{group}}).empty());
+    EXPECT_TRUE(Mivell::collectPublicActions({Item::text(rowTitled("t")), Item{group}}).empty());
 }
 
 TEST_F(SecretMenuScreens, AMenuWithNothingToShowOnClearsItsFlag) {
@@ -179,7 +179,7 @@ TEST_F(SecretMenuScreens, AMenuWithNothingToShowOnClearsItsFlag) {
         ASSERT_TRUE(until([&] { return showing(); }));
         Mivell::UIApplicationWitness nowhere;
         nowhere._topMostViewController = [] { return std::shared_ptr<UIKit::UIViewController>(); };
-        Mivell::presentSecretMenu({level, "t", [] { return ItemList{Item::text(titled("x"))}; }, {}}, store, window, nowhere);
+        Mivell::presentSecretMenu({level, "t", [] { return ItemList{Item::text(rowTitled("x"))}; }, {}}, store, window, nowhere);
         EXPECT_TRUE(until([&] { return !showing(); }));
         EXPECT_FALSE(root->presentedViewController());
     }
