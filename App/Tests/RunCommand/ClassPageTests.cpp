@@ -167,7 +167,11 @@ TEST_F(ClassPage, TheClassDetailsAndTheLiveClass) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         bool open = false;
         while (!open && std::chrono::steady_clock::now() < deadline) {
-            const auto button = page.find("live.ambientSoundButton");
+            auto button = page.find("live.ambientSoundButton");
+            // A press that opened nothing leaves the controls to hide by
+            // themselves: a tap on the video brings them back for the next.
+            if (!button && page.clickUntil("live.video", "live.ambientSoundButton"))
+                button = page.find("live.ambientSoundButton");
             ASSERT_TRUE(button) << "the ambient sound button";
             ASSERT_TRUE(page.clickAt(button->x, button->top() + 4));
             open = page.waitFor("live.ambientSoundPopup", 3);
