@@ -649,6 +649,90 @@ void blurBackdrop(cairo_t* cr, CGRect rect, CGFloat radiusPoints, CGFloat corner
     cairo_surface_destroy(copy);
 }
 
+// The views from a window down to the last view, in drawing order, that
+// fills the whole screen with opaque pixels of its own background:
+// everything drawn before it is drawn over (a screen presented over others,
+// a player over the pages it came from), and is neither drawn nor digested.
+using CoverPath = std::vector<const UIView*>;
+
+// Where drawView puts the origin of `view`'s bounds coordinates, given
+// where it put its superview's (transforms left out: a turned, scaled or
+// moved view is never on a cover's path).
+CGPoint boundsOriginOf(const UIView& view, CGPoint superOrigin) {
+    const CGRect b = view.bounds();
+    const CGPoint anchor = view.layer().anchorPoint;
+    return {superOrigin.x + view.center().x - (b.minX() + anchor.x * b.width()),
+            superOrigin.y + view.center().y - (b.minY() + anchor.y * b.height())};
+}
+
+// Whether `view`'s bounds, at `origin`, hold the screen's pixels of
+// `screen` points (each pixel whole, so that a fill leaves nothing of
+// what lay under it).
+bool holdsScreen(const UIView& view, CGPoint origin, CGSize screen, CGFloat scale) {
+    const CGRect b = view.bounds();
+    const double slack = 1e-6;
+    return (origin.x + b.minX()) * scale <= slack && (origin.y + b.minY()) * scale <= slack &&
+           (origin.x + b.maxX()) * scale >= screen.width * scale - slack &&
+           (origin.y + b.maxY()) * scale >= screen.height * scale - slack;
+}
+
+// Searches `view` and what lies on it from the top down; true (with `path`
+// ending at the cover) when a cover is found. Only views drawn as they are
+// (whole alpha, no transform, no mask, no clip short of the screen) lead
+// to one.
+bool findCover(const UIView& view, CGPoint superOrigin, CGSize screen, CGFloat scale, CoverPath& path) {
+    const CALayer& layer = view.layer();
+    if (view.isHidden() || view.alpha() < 1 || !view.transform().isIdentity() || layer.mask) return false;
+    const CGPoint origin = boundsOriginOf(view, superOrigin);
+    const bool holds = holdsScreen(view, origin, screen, scale);
+    if (layer.masksToBounds && !(holds && layer.cornerRadius <= 0)) return false;
+    path.push_back(&view);
+    const auto& subviews = view.subviews();
+    for (auto sub = subviews.rbegin(); sub != subviews.rend(); ++sub)
+        if (findCover(**sub, origin, screen, scale, path)) return true;
+    const bool opaque = layer.backgroundColor && layer.backgroundColor->extendedSRGB().alpha >= 1;
+    const auto* effect = dynamic_cast<const UIVisualEffectView*>(&view);
+    if (holds && opaque && layer.cornerRadius <= 0 && !(effect && effect->effect())) return true;
+    path.pop_back();
+    return false;
+}
+
+// The cover of a screen of `windows` (empty: none), and the index of the
+// window it lies in.
+std::pair<CoverPath, std::size_t> coverOf(const std::vector<UIView*>& windows, CGSize screen, CGFloat scale) {
+    CoverPath path;
+    for (std::size_t i = windows.size(); i-- > 0;)
+        if (windows[i] && findCover(*windows[i], {0, 0}, screen, scale, path)) return {std::move(path), i};
+    return {};
+}
+
+void drawView(cairo_t* cr, const UIView& view);
+
+// Draws `view`, which is path[depth], leaving out what path's cover hides:
+// the views before the path's next, and the view's own content (all drawn
+// before its subviews). Its clip and border stay for the views after.
+void drawOverCover(cairo_t* cr, const UIView& view, const CoverPath& path, std::size_t depth) {
+    if (depth + 1 == path.size()) return drawView(cr, view);
+    const CALayer& layer = view.layer();
+    const CGRect bounds = view.bounds();
+    cairo_save(cr);
+    cairo_translate(cr, view.center().x - (bounds.minX() + layer.anchorPoint.x * bounds.width()),
+                    view.center().y - (bounds.minY() + layer.anchorPoint.y * bounds.height()));
+    cairo_save(cr);
+    if (layer.masksToBounds) {
+        roundedRect(cr, bounds, layer.cornerRadius);
+        cairo_clip(cr);
+    }
+    bool passed = false;
+    for (auto& sub : view.subviews()) {
+        if (passed) drawView(cr, *sub);
+        else if (sub.get() == path[depth + 1]) drawOverCover(cr, *sub, path, depth + 1), passed = true;
+    }
+    cairo_restore(cr);
+    strokeBorder(cr, layer, bounds);
+    cairo_restore(cr);
+}
+
 void drawView(cairo_t* cr, const UIView& view) {
     const CALayer& layer = view.layer();
     if (view.isHidden() || view.alpha() <= 0) return;
@@ -824,7 +908,7 @@ void digestLayerFields(Digest& d, const CALayer& layer) {
     for (auto& sub : layer.sublayers()) digestLayer(d, *sub);
 }
 
-void digestView(Digest& d, const UIView& view) {
+void digestView(Digest& d, const UIView& view, const CoverPath* path = nullptr, std::size_t depth = 0) {
     d.add(static_cast<const void*>(&view));
     if (view.isHidden() || view.alpha() <= 0) return d.add(false);
     d.add(view.bounds()), d.add(view.center()), d.add(view.transform());
@@ -854,7 +938,14 @@ void digestView(Digest& d, const UIView& view) {
         d.add(std::string_view(view.displayedText()));
     }
     d.add(std::uint64_t(view.subviews().size()));
-    for (auto& sub : view.subviews()) digestView(d, *sub);
+    // On a cover's path (the cover itself digested whole), the views drawn
+    // over: those from the path's next on.
+    const bool onPath = path && depth + 1 < path->size();
+    bool passed = !onPath;
+    for (auto& sub : view.subviews()) {
+        if (passed) digestView(d, *sub);
+        else if (sub.get() == (*path)[depth + 1]) digestView(d, *sub, path, depth + 1), passed = true;
+    }
 }
 
 std::shared_ptr<const CGImage> imageOf(cairo_surface_t* surface) {
@@ -1022,10 +1113,13 @@ std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows,
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_paint(cr);
     }
-    for (auto* window : windows) {
-        if (!window) continue;
-        window->layoutIfNeeded();
-        drawView(cr, *window);
+    for (auto* window : windows)
+        if (window) window->layoutIfNeeded();
+    const auto [cover, coverWindow] = coverOf(windows, CGSize(width / scale, height / scale), scale);
+    for (std::size_t i = cover.empty() ? 0 : coverWindow; i < windows.size(); ++i) {
+        if (!windows[i]) continue;
+        if (i == coverWindow && !cover.empty()) drawOverCover(cr, *windows[i], cover, 0);
+        else drawView(cr, *windows[i]);
     }
     cairo_destroy(cr);
     keptBlurs().screenDrawn();
@@ -1044,11 +1138,17 @@ std::uint64_t digestScreen(const std::vector<UIView*>& windows, CGSize size, CGF
     kept.clear();
     Digest d(kept);
     d.add(size), d.add(scale);
-    for (auto* window : windows) {
-        d.add(static_cast<const void*>(window));
-        if (!window) continue;
-        window->layoutIfNeeded();
-        digestView(d, *window);
+    for (auto* window : windows)
+        if (window) window->layoutIfNeeded();
+    const int width = std::max(1, static_cast<int>(std::ceil(size.width * scale - 1e-9)));
+    const int height = std::max(1, static_cast<int>(std::ceil(size.height * scale - 1e-9)));
+    const auto [cover, coverWindow] = coverOf(windows, CGSize(width / scale, height / scale), scale);
+    d.add(std::uint64_t(cover.size()));
+    if (!cover.empty()) d.add(static_cast<const void*>(cover.back())), d.add(std::uint64_t(coverWindow));
+    for (std::size_t i = cover.empty() ? 0 : coverWindow; i < windows.size(); ++i) {
+        d.add(static_cast<const void*>(windows[i]));
+        if (!windows[i]) continue;
+        digestView(d, *windows[i], i == coverWindow && !cover.empty() ? &cover : nullptr, 0);
     }
     return d.value();
 }

@@ -369,6 +369,9 @@ struct BlurredScreen {
 TEST(KeptMemory, BlursGoWithTheScreenThatShowedThem) {
     BlurredScreen screen;
     screen.panel->setHidden(true);
+    // A blur made for a single view's picture, outside any screen, counts
+    // as one of the next screen's: it goes with the second screen drawn.
+    screen.draw(0);
     screen.draw(0);
     EXPECT_EQ(UIViewRenderer::keptBlurBytes(), 0u) << "a screen without blurs keeps none";
     screen.panel->setHidden(false);

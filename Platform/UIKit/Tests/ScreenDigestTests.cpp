@@ -188,3 +188,76 @@ TEST(ScreenPicture, IsDrawnIntoTheMemoryOfAScreenGoneAndShowsNothingOfIt) {
     EXPECT_EQ(std::count(words.begin(), words.end(), 0xFF000000u), static_cast<std::ptrdiff_t>(words.size()))
         << "nothing of the white window shows";
 }
+
+// A view that fills the screen with an opaque background of its own (a
+// player presented over the pages it came from) hides all drawn before it:
+// the screen is drawn and digested from it on, and shows what drawing the
+// whole tree shows. Only a view that fills every pixel whole, through no
+// fade, turn, mask or short clip, hides anything.
+TEST(ScreenPicture, AViewFillingTheScreenHidesWhatLiesUnderItAndOnlyThat) {
+    struct Case {
+        const char* name;
+        std::function<void(UIView& sheet, UIView& cover)> setUp;
+        bool hides;
+    };
+    const std::vector<Case> cases = {
+        {"an opaque cover", [](UIView&, UIView&) {}, true},
+        {"a cover larger than the screen", [](UIView&, UIView& c) { c.setFrame(CGRect(-5, -5, 130, 90)); }, true},
+        {"half a pixel short", [](UIView&, UIView& c) { c.setFrame(CGRect(0.25, 0, 120, 80)); }, false},
+        {"a translucent background", [](UIView&, UIView& c) { c.setBackgroundColor(UIColor(0, 0, 0, 0.9)); }, false},
+        {"faded", [](UIView&, UIView& c) { c.setAlpha(0.99); }, false},
+        {"rounded corners", [](UIView&, UIView& c) { c.layer().cornerRadius = 8; }, false},
+        {"a faded sheet", [](UIView& s, UIView&) { s.setAlpha(0.5); }, false},
+        {"a sheet turned", [](UIView& s, UIView&) { s.setTransform(CGAffineTransform::rotation(0.1)); }, false},
+        {"a sheet clipped short", [](UIView& s, UIView&) {
+             s.setFrame(CGRect(0, 0, 120, 60));
+             s.setClipsToBounds(true);
+         }, false},
+    };
+    for (const auto& c : cases) {
+        DigestScreen screen;
+        // Over the window's own views: a sheet holding the cover and a label
+        // on it, then a translucent badge; the window's border is drawn last.
+        auto sheet = std::make_shared<UIView>(CGRect(0, 0, 120, 80));
+        auto cover = std::make_shared<UIView>(CGRect(0, 0, 120, 80));
+        cover->setBackgroundColor(UIColor(0.2, 0.3, 0.4, 1));
+        auto onCover = std::make_shared<UILabel>(CGRect(10, 10, 80, 20));
+        onCover->setText("Playing");
+        onCover->setTextColor(UIColor::white());
+        auto badge = std::make_shared<UIView>(CGRect(90, 50, 20, 20));
+        badge->setBackgroundColor(UIColor(1, 0, 0, 0.5));
+        cover->addSubview(onCover);
+        sheet->addSubview(cover);
+        screen.window->addSubview(sheet);
+        screen.window->addSubview(badge);
+        screen.window->layer().borderWidth = 3;
+        screen.window->layer().borderColor = UIColor(0, 1, 0, 1);
+        c.setUp(*sheet, *cover);
+        auto whole = [&] { return UIViewRenderer::render(*screen.window, 2)->premultipliedARGB(); };
+        auto drawn = [&] { return UIViewRenderer::renderScreen({screen.window.get()}, CGSize(120, 80), 2)->premultipliedARGB(); };
+        auto digest = [&] { return UIViewRenderer::digestScreen({screen.window.get()}, CGSize(120, 80), 2, screen.kept); };
+        EXPECT_EQ(drawn(), whole()) << c.name;
+        const auto before = digest();
+        // Under the cover: a view's colour changes.
+        screen.box->setBackgroundColor(UIColor(1, 1, 0, 1));
+        EXPECT_EQ(digest() != before, !c.hides) << c.name << ": the digest follows only what shows";
+        EXPECT_EQ(drawn(), whole()) << c.name << ", after the change";
+        // Over it: the label and the badge.
+        const auto covered = digest();
+        onCover->setText("Paused");
+        EXPECT_NE(digest(), covered) << c.name;
+        badge->setBackgroundColor(UIColor(0, 0, 1, 0.5));
+        EXPECT_EQ(drawn(), whole()) << c.name << ", after the changes over the cover";
+    }
+
+    // A window over another hides that window whole.
+    DigestScreen under, over;
+    over.window->setBackgroundColor(UIColor(0, 0, 0, 1));
+    const std::vector<UIView*> both = {under.window.get(), over.window.get()};
+    const auto before = UIViewRenderer::digestScreen(both, CGSize(120, 80), 1, under.kept);
+    const auto picture = UIViewRenderer::renderScreen(both, CGSize(120, 80), 1)->premultipliedARGB();
+    under.box->setBackgroundColor(UIColor(1, 1, 0, 1));
+    EXPECT_EQ(UIViewRenderer::digestScreen(both, CGSize(120, 80), 1, under.kept), before);
+    EXPECT_EQ(UIViewRenderer::renderScreen(both, CGSize(120, 80), 1)->premultipliedARGB(), picture);
+    EXPECT_EQ(picture, UIViewRenderer::renderScreen({over.window.get()}, CGSize(120, 80), 1)->premultipliedARGB());
+}
