@@ -23,12 +23,6 @@
 //
 // The device screen page's frame path, on the same 200-view screen at the
 // page's 2 pixels per point (ratio: subject / baseline, thread CPU):
-//   QuickPNGAgainstCairoPNG     the page's quick PNG of a drawn screen (stored
-//                               rows in stripes, written by the caller and up
-//                               to three pool threads), against cairo's PNG
-//                               writer; "ratio" in wall time (what the page
-//                               waits for), "process_cpu_ratio" counting every
-//                               thread's work
 //   DigestAgainstRender         the digest that tells whether the screen
 //                               changed, against drawing it
 //   BlurAgainstRender           drawing the screen under a dark blur that
@@ -38,7 +32,6 @@
 #include "Benchmarks/Support/Alternate.hpp"
 #include "Platform/PhoneEmulator/Runner.hpp"
 #include "Platform/UIKit/Controls/UIActivityIndicatorView.hpp"
-#include "Platform/UIKit/Drawing/ImageCodec.hpp"
 #include "Platform/UIKit/Lists/UICollectionView.hpp"
 #include "Platform/UIKit/Lists/UICollectionViewCell.hpp"
 #include "Platform/UIKit/Lists/UICollectionViewFlowLayout.hpp"
@@ -202,25 +195,6 @@ void ScrollThousandItems(benchmark::State& state) {
 BENCHMARK(ScrollThousandItems)->Unit(benchmark::kMillisecond);
 
 constexpr CGFloat kPageScale = 2;
-
-void QuickPNGAgainstCairoPNG(benchmark::State& state) {
-    Screen screen;
-    screen.window->layoutIfNeeded();
-    const auto picture = UIViewRenderer::renderScreen({screen.window.get()}, kScreen, kPageScale);
-    std::size_t quickBytes = 0, cairoBytes = 0;
-    Bench::alternate(state, [&] {
-        auto png = ImageCodec::encodePNG(*picture);
-        cairoBytes = png ? png->count() : 0;
-        return png.has_value();
-    }, [&] {
-        auto png = ImageCodec::encodePNGQuickly(*picture);
-        quickBytes = png ? png->count() : 0;
-        return png.has_value();
-    }, {Bench::Clock::wall, Bench::Clock::processCPU});
-    state.counters["quick_kB"] = static_cast<double>(quickBytes) / 1024;
-    state.counters["cairo_kB"] = static_cast<double>(cairoBytes) / 1024;
-}
-BENCHMARK(QuickPNGAgainstCairoPNG)->Unit(benchmark::kMillisecond);
 
 void DigestAgainstRender(benchmark::State& state) {
     Screen screen;

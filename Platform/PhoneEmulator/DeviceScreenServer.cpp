@@ -3,12 +3,12 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/System/NotificationCenter.hpp"
 #include "Platform/PhoneEmulator/Driver.hpp"
+#include "Platform/PhoneEmulator/Internals/BitmapFile.hpp"
 #include "Platform/PhoneEmulator/LaunchMarks.hpp"
 #include "Platform/PhoneEmulator/MemoryWatch.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Settings.hpp"
 #include "Platform/UIKit/Drawing/CGImage.hpp"
-#include "Platform/UIKit/Drawing/ImageCodec.hpp"
 #include "Platform/UIKit/Views/UIApplication.hpp"
 #include "Platform/UIKit/Drawing/UIScreen.hpp"
 #include "Platform/UIKit/Views/UIWindow.hpp"
@@ -70,7 +70,7 @@ button { margin: 0 8px 12px 0; }
 <body>
 <div><button id="shake">Shake</button><button id="memoryWarning">Memory warning</button><button id="background">Background</button><button id="foreground">Foreground</button></div>
 <div id="opened" role="status" style="min-height: 1.4em; margin: 0 0 8px 0; color: #9fd"></div>
-<img id="screen" src="/screen.png?v=0" width=")" + w + R"(" height=")" + h + R"(" draggable="false" tabindex="0" alt="Phone screen">
+<img id="screen" src="/screen.bmp?v=0" width=")" + w + R"(" height=")" + h + R"(" draggable="false" tabindex="0" alt="Phone screen">
 <script>
 let W = )" + w + R"(, H = )" + h + R"(;
 const img = document.getElementById('screen');
@@ -120,7 +120,7 @@ async function follow() {
       if (!answer.ok) { await pause(250); continue; }
       noteOpened(answer.headers.get('X-Zave-Opened'));
       const v = parseInt(await answer.text(), 10);
-      if (v !== version) { version = v; img.src = '/screen.png?v=' + v; }
+      if (v !== version) { version = v; img.src = '/screen.bmp?v=' + v; }
     } catch (e) { await pause(500); }
   }
 }
@@ -155,14 +155,14 @@ struct DeviceScreenServer::Impl {
     // Set once the listening loop has returned (or never started).
     std::atomic<bool> listenEnded{false};
     int port = 0;
-    // The newest picture of the screen, as PNG, and its version (0: none
-    // yet); it changes only when the screen's pixels did.
+    // The newest picture of the screen, as a BMP file, and its version (0:
+    // none yet); it changes only when the screen's pixels did.
     std::mutex pictureMutex;
     std::condition_variable pictureChanged;
     std::uint64_t version = 0;
     // Shared with the responses that are sending it, so that a request for
     // the picture copies nothing and holds the lock only to take it.
-    std::shared_ptr<const Foundation::Data> png;
+    std::shared_ptr<const Internals::BitmapFile> file;
     // Main thread: the last picture drawn and the refresh it was drawn in
     // (the steady clock's time in whole refreshes).
     std::shared_ptr<const CGImage> drawn;
@@ -176,7 +176,7 @@ struct DeviceScreenServer::Impl {
     // one), and when it was drawn.
     std::shared_ptr<const CGImage> toEncode;
     std::chrono::steady_clock::time_point toEncodeDrawnAt;
-    // When the newest picture was drawn and when its PNG was ready (for
+    // When the newest picture was drawn and when its file was ready (for
     // measuring the page's own delay).
     std::chrono::steady_clock::time_point versionDrawnAt, versionEncodedAt;
     std::thread encoder;
@@ -255,7 +255,7 @@ struct DeviceScreenServer::Impl {
         return std::nullopt;
     }
 
-    // The encoder thread: PNG of each new picture, then a new version.
+    // The encoder thread: the file of each new picture, then a new version.
     void encodeFrames() {
         for (;;) {
             std::shared_ptr<const CGImage> picture;
@@ -268,15 +268,16 @@ struct DeviceScreenServer::Impl {
                 toEncode = nullptr;
                 pictureDrawnAt = toEncodeDrawnAt;
             }
-            auto encoded = ImageCodec::encodePNGQuickly(*picture);
+            auto encoded = Internals::BitmapFile::of(std::move(picture));
             if (!encoded) continue;
-            // The encoded bytes themselves, not a copy: a screen's worth of fresh
-            // pages is costly to touch, most of all for the first picture.
-            auto bytes = std::make_shared<const Foundation::Data>(std::move(*encoded));
+            // The file holds the picture's own words, not a copy: a screen's
+            // worth of fresh pages is costly to touch, most of all for the
+            // first picture.
+            auto made = std::make_shared<const Internals::BitmapFile>(std::move(*encoded));
             LaunchMarks::mark(LaunchMarks::Step::firstFrameEncoded);
             {
                 std::lock_guard lock(pictureMutex);
-                png = std::move(bytes);
+                file = std::move(made);
                 ++version;
                 versionDrawnAt = pictureDrawnAt;
                 versionEncodedAt = std::chrono::steady_clock::now();
@@ -398,22 +399,22 @@ struct DeviceScreenServer::Impl {
             response.set_header("Cache-Control", "no-store");
             response.set_content(text + "}", "application/json");
         });
-        server.Get("/screen.png", [this](const httplib::Request&, httplib::Response& response) {
+        server.Get("/screen.bmp", [this](const httplib::Request&, httplib::Response& response) {
             waitForVersion(0, std::chrono::duration<double>(kMainThreadWait).count());
-            std::shared_ptr<const Foundation::Data> picture;
+            std::shared_ptr<const Internals::BitmapFile> picture;
             {
                 std::lock_guard lock(pictureMutex);
-                picture = png;
+                picture = file;
             }
-            if (!picture || picture->isEmpty()) {
+            if (!picture) {
                 response.status = 503;
                 return;
             }
             response.set_header("Cache-Control", "no-store");
-            response.set_content_provider(picture->count(), "image/png",
+            response.set_content_provider(picture->size(), "image/bmp",
                                           [picture](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                              return sink.write(reinterpret_cast<const char*>(picture->data()) + offset,
-                                                                length);
+                                              const auto piece = picture->piece(offset, length);
+                                              return !piece.empty() && sink.write(piece.data(), piece.size());
                                           });
         });
         // For test harnesses: the centre and size of the first visible view

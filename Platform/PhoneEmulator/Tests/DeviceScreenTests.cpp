@@ -5,7 +5,6 @@
 #include "Platform/PhoneEmulator/DeviceScreenServer.hpp"
 #include "Platform/PhoneEmulator/Driver.hpp"
 #include "Platform/PhoneEmulator/Runner.hpp"
-#include "Platform/UIKit/Drawing/ImageCodec.hpp"
 
 #include "Tools/TestSupport/HeadlessChromium.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -23,6 +22,35 @@
 #include <vector>
 
 using namespace UIKit;
+
+namespace {
+
+// The pixels of a picture the page is served: a top-down 32-bit BMP file
+// (none for any other bytes), each pixel a 0xAARRGGBB word.
+struct ServedPicture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> words;
+    std::uint32_t at(int x, int y) const { return words[static_cast<std::size_t>(y) * width + x]; }
+};
+
+std::optional<ServedPicture> servedPicture(const std::string& file) {
+    auto number = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(file[at + i]);
+        return value;
+    };
+    if (file.size() < 54 || file.compare(0, 2, "BM") != 0 || number(2) != file.size()) return std::nullopt;
+    const std::uint32_t offset = number(10);
+    const int width = static_cast<int>(number(18)), height = -static_cast<int>(number(22));
+    if ((static_cast<unsigned char>(file[28]) | static_cast<unsigned char>(file[29]) << 8) != 32 || width <= 0 ||
+        height <= 0 || offset + std::size_t(width) * height * 4 != file.size())
+        return std::nullopt;
+    ServedPicture picture{width, height, std::vector<std::uint32_t>(std::size_t(width) * height)};
+    std::memcpy(picture.words.data(), file.data() + offset, picture.words.size() * 4);
+    return picture;
+}
+
+} // namespace
 
 TEST(DeviceScreen, ServesOnlyLoopbackHostsAndActionsFromThePage) {
     Runner runner(PhoneModel::standard(), Runner::Time::real);
@@ -225,7 +253,7 @@ TEST(DeviceScreen, APictureIsMadeOnlyWhenTheScreenChangedAndReachesAWaitingPage)
         });
         if (auto answer = client.Get(("/version?after=" + first).c_str())) waited = answer->body;
         waitedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
-        if (auto answer = client.Get("/screen.png")) picture = answer->body;
+        if (auto answer = client.Get("/screen.bmp")) picture = answer->body;
         if (auto answer = client.Get("/launch")) launch = answer->body;
         finished = true;
     });
@@ -238,13 +266,15 @@ TEST(DeviceScreen, APictureIsMadeOnlyWhenTheScreenChangedAndReachesAWaitingPage)
     EXPECT_TRUE(recoloured);
     EXPECT_EQ(waited, std::to_string(std::stoull(first) + 1)) << "the change reached the waiting request";
     EXPECT_GE(waitedSeconds, 0.15) << "the request waited for the change";
-    auto decoded = ImageCodec::decode(Foundation::Data(std::vector<std::uint8_t>(picture.begin(), picture.end())));
+    const auto decoded = servedPicture(picture);
     ASSERT_TRUE(decoded);
-    EXPECT_EQ((*decoded)->width(), 780);
+    EXPECT_EQ(decoded->width, 780);
+    EXPECT_EQ(decoded->height, 1688);
     const auto centre = driver.screenCenter(*button);
     const double left = centre.x - button->bounds().width() / 2 + 4;
-    const auto pixel = (*decoded)->pixel(static_cast<int>(left * 2), static_cast<int>(centre.y * 2));
-    EXPECT_NEAR(pixel.green, 128, 2) << "the picture shows the change";
+    const std::uint32_t pixel = decoded->at(static_cast<int>(left * 2), static_cast<int>(centre.y * 2));
+    EXPECT_EQ(pixel >> 24, 0xFFu) << "the screen is opaque";
+    EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), 128, 2) << "the picture shows the change";
 
     // The launch's steps, each marked once and in the order they happen.
     const char* steps[] = {"librariesLoaded", "launchBegan", "delegateFinished", "laidOut", "firstFrameDrawn",
@@ -273,9 +303,9 @@ TEST(DeviceScreen, AChangeInARefreshAlreadyDrawnIsDrawnInTheNext) {
     ASSERT_TRUE(button);
     const auto centre = driver.screenCenter(*button);
     const int x = static_cast<int>((centre.x - button->bounds().width() / 2 + 4) * 2), y = static_cast<int>(centre.y * 2);
-    auto blueAt = [x, y](const std::string& png) {
-        auto decoded = ImageCodec::decode(Foundation::Data(std::vector<std::uint8_t>(png.begin(), png.end())));
-        return decoded ? std::optional<int>((*decoded)->pixel(x, y).blue) : std::nullopt;
+    auto blueAt = [x, y](const std::string& file) {
+        const auto decoded = servedPicture(file);
+        return decoded ? std::optional<int>(decoded->at(x, y) & 0xFF) : std::nullopt;
     };
     std::atomic<bool> finished{false};
     std::string picture;
@@ -296,7 +326,7 @@ TEST(DeviceScreen, AChangeInARefreshAlreadyDrawnIsDrawnInTheNext) {
             auto answer = client.Get(("/version?after=" + version).c_str());
             if (!answer || answer->body == version) break;
             version = answer->body;
-            if (auto png = client.Get("/screen.png")) picture = png->body;
+            if (auto served = client.Get("/screen.bmp")) picture = served->body;
             if (blueAt(picture).value_or(0) > 100) break;
         }
         finished = true;

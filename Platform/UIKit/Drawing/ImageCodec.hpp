@@ -44,14 +44,6 @@ public:
 
     // The bitmap as a PNG file (8-bit RGBA). Fails on an empty bitmap.
     static tl::expected<Foundation::Data, std::string> encodePNG(const CGImage& image);
-    // The same for a picture wanted at once rather than small (the device
-    // screen page's frames, served on the loopback): the rows stored
-    // uncompressed and unfiltered, 8-bit RGB when every pixel is opaque, else
-    // RGBA. A large picture is written in horizontal stripes, several at once
-    // on the shared pool's threads with the calling thread.
-    static tl::expected<Foundation::Data, std::string> encodePNGQuickly(const CGImage& image);
-    // The same in `stripes` stripes (at most one a row).
-    static tl::expected<Foundation::Data, std::string> encodePNGQuickly(const CGImage& image, int stripes);
 };
 
 } // namespace UIKit

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
 
 #include <cstdlib>
 
@@ -54,40 +53,6 @@ bool near(CGImage::Pixel pixel, CGImage::Pixel expected) {
            pixel.alpha == expected.alpha;
 }
 
-// What is wrong with a PNG file's chunks or its zlib stream, which must
-// hold exactly `rawBytes` (the rows and their filter bytes); empty when
-// nothing is. A decoder may stop once it has every row and let a bad
-// stream end or checksum pass.
-std::string streamProblem(const std::vector<std::uint8_t>& png, std::size_t rawBytes) {
-    auto read32 = [&](std::size_t at) {
-        return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 | std::uint32_t{png[at + 2]} << 8 |
-               std::uint32_t{png[at + 3]};
-    };
-    std::vector<std::uint8_t> stream;
-    std::size_t at = 8;
-    bool ended = false;
-    while (!ended) {
-        if (at + 12 > png.size()) return "the file ends inside a chunk";
-        const std::size_t length = read32(at);
-        if (at + 12 + length > png.size()) return "a chunk runs past the file's end";
-        const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at) + 4,
-                               png.begin() + static_cast<std::ptrdiff_t>(at) + 8);
-        if (crc32(0, png.data() + at + 4, static_cast<uInt>(4 + length)) != read32(at + 8 + length))
-            return "a bad CRC on " + type;
-        if (type == "IDAT") stream.insert(stream.end(), png.begin() + static_cast<std::ptrdiff_t>(at) + 8,
-                                          png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
-        ended = type == "IEND";
-        at += 12 + length;
-    }
-    if (at != png.size()) return "bytes after the end chunk";
-    std::vector<std::uint8_t> raw(rawBytes + 1);
-    uLongf rawLength = raw.size();
-    if (const int status = uncompress(raw.data(), &rawLength, stream.data(), stream.size()); status != Z_OK)
-        return "the zlib stream does not inflate: " + std::to_string(status);
-    if (rawLength != rawBytes) return "the stream holds " + std::to_string(rawLength) + " bytes";
-    return "";
-}
-
 } // namespace
 
 TEST(ImageCodec, DecodesJPEGAsAnOpaqueBitmap) {
@@ -110,41 +75,23 @@ TEST(ImageCodec, PNGRoundTripKeepsEveryPremultipliedPixel) {
         translucent.push_back(alpha << 24 | channel << 16 | (alpha / 3) << 8 | (alpha / 5));
         opaque.push_back(0xFF000000u | (i * 8) << 16 | (255 - i) << 8 | (i * 3));
     }
-    using Encoder = tl::expected<Foundation::Data, std::string> (*)(const CGImage&);
     struct Case {
         const char* name;
-        Encoder encode;
         const std::vector<std::uint32_t>& words;
-        // The quick encoder writes straight colour: dividing by a small
-        // alpha and multiplying back may move a channel by one level.
-        int tolerance;
         // PNG colour type: 2 RGB, 6 RGBA.
         int colourType;
     };
-    const Case cases[] = {
-        {"cairo, translucent", ImageCodec::encodePNG, translucent, 0, 6},
-        {"cairo, opaque", ImageCodec::encodePNG, opaque, 0, 2},
-        {"quick, translucent", ImageCodec::encodePNGQuickly, translucent, 1, 6},
-        {"quick, opaque", ImageCodec::encodePNGQuickly, opaque, 0, 2},
-    };
-    for (const auto& c : cases) {
-        auto png = c.encode(*CGImage::make(6, 5, c.words));
+    for (const auto& c : {Case{"translucent", translucent, 6}, Case{"opaque", opaque, 2}}) {
+        auto png = ImageCodec::encodePNG(*CGImage::make(6, 5, c.words));
         ASSERT_TRUE(png) << c.name << ": " << png.error();
         EXPECT_EQ(ImageCodec::formatOf(*png), ImageCodec::Format::png) << c.name;
         EXPECT_EQ(png->bytes()[25], c.colourType) << c.name;
         auto decoded = ImageCodec::decode(*png);
         ASSERT_TRUE(decoded) << c.name << ": " << decoded.error();
         EXPECT_EQ((*decoded)->width(), 6) << c.name;
-        const auto& back = (*decoded)->premultipliedARGB();
-        ASSERT_EQ(back.size(), c.words.size()) << c.name;
-        for (std::size_t i = 0; i < back.size(); ++i)
-            for (int shift = 0; shift < 32; shift += 8) {
-                const int want = static_cast<int>((c.words[i] >> shift) & 0xFF);
-                const int got = static_cast<int>((back[i] >> shift) & 0xFF);
-                EXPECT_LE(std::abs(want - got), c.tolerance) << c.name << ": pixel " << i << ", bits " << shift;
-            }
-        EXPECT_FALSE(c.encode(*CGImage::make(0, 0, {}))) << c.name << ": an empty bitmap";
+        EXPECT_EQ((*decoded)->premultipliedARGB(), c.words) << c.name;
     }
+    EXPECT_FALSE(ImageCodec::encodePNG(*CGImage::make(0, 0, {}))) << "an empty bitmap";
 }
 
 TEST(ImageCodec, RefusesWhatIsNotAWholeImageOfAcceptableSize) {
@@ -182,62 +129,5 @@ TEST(ImageCodec, RefusesWhatIsNotAWholeImageOfAcceptableSize) {
         auto decoded = ImageCodec::decode(bytes(c.data));
         ASSERT_FALSE(decoded) << c.name;
         EXPECT_NE(decoded.error().find(c.reason), std::string::npos) << c.name << ": " << decoded.error();
-    }
-}
-
-TEST(ImageCodec, QuickPNGInStripesKeepsEveryPixel) {
-    // Premultiplied pixels that differ from their neighbours; `opaque` keeps
-    // alpha at 255, else alpha runs through every value, 0 and 255 among them.
-    auto picture = [](int width, int height, bool opaque) {
-        std::vector<std::uint32_t> words;
-        std::uint32_t seed = 12345;
-        for (int i = 0; i < width * height; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            const std::uint32_t alpha = opaque ? 255 : (seed >> 8) & 0xFF;
-            auto channel = [&](int shift) { return alpha == 0 ? 0 : ((seed >> shift) & 0xFF) % (alpha + 1); };
-            words.push_back(alpha << 24 | channel(16) << 16 | channel(20) << 8 | channel(24));
-        }
-        return CGImage::make(width, height, std::move(words));
-    };
-    struct Case {
-        const char* name;
-        int width, height;
-        bool opaque;
-        int stripes;  // 0: as the encoder chooses
-    };
-    const Case cases[] = {
-        {"one row, more stripes than rows", 7, 1, true, 4},
-        {"odd size, translucent", 13, 9, false, 3},
-        {"a stripe a row", 3, 5, true, 5},
-        // Rows of 15 004 and 16 397 bytes run over the ends of stored blocks (65 535 bytes).
-        {"rows across blocks, opaque", 5001, 9, true, 2},
-        {"rows across blocks, translucent", 4099, 11, false, 3},
-        {"a row longer than a block", 22000, 3, true, 2},
-        {"large enough to be striped, translucent", 301, 333, false, 0},
-        {"large enough to be striped, opaque", 390, 844, true, 0},
-    };
-    for (const auto& c : cases) {
-        const auto image = picture(c.width, c.height, c.opaque);
-        auto png = c.stripes ? ImageCodec::encodePNGQuickly(*image, c.stripes) : ImageCodec::encodePNGQuickly(*image);
-        ASSERT_TRUE(png) << c.name << ": " << png.error();
-        EXPECT_EQ(png->bytes()[25], c.opaque ? 2 : 6) << c.name;
-        const std::size_t rowBytes = 1 + static_cast<std::size_t>(c.width) * (c.opaque ? 3 : 4);
-        EXPECT_EQ(streamProblem(png->bytes(), rowBytes * c.height), "") << c.name;
-        auto decoded = ImageCodec::decode(*png);
-        ASSERT_TRUE(decoded) << c.name << ": " << decoded.error();
-        ASSERT_EQ((*decoded)->width(), c.width) << c.name;
-        ASSERT_EQ((*decoded)->height(), c.height) << c.name;
-        const auto& want = image->premultipliedARGB();
-        const auto& got = (*decoded)->premultipliedARGB();
-        int wrong = 0;
-        for (std::size_t i = 0; i < want.size() && wrong < 5; ++i)
-            for (int shift = 0; shift < 32; shift += 8) {
-                const int a = static_cast<int>((want[i] >> shift) & 0xFF), b = static_cast<int>((got[i] >> shift) & 0xFF);
-                // Straight colour divided by a small alpha may come back one level off.
-                if (std::abs(a - b) > (c.opaque ? 0 : 1)) {
-                    ADD_FAILURE() << c.name << ": pixel " << i << ", bits " << shift << ": " << a << " became " << b;
-                    ++wrong;
-                }
-            }
     }
 }
