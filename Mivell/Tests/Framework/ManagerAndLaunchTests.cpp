@@ -251,17 +251,17 @@ TEST(WaitForState, AWaitEndsAtTheFirstStateThatHoldsAndThenStopsLooking) {
 
 TEST(WaitForState, StepWaitsEndOnReadyAndTheSettledFormsAlsoOnFailure) {
     Harness h;
-    auto ready = h.store->dispatch(Mivell::AnyWaitForState::remoteContentReady());
+    auto whenReady = h.store->dispatch(Mivell::AnyWaitForState::remoteContentReady());
     auto settled = h.store->dispatch(Mivell::AnyWaitForState::remoteContentSettled());
     const auto failure = Mivell::Models::AppSetup::Error::remoteContent(Foundation::Error("Test", 3, "no content"));
     h.apply(AppSetup::SetRemoteContentStatus(Status::failed(failure)));
     ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !settled.isPending(); }));
     ASSERT_FALSE(*settled.result());
     EXPECT_EQ(settled.result()->error().localizedDescription(), failure.errorDescription());
-    EXPECT_TRUE(ready.isPending()) << "a failed step does not end the plain wait";
+    EXPECT_TRUE(whenReady.isPending()) << "a failed step does not end the plain wait";
     h.apply(AppSetup::SetRemoteContentStatus(Status::ready()));
-    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !ready.isPending(); }));
-    EXPECT_TRUE(*ready.result());
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return !whenReady.isPending(); }));
+    EXPECT_TRUE(*whenReady.result());
 
     auto witness = Mivell::WaitForStateWitness<State>::live(h.manager->deps->storeDispatch);
     auto waited = witness.wait([](const State& state) { return state.userData.size() == 1; });
