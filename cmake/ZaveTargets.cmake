@@ -63,16 +63,6 @@ function(zave_test_binary name)
   if(TARGET ZaveTestHeaders)
     target_precompile_headers(${name} REUSE_FROM ZaveTestHeaders)
   endif()
-  if(ZAVE_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                                             UNITY_BUILD_BATCH_SIZE ${ZAVE_UNITY_BATCH_SIZE})
-    # In a batch every source is an included file, so g++ takes a test's
-    # fixture in an anonymous namespace for one declared in a header and warns
-    # about the TEST_F class deriving from it; each source is still a main file.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    endif()
-  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   set(timeout 300)
   set(labels "unit;${name}")

@@ -41,7 +41,7 @@ ManualTimers& manualTimers() {
     return *timers;
 }
 
-void requireMainThread() {
+void requireClockOnMainThread() {
     if (!Thread::isMainThread()) Runtime::fatalError("The main clock is driven only from the main thread");
 }
 
@@ -117,7 +117,7 @@ bool Internal::removeAnyTimer(std::uint64_t id) {
 }
 
 void MainClock::useManualTime() {
-    requireMainThread();
+    requireClockOnMainThread();
     ManualTimers& t = manualTimers();
     std::lock_guard lock(t.mutex);
     if (t.manual.load()) return;
@@ -126,7 +126,7 @@ void MainClock::useManualTime() {
 }
 
 void MainClock::useRealTime() {
-    requireMainThread();
+    requireClockOnMainThread();
     ManualTimers& t = manualTimers();
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::function<void()>> pending;
     {
@@ -146,7 +146,7 @@ double MainClock::seconds() { return static_cast<double>(DispatchTime::now().upt
 void MainClock::advance(double seconds) { advance(DispatchTimeInterval::fromSeconds(seconds)); }
 
 void MainClock::advance(DispatchTimeInterval interval) {
-    requireMainThread();
+    requireClockOnMainThread();
     ManualTimers& t = manualTimers();
     MainLoop::drain();
     if (!t.manual.load()) return;

@@ -25,7 +25,7 @@ MainQueue& mainQueue() {
     return *queue;
 }
 
-void requireMainThread() {
+void requireLoopOnMainThread() {
     if (!Thread::isMainThread()) Runtime::fatalError("The main loop runs only on the main thread");
 }
 
@@ -62,7 +62,7 @@ void Internal::enqueueMain(std::function<void()> work) {
 }
 
 std::size_t MainLoop::drain() {
-    requireMainThread();
+    requireLoopOnMainThread();
     std::size_t count = 0;
     while (auto work = takeReady(std::nullopt)) {
         run(work);
@@ -72,7 +72,7 @@ std::size_t MainLoop::drain() {
 }
 
 bool MainLoop::runOnce(DispatchTime deadline) {
-    requireMainThread();
+    requireLoopOnMainThread();
     auto work = takeReady(deadline);
     if (!work) return false;
     run(work);
@@ -80,7 +80,7 @@ bool MainLoop::runOnce(DispatchTime deadline) {
 }
 
 bool MainLoop::runUntil(const std::function<bool()>& done, DispatchTime deadline) {
-    requireMainThread();
+    requireLoopOnMainThread();
     const auto kRecheck = DispatchTimeInterval::milliseconds(5);
     for (;;) {
         if (done()) return true;

@@ -7,12 +7,12 @@
 namespace StoreKit {
 namespace {
 
-std::mutex mutex;
+std::mutex adNetworkMutex;
 std::vector<SKAdNetwork::Call> calls;
 
 void record(SKAdNetwork::Call call, const std::string& description) {
     Runtime::Log::write(Runtime::Log::Level::info, "StoreKit", "adNetwork", description);
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(adNetworkMutex);
     calls.push_back(call);
 }
 
@@ -45,7 +45,7 @@ void SKAdNetwork::updatePostbackConversionValue(int fineValue, CoarseConversionV
 }
 
 std::vector<SKAdNetwork::Call> SKAdNetwork::recordedCalls() {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(adNetworkMutex);
     return calls;
 }
 

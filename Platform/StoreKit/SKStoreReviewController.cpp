@@ -12,7 +12,7 @@
 namespace StoreKit {
 namespace {
 
-std::mutex mutex;
+std::mutex reviewMutex;
 std::vector<SKStoreReviewController::Request> recorded;
 std::function<Foundation::Date()> clock;
 
@@ -62,12 +62,12 @@ std::filesystem::path SKStoreReviewController::promptsPath() {
 }
 
 void SKStoreReviewController::setClock(std::function<Foundation::Date()> now) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(reviewMutex);
     clock = std::move(now);
 }
 
 void SKStoreReviewController::requestReview() {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(reviewMutex);
     auto now = clock ? clock() : Foundation::Date::now();
     auto path = promptsPath();
     auto shown = readShown(path);
@@ -85,7 +85,7 @@ void SKStoreReviewController::requestReview() {
 }
 
 std::vector<SKStoreReviewController::Request> SKStoreReviewController::requests() {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(reviewMutex);
     return recorded;
 }
 

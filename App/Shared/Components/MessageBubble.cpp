@@ -10,7 +10,6 @@
 #include "Platform/UIKit/Drawing/UIScreen.hpp"
 
 #include <algorithm>
-#include <limits>
 
 namespace Components {
 
@@ -27,7 +26,6 @@ constexpr CGFloat kButtonGap = 16;
 constexpr CGFloat kButtonMinimumHeight = 40;
 constexpr CGFloat kBottomWithButton = 19;
 constexpr CGFloat kTitleMeasuringFactor = 0.8;
-constexpr CGFloat kUnbounded = std::numeric_limits<CGFloat>::max() / 4;
 
 CGFloat buttonWidth() { return DeviceTraits::current().isFourInchPhone ? 180 : 208; }
 
@@ -165,12 +163,12 @@ void MessageBubble::layoutSubviews() {
     const CGFloat width = bounds().size.width;
     container_->setFrame(bounds());
 
-    auto labelSize = label_->sizeThatFits({textWidth(width), kUnbounded});
+    auto labelSize = label_->sizeThatFits({textWidth(width), Components::unboundedLength});
     const CGFloat labelX = vm.isCoachMessage ? kCoachSide : width - kUserSide - labelSize.width;
     UIKit::CGRect labelFrame{labelX, kTextTop, labelSize.width, labelSize.height};
 
     const CGFloat bw = buttonWidth();
-    const CGFloat bh = std::max(kButtonMinimumHeight, actionButton_->sizeThatFits({bw, kUnbounded}).height);
+    const CGFloat bh = std::max(kButtonMinimumHeight, actionButton_->sizeThatFits({bw, Components::unboundedLength}).height);
     UIKit::CGRect buttonFrame{labelFrame.origin.x + labelFrame.size.width / 2 - bw / 2,
                               labelFrame.origin.y + labelFrame.size.height + kButtonGap, bw, bh};
 
@@ -211,7 +209,7 @@ void MessageBubble::placeTitleGlyph() {
     if (!title) return;
     const auto label = actionButton_->titleLabel()->frame();
     const auto glyph = titleGlyph_->image()->size();
-    const CGFloat textWidth = AttributedText::sizeThatFits(*title, kUnbounded, 1).width;
+    const CGFloat textWidth = AttributedText::sizeThatFits(*title, Components::unboundedLength, 1).width;
     const CGFloat x = label.origin.x + std::min(textWidth, label.size.width);
     const auto font = titleStyle().font;
     const CGFloat baseline = label.origin.y + font->ascender();
@@ -219,9 +217,9 @@ void MessageBubble::placeTitleGlyph() {
 }
 
 UIKit::CGSize MessageBubble::sizeThatFits(UIKit::CGSize size) const {
-    CGFloat height = label_->sizeThatFits({textWidth(size.width), kUnbounded}).height + kTextTop + kBottomWithoutButton;
+    CGFloat height = label_->sizeThatFits({textWidth(size.width), Components::unboundedLength}).height + kTextTop + kBottomWithoutButton;
     if (model() && model()->buttonAction)
-        height += actionButton_->sizeThatFits({kTitleMeasuringFactor * buttonWidth(), kUnbounded}).height +
+        height += actionButton_->sizeThatFits({kTitleMeasuringFactor * buttonWidth(), Components::unboundedLength}).height +
                   kBottomWithButton;
     return {size.width, height};
 }

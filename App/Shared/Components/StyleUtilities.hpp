@@ -9,6 +9,7 @@
 #include "Platform/UIKit/Views/UIView.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@
 namespace Components {
 
 using UIKit::CGFloat;
+
+// A width or height with no limit, for asking a view the size it fits: a
+// quarter of the largest CGFloat, so that a sum of a few stays finite.
+inline constexpr CGFloat unboundedLength = std::numeric_limits<CGFloat>::max() / 4;
 
 // "-Thin", "-ExtraLight", ... for the platform weights (compared exactly, in
 // that order); "-Regular" for any other value.

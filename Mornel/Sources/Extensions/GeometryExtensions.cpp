@@ -9,7 +9,7 @@ namespace {
 
 // A double as the platform writes it: decimal notation for magnitudes from
 // 1e-4 up to 2^53, with ".0" for whole numbers; exponent notation otherwise.
-std::string doubleText(double value) {
+std::string dimensionText(double value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     char buffer[64];
@@ -50,7 +50,7 @@ UIKit::CGSize pixelSize(UIKit::CGSize size, UIKit::CGFloat scale) {
 }
 
 std::string description(UIKit::CGSize size) {
-    return doubleText(size.width) + "x" + doubleText(size.height);
+    return dimensionText(size.width) + "x" + dimensionText(size.height);
 }
 
 UIKit::CGSize sizeWithDimension(UIKit::CGFloat dimension) {

@@ -22,7 +22,7 @@ bool isURLCharacter(char c) {
     return isUnreserved(c) || reserved.find(c) != std::string_view::npos;
 }
 
-int hexValue(char c) {
+int urlHexValue(char c) {
     if (isDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return c - 'A' + 10;
@@ -327,7 +327,7 @@ std::optional<std::string> URL::percentDecoded(std::string_view text) {
             continue;
         }
         if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])) return std::nullopt;
-        out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+        out.push_back(static_cast<char>(urlHexValue(text[i + 1]) * 16 + urlHexValue(text[i + 2])));
         i += 2;
     }
     return out;

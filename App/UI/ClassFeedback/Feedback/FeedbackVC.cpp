@@ -4,7 +4,7 @@
 #include "Mivell/Sources/Components/Review/ReviewDispatchables.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
-using Step = FeedbackLS::Step;
+using FeedbackStep = FeedbackLS::Step;
 
 FeedbackVC::FeedbackVC(std::shared_ptr<Vornic::AnyStore> store, FeedbackLS localState, bool connected)
     : Sardel::ViewControllerWithLocalState<AppState, FeedbackView, FeedbackLS>(std::move(store), std::move(localState), connected) {}
@@ -35,17 +35,17 @@ void FeedbackVC::viewWillAppear(bool animated) {
 
 void FeedbackVC::viewDidAppear(bool animated) {
     ViewControllerWithLocalState::viewDidAppear(animated);
-    if (localState().step != Step::beforeContent) return;
+    if (localState().step != FeedbackStep::beforeContent) return;
     updateLocalState([](FeedbackLS& state) {
         state.shouldUIBeVisible = true;
-        state.step = Step::beforeSending;
+        state.step = FeedbackStep::beforeSending;
     });
 }
 
 void FeedbackVC::send() {
-    if (localState().step != Step::beforeSending) return;
+    if (localState().step != FeedbackStep::beforeSending) return;
     const std::string text = localState().text;
-    updateLocalState([](FeedbackLS& state) { state.step = Step::afterSending; });
+    updateLocalState([](FeedbackLS& state) { state.step = FeedbackStep::afterSending; });
     (void)anyStore()->dispatch(Mivell::Review::AnswerFeedback(text));
     std::weak_ptr<FeedbackVC> weak = std::dynamic_pointer_cast<FeedbackVC>(shared_from_this());
     Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() + thanksDuration, [weak] {
@@ -54,10 +54,10 @@ void FeedbackVC::send() {
 }
 
 void FeedbackVC::hide() {
-    if (localState().step == Step::end) return;
+    if (localState().step == FeedbackStep::end) return;
     updateLocalState([](FeedbackLS& state) {
         state.shouldUIBeVisible = false;
-        state.step = Step::end;
+        state.step = FeedbackStep::end;
     });
     std::weak_ptr<FeedbackVC> weak = std::dynamic_pointer_cast<FeedbackVC>(shared_from_this());
     Dispatch::DispatchQueue::main().asyncAfter(Dispatch::DispatchTime::now() + hideDelay, [weak] {

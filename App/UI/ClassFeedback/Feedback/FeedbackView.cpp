@@ -9,7 +9,7 @@
 #include <algorithm>
 
 using UIKit::CGFloat;
-using Step = FeedbackLS::Step;
+using FeedbackStep = FeedbackLS::Step;
 
 namespace {
 
@@ -105,11 +105,11 @@ void FeedbackView::style() {
     thanksLabel_->setAttributedText(textStyle(Components::muliBold(18), Components::styleColor("7659FF"), UIKit::NSTextAlignment::center)
                                         .apply(Localizable::Home::thanksFeedback()));
     shrink(*thanksLabel_, 0, 0.7);
-    applyThanksCard(Step::beforeContent);
+    applyThanksCard(FeedbackStep::beforeContent);
 }
 
-void FeedbackView::applyThanksCard(Step step) {
-    const bool shown = step == Step::afterSending;
+void FeedbackView::applyThanksCard(FeedbackStep step) {
+    const bool shown = step == FeedbackStep::afterSending;
     confirmationContainer_->setAlpha(shown ? 1 : 0);
     confirmationContainer_->setTransform(shown ? UIKit::CGAffineTransform::identity() : UIKit::CGAffineTransform::scale(0.5, 0.5));
 }
@@ -129,11 +129,11 @@ void FeedbackView::update(const std::optional<FeedbackVM>& oldModel) {
         return;
     }
     transitionVisibility(oldModel);
-    if (oldModel->step == Step::beforeContent && vm->step == Step::beforeSending) userFeedback_->becomeFirstResponder();
-    if (oldModel->step == Step::beforeSending && (vm->step == Step::afterSending || vm->step == Step::end))
+    if (oldModel->step == FeedbackStep::beforeContent && vm->step == FeedbackStep::beforeSending) userFeedback_->becomeFirstResponder();
+    if (oldModel->step == FeedbackStep::beforeSending && (vm->step == FeedbackStep::afterSending || vm->step == FeedbackStep::end))
         userFeedback_->resignFirstResponder();
 
-    const bool popping = (oldModel->step == Step::afterSending) != (vm->step == Step::afterSending);
+    const bool popping = (oldModel->step == FeedbackStep::afterSending) != (vm->step == FeedbackStep::afterSending);
     std::weak_ptr<FeedbackView> weak = shared<FeedbackView>();
     if (popping) {
         const auto step = vm->step;
@@ -163,7 +163,7 @@ void FeedbackView::update(const std::optional<FeedbackVM>& oldModel) {
 void FeedbackView::layoutSubviews() {
     UIView::layoutSubviews();
     const auto& vm = model();
-    const bool sending = vm && vm->step == Step::beforeSending;
+    const bool sending = vm && vm->step == FeedbackStep::beforeSending;
     const CGFloat keyboard = vm ? vm->keyboardHeight : 0;
     const auto size = bounds().size;
     blurBackground()->setFrame(bounds());

@@ -6,14 +6,12 @@
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
-#include <limits>
 #include <string>
 
 namespace ClassSettings {
 
 namespace {
 using UIKit::CGFloat;
-constexpr CGFloat kHuge = std::numeric_limits<CGFloat>::max() / 4;
 constexpr CGFloat kDot = 30;
 constexpr CGFloat kDotsWidth = 5 * kDot + 4 * kDot;
 constexpr CGFloat kMargin = 30;
@@ -98,13 +96,13 @@ void DifficultyPickerView::update(const std::optional<DifficultyPickerVM>& oldMo
 void DifficultyPickerView::layoutSubviews() {
     const auto size = bounds().size;
     const CGFloat titleWidth = std::max<CGFloat>(0, size.width - 2 * kMargin);
-    const CGFloat titleHeight = title->sizeThatFits({titleWidth, kHuge}).height;
+    const CGFloat titleHeight = title->sizeThatFits({titleWidth, Components::unboundedLength}).height;
     title->setFrame({kMargin, 0, titleWidth, titleHeight});
     const CGFloat dotsTop = size.height - kDot;
     difficultyPicker()->setFrame({kMargin, dotsTop, kDotsWidth, kDot});
     const CGFloat bandMid = (titleHeight + dotsTop) / 2;
     auto place = [&](UIKit::UILabel& label, CGFloat x, int anchor) {
-        const auto fitted = label.sizeThatFits({kHuge, kHuge});
+        const auto fitted = label.sizeThatFits({Components::unboundedLength, Components::unboundedLength});
         const CGFloat left = anchor < 0 ? x : anchor == 0 ? x - fitted.width / 2 : x - fitted.width;
         label.setFrame({left, bandMid - fitted.height / 2, fitted.width, fitted.height});
     };

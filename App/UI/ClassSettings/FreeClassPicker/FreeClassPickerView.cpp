@@ -7,13 +7,11 @@
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 
 #include <algorithm>
-#include <limits>
 
 namespace ClassSettings {
 
 namespace {
 using UIKit::CGFloat;
-constexpr CGFloat kHuge = std::numeric_limits<CGFloat>::max() / 4;
 constexpr CGFloat kSheetHeight = 564;
 } // namespace
 
@@ -107,7 +105,7 @@ void FreeClassPickerView::layoutSubviews() {
     title->setFrame({26, closeButton->frame().midY() - titleHeight / 2, std::min<CGFloat>(0.75 * width, 500), titleHeight});
     const CGFloat descriptionWidth = std::max<CGFloat>(0, width - 28 - 26);
     const CGFloat descriptionHeight =
-        std::min<CGFloat>(96, descriptionLabel->sizeThatFits({descriptionWidth, kHuge}).height);
+        std::min<CGFloat>(96, descriptionLabel->sizeThatFits({descriptionWidth, Components::unboundedLength}).height);
     descriptionLabel->setFrame({26, title->frame().maxY() + 8, descriptionWidth, descriptionHeight});
     difficultySetting->setFrame({0, descriptionLabel->frame().maxY() + 30, width, 74});
     focusSetting->setFrame({0, difficultySetting->frame().maxY() + 16, width, 74});

@@ -5,13 +5,11 @@
 #include "Platform/Runtime/FatalError.hpp"
 #include "Platform/Runtime/FatalErrorWithLocation.hpp"
 
-#include <limits>
 
 namespace ClassSettings {
 
 namespace {
 using UIKit::CGFloat;
-constexpr CGFloat kHuge = std::numeric_limits<CGFloat>::max() / 4;
 constexpr std::string_view kPressAction = "handleLongPressGesture:";
 } // namespace
 
@@ -66,7 +64,7 @@ void FreeClassOptionCell::applyShadow() {
 }
 
 UIKit::CGSize FreeClassOptionCell::sizeThatFits(UIKit::CGSize size) const {
-    const auto fitted = label_->sizeThatFits({kHuge, std::max<CGFloat>(0, size.height - 2 * verticalInset)});
+    const auto fitted = label_->sizeThatFits({Components::unboundedLength, std::max<CGFloat>(0, size.height - 2 * verticalInset)});
     return {fitted.width + 2 * horizontalInset, size.height};
 }
 

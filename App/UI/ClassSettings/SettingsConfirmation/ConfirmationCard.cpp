@@ -9,13 +9,11 @@
 #include "Platform/UIKit/Views/UIGestureRecognizer.hpp"
 
 #include <algorithm>
-#include <limits>
 
 namespace ClassSettings {
 
 namespace {
 using UIKit::CGFloat;
-constexpr CGFloat kHuge = std::numeric_limits<CGFloat>::max() / 4;
 constexpr CGFloat kAvatar = 32;
 constexpr CGFloat kNameGap = 11;
 constexpr CGFloat kTopInset = 13;
@@ -166,7 +164,7 @@ void ConfirmationCard::layout(UIKit::UIView& host) {
     coachAvatar->setFrame({0, 0, kAvatar, kAvatar});
     coachAvatar->layer().cornerRadius = kAvatar / 2;
     const CGFloat maxName = std::max<CGFloat>(0, 0.9 * width - kAvatar - kNameGap);
-    auto name = coachName->sizeThatFits({kHuge, kHuge});
+    auto name = coachName->sizeThatFits({Components::unboundedLength, Components::unboundedLength});
     name.width = std::min(name.width, maxName);
     const CGFloat coachHeight = std::max(kAvatar, name.height);
     coachAvatar->setFrame({0, (coachHeight - kAvatar) / 2, kAvatar, kAvatar});
@@ -175,7 +173,7 @@ void ConfirmationCard::layout(UIKit::UIView& host) {
     coachContainer->setFrame({(width - coachWidth) / 2, kTopInset, coachWidth, coachHeight});
 
     const CGFloat bubbleWidth = 0.9 * width;
-    const CGFloat bubbleHeight = messageBubble->sizeThatFits({bubbleWidth, kHuge}).height;
+    const CGFloat bubbleHeight = messageBubble->sizeThatFits({bubbleWidth, Components::unboundedLength}).height;
     CGFloat y = kTopInset + coachHeight + 13;
     messageBubble->setFrame({0.05 * width, y, bubbleWidth, bubbleHeight});
     y += bubbleHeight + 19;

@@ -4,11 +4,9 @@
 
 namespace Mivell {
 
-namespace {
-[[noreturn]] void disabled() {
+void userNotificationsDisabled() {
     Logger::fatal("User Notification feature is disabled", Logger::MivellCategory::notification);
 }
-} // namespace
 
 using namespace Models::UserNotification;
 
@@ -16,13 +14,13 @@ void FailingNotificationCenter::setDelegate(std::shared_ptr<MivellUserNotificati
     delegate_ = std::move(observer);
 }
 tl::expected<void, Foundation::Error> FailingNotificationCenter::requestAuthorization(const std::vector<AuthorizationOptions>&) {
-    disabled();
+    userNotificationsDisabled();
 }
 AuthorizationStatus FailingNotificationCenter::authorizationStatus() { return AuthorizationStatus::denied; }
 std::vector<AuthorizationOptions> FailingNotificationCenter::authorizationOptions() { return {}; }
-tl::expected<void, Foundation::Error> FailingNotificationCenter::add(const NotificationRequest&) { disabled(); }
-std::vector<NotificationRequest> FailingNotificationCenter::pendingNotificationRequests() { disabled(); }
-void FailingNotificationCenter::removePendingNotificationRequests(const std::vector<ID>&) { disabled(); }
-void FailingNotificationCenter::removeAllPendingNotificationRequests() { disabled(); }
+tl::expected<void, Foundation::Error> FailingNotificationCenter::add(const NotificationRequest&) { userNotificationsDisabled(); }
+std::vector<NotificationRequest> FailingNotificationCenter::pendingNotificationRequests() { userNotificationsDisabled(); }
+void FailingNotificationCenter::removePendingNotificationRequests(const std::vector<ID>&) { userNotificationsDisabled(); }
+void FailingNotificationCenter::removeAllPendingNotificationRequests() { userNotificationsDisabled(); }
 
 } // namespace Mivell

@@ -4,6 +4,10 @@
 
 namespace Mivell {
 
+// Stops the program with "User Notification feature is disabled": what the
+// parts of the feature do when the app disabled it.
+[[noreturn]] void userNotificationsDisabled();
+
 // The centre when the app disabled notifications: reads answer denied and no
 // options; everything else stops the program with "User Notification feature
 // is disabled".

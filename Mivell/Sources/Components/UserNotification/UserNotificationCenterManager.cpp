@@ -49,11 +49,6 @@ private:
     Vornic::DispatchFunction dispatch_;
 };
 
-[[noreturn]] void disabled() {
-    Logger::fatal("User Notification feature is disabled", Logger::MivellCategory::notification);
-}
-
-
 } // namespace
 
 UserNotificationCenterManager::UserNotificationCenterManager(std::shared_ptr<MivellUserNotificationCenter> center,
@@ -72,7 +67,7 @@ std::shared_ptr<UserNotificationCenterManager> UserNotificationCenterManager::se
 std::shared_ptr<UserNotificationCenterManager> UserNotificationCenterManager::failing(
     std::function<void()> registerForRemoteNotifications) {
     UserNotificationEnvironment environment;
-    environment.dispatch = [](Vornic::DispatchablePtr) -> Vornic::Dispatched<std::any> { disabled(); };
+    environment.dispatch = [](Vornic::DispatchablePtr) -> Vornic::Dispatched<std::any> { userNotificationsDisabled(); };
     environment.registerForRemoteNotifications = std::move(registerForRemoteNotifications);
     std::shared_ptr<UserNotificationCenterManager> manager(
         new UserNotificationCenterManager(std::make_shared<FailingNotificationCenter>(), std::move(environment)));
@@ -82,10 +77,10 @@ std::shared_ptr<UserNotificationCenterManager> UserNotificationCenterManager::fa
 
 void FailingNotificationCenterObserver::willPresent(const NotificationRequest&,
                                                     std::function<void(std::vector<PresentationOptions>)>) {
-    disabled();
+    userNotificationsDisabled();
 }
-void FailingNotificationCenterObserver::didReceive(const NotificationResponse&, std::function<void()>) { disabled(); }
-void FailingNotificationCenterObserver::openSettings(const std::optional<NotificationRequest>&) { disabled(); }
+void FailingNotificationCenterObserver::didReceive(const NotificationResponse&, std::function<void()>) { userNotificationsDisabled(); }
+void FailingNotificationCenterObserver::openSettings(const std::optional<NotificationRequest>&) { userNotificationsDisabled(); }
 
 void UserNotificationCenterManager::bootstrap() {
     const auto& configured = env_.authorizationOptions;

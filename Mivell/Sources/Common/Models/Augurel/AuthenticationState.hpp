@@ -54,7 +54,7 @@ struct Encryption {
     friend bool operator==(const Encryption&, const Encryption&) = default;
 
     // The settings the backend's remote configuration carries.
-    static Encryption from(const Augurel::MivellRemoteConfiguration& remote);
+    static Encryption from(const ::Mivell::Augurel::MivellRemoteConfiguration& remote);
 };
 
 } // namespace Models::Authentication

@@ -14,12 +14,9 @@ std::size_t std::hash<Mivell::DescriptionCellVM>::operator()(const Mivell::Descr
 
 namespace Mivell {
 
-namespace {
-constexpr UIKit::CGFloat unlimited = std::numeric_limits<UIKit::CGFloat>::max();
-UIKit::CGFloat fittedHeight(const UIKit::UIView& view, UIKit::CGFloat width) {
-    return view.sizeThatFits({width, unlimited}).height;
+UIKit::CGFloat consentTextHeight(const UIKit::UIView& view, UIKit::CGFloat width) {
+    return view.sizeThatFits({width, std::numeric_limits<UIKit::CGFloat>::max()}).height;
 }
-} // namespace
 
 BasicCell::BasicCell() { setBackgroundColor(UIKit::UIColor::clear()); }
 
@@ -47,9 +44,9 @@ void BasicCell::layoutSubviews() {
     installSubviews();
     ConfigurableTableCell::layoutSubviews();
     const UIKit::CGFloat width = contentView()->bounds().width() - 71;
-    const UIKit::CGFloat titleHeight = fittedHeight(*title, width);
+    const UIKit::CGFloat titleHeight = consentTextHeight(*title, width);
     title->setFrame({0, 25, width, titleHeight});
-    const UIKit::CGFloat subtitleHeight = fittedHeight(*subtitle, width);
+    const UIKit::CGFloat subtitleHeight = consentTextHeight(*subtitle, width);
     subtitle->setFrame({0, 25 + titleHeight + 7, width, subtitleHeight});
     const UIKit::CGSize switchSize = toggle->intrinsicContentSize();
     toggle->setFrame({contentView()->bounds().width() - 2 - switchSize.width,
@@ -60,7 +57,7 @@ void BasicCell::layoutSubviews() {
 UIKit::CGSize BasicCell::sizeThatFits(UIKit::CGSize size) const {
     if (!model()) return {0, 0};
     const UIKit::CGFloat width = size.width - 71;
-    return {size.width, 25 + fittedHeight(*title, width) + 7 + fittedHeight(*subtitle, width) + 8};
+    return {size.width, 25 + consentTextHeight(*title, width) + 7 + consentTextHeight(*subtitle, width) + 8};
 }
 
 DescriptionCell::DescriptionCell() { setBackgroundColor(UIKit::UIColor::clear()); }
@@ -87,7 +84,7 @@ void DescriptionCell::layoutSubviews() {
 }
 
 UIKit::CGSize DescriptionCell::sizeThatFits(UIKit::CGSize size) const {
-    return {size.width, fittedHeight(*descriptionTextView, size.width)};
+    return {size.width, consentTextHeight(*descriptionTextView, size.width)};
 }
 
 } // namespace Mivell

@@ -45,6 +45,9 @@ struct std::hash<Mivell::DescriptionCellVM> {
 
 namespace Mivell {
 
+// The height the consent cells' text `view` takes at `width`, with no limit on it.
+UIKit::CGFloat consentTextHeight(const UIKit::UIView& view, UIKit::CGFloat width);
+
 // The row of the technical trackers: a title, a subtitle and a switch that is
 // always on and cannot be changed. Its subviews join the content view when
 // the cell is first given a model or laid out.

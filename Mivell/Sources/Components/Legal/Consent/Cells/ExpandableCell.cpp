@@ -1,5 +1,7 @@
 #include "Mivell/Sources/Components/Legal/Consent/Cells/ExpandableCell.hpp"
 
+#include "Mivell/Sources/Components/Legal/Consent/Cells/BasicCell.hpp"
+
 #include "Mornel/Sources/UIKit/TargetActionable.hpp"
 
 #include <algorithm>
@@ -12,7 +14,6 @@ using UIKit::CGFloat;
 using Events = UIKit::UIControl::Events;
 
 constexpr CGFloat unlimited = std::numeric_limits<CGFloat>::max();
-CGFloat fittedHeight(const UIKit::UIView& view, CGFloat width) { return view.sizeThatFits({width, unlimited}).height; }
 
 void combine(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 
@@ -82,7 +83,7 @@ void ExpandedSubCell::layoutSubviews() {
     ModellableView::layoutSubviews();
     const CGFloat width = bounds().width();
     const CGFloat titleWidth = std::max<CGFloat>(0, std::min(title->intrinsicContentSize().width, width - 71));
-    title->setFrame({0, 25, titleWidth, fittedHeight(*title, titleWidth)});
+    title->setFrame({0, 25, titleWidth, consentTextHeight(*title, titleWidth)});
     const UIKit::CGSize switchSize = toggle->intrinsicContentSize();
     const CGFloat titleMid = title->frame().midY();
     toggle->setFrame({width - 2 - switchSize.width, titleMid - switchSize.height / 2, switchSize.width, switchSize.height});
@@ -94,7 +95,7 @@ void ExpandedSubCell::layoutSubviews() {
 
 UIKit::CGSize ExpandedSubCell::sizeThatFits(UIKit::CGSize size) const {
     if (!model()) return {0, 0};
-    return {size.width, fittedHeight(*title, size.width - 71) + 33};
+    return {size.width, consentTextHeight(*title, size.width - 71) + 33};
 }
 
 // Category row.
@@ -164,9 +165,9 @@ CGFloat ExpandableCell::place(CGFloat width) const {
     const CGFloat expandWidth = expandButton->intrinsicContentSize().width;
     const UIKit::CGSize switchSize = toggle->intrinsicContentSize();
     const CGFloat textWidth = std::max<CGFloat>(0, width - (expandWidth + switchSize.width + 52));
-    const CGFloat titleHeight = fittedHeight(*title, textWidth);
+    const CGFloat titleHeight = consentTextHeight(*title, textWidth);
     title->setFrame({0, 25, textWidth, titleHeight});
-    const CGFloat subtitleHeight = fittedHeight(*subtitle, textWidth);
+    const CGFloat subtitleHeight = consentTextHeight(*subtitle, textWidth);
     subtitle->setFrame({0, title->frame().maxY() + 7, textWidth, subtitleHeight});
     toggle->setFrame({subtitle->frame().maxX() + 25, 25 + (titleHeight + 7 + subtitleHeight - switchSize.height) / 2,
                       switchSize.width, switchSize.height});
