@@ -112,7 +112,11 @@ TEST(ForceUpdate, ATapOpensTheStoreFailsTheStepAndShowsTheAlertAgainAfterATenthO
     testing::internal::CaptureStdout();
     first->tapAction(0);
     // Nothing on this road waits for the clock: the 0.1 s counts from the tap.
-    const bool settled = TestSupport::pumpMainQueueUntil([&] { return !done.isPending() && !h.phone->opened.empty(); });
+    // The tap's three dispatches (the tracking, the store's page, the step's
+    // failure) are each handled on their own; all of them are waited for.
+    const bool settled = TestSupport::pumpMainQueueUntil([&] {
+        return !done.isPending() && !h.phone->opened.empty() && h.count<ForceUpdater::TrackUserOpenedAppStore>() > 0;
+    });
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(settled);
     EXPECT_NE(printed.find("Bootstrap of force updater failed with Failed: Please update the app"),
