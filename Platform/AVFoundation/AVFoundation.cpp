@@ -126,8 +126,9 @@ void setStalled(const Foundation::URL& url, bool stalled) {
             if (auto player = weak.lock()) live.push_back(player);
     }
     for (const auto& player : live) {
-        auto queue = std::dynamic_pointer_cast<AVQueuePlayer>(player);
-        auto items = queue ? queue->items() : std::vector<std::shared_ptr<AVPlayerItem>>{player->currentItem()};
+        std::vector<std::shared_ptr<AVPlayerItem>> items;
+        if (auto queue = std::dynamic_pointer_cast<AVQueuePlayer>(player)) items = queue->items();
+        else items.push_back(player->currentItem());
         for (const auto& item : items)
             if (item && item->asset()->url().absoluteString() == url.absoluteString() &&
                 item->status() == AVPlayerItemStatus::readyToPlay)

@@ -20,7 +20,11 @@ std::string caseName(const char* type, E value, const std::array<std::string_vie
 
 std::string describe(const Models::AppSetup::Status& status) {
     std::string text = "Mivell.Models.AppSetup.Status." + std::string(Models::AppSetup::toString(status.kind()));
-    if (status.error()) text += "(" + status.error()->errorDescription() + ")";
+    if (status.error()) {
+        text += '(';
+        text += status.error()->errorDescription();
+        text += ')';
+    }
     return text;
 }
 
