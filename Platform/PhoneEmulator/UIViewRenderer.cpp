@@ -697,9 +697,17 @@ bool findCover(const UIView& view, CGPoint superOrigin, CGSize screen, CGFloat s
     return false;
 }
 
-// The cover of a screen of `windows` (empty: none), and the index of the
-// window it lies in.
-std::pair<CoverPath, std::size_t> coverOf(const std::vector<UIView*>& windows, CGSize screen, CGFloat scale) {
+// A screen of `size` points in whole pixels at `scale`.
+std::pair<int, int> pixelSize(CGSize size, CGFloat scale) {
+    return {std::max(1, static_cast<int>(std::ceil(size.width * scale - 1e-9))),
+            std::max(1, static_cast<int>(std::ceil(size.height * scale - 1e-9)))};
+}
+
+// The cover of a screen of `size` points drawn at `scale` showing `windows`
+// (empty: none), and the index of the window it lies in.
+std::pair<CoverPath, std::size_t> coverOf(const std::vector<UIView*>& windows, CGSize size, CGFloat scale) {
+    const auto [width, height] = pixelSize(size, scale);
+    const CGSize screen(width / scale, height / scale);
     CoverPath path;
     for (std::size_t i = windows.size(); i-- > 0;)
         if (windows[i] && findCover(*windows[i], {0, 0}, screen, scale, path)) return {std::move(path), i};
@@ -715,9 +723,9 @@ void drawOverCover(cairo_t* cr, const UIView& view, const CoverPath& path, std::
     if (depth + 1 == path.size()) return drawView(cr, view);
     const CALayer& layer = view.layer();
     const CGRect bounds = view.bounds();
+    const CGPoint origin = boundsOriginOf(view, {0, 0});
     cairo_save(cr);
-    cairo_translate(cr, view.center().x - (bounds.minX() + layer.anchorPoint.x * bounds.width()),
-                    view.center().y - (bounds.minY() + layer.anchorPoint.y * bounds.height()));
+    cairo_translate(cr, origin.x, origin.y);
     cairo_save(cr);
     if (layer.masksToBounds) {
         roundedRect(cr, bounds, layer.cornerRadius);
@@ -1092,8 +1100,7 @@ std::shared_ptr<const CGImage> render(UIView& view, CGFloat scale) {
 
 std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows, CGSize size, CGFloat scale) {
     keptDrawings().beginPicture(true);
-    int width = std::max(1, static_cast<int>(std::ceil(size.width * scale - 1e-9)));
-    int height = std::max(1, static_cast<int>(std::ceil(size.height * scale - 1e-9)));
+    const auto [width, height] = pixelSize(size, scale);
     // Drawn straight into the bitmap's own words (rows of 4-byte pixels are
     // a stride cairo takes), so the picture is not copied out afterwards;
     // they start as the screen's black, written once, and are those of a
@@ -1115,7 +1122,7 @@ std::shared_ptr<const CGImage> renderScreen(const std::vector<UIView*>& windows,
     }
     for (auto* window : windows)
         if (window) window->layoutIfNeeded();
-    const auto [cover, coverWindow] = coverOf(windows, CGSize(width / scale, height / scale), scale);
+    const auto [cover, coverWindow] = coverOf(windows, size, scale);
     for (std::size_t i = cover.empty() ? 0 : coverWindow; i < windows.size(); ++i) {
         if (!windows[i]) continue;
         if (i == coverWindow && !cover.empty()) drawOverCover(cr, *windows[i], cover, 0);
@@ -1140,9 +1147,7 @@ std::uint64_t digestScreen(const std::vector<UIView*>& windows, CGSize size, CGF
     d.add(size), d.add(scale);
     for (auto* window : windows)
         if (window) window->layoutIfNeeded();
-    const int width = std::max(1, static_cast<int>(std::ceil(size.width * scale - 1e-9)));
-    const int height = std::max(1, static_cast<int>(std::ceil(size.height * scale - 1e-9)));
-    const auto [cover, coverWindow] = coverOf(windows, CGSize(width / scale, height / scale), scale);
+    const auto [cover, coverWindow] = coverOf(windows, size, scale);
     d.add(std::uint64_t(cover.size()));
     if (!cover.empty()) d.add(static_cast<const void*>(cover.back())), d.add(std::uint64_t(coverWindow));
     for (std::size_t i = cover.empty() ? 0 : coverWindow; i < windows.size(); ++i) {
