@@ -40,13 +40,13 @@ tl::expected<BitmapFile, std::string> BitmapFile::of(std::shared_ptr<const CGIma
     if (opaque) {
         file.rows_ = words.data();
     } else {
-        file.straight_.resize(pixels);
-        for (std::size_t i = 0; i < pixels; ++i) {
-            const std::uint32_t w = words[i], a = w >> 24;
-            std::uint32_t r = (w >> 16) & 0xFF, g = (w >> 8) & 0xFF, b = w & 0xFF;
-            if (a != 0 && a != 255) r = (r * 255 + a / 2) / a, g = (g * 255 + a / 2) / a, b = (b * 255 + a / 2) / a;
-            file.straight_[i] = (a << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
-        }
+        file.straight_.reserve(pixels);
+        for (int y = 0; y < picture->height(); ++y)
+            for (int x = 0; x < picture->width(); ++x) {
+                const CGImage::Pixel p = picture->pixel(x, y);
+                file.straight_.push_back(std::uint32_t{p.alpha} << 24 | std::uint32_t{p.red} << 16 |
+                                         std::uint32_t{p.green} << 8 | p.blue);
+            }
         file.rows_ = file.straight_.data();
     }
     file.picture_ = std::move(picture);
