@@ -43,7 +43,7 @@ bool Core::fulfill(std::shared_ptr<const void> value) {
 bool Core::reject(Foundation::Error error) {
     std::unique_lock lock(mutex_);
     if (state_ != State::pending) return false;
-    error_ = std::move(error);
+    error_ = std::make_unique<const Foundation::Error>(std::move(error));
     state_.store(State::rejected, std::memory_order_release);
     settle(lock);
     return true;

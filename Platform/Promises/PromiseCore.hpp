@@ -38,7 +38,7 @@ public:
     State state() const;
     // Valid once fulfilled / rejected; read them only then.
     const std::shared_ptr<const void>& value() const { return value_; }
-    const Foundation::Error& error() const { return error_; }
+    const Foundation::Error& error() const { return *error_; }
 
     // Runs `callback` with this core once settled: queued on `queue`, or, with
     // no queue, on the thread that settles (at once when already settled).
@@ -71,7 +71,9 @@ private:
     // Written under mutex_, after the value or error; read without it.
     std::atomic<State> state_{State::pending};
     std::shared_ptr<const void> value_;
-    Foundation::Error error_;
+    // Kept apart: most promises are fulfilled, and an error is many times the
+    // size of the rest of a settled promise.
+    std::unique_ptr<const Foundation::Error> error_;
 };
 
 } // namespace detail

@@ -36,7 +36,7 @@ struct AwaitableRun : DispatchRun, Promises::detail::Core {
             std::atomic_thread_fence(std::memory_order_acquire);
             if (!(steps_.load(std::memory_order_relaxed) & asked)) return;
         }
-        outcome_.emplace(std::move(outcome));
+        outcome_ = std::make_unique<DispatchOutcome>(std::move(outcome));
         // Whichever of this and the first ask() comes second settles.
         if (steps_.fetch_or(completed, std::memory_order_acq_rel) & asked) settleWithKept();
     }
@@ -53,10 +53,9 @@ private:
 
     // Settles with the outcome that complete() kept for a promise asked later.
     void settleWithKept() {
-        Runtime::precondition(outcome_.has_value(), "The outcome of a dispatch was dropped while awaited");
-        DispatchOutcome outcome = std::move(*outcome_);
-        outcome_.reset();
-        settleWith(std::move(outcome));
+        Runtime::precondition(outcome_ != nullptr, "The outcome of a dispatch was dropped while awaited");
+        const std::unique_ptr<DispatchOutcome> outcome = std::move(outcome_);
+        settleWith(std::move(*outcome));
     }
 
     void settleWith(DispatchOutcome outcome) {
@@ -72,7 +71,9 @@ private:
     }
 
     std::atomic<unsigned> steps_{0};
-    std::optional<DispatchOutcome> outcome_;
+    // Kept only while a handle that has not asked yet is left: an outcome is
+    // larger than the rest of the run.
+    std::unique_ptr<DispatchOutcome> outcome_;
 };
 
 } // namespace detail

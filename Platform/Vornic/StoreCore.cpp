@@ -81,24 +81,30 @@ void StoreCore::dispatch(std::shared_ptr<DispatchRun> run) {
 }
 
 void StoreCore::schedule(std::shared_ptr<DispatchRun> run) {
-    const bool isSideEffect = run->action->asSideEffect() != nullptr;
     run->store = shared_from_this();
-    auto block = [run = std::move(run)]() mutable {
-        auto store = std::move(run->store);
-        DispatchOutcome outcome = store->chain_(DispatchablePtr(run, run->action));
-        if (outcome && outcome->has_value() && outcome->type() == typeid(PendingOutcome)) {
-            // The side effect's work goes on without this thread.
-            auto whenSettled = std::move(std::any_cast<PendingOutcome&>(*outcome).whenSettled);
-            whenSettled([run](DispatchOutcome settled) { run->complete(std::move(settled), run.use_count() > 1); });
-            return;
-        }
-        run->complete(std::move(outcome), run.use_count() > 1);
-    };
-    if (isSideEffect) {
-        configuration_.sideEffectExecutor->execute(std::move(block));
-    } else {
-        updateExecutor_->execute(std::move(block));
+    if (run->action->asSideEffect() != nullptr) {
+        configuration_.sideEffectExecutor->execute([run = std::move(run)]() mutable { perform(std::move(run)); });
+        return;
     }
+    DispatchRun* queued = run.get();
+    queued->self = std::move(run);
+    updateExecutor_->execute([queued] { perform(std::move(queued->self)); });
+}
+
+void StoreCore::perform(std::shared_ptr<DispatchRun> run) {
+    DispatchRun* const raw = run.get();
+    auto store = std::move(raw->store);
+    // The action's pointer owns the run from here on: it is the one reference
+    // the chain sees and the one whose count tells whether anyone else holds it.
+    const DispatchablePtr action(std::move(run), raw->action);
+    DispatchOutcome outcome = store->chain_(action);
+    if (outcome && outcome->has_value() && outcome->type() == typeid(PendingOutcome)) {
+        // The side effect's work goes on without this thread.
+        auto whenSettled = std::move(std::any_cast<PendingOutcome&>(*outcome).whenSettled);
+        whenSettled([raw, action](DispatchOutcome settled) { raw->complete(std::move(settled), action.use_count() > 1); });
+        return;
+    }
+    raw->complete(std::move(outcome), action.use_count() > 1);
 }
 
 DispatchOutcome StoreCore::apply(const DispatchablePtr& action) {

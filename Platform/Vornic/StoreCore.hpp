@@ -60,6 +60,10 @@ struct DispatchRun {
 
     const Dispatchable* action = nullptr;
     std::shared_ptr<StoreCore> store;  // set while the run is queued
+    // The run itself while it waits on the main queue, whose blocks always run
+    // (and are never dropped): the queued block then needs only a pointer,
+    // which a std::function holds without an allocation of its own.
+    std::shared_ptr<DispatchRun> self;
 };
 
 // The untyped working of a store: the state, the chain, the queues, the
@@ -106,6 +110,8 @@ private:
 
     void setFirstState(AnyState state);
     void schedule(std::shared_ptr<DispatchRun> run);
+    // Runs a queued run's action through the chain and completes the run.
+    static void perform(std::shared_ptr<DispatchRun> run);
     DispatchOutcome apply(const DispatchablePtr& action);
     void notifyListeners(const AnyState& oldState, const AnyState& newState);
     void removeListener(const std::shared_ptr<ListenerEntry>& entry);
