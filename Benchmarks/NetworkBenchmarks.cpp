@@ -24,6 +24,8 @@
 //   HTTPClientVsURLSession the URL session against the HTTP client session, both
 //                         called from a thread other than the main one
 //   NetroveVsURLSession   the URL session against the request manager
+// (these two send the baseline's requests through the very URL session that
+// the layer above runs on, so that both share its connection and threads);
 // and a request that fails over across three base URLs of which the first two refuse.
 #include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Foundation/Networking/URLSession.hpp"
@@ -214,13 +216,16 @@ Foundation::URLSessionConfiguration trusting() {
     return configuration;
 }
 
-// One GET through the URL session, waited for on a dispatch semaphore, or
-// outside the dispatch layer.
+// One GET through a URL session (a new one, or one a layer above runs on),
+// waited for on a dispatch semaphore, or outside the dispatch layer.
 class SessionGET {
 public:
     explicit SessionGET(bool newConnections = false, bool waitOutsideDispatch = false)
-        : session_(Foundation::URLSession::make(trusting())),
-          request_(*Foundation::URL::string(server().baseURL() + "/small")), outside_(waitOutsideDispatch) {
+        : SessionGET(Foundation::URLSession::make(trusting()), newConnections, waitOutsideDispatch) {}
+    explicit SessionGET(std::shared_ptr<Foundation::URLSession> session, bool newConnections = false,
+                        bool waitOutsideDispatch = false)
+        : session_(std::move(session)), request_(*Foundation::URL::string(server().baseURL() + "/small")),
+          outside_(waitOutsideDispatch) {
         if (newConnections) request_.setValue("close", "Connection");
     }
     bool get() {
@@ -363,8 +368,8 @@ void URLSessionVsCurl_NewConnection(benchmark::State& state) {
 }
 
 void HTTPClientVsURLSession(benchmark::State& state) {
-    SessionGET plain;
     auto session = HTTPClient::Session::make(trusting());
+    SessionGET plain(session->urlSession());
     const Foundation::URLRequest request(*Foundation::URL::string(server().baseURL() + "/small"));
     Dispatch::DispatchQueue queue("bench.response");
     Dispatch::DispatchSemaphore done(0);
@@ -404,9 +409,12 @@ struct SmallRequest : Netrove::HTTPRequest<> {
     std::string path() const override { return "/small"; }
 };
 
-std::shared_ptr<Netrove::Netrove> startedManager(std::shared_ptr<CountingExecutor>& counter) {
+std::shared_ptr<Netrove::Netrove> startedManager(std::shared_ptr<CountingExecutor>& counter,
+                                                std::shared_ptr<Foundation::URLSession>* urlSession = nullptr) {
     counter = std::make_shared<CountingExecutor>();
-    counter->inner = std::make_shared<Netrove::SessionRequestExecutor>(TrustingFactory{});
+    auto executor = std::make_shared<Netrove::SessionRequestExecutor>(TrustingFactory{});
+    if (urlSession) *urlSession = executor->session()->urlSession();
+    counter->inner = std::move(executor);
     auto manager = Netrove::Netrove::make();
     manager->start({counter, [] { return Foundation::Date(); }});
     return manager;
@@ -424,9 +432,12 @@ bool send(Netrove::Netrove& manager, const SmallRequest& request, const Dispatch
 }
 
 void NetroveVsURLSession(benchmark::State& state) {
-    SessionGET plain;
     std::shared_ptr<CountingExecutor> counter;
-    auto manager = startedManager(counter);
+    std::shared_ptr<Foundation::URLSession> underneath;
+    auto manager = startedManager(counter, &underneath);
+    // The same session, connection and engine threads as the manager's
+    // requests: the two differ only by the manager's own work.
+    SessionGET plain(underneath);
     const SmallRequest request(Netrove::Service(*Foundation::URL::string(server().baseURL()), {}));
     Dispatch::DispatchQueue queue("bench.caller");
     Dispatch::DispatchSemaphore done(0);
