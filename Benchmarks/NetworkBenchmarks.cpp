@@ -409,12 +409,9 @@ struct SmallRequest : Netrove::HTTPRequest<> {
     std::string path() const override { return "/small"; }
 };
 
-std::shared_ptr<Netrove::Netrove> startedManager(std::shared_ptr<CountingExecutor>& counter,
-                                                std::shared_ptr<Foundation::URLSession>* urlSession = nullptr) {
+std::shared_ptr<Netrove::Netrove> startedManager(std::shared_ptr<CountingExecutor>& counter) {
     counter = std::make_shared<CountingExecutor>();
-    auto executor = std::make_shared<Netrove::SessionRequestExecutor>(TrustingFactory{});
-    if (urlSession) *urlSession = executor->session()->urlSession();
-    counter->inner = std::move(executor);
+    counter->inner = std::make_shared<Netrove::SessionRequestExecutor>(TrustingFactory{});
     auto manager = Netrove::Netrove::make();
     manager->start({counter, [] { return Foundation::Date(); }});
     return manager;
@@ -433,11 +430,10 @@ bool send(Netrove::Netrove& manager, const SmallRequest& request, const Dispatch
 
 void NetroveVsURLSession(benchmark::State& state) {
     std::shared_ptr<CountingExecutor> counter;
-    std::shared_ptr<Foundation::URLSession> underneath;
-    auto manager = startedManager(counter, &underneath);
+    auto manager = startedManager(counter);
     // The same session, connection and engine threads as the manager's
     // requests: the two differ only by the manager's own work.
-    SessionGET plain(underneath);
+    SessionGET plain(std::static_pointer_cast<Netrove::SessionRequestExecutor>(counter->inner)->session()->urlSession());
     const SmallRequest request(Netrove::Service(*Foundation::URL::string(server().baseURL()), {}));
     Dispatch::DispatchQueue queue("bench.caller");
     Dispatch::DispatchSemaphore done(0);
