@@ -277,15 +277,27 @@ std::vector<std::uint8_t> serializeDocumentBytes(const Node& document, bool pret
 JSONDocument::JSONDocument() : json_(handle(*new Node())) {}
 JSONDocument::~JSONDocument() { delete &node(json_); }
 
-DecodeResult JSONDocument::parse(std::string_view bytes) {
-    std::string problem;
-    auto parsed = parseDocument(bytes, problem);
+namespace {
+DecodeResult parseInto(Node& into, std::optional<Node> parsed, const std::string& problem) {
     if (!parsed) {
         return tl::unexpected(DecodingError::dataCorrupted(
             {}, "The given data was not valid JSON.", Error(std::string(cocoaErrorDomain), 3840, problem)));
     }
-    node(json_) = std::move(*parsed);
+    into = std::move(*parsed);
     return {};
+}
+} // namespace
+
+DecodeResult JSONDocument::parse(std::string_view bytes) {
+    std::string problem;
+    auto parsed = parseDocument(bytes, problem);
+    return parseInto(node(json_), std::move(parsed), problem);
+}
+
+DecodeResult JSONDocument::parseInParts(std::string_view bytes) {
+    std::string problem;
+    auto parsed = parseDocumentInParts(bytes, problem);
+    return parseInto(node(json_), std::move(parsed), problem);
 }
 
 // ----------------------------------------------------------------------------

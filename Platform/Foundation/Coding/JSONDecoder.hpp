@@ -19,6 +19,9 @@ public:
     // UTF-8 and nesting deeper than maximumJSONNestingDepth give a
     // data-corrupted error at the root whose underlying error says where.
     DecodeResult parse(std::string_view bytes);
+    // The same, a large text parsed in parts on several threads (see
+    // parseDocumentInParts), with the same outcome.
+    DecodeResult parseInParts(std::string_view bytes);
 
     const JSONNode* root() const { return json_; }
     JSONNode* root() { return json_; }

@@ -12,7 +12,7 @@ JSONDocument::~JSONDocument() = default;
 
 tl::expected<JSONDocument, DecodingError> JSONDocument::parse(std::string_view bytes) {
     auto document = std::make_unique<detail::JSONDocument>();
-    if (auto parsed = document->parse(bytes); !parsed) return tl::unexpected(std::move(parsed.error()));
+    if (auto parsed = document->parseInParts(bytes); !parsed) return tl::unexpected(std::move(parsed.error()));
     return JSONDocument(std::move(document));
 }
 

@@ -37,6 +37,17 @@ std::optional<std::size_t> excessiveNesting(std::string_view bytes, int maximum)
 // description that says what is wrong and where.
 std::optional<Node> parseDocument(std::string_view bytes, std::string& problem);
 
+// Parses a whole document as parseDocument does, giving the same tree (a
+// repeated member keeps its last value) or the same problem. When the root is
+// an object and the text holds at least two parts of `partBytes`, the members'
+// values, and the elements of arrays of at least `partBytes`, are parsed in
+// parts of about that size: on the calling thread and on up to three threads
+// of the global queue, each taking the next part left (a parse is mostly
+// allocation, and more threads wait on the allocator's locks). The caller
+// never waits for a part nobody took.
+std::optional<Node> parseDocumentInParts(std::string_view bytes, std::string& problem,
+                                         std::size_t partBytes = 64 * 1024);
+
 // Writes a document (compact, or indented by two blanks), reserving
 // `sizeHint` bytes first. Strings must be UTF-8.
 std::string serializeDocument(const Node& document, bool prettyPrinted, std::size_t sizeHint = 0);
