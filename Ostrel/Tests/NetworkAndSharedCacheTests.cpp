@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <thread>
 
 using namespace Ostrel;
@@ -294,6 +295,20 @@ TEST(SharedCache, OneInstanceAndBlacklistOperations) {
     EXPECT_NE(cache(), old);
     EXPECT_EQ(cache()->underlyingCaches<NetworkCache>().front()->networkQueue()->maxConcurrentOperationCount(), 2);
     EXPECT_EQ(memoryBlacklist().size(), 5u);  // a new build installs the defaults again
+}
+
+// The default rules are searched without the expression engine: every key
+// gets the answer the expression itself gives.
+TEST(BlacklistElement, DefaultPatternsAnswerAsTheirExpressions) {
+    const std::vector<std::string> keys = {"https://h/intro.mp4", "https://h/a.mov?x=1", ".mp3", "a.mp3", "..mp3",
+                                           "\n.mp3", "x\r.wav", "a\n.mov b.mov", "x.MP3", "https://h/a.mpeg4",
+                                           "https://h/poster.jpg", "mp3.", "a.mp", "a.\xff.mp3", ""};
+    for (const char* text : {".\\.mp3", ".\\.mp4", ".\\.mpeg", ".\\.mov", ".\\.wav", ".\\.m.v", "a\\.mp3"}) {
+        const auto rule = BlacklistElement::pattern(text);
+        ASSERT_TRUE(rule) << text;
+        const std::regex expression(text, std::regex::ECMAScript);
+        for (const auto& key : keys) EXPECT_EQ(rule->matches(key), std::regex_search(key, expression)) << text << " on " << key;
+    }
 }
 
 TEST(SharedCache, SettingALimitEvictsAtOnce) {

@@ -1,6 +1,28 @@
 #include "Ostrel/Sources/Core/BlacklistElement.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 namespace Ostrel {
+
+namespace {
+
+// The text ".ext" of an expression ".\.ext" of plain letters or digits.
+std::optional<std::string> plainExtension(const std::string& expression, bool icase) {
+    if (icase || expression.size() < 4 || expression.compare(0, 3, ".\\.") != 0) return std::nullopt;
+    if (!std::all_of(expression.begin() + 3, expression.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+        return std::nullopt;
+    return expression.substr(2);
+}
+
+bool findsAfterACharacter(const std::string& key, const std::string& literal) {
+    for (auto at = key.find(literal, 1); at != std::string::npos; at = key.find(literal, at + 1))
+        if (key[at - 1] != '\n' && key[at - 1] != '\r') return true;
+    return false;
+}
+
+} // namespace
 
 BlacklistElement BlacklistElement::simple(std::string key) { return BlacklistElement(Simple{std::move(key)}); }
 
@@ -9,7 +31,8 @@ std::optional<BlacklistElement> BlacklistElement::pattern(std::string expression
         auto flags = std::regex::ECMAScript;
         if (icase) flags |= std::regex::icase;
         auto compiled = std::make_shared<const std::regex>(expression, flags);
-        return BlacklistElement(Pattern{std::move(expression), std::move(compiled)});
+        auto literal = plainExtension(expression, icase);
+        return BlacklistElement(Pattern{std::move(expression), std::move(compiled), std::move(literal)});
     } catch (const std::regex_error&) {
         return std::nullopt;
     }
@@ -29,7 +52,8 @@ std::optional<std::string> BlacklistElement::sampledKey() const {
 
 bool BlacklistElement::matches(const std::string& key) const {
     if (const auto* s = std::get_if<Simple>(&value_)) return s->key == key;
-    if (const auto* p = std::get_if<Pattern>(&value_)) return std::regex_search(key, *p->expression);
+    if (const auto* p = std::get_if<Pattern>(&value_))
+        return p->literal ? findsAfterACharacter(key, *p->literal) : std::regex_search(key, *p->expression);
     return true;
 }
 

@@ -39,6 +39,11 @@ private:
     struct Pattern {
         std::string text;
         std::shared_ptr<const std::regex> expression;
+        // For an expression of one arbitrary character, an escaped dot and
+        // letters or digits (the form of the default rules), the dot and the
+        // letters: a match is that text after a character other than a line
+        // end, which a plain search finds faster than the expression.
+        std::optional<std::string> literal;
     };
     struct All {};
     explicit BlacklistElement(std::variant<Simple, Pattern, All> value) : value_(std::move(value)) {}

@@ -128,11 +128,13 @@ std::string Cache::getBulk(const std::vector<std::string>& keys, bool sequential
                 state->group.leave();
             });
     }
+    // Every lookup has answered when the group is empty: what they recorded
+    // is handed over, not copied.
     state->group.notify(Dispatch::DispatchQueue::global(), [state, completion = std::move(completion)] {
         state->lock.lock();
-        auto values = state->values;
         auto result = state->result();
-        auto metadata = state->metadata;
+        auto values = std::move(state->values);
+        auto metadata = std::move(state->metadata);
         state->lock.unlock();
         if (completion) completion(std::move(values), std::move(result), std::move(metadata));
     });

@@ -113,7 +113,7 @@ tl::expected<void, Foundation::Error> publish(const MivellSideEffectContext& con
     // slow never holds the set-up. A fetch that ends after the wait stores
     // its outcome itself; until then the slice has none.
     const auto environment = remoteContentsEnvironment(context);
-    const auto fetch = context.dispatch(DownloadHighPriorityURLs(std::move(*typed))).promise();
+    auto fetch = context.dispatch(DownloadHighPriorityURLs(std::move(*typed))).promise();
     Promises::Promise<bool> fetchedInTime;
     fetch.forwardResult([fetchedInTime](Promises::Promise<MultipleCacheResult>::Result) { fetchedInTime.fulfill(true); });
     if (fetch.isPending())
@@ -137,7 +137,7 @@ tl::expected<void, Foundation::Error> publish(const MivellSideEffectContext& con
         });
         return {};
     }
-    auto result = fetch.wait();
+    auto result = std::move(fetch).wait();
     if (!result) return tl::unexpected(result.error());
     context.dispatch(UpdateHighPriorityURLResult(std::move(*result)));
     return {};
@@ -357,13 +357,19 @@ DownloadHighPriorityURLs::sideEffect(const MivellSideEffectContext& context) con
     if (environment->delegate)
         for (const auto& url : environment->delegate->highPriorityURLs(resources)) keys.push_back(url.absoluteString());
     if (keys.empty()) return MultipleCacheResult{};
-    Promises::Promise<MultipleCacheResult> promise;
+    // The pictures' bytes are handed over through a slot of their own: the
+    // completion may still hold its handle of the promise when the wait ends,
+    // and a value read through a shared handle is copied.
+    auto slot = std::make_shared<MultipleCacheResult>();
+    Promises::Promise<void> answered;
     environment->cacheManager->dataInBulk(
-        keys, [promise](std::map<std::string, Foundation::Data> found, std::optional<Ostrel::CacheError> error,
-                        std::map<std::string, Ostrel::Metadata> metadata) {
-            promise.fulfill(MultipleCacheResult{std::move(found), std::move(error), std::move(metadata)});
+        keys, [slot, answered](std::map<std::string, Foundation::Data> found, std::optional<Ostrel::CacheError> error,
+                               std::map<std::string, Ostrel::Metadata> metadata) {
+            *slot = MultipleCacheResult{std::move(found), std::move(error), std::move(metadata)};
+            answered.fulfill();
         });
-    return promise.wait();
+    if (auto waited = answered.wait(); !waited) return tl::unexpected(waited.error());
+    return std::move(*slot);
 }
 
 tl::expected<void, Foundation::Error>
