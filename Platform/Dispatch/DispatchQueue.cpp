@@ -7,9 +7,11 @@
 #include "Platform/Runtime/FatalError.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -191,6 +193,37 @@ DispatchQueue::DispatchQueue(std::string label, DispatchQoS qos, Attributes attr
     : impl_(std::make_shared<Impl>(std::move(label), qos, attributes == Attributes::concurrent, false)) {}
 
 DispatchQueue DispatchQueue::main() { return DispatchQueue(mainImpl()); }
+
+void DispatchQueue::concurrentPerform(std::size_t iterations, const std::function<void(std::size_t)>& work,
+                                      std::size_t width) {
+    if (iterations == 0) return;
+    // Shared with the helpers: one that starts after every index was taken
+    // leaves without calling `work`, which may be gone by then.
+    struct Run {
+        const std::function<void(std::size_t)>* work;
+        std::size_t iterations;
+        std::atomic<std::size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+        std::size_t done = 0; // under mutex
+
+        void takeIndices() {
+            for (std::size_t k; (k = next.fetch_add(1)) < iterations;) {
+                (*work)(k);
+                std::lock_guard lock(mutex);
+                if (++done == iterations) finished.notify_all();
+            }
+        }
+    };
+    auto run = std::make_shared<Run>();
+    run->work = &work;
+    run->iterations = iterations;
+    const std::size_t helpers = std::min(iterations, std::max<std::size_t>(width, 1)) - 1;
+    for (std::size_t h = 0; h < helpers; ++h) global().async([run] { run->takeIndices(); });
+    run->takeIndices();
+    std::unique_lock lock(run->mutex);
+    run->finished.wait(lock, [&] { return run->done == iterations; });
+}
 
 DispatchQueue DispatchQueue::global(DispatchQoS qos) {
     static auto* queues = [] {

@@ -98,6 +98,14 @@ public:
         }
     }
 
+    // Calls `work` once with each index in [0, iterations), on the calling
+    // thread and on up to `width` - 1 threads of the global queue, each
+    // taking the next index left; returns when every call has returned. The
+    // caller never waits for an index nobody took, so it ends even when no
+    // thread of the queue is free.
+    static void concurrentPerform(std::size_t iterations, const std::function<void(std::size_t)>& work,
+                                  std::size_t width = 4);
+
     // Runs `work` on this queue once `deadline` has passed.
     void asyncAfter(DispatchTime deadline, std::function<void()> work,
                     DispatchWorkItemFlags flags = DispatchWorkItemFlags::none);

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,34 @@ TEST(DispatchQueue, ConcurrentQueueRunsWorkSideBySide) {
     });
     ASSERT_EQ(group.wait(DispatchTime::now() + 10.0), DispatchTimeoutResult::success);
     EXPECT_EQ(met, 2);
+}
+
+// Each index once, side by side; callers that are themselves the global
+// queue's work, many at once, all finish.
+TEST(DispatchQueue, ConcurrentPerformCallsEachIndexOnceAndEndsFromTheQueuesOwnWork) {
+    std::vector<std::atomic<int>> calls(1000);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    DispatchQueue::concurrentPerform(calls.size(), [&](std::size_t k) {
+        ++calls[k];
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::lock_guard lock(mutex);
+        threads.insert(std::this_thread::get_id());
+    }, 4);
+    for (const auto& count : calls) ASSERT_EQ(count.load(), 1);
+    EXPECT_GT(threads.size(), 1u);
+    EXPECT_LE(threads.size(), 4u);
+
+    DispatchGroup group;
+    std::atomic<int> total{0};
+    for (int caller = 0; caller < 64; ++caller)
+        DispatchQueue::global().async(group, [&] {
+            DispatchQueue::concurrentPerform(50, [&](std::size_t) { ++total; }, 4);
+        });
+    ASSERT_EQ(group.wait(DispatchTime::now() + 30.0), DispatchTimeoutResult::success);
+    EXPECT_EQ(total, 64 * 50);
+    DispatchQueue::concurrentPerform(0, [&](std::size_t) { ++total; });
+    EXPECT_EQ(total, 64 * 50);
 }
 
 TEST(DispatchQueue, BarrierRunsAloneAmongEightThreads) {

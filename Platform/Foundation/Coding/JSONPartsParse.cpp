@@ -4,10 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 namespace Foundation::detail {
 
@@ -126,17 +122,12 @@ struct Piece {
     std::size_t count;
 };
 
-// The pieces and their results, shared with the helper threads. A helper
-// that starts after every piece was taken leaves without touching the text.
+// The pieces and what they gave.
 struct Work {
     std::vector<Member> members;
     std::vector<Piece> pieces;
     std::vector<std::vector<Node>> results;
-    std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::size_t done = 0; // under mutex
 
     std::optional<Node> parse(std::string_view text) {
         try {
@@ -147,29 +138,21 @@ struct Work {
         }
     }
 
-    void run(const Piece& piece, std::vector<Node>& out) {
+    void run(std::size_t k) {
+        if (failed.load(std::memory_order_relaxed)) return;
+        const Piece& piece = pieces[k];
+        std::vector<Node>& out = results[k];
         const Member& member = members[piece.member];
         if (!member.split) {
             if (auto value = parse(member.value)) out.push_back(std::move(*value));
             return;
         }
         out.reserve(piece.count);
-        for (std::size_t k = piece.first; k < piece.first + piece.count; ++k) {
+        for (std::size_t e = piece.first; e < piece.first + piece.count; ++e) {
             if (failed.load(std::memory_order_relaxed)) return;
-            auto value = parse(member.elements[k]);
+            auto value = parse(member.elements[e]);
             if (!value) return;
             out.push_back(std::move(*value));
-        }
-    }
-
-    // Takes pieces until none is left.
-    void takePieces() {
-        for (;;) {
-            const std::size_t k = next.fetch_add(1);
-            if (k >= pieces.size()) return;
-            if (!failed.load(std::memory_order_relaxed)) run(pieces[k], results[k]);
-            std::lock_guard lock(mutex);
-            if (++done == pieces.size()) finished.notify_all();
         }
     }
 };
@@ -178,11 +161,11 @@ struct Work {
 
 std::optional<Node> parseDocumentInParts(std::string_view bytes, std::string& problem, std::size_t partBytes) {
     if (partBytes == 0 || bytes.size() < 2 * partBytes || jsonTextProblem(bytes)) return parseDocument(bytes, problem);
-    auto work = std::make_shared<Work>();
-    if (!outline(bytes, work->members)) return parseDocument(bytes, problem);
+    Work work;
+    if (!outline(bytes, work.members)) return parseDocument(bytes, problem);
 
-    for (std::size_t m = 0; m < work->members.size(); ++m) {
-        Member& member = work->members[m];
+    for (std::size_t m = 0; m < work.members.size(); ++m) {
+        Member& member = work.members[m];
         if (member.value.size() >= partBytes && member.value.front() == '[' && splitArray(member.value, member.elements) &&
             !member.elements.empty()) {
             member.split = true;
@@ -190,33 +173,26 @@ std::optional<Node> parseDocumentInParts(std::string_view bytes, std::string& pr
             for (std::size_t k = 0; k < member.elements.size(); ++k) {
                 size += member.elements[k].size();
                 if (size >= partBytes || k + 1 == member.elements.size()) {
-                    work->pieces.push_back({m, first, k + 1 - first});
+                    work.pieces.push_back({m, first, k + 1 - first});
                     first = k + 1;
                     size = 0;
                 }
             }
         } else {
             member.elements.clear();
-            work->pieces.push_back({m, 0, 1});
+            work.pieces.push_back({m, 0, 1});
         }
     }
-    work->results.resize(work->pieces.size());
+    work.results.resize(work.pieces.size());
 
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t helpers = std::min({work->pieces.size() - 1, cores - 1, std::size_t{3}});
-    for (std::size_t h = 0; h < helpers; ++h) Dispatch::DispatchQueue::global().async([work] { work->takePieces(); });
-    work->takePieces();
-    {
-        std::unique_lock lock(work->mutex);
-        work->finished.wait(lock, [&] { return work->done == work->pieces.size(); });
-    }
+    Dispatch::DispatchQueue::concurrentPerform(work.pieces.size(), [&work](std::size_t k) { work.run(k); }, 4);
     // A broken piece: the whole text again, for the problem as a plain parse words it.
-    if (work->failed.load()) return parseDocument(bytes, problem);
+    if (work.failed.load()) return parseDocument(bytes, problem);
 
     Node root = Node::object();
     std::size_t piece = 0;
-    for (std::size_t m = 0; m < work->members.size(); ++m) {
-        const Member& member = work->members[m];
+    for (std::size_t m = 0; m < work.members.size(); ++m) {
+        const Member& member = work.members[m];
         std::string name;
         try {
             name = Node::parse(member.name.begin(), member.name.end()).get<std::string>();
@@ -228,10 +204,10 @@ std::optional<Node> parseDocumentInParts(std::string_view bytes, std::string& pr
             value = Node::array();
             auto& elements = value.get_ref<Node::array_t&>();
             elements.reserve(member.elements.size());
-            for (; piece < work->pieces.size() && work->pieces[piece].member == m; ++piece)
-                for (auto& element : work->results[piece]) elements.push_back(std::move(element));
+            for (; piece < work.pieces.size() && work.pieces[piece].member == m; ++piece)
+                for (auto& element : work.results[piece]) elements.push_back(std::move(element));
         } else {
-            value = std::move(work->results[piece++].front());
+            value = std::move(work.results[piece++].front());
         }
         // A repeated name keeps its last value, as a plain parse does.
         root[name] = std::move(value);
