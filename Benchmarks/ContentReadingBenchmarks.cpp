@@ -103,7 +103,9 @@ void ReadContainer(benchmark::State& state) {
             peak = std::max(peak, heapPeak.load() - before);
             return true;
         },
-        {Bench::Clock::threadCPU});
+        // The process's CPU: the read parses and decodes long lists on
+        // helper threads too, whose work a thread clock would leave out.
+        {Bench::Clock::processCPU});
     state.counters["xRawParse"] = state.counters["ratio"];
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(text.size()));
     state.counters["peakHeapMB"] = static_cast<double>(peak) / (1 << 20);

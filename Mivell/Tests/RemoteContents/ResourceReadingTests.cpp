@@ -248,6 +248,31 @@ TEST(RemoteContentReading, RepeatedIdentifiersKeepTheFirstResource) {
     EXPECT_EQ(raw->appDefinedValues<Note>()->at("a").text, "first");
 }
 
+// A list of several runs of elements is read as one pass reads it: the first
+// of a repeated identifier wins across runs, and of two broken elements in
+// different runs the earlier one is reported.
+TEST(RemoteContentReading, LongListsReadAsInOnePass) {
+    const int count = 5 * Internals::kResourceRunLength + 17;
+    Json notes = Json::array();
+    for (int i = 0; i < count; ++i) notes.push_back(note("n" + std::to_string(i), "text " + std::to_string(i)));
+    notes[4 * Internals::kResourceRunLength + 3] = note("n5", "a repeat in a later run");
+    auto raw = RemoteContentReading::readResources(document({{"note", notes}, {"daily_goal", Json::array()}}), noteAndGoal, 0);
+    ASSERT_TRUE(raw) << raw.error().description();
+    auto read = raw->appDefinedValues<Note>(ExpirationType::all);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), static_cast<std::size_t>(count - 1));
+    EXPECT_EQ(read->at("n5").text, "text 5");
+    EXPECT_EQ(read->at("n" + std::to_string(count - 1)).text, "text " + std::to_string(count - 1));
+
+    const int earlier = 2 * Internals::kResourceRunLength + 9, later = 4 * Internals::kResourceRunLength + 1;
+    notes[later]["text"] = 1;
+    notes[earlier]["text"] = 2;
+    auto broken = RemoteContentReading::readResources(document({{"note", notes}, {"daily_goal", Json::array()}}), noteAndGoal, 0);
+    ASSERT_FALSE(broken);
+    const std::string where = "[" + std::to_string(earlier) + "].text";
+    EXPECT_NE(broken.error().description().find(where), std::string::npos) << broken.error().description();
+}
+
 TEST(RemoteContentReading, TextThatIsNotOneObjectCannotBeRead) {
     using namespace std::string_literals;
     const std::string deep = "{\"note\":" + std::string(200000, '[') + std::string(200000, ']') + "}";

@@ -138,6 +138,12 @@ public:
     int count() const;
     bool isAtEnd() const { return currentIndex_ >= count(); }
     int currentIndex() const { return currentIndex_; }
+    // Makes `index` the current index (0 below the start, count() past the
+    // end), passing over what lies between undecoded.
+    void moveTo(int index) {
+        const int end = count();
+        currentIndex_ = index < 0 ? 0 : index > end ? end : index;
+    }
 
     // The element at the current index; the index moves on only on success.
     template <Decodable T>

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Foundation/Coding/JSONDocument.hpp"
 #include "Platform/Foundation/Coding/JSONText.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Runtime/Log.hpp"
 
 #include <algorithm>
@@ -77,6 +78,10 @@ void reportDuplicateIdentifier(std::string_view resourceType, const Models::Remo
     Runtime::Log::write(Runtime::Log::Level::notice, "Mivell", "remoteContent",
                         "Resource " + id.rawValue + " of " + std::string(resourceType) +
                             " appears more than once; the first one is kept");
+}
+
+void decodeInRuns(std::size_t runs, const std::function<void(std::size_t)>& run) {
+    Dispatch::DispatchQueue::concurrentPerform(runs, run, 4);
 }
 
 } // namespace Internals
