@@ -197,21 +197,23 @@ DispatchQueue DispatchQueue::main() { return DispatchQueue(mainImpl()); }
 void DispatchQueue::concurrentPerform(std::size_t iterations, const std::function<void(std::size_t)>& work,
                                       std::size_t width) {
     if (iterations == 0) return;
-    // Shared with the helpers: one that starts after every index was taken
-    // leaves without calling `work`, which may be gone by then.
+    // Shared with the helpers. A taker joins the group before it takes an
+    // index, so the caller, which waits once it finds none left, waits for
+    // every call taken; one that finds none left never calls `work`, which
+    // may be gone by then.
     struct Run {
         const std::function<void(std::size_t)>* work;
         std::size_t iterations;
         std::atomic<std::size_t> next{0};
-        std::mutex mutex;
-        std::condition_variable finished;
-        std::size_t done = 0; // under mutex
+        DispatchGroup taking;
 
         void takeIndices() {
-            for (std::size_t k; (k = next.fetch_add(1)) < iterations;) {
-                (*work)(k);
-                std::lock_guard lock(mutex);
-                if (++done == iterations) finished.notify_all();
+            for (;;) {
+                taking.enter();
+                const std::size_t k = next.fetch_add(1);
+                if (k < iterations) (*work)(k);
+                taking.leave();
+                if (k >= iterations) return;
             }
         }
     };
@@ -221,8 +223,7 @@ void DispatchQueue::concurrentPerform(std::size_t iterations, const std::functio
     const std::size_t helpers = std::min(iterations, std::max<std::size_t>(width, 1)) - 1;
     for (std::size_t h = 0; h < helpers; ++h) global().async([run] { run->takeIndices(); });
     run->takeIndices();
-    std::unique_lock lock(run->mutex);
-    run->finished.wait(lock, [&] { return run->done == iterations; });
+    run->taking.wait();
 }
 
 DispatchQueue DispatchQueue::global(DispatchQoS qos) {

@@ -136,13 +136,8 @@ std::vector<BlacklistElement> memoryBlacklist() {
 }
 
 bool shouldSaveInMemory(const std::string& key) {
-    // The rules are read under the lock and matched outside it, so that the
-    // lookups of many threads do not wait for each other's matching.
-    std::vector<BlacklistElement> list;
-    {
-        std::lock_guard guard(settings().mutex);
-        list = settings().blacklist;
-    }
+    std::lock_guard guard(settings().mutex);
+    const auto& list = settings().blacklist;
     if (std::any_of(list.begin(), list.end(), [](const BlacklistElement& e) { return e.isAll(); })) return false;
     for (const auto& element : list)
         if (element.isPattern() && element.matches(key)) return false;

@@ -2,7 +2,6 @@
 #include "Platform/Foundation/Coding/JSONText.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
-#include <algorithm>
 #include <atomic>
 
 namespace Foundation::detail {

@@ -4,7 +4,6 @@
 #include "Mivell/Sources/Common/Utilities/Logger.hpp"
 #include "Platform/Foundation/Coding/JSONDecoder.hpp"
 #include "Platform/Foundation/Coding/JSONDocument.hpp"
-#include "Platform/Foundation/Coding/JSONText.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Runtime/Log.hpp"
 
@@ -139,8 +138,8 @@ std::vector<std::string> rootMemberNames(std::string_view text) {
 } // namespace
 
 tl::expected<ContentDocument, Models::RemoteContents::LoadingError> ContentDocument::parse(std::string_view text) {
-    // Too deep a text, or one with a NUL byte (anything after it would pass unread).
-    if (Foundation::jsonTextProblem(text)) return tl::unexpected(Models::RemoteContents::LoadingError::failedToReadContent);
+    // The document's parse refuses too deep a text and one with a NUL byte
+    // (anything after it would pass unread), as broken text.
     auto document = Foundation::JSONDocument::parse(text);
     if (!document || !document->decoder().container())
         return tl::unexpected(Models::RemoteContents::LoadingError::failedToReadContent);
