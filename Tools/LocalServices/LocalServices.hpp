@@ -99,9 +99,10 @@ struct Options {
     // build folder's movie cache) and generated pictures.
     // Other media paths are 404. Off, the documents keep the sample media host.
     bool serveMedia = false;
-    // Pictures and sounds are made once and their bytes kept, up to this many
-    // bytes (the least recently served go first); a picture no longer kept is
-    // made again when asked for.
+    // Pictures and sounds are made once, kept as files in the build folder's
+    // movie cache (where a later run finds them), and their bytes kept in
+    // memory up to this many bytes (the least recently served go first); a
+    // picture no longer kept in memory is read or made again when asked for.
     std::size_t keptMediaBytes = 64u << 20;
     // The content service's port; 0, or a port that cannot be had, takes a
     // free one. A program that runs again can keep its media addresses so.
@@ -164,14 +165,16 @@ public:
     void addDeployment(Deployment deployment, bool publish);
     bool publish(std::int64_t deploymentID);
     bool publishForTag(const std::string& tag, std::int64_t deploymentID);
-    // How many times a picture or sound was made (drawn, encoded) rather than
-    // served from the kept bytes.
+    // How many times a picture or sound was made (drawn and encoded, or read
+    // from the kept folder) rather than served from the bytes kept in memory.
     std::size_t mediaMade() const;
-    // Makes the published deployment's documents in the background, and
-    // from then on (with serveMedia) a deployment's pictures and sounds that
-    // are not kept yet as soon as its document is first asked for (while the
-    // kept bytes are within their limit), so that the requests that follow
-    // find them made. An app that already has the content costs nothing more.
+    // Makes the published deployment's documents before it returns, as a
+    // content host holds a published file before anyone asks for it, and
+    // from then on (with serveMedia) makes a deployment's pictures and sounds
+    // that are not kept yet in the background as soon as its document is
+    // first asked for (while the kept bytes are within their limit), so that
+    // the requests that follow find them made. An app that already has the
+    // content costs nothing more.
     void prepareContent();
 
     // The settings file the app is pointed at, in the bundle information form:

@@ -8,6 +8,7 @@
 
 #include <cairo.h>
 #include <jpeglib.h>
+#include <openssl/evp.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <csetjmp>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <sstream>
@@ -299,36 +301,48 @@ std::vector<std::pair<long long, long long>> segmentBounds(double seconds) {
     return bounds;
 }
 
-// A segment's bytes, drawn and encoded once and then kept in the movie
-// cache folder (the build folder's unless ZAVE_MOVIE_CACHE names one); ""
-// when the encoder fails.
-std::string segmentOf(const MediaFile& file) {
-    char key[160];
-    std::snprintf(key, sizeof key, "%08x-%.3f-%.3f-%.3f-d%d.ts", hashOf(file.id + "\n" + file.label), file.from, file.to,
-                  file.seconds, MovieMaker::drawingVersion);
+// The folder where made media outlive the process: the build folder's movie
+// cache unless ZAVE_MOVIE_CACHE names another.
+std::filesystem::path keptFolder() {
     const char* configured = std::getenv("ZAVE_MOVIE_CACHE");
-    const std::filesystem::path folder = configured && *configured ? configured : ZAVE_MOVIE_CACHE_DIR;
-    const std::filesystem::path path = folder / (file.id + "-" + key);
+    return configured && *configured ? configured : ZAVE_MOVIE_CACHE_DIR;
+}
+
+// The bytes kept at `path` by an earlier `keptOnDisk`, or `make()`'s, which
+// are then kept there ("" is never kept). They are written aside and renamed,
+// so that a reader never sees half a file.
+std::string keptOnDisk(const std::filesystem::path& path, const std::function<std::string()>& make) {
     if (std::ifstream in{path, std::ios::binary}) {
         std::ostringstream bytes;
         bytes << in.rdbuf();
-        if (!bytes.str().empty()) return bytes.str();
+        if (!bytes.str().empty()) return std::move(bytes).str();
     }
-    auto bytes = MovieMaker::transportSegment({file.id, file.label, file.seconds}, file.from, file.to);
-    if (!bytes) return "";
-    // Written aside and renamed, so that a reader never sees half a segment.
+    std::string bytes = make();
+    if (bytes.empty()) return bytes;
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::create_directories(path.parent_path(), error);
     const std::filesystem::path aside =
         path.string() + "." + std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id())) + ".part";
     bool written = false;
     {
         std::ofstream out(aside, std::ios::binary);
-        written = static_cast<bool>(out.write(bytes->data(), static_cast<std::streamsize>(bytes->size())));
+        written = static_cast<bool>(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
     }
     if (written) std::filesystem::rename(aside, path, error);
     std::filesystem::remove(aside, error);
-    return *bytes;
+    return bytes;
+}
+
+// A segment's bytes, drawn and encoded once and then kept in the kept
+// folder; "" when the encoder fails.
+std::string segmentOf(const MediaFile& file) {
+    char key[160];
+    std::snprintf(key, sizeof key, "%08x-%.3f-%.3f-%.3f-d%d.ts", hashOf(file.id + "\n" + file.label), file.from, file.to,
+                  file.seconds, MovieMaker::drawingVersion);
+    return keptOnDisk(keptFolder() / (file.id + "-" + key), [&] {
+        auto bytes = MovieMaker::transportSegment({file.id, file.label, file.seconds}, file.from, file.to);
+        return bytes ? std::move(*bytes) : std::string();
+    });
 }
 
 // A complete media playlist of `seconds` in segments named after `stem`.
@@ -352,7 +366,25 @@ bool isMadeOnce(MediaFile::Kind kind) {
     return kind == MediaFile::Kind::jpeg || kind == MediaFile::Kind::png || kind == MediaFile::Kind::wav;
 }
 
-std::string madeFile(const MediaFile& file) { return file.kind == MediaFile::Kind::wav ? soundOf(file) : pictureOf(file); }
+// Raised whenever pictureOf or soundOf makes different bytes for a record,
+// so that what an earlier drawing kept on disk is no longer served.
+constexpr int pictureDrawingVersion = 1;
+
+// A picture's or sound's bytes, made once and then kept in the kept folder,
+// under the digest of what they are made from: a later run of the services
+// serves them as a media host serves its stored files.
+std::string madeFile(const MediaFile& file) {
+    const std::string key = keyOf(file) + "\nv" + std::to_string(pictureDrawingVersion);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(key.data(), key.size(), digest, &length, EVP_sha256(), nullptr) != 1) length = 0;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string name;
+    for (unsigned int i = 0; i < length; ++i) name += {hex[digest[i] >> 4], hex[digest[i] & 15]};
+    const auto make = [&] { return file.kind == MediaFile::Kind::wav ? soundOf(file) : pictureOf(file); };
+    if (name.empty()) return make();
+    return keptOnDisk(keptFolder() / "pictures" / name, make);
+}
 
 } // namespace
 
@@ -514,6 +546,10 @@ std::map<std::string, MediaFile> Services::Impl::mediaOf(const Deployment& deplo
 void Services::Impl::routeMedia(const Deployment& deployment) {
     media[deployment.id] = mediaOf(deployment);
     mediaPrepared.erase(deployment.id);
+    auto madeOnce = std::make_shared<std::vector<MediaFile>>();
+    for (const auto& [path, file] : media[deployment.id])
+        if (isMadeOnce(file.kind)) madeOnce->push_back(file);
+    madeOnceMedia[deployment.id] = std::move(madeOnce);
     for (const auto& entry : media[deployment.id]) {
         const std::string& path = entry.first;
         if (!mediaRoutes.insert(path).second) continue;
@@ -573,25 +609,20 @@ void Services::Impl::prepareContent() {
         id = published;
         if (auto found = deployments.find(id); found != deployments.end()) languages = found->second.languages;
     }
-    inBackground(preparing, [this, id, languages] {
-        for (const auto& language : languages) {
-            if (stopPreparing) return;
-            documentText(id, language);
-        }
-    });
+    for (const auto& language : languages) documentText(id, language);
 }
 
 void Services::Impl::prepareMedia(std::int64_t id) {
-    std::vector<MediaFile> files;
+    // The list is handed over as it is: the document's answer waits for this.
+    std::shared_ptr<const std::vector<MediaFile>> files;
     {
         std::lock_guard lock(mutex);
         if (!preparingMedia || stopPreparing || !mediaPrepared.insert(id).second) return;
-        if (auto found = media.find(id); found != media.end())
-            for (const auto& [path, file] : found->second)
-                if (isMadeOnce(file.kind)) files.push_back(file);
+        if (auto found = madeOnceMedia.find(id); found != madeOnceMedia.end()) files = found->second;
     }
+    if (!files) return;
     inBackground(preparing, [this, files = std::move(files)] {
-        for (const auto& file : files) {
+        for (const auto& file : *files) {
             if (stopPreparing || keptMedia->keptBytes() >= keptMedia->limit()) return;
             const std::string key = keyOf(file);
             if (!keptMedia->holds(key)) keptMedia->get(key, [&] { return madeFile(file); });

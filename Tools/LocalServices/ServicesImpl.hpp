@@ -157,6 +157,8 @@ struct Services::Impl {
     std::map<std::string, std::shared_ptr<const std::string>> documents; // by path
     std::set<std::string> contentRoutes;
     std::map<std::int64_t, std::map<std::string, MediaFile>> media; // by deployment, then path
+    // By deployment: its pictures and sounds, listed once as its media are routed.
+    std::map<std::int64_t, std::shared_ptr<const std::vector<MediaFile>>> madeOnceMedia;
     std::set<std::string> mediaRoutes;
     std::unique_ptr<MediaCache> keptMedia;
     // Preparing content ahead (prepareContent): the work's group, the flag

@@ -150,25 +150,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const auto& [service, path, fault] : faults) services->injectFault(service, path, fault);
+    std::int64_t published = options.deployments.back().id;
+    const std::string content = services->baseURL(LocalServices::Service::content);
+    const int port = std::atoi(content.substr(content.rfind(':') + 1).c_str());
+    if (ownDeployment && port != lastPort && lastDeployment > 0) {
+        LocalServices::Deployment moved;
+        moved.id = std::max(now, lastDeployment + 1);
+        services->addDeployment(moved, true);
+        published = moved.id;
+    }
+    // The published documents are made before the settings that let an app
+    // start are written, and the pictures while the app starts.
+    services->prepareContent();
     if (!services->writeSettings(settingsFolder)) {
         std::fprintf(stderr, "cannot write the settings to %s\n", settingsFolder.c_str());
         return 1;
     }
-    std::int64_t published = options.deployments.back().id;
     if (ownDeployment) {
-        const std::string content = services->baseURL(LocalServices::Service::content);
-        const int port = std::atoi(content.substr(content.rfind(':') + 1).c_str());
-        if (port != lastPort && lastDeployment > 0) {
-            LocalServices::Deployment moved;
-            moved.id = std::max(now, lastDeployment + 1);
-            services->addDeployment(moved, true);
-            published = moved.id;
-        }
         std::ofstream record(mediaRecord, std::ios::trunc);
         record << port << " " << published << "\n";
     }
-    // The published content and pictures are made while the app starts, not while it waits for them.
-    services->prepareContent();
     using LocalServices::Service;
     std::cout << "backend     " << services->baseURL(Service::backend) << "\n"
               << "content     " << services->baseURL(Service::content) << "\n"

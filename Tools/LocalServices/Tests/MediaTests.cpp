@@ -5,6 +5,9 @@
 #include "Platform/UIKit/Drawing/ImageCodec.hpp"
 
 #include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <set>
 #include <sstream>
@@ -332,6 +335,54 @@ TEST_F(Media, KeptPicturesStayWithinTheirLimit) {
         EXPECT_EQ(answer.body, steps[i].bytes) << "step " << i;
         EXPECT_EQ(bounded->mediaMade() - before, steps[i].made) << "step " << i;
     }
+}
+
+// A picture is kept in the media folder once made: a later run of the
+// services serves the kept file instead of drawing it again.
+TEST_F(Media, PicturesOutliveTheServicesInTheKeptFolder) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("zave-kept-media-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const char* before = std::getenv("ZAVE_MOVIE_CACHE");
+    const std::string previous = before ? before : "";
+    ::setenv("ZAVE_MOVIE_CACHE", folder.c_str(), 1);
+    struct Restore {
+        std::string previous;
+        std::filesystem::path folder;
+        ~Restore() {
+            if (previous.empty()) ::unsetenv("ZAVE_MOVIE_CACHE");
+            else ::setenv("ZAVE_MOVIE_CACHE", previous.c_str(), 1);
+            std::filesystem::remove_all(folder);
+        }
+    } restore{previous, folder};
+
+    const std::string address = document()["pose"][32]["small_preview"];
+    auto run = [&] {
+        LocalServices::Options options = hosting->options();
+        options.deployments = {small()};
+        auto services = LocalServices::Services::start(options);
+        EXPECT_TRUE(services);
+        const auto via = trusting(*services);
+        return perform(Foundation::URLRequest(*Foundation::URL::string(
+                           services->mediaBaseURL(1) + address.substr(hosting->mediaBaseURL(1).size()))),
+                       via);
+    };
+    const Answer first = run();
+    ASSERT_EQ(first.status, 200);
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "pictures")) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    {
+        std::ifstream in(kept.front(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        EXPECT_EQ(bytes.str(), first.body);
+    }
+    // What the next run serves is the kept file's, whatever it holds.
+    std::ofstream(kept.front(), std::ios::binary | std::ios::trunc) << "kept bytes";
+    const Answer second = run();
+    EXPECT_EQ(second.status, 200);
+    EXPECT_EQ(second.body, "kept bytes");
 }
 
 // Made ahead once the document is read, the pictures are still made once
