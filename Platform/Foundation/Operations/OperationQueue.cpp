@@ -28,12 +28,14 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
         std::shared_ptr<Operation> operation;
         Operation::ObserverID observer = 0;
         bool started = false;
+        bool holdsThread = false; // started and not asynchronous
     };
 
     mutable std::mutex mutex;
     std::condition_variable empty;
     std::list<Entry> entries;
     std::size_t running = 0;
+    std::size_t holdingThreads = 0; // of `running`, those that are not asynchronous
     int maxCount = defaultMaxConcurrentOperationCount;
     Dispatch::DispatchQoS qos = Dispatch::DispatchQoS::default_;
     std::string name;
@@ -41,8 +43,18 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
     bool onMainQueue = false;
     std::shared_ptr<State> keepAlive; // set while entries remain
 
-    std::size_t limit() const {
-        return maxCount > 0 ? static_cast<std::size_t>(maxCount) : Dispatch::ThreadPool::shared().width();
+    // Whether one more operation may start now. With a maximum of its own
+    // the queue runs that many. Otherwise the pool decides: an operation that
+    // is not asynchronous holds one of its threads until it finishes, so at
+    // most the pool's width of those run at once; an asynchronous one holds
+    // a thread only inside start(), so those run up to the pool's bound on
+    // threads.
+    bool hasRoom() const {
+        if (maxCount > 0) return running < static_cast<std::size_t>(maxCount);
+        return running < Dispatch::ThreadPool::shared().maxThreads();
+    }
+    bool mayStart(const Operation& operation) const {
+        return maxCount > 0 || operation.isAsynchronous() || holdingThreads < Dispatch::ThreadPool::shared().width();
     }
 
     void add(const std::shared_ptr<Operation>& operation) {
@@ -81,15 +93,17 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
         std::vector<std::shared_ptr<Operation>> toStart;
         {
             std::lock_guard lock(mutex);
-            while (!suspended && running < limit()) {
+            while (!suspended && hasRoom()) {
                 Entry* best = nullptr;
                 for (Entry& entry : entries) {
-                    if (entry.started || !entry.operation->isReady()) continue;
+                    if (entry.started || !entry.operation->isReady() || !mayStart(*entry.operation)) continue;
                     if (!best || entry.operation->queuePriority() > best->operation->queuePriority()) best = &entry;
                 }
                 if (!best) break;
                 best->started = true;
+                best->holdsThread = !best->operation->isAsynchronous();
                 ++running;
+                if (best->holdsThread) ++holdingThreads;
                 toStart.push_back(best->operation);
             }
         }
@@ -110,6 +124,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
             auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.operation.get() == operation; });
             if (it == entries.end()) return;
             if (it->started) --running;
+            if (it->holdsThread) --holdingThreads;
             removed = it->operation;
             observer = it->observer;
             entries.erase(it);

@@ -44,7 +44,10 @@ public:
     std::vector<std::shared_ptr<Operation>> operations() const;
     std::size_t operationCount() const;
 
-    // Zero or less than -1 stops the program; -1 lets the pool decide.
+    // Zero or less than -1 stops the program; -1 lets the pool decide: as
+    // many operations that are not asynchronous as it has threads running at
+    // once, and asynchronous ones (which hold no thread once started) up to
+    // its bound on threads.
     void setMaxConcurrentOperationCount(int count);
     int maxConcurrentOperationCount() const;
     // For operations that leave their own unspecified. Default: default_.

@@ -1,6 +1,7 @@
 #include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/Thread.hpp"
+#include "Platform/Dispatch/ThreadPool.hpp"
 #include "Platform/Foundation/Operations/BlockOperation.hpp"
 #include "Platform/Foundation/Operations/OperationQueue.hpp"
 #include "Tools/TestSupport/MainQueuePump.hpp"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -120,6 +122,41 @@ TEST(OperationQueue, RunsUpToTheLimitSideBySideAndNeverMore) {
         EXPECT_EQ(most, limit) << limit;
         EXPECT_EQ(met, limit) << limit;
     }
+}
+
+// With the default maximum, the pool's width bounds only the operations that
+// hold a thread while they run: asynchronous ones beyond it all run at once,
+// beside as many of the others as the pool has threads running.
+TEST(OperationQueue, DefaultMaximumBoundsOnlyWhatHoldsAThread) {
+    OperationQueue queue;
+    const int width = static_cast<int>(Dispatch::ThreadPool::shared().width());
+    std::vector<std::shared_ptr<ManualOperation>> waiting;
+    for (int i = 0; i < width + 4; ++i) {
+        waiting.push_back(std::make_shared<ManualOperation>());
+        queue.addOperation(waiting.back());
+    }
+    EXPECT_TRUE(TestSupport::eventually([&] {
+        return std::all_of(waiting.begin(), waiting.end(), [](const auto& operation) { return operation->started(); });
+    }));
+
+    std::mutex mutex;
+    std::atomic<int> inside{0};
+    int most = 0;
+    std::atomic<bool> release{false};
+    for (int i = 0; i < width + 2; ++i)
+        queue.addOperation([&] {
+            {
+                std::lock_guard lock(mutex);
+                most = std::max(most, ++inside);
+            }
+            (void)TestSupport::eventually([&] { return release.load() || inside.load() >= width; });
+            release = true;
+            std::lock_guard lock(mutex);
+            --inside;
+        });
+    for (auto& operation : waiting) operation->finish();
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(most, width);
 }
 
 TEST(OperationQueue, StartsHigherPriorityFirstThenInOrderOfAdding) {
