@@ -21,12 +21,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <set>
@@ -216,7 +219,9 @@ struct ExtraAuthorities {
 // The extra CA files read and the stores made of them with the system's
 // bundle, kept for every session of the process: reading the bundle costs
 // tens of milliseconds, and each session would otherwise read it again for
-// its first connection.
+// its first connection. The bundle is read once, ahead of the first
+// connection when the first session starts (warm()); reading it never holds
+// up a task that only needs its extra file read.
 class TrustStores {
 public:
     // Never destroyed: a session's thread may still connect while the
@@ -226,11 +231,31 @@ public:
         return *stores;
     }
 
+    // Reads the system's bundle on a thread of its own, once per process, so
+    // that the first connection finds it read. Called after libcurl set up
+    // OpenSSL, whose handler at exit frees what the read uses: the thread is
+    // joined by a handler registered later, which therefore runs first.
+    void warm() {
+        static std::once_flag once;
+        std::call_once(once, [this] {
+            if (!systemBundle()) return;
+            static std::thread* reader = nullptr;
+            reader = new std::thread([this, path = *systemBundle()] {
+                std::error_code ec;
+                const auto modified = std::filesystem::last_write_time(path, ec);
+                (void)copyBundle(path, modified, nullptr);
+            });
+            std::atexit([] {
+                if (reader->joinable()) reader->join();
+            });
+        });
+    }
+
     // The certificates of an extra CA file, read once and again whenever the
     // file changed; nothing when it cannot be read or holds none (logged).
     std::shared_ptr<const ExtraAuthorities> extraAuthorities(const std::optional<std::filesystem::path>& path) {
         if (!path) return nullptr;
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(authoritiesMutex_);
         std::error_code ec;
         const auto modified = std::filesystem::last_write_time(*path, ec);
         if (auto known = authorities_.find(path->string());
@@ -260,20 +285,29 @@ public:
     // libcurl asks of its own store, with a reference the caller lets go of
     // (X509_STORE_free); nothing when the bundle cannot be read.
     X509_STORE* storeWithExtra(const std::shared_ptr<const ExtraAuthorities>& extra) {
-        std::lock_guard lock(mutex_);
         std::error_code ec;
         const auto bundleModified = std::filesystem::last_write_time(*systemBundle(), ec);
-        for (const auto& entry : stores_)
-            if (entry.extra == extra && entry.bundleModified == bundleModified) return referenced(entry.store);
+        {
+            std::lock_guard lock(storesMutex_);
+            for (const auto& entry : stores_)
+                if (entry.extra == extra && entry.bundleModified == bundleModified) return referenced(entry.store);
+        }
+        // The bundle's certificates and revocation lists, as its read gave them, then the extra ones.
         X509_STORE* store = X509_STORE_new();
-        if (!store || !X509_STORE_load_file(store, systemBundle()->c_str())) {
-            ERR_clear_error();
+        if (!store || !copyBundle(*systemBundle(), bundleModified, store)) {
             X509_STORE_free(store);
-            log(Runtime::Log::Level::error, "The system's CA bundle cannot be read: " + systemBundle()->string());
             return nullptr;
         }
         X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
         for (X509* certificate : extra->certificates) X509_STORE_add_cert(store, certificate);
+        ERR_clear_error();
+        std::lock_guard lock(storesMutex_);
+        for (const auto& entry : stores_)
+            if (entry.extra == extra && entry.bundleModified == bundleModified) {
+                // Made meanwhile by another connection: that one is kept.
+                X509_STORE_free(store);
+                return referenced(entry.store);
+            }
         // A few files at most are in use (the extra file or the bundle changed,
         // the setting names another file): the oldest goes. The contexts that
         // use it hold references of their own.
@@ -297,8 +331,41 @@ private:
 
     static X509_STORE* referenced(X509_STORE* store) { return X509_STORE_up_ref(store) == 1 ? store : nullptr; }
 
-    std::mutex mutex_;
+    // Adds the objects of the system's bundle at `path`, as it was last
+    // `modified`, to `into` (none when it is null), reading the bundle unless
+    // that was done (a second caller waits for the first one's read); false
+    // when it cannot be read (logged).
+    bool copyBundle(const std::filesystem::path& path, std::filesystem::file_time_type modified, X509_STORE* into) {
+        std::lock_guard lock(bundleMutex_);
+        if (!bundle_ || bundleModified_ != modified) {
+            X509_STORE* store = X509_STORE_new();
+            if (!store || !X509_STORE_load_file(store, path.c_str())) {
+                ERR_clear_error();
+                X509_STORE_free(store);
+                log(Runtime::Log::Level::error, "The system's CA bundle cannot be read: " + path.string());
+                return false;
+            }
+            if (bundle_) X509_STORE_free(bundle_);
+            bundle_ = store;
+            bundleModified_ = modified;
+        }
+        if (!into) return true;
+        // The bundle's store is only ever read, and under this lock.
+        STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(bundle_);
+        for (int i = 0; objects && i < sk_X509_OBJECT_num(objects); ++i) {
+            X509_OBJECT* object = sk_X509_OBJECT_value(objects, i);
+            if (X509* certificate = X509_OBJECT_get0_X509(object)) X509_STORE_add_cert(into, certificate);
+            else if (X509_CRL* list = X509_OBJECT_get0_X509_CRL(object)) X509_STORE_add_crl(into, list);
+        }
+        return true;
+    }
+
+    std::mutex authoritiesMutex_;
     std::unordered_map<std::string, std::shared_ptr<const ExtraAuthorities>> authorities_;
+    std::mutex bundleMutex_;
+    X509_STORE* bundle_ = nullptr; // kept for the life of the process
+    std::filesystem::file_time_type bundleModified_;
+    std::mutex storesMutex_;
     std::vector<StoreWithExtra> stores_; // the most recently made last
 };
 
@@ -319,6 +386,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         bool writeFailed = false;
         bool tooLarge = false;
         std::shared_ptr<const ExtraAuthorities> extra; // kept while the transfer may connect
+        std::string host; // its slot among the host's transfers (hostKey)
         std::int64_t bodyLimit = 0; // none when 0 or less
         int status = 0;
         HTTPHeaderFields headers;
@@ -341,7 +409,23 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     // that start or cancel tasks: a new request goes out from the thread that
     // resumed it, with no hand-off to the engine thread.
     std::mutex mutex;
+    // Tasks resumed while the lock is wanted: the thread that hands over the
+    // first of them takes the lock and begins them all, and the others go on
+    // at once instead of each waiting for the lock in turn.
+    std::mutex submittedMutex;
+    std::vector<std::pair<std::shared_ptr<URLSessionTask::State>, DownloadFile>> submitted;
     std::vector<std::uint64_t> cancelledEarly; // cancelled before they started
+    // libcurl is handed at most as many transfers to one host as it may open
+    // connections to it; the others wait here, in order, and each starts as
+    // one of the host's transfers ends, on its connection. Handed all at
+    // once, libcurl keeps the ones beyond its connections pending and takes
+    // them up far more slowly than they are started here.
+    struct Waiting {
+        std::shared_ptr<URLSessionTask::State> task;
+        DownloadFile file;
+    };
+    std::unordered_map<std::string, std::deque<Waiting>> waitingByHost;
+    std::unordered_map<std::string, std::size_t> activeByHost;
     bool invalidated = false;
     bool stopping = false;
     std::optional<Clock::time_point> curlDeadline; // when libcurl wants to be called again
@@ -444,6 +528,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     }
 
     void start() {
+        if (bundleOnly) TrustStores::shared().warm();
         std::lock_guard lock(mutex);
         addThread();
     }
@@ -483,16 +568,37 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     void submit(std::shared_ptr<URLSessionTask::State> task) {
         DownloadFile file;
         if (task->download) file = DownloadFile::create(task->identifier);
-        std::unique_lock lock(mutex);
-        if (stopping || invalidated) {
-            lock.unlock();
-            task->complete(std::nullopt, std::nullopt, std::nullopt,
-                           makeURLError(URLError::Code::cancelled, task->request.url, "the session was invalidated"));
-            return;
+        bool first = false;
+        {
+            std::lock_guard handing(submittedMutex);
+            first = submitted.empty();
+            submitted.emplace_back(std::move(task), std::move(file));
         }
-        begin(std::move(task), std::move(file));
+        // A thread that handed over an earlier task is taking the lock and
+        // begins this one with it.
+        if (!first) return;
+        std::unique_lock lock(mutex);
+        beginSubmitted();
         drive();
         handOut(lock);
+    }
+
+    // Under the lock: begins the tasks handed over so far, in their order,
+    // or, once the session is invalidated or stopping, fails them.
+    void beginSubmitted() {
+        std::vector<std::pair<std::shared_ptr<URLSessionTask::State>, DownloadFile>> taken;
+        {
+            std::lock_guard handing(submittedMutex);
+            taken.swap(submitted);
+        }
+        for (auto& [task, file] : taken) {
+            if (stopping || invalidated) {
+                finish(task, std::nullopt, std::nullopt, std::nullopt,
+                       makeURLError(URLError::Code::cancelled, task->request.url, "the session was invalidated"));
+                continue;
+            }
+            begin(std::move(task), std::move(file));
+        }
     }
 
     void cancel(std::uint64_t identifier) {
@@ -600,12 +706,16 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
     // Lets libcurl do what is due now, hands out what finished, fails what
     // idled too long, and sets the timer for the next deadline.
     void drive() {
-        for (int round = 0; round < 16 && curlDeadline && *curlDeadline <= Clock::now(); ++round) {
-            curlDeadline.reset();
-            int stillRunning = 0;
-            curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &stillRunning);
+        for (int round = 0; round < 16; ++round) {
+            if (curlDeadline && *curlDeadline <= Clock::now()) {
+                curlDeadline.reset();
+                int stillRunning = 0;
+                curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &stillRunning);
+            }
+            collectFinished();
+            // A transfer that started in place of a finished one wants libcurl at once.
+            if (!curlDeadline || *curlDeadline > Clock::now()) break;
         }
-        collectFinished();
         expireIdle();
         arm();
     }
@@ -703,10 +813,20 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
                 fail(easy, makeURLError(URLError::Code::cancelled, transfer->task->request.url, "cancelled"));
                 return;
             }
+        for (auto& [host, queue] : waitingByHost)
+            for (auto it = queue.begin(); it != queue.end(); ++it)
+                if (it->task->identifier == identifier) {
+                    auto task = std::move(it->task);
+                    queue.erase(it);
+                    finish(task, std::nullopt, std::nullopt, std::nullopt,
+                           makeURLError(URLError::Code::cancelled, task->request.url, "cancelled"));
+                    return;
+                }
         cancelledEarly.push_back(identifier);
     }
 
     void cancelEverything() {
+        failWaiting(URLError::Code::cancelled, "cancelled");
         std::vector<CURL*> all;
         for (const auto& [easy, transfer] : running) all.push_back(easy);
         for (CURL* easy : all) fail(easy, makeURLError(URLError::Code::cancelled, running[easy]->task->request.url, "cancelled"));
@@ -723,6 +843,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         if (transfer.headersDone) response = makeResponse(transfer);
         recycle(transfer);
         finish(task, std::nullopt, std::nullopt, std::move(response), std::move(error));
+        ended(transfer.host);
     }
 
     void collectFinished() {
@@ -761,6 +882,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
                     finish(task, std::nullopt, std::nullopt, std::move(response),
                            makeURLError(URLError::Code::cannotWriteToFile, task->request.url,
                                         "the last bytes could not be written to " + transfer.filePath.string()));
+                    ended(transfer.host);
                     continue;
                 }
                 auto path = transfer.filePath;
@@ -771,6 +893,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
                 recycle(transfer);
                 finish(task, std::move(data), std::nullopt, std::move(response), std::nullopt);
             }
+            ended(transfer.host);
         }
     }
 
@@ -912,8 +1035,71 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             return fault(URLError::Code::unsupportedURL, "only http and https URLs with a host are loaded");
         if (request.cachePolicy == URLRequestCachePolicy::returnCacheDataDontLoad)
             return fault(URLError::Code::resourceUnavailable, "no cached answer and loading is not allowed");
+        std::string host = hostKey(request.url);
+        if (activeByHost[host] >= perHostLimit()) {
+            waitingByHost[host].push_back({std::move(task), std::move(file)});
+            return;
+        }
+        ++activeByHost[host];
+        if (!startTransfer(task, std::move(file), host)) ended(host);
+    }
+
+    // "scheme://host:port" of a URL, in lower case, the port spelled out.
+    static std::string hostKey(const URL& url) {
+        std::string key = url.scheme().value_or("") + "://" + url.host().value_or("");
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool https = key.starts_with("https:");
+        return key + ":" + std::to_string(url.port().value_or(https ? 443 : 80));
+    }
+
+    std::size_t perHostLimit() const {
+        const int limit = configuration.httpMaximumConnectionsPerHost;
+        return limit > 0 ? static_cast<std::size_t>(limit) : std::numeric_limits<std::size_t>::max();
+    }
+
+    // Under the lock: one of `host`'s transfers ended (or never started):
+    // the next that waits for the host starts in its place.
+    void ended(const std::string& host) {
+        if (auto active = activeByHost.find(host); active != activeByHost.end() && active->second > 0) --active->second;
+        if (stopping || invalidated) return failWaiting(URLError::Code::cancelled, "the session was invalidated");
+        auto queue = waitingByHost.find(host);
+        while (queue != waitingByHost.end() && !queue->second.empty() && activeByHost[host] < perHostLimit()) {
+            Waiting next = std::move(queue->second.front());
+            queue->second.pop_front();
+            ++activeByHost[host];
+            const bool started = startTransfer(next.task, std::move(next.file), host);
+            if (!started) --activeByHost[host];
+        }
+        if (queue != waitingByHost.end() && queue->second.empty()) waitingByHost.erase(queue);
+    }
+
+    // Under the lock: ends the tasks that wait for a host with `error`.
+    void failWaiting(URLError::Code code, const std::string& detail) {
+        auto all = std::move(waitingByHost);
+        waitingByHost.clear();
+        for (auto& [host, queue] : all)
+            for (auto& each : queue)
+                finish(each.task, std::nullopt, std::nullopt, std::nullopt,
+                       makeURLError(code, each.task->request.url, detail));
+    }
+
+    // Under the lock: hands `task`'s transfer to libcurl, in `host`'s slot;
+    // false when it failed at once (the task is finished).
+    bool startTransfer(const std::shared_ptr<URLSessionTask::State>& task, DownloadFile file, const std::string& host) {
+        const URLRequest& request = task->request;
+        const bool https = caseInsensitiveEqual(request.url.scheme().value_or(""), "https");
+        const auto fault = [&](URLError::Code code, std::string detail) {
+            finish(task, std::nullopt, std::nullopt, std::nullopt, makeURLError(code, request.url, std::move(detail)));
+            return false;
+        };
+        if (auto early = std::find(cancelledEarly.begin(), cancelledEarly.end(), task->identifier);
+            early != cancelledEarly.end()) {
+            cancelledEarly.erase(early);
+            return fault(URLError::Code::cancelled, "cancelled");
+        }
 
         auto transfer = std::make_unique<Transfer>();
+        transfer->host = host;
         transfer->task = task;
         transfer->engine = this;
         if (task->download) {
@@ -1009,6 +1195,7 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
         }
         curl_multi_add_handle(multi, easy);
         running.emplace(easy, std::move(transfer));
+        return true;
     }
 };
 

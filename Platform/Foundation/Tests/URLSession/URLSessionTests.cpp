@@ -42,6 +42,26 @@ Dispatch::DispatchSpecificKey<std::string>& tagKey() {
     return key;
 }
 
+// What the server's handlers wait on. Shared with the server's threads, where
+// a handler may still be waiting or returning when a test ends: the test's
+// end (a `Release` it holds) opens it, which lets every one go.
+struct HandlerGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+    bool open = false;
+
+    void setOpen(bool value) {
+        std::lock_guard lock(mutex);
+        open = value;
+        changed.notify_all();
+    }
+    struct Release {
+        std::shared_ptr<HandlerGate> gate;
+        ~Release() { gate->setOpen(true); }
+    };
+};
+
 class URLSessionTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { server = LoopbackServer::Server::start().release(); }
@@ -226,27 +246,77 @@ TEST_F(URLSessionTest, TasksResumedFromManyThreadsAtOnceEachCompleteOnce) {
     EXPECT_LE(ports.size(), 3u);
 }
 
+// A task beyond its host's connections waits for one of them, in order. A
+// task to another host goes past it, a waiting task that is cancelled ends at
+// once, and invalidating the session ends those still waiting.
+TEST_F(URLSessionTest, TasksBeyondTheHostsConnectionsWaitTheirTurn) {
+    const auto gate = std::make_shared<HandlerGate>();
+    const HandlerGate::Release release{gate};
+    server->route("GET", "/held", [gate](const LoopbackServer::Request&) {
+        std::unique_lock lock(gate->mutex);
+        gate->changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate->open; });
+        return Response(200, "held", "text/plain");
+    });
+    server->route("GET", "/echo", [](const LoopbackServer::Request& request) { return Response(200, request.query, "text/plain"); });
+    auto configuration = trusting();
+    configuration.httpMaximumConnectionsPerHost = 1;
+    auto session = URLSession::make(configuration);
+
+    std::mutex mutex;
+    std::map<std::string, std::string> outcomes; // by task: its body, or its error's code
+    auto start = [&](const std::string& name, const URL& address) {
+        auto task = session->dataTask(URLRequest(address), [&, name](std::optional<Data> data, auto, std::optional<Error> error) {
+            std::lock_guard lock(mutex);
+            outcomes[name] = error ? std::to_string(static_cast<int>(asURLError(*error)->code)) : data->toString();
+        });
+        task->resume();
+        return task;
+    };
+    auto outcome = [&](const std::string& name) {
+        std::lock_guard lock(mutex);
+        auto found = outcomes.find(name);
+        return found == outcomes.end() ? std::string("none") : found->second;
+    };
+    const std::string cancelled = std::to_string(static_cast<int>(URLError::Code::cancelled));
+
+    start("held", url("/held"));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return server->requestCount() == 1; }));
+    auto second = start("second", url("/echo?second"));
+    start("third", url("/echo?third"));
+    // The same server under another name is another host, with a connection of its own.
+    start("elsewhere", *URL::string("https://localhost:" + std::to_string(server->port()) + "/echo?elsewhere"));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return outcome("elsewhere") != "none"; }, 20));
+    EXPECT_EQ(outcome("elsewhere"), "elsewhere");
+    second->cancel();
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return outcome("second") != "none"; }, 20));
+    EXPECT_EQ(outcome("second"), cancelled);
+    EXPECT_EQ(outcome("held"), "none");
+    EXPECT_EQ(outcome("third"), "none");
+    EXPECT_EQ(server->requestCount(), 2u); // the held one and the other host's
+
+    gate->setOpen(true);
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return outcome("third") != "none"; }, 20));
+    EXPECT_EQ(outcome("held"), "held");
+    EXPECT_EQ(outcome("third"), "third");
+
+    // Invalidated with one task on the connection and one waiting: both end cancelled.
+    gate->setOpen(false);
+    server->clearRequests();
+    start("held again", url("/held"));
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return server->requestCount() == 1; }));
+    start("waiting", url("/echo?waiting"));
+    session->invalidateAndCancel();
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return outcome("waiting") != "none" && outcome("held again") != "none"; }, 20));
+    EXPECT_EQ(outcome("waiting"), cancelled);
+    EXPECT_EQ(outcome("held again"), cancelled);
+}
+
 // Connections opened for a burst stay open while fewer requests follow, so
 // that the next burst to the same host reuses them instead of connecting anew.
 TEST_F(URLSessionTest, ABurstReusesTheConnectionsOfTheOneBefore) {
     constexpr int burst = 6;
-    // Shared with the server's threads, where a handler may still be waiting
-    // or returning when the test ends; the test's end lets every one go.
-    struct Arrivals {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int count = 0;
-        bool over = false;
-    };
-    const auto arrivals = std::make_shared<Arrivals>();
-    struct Release {
-        std::shared_ptr<Arrivals> arrivals;
-        ~Release() {
-            std::lock_guard lock(arrivals->mutex);
-            arrivals->over = true;
-            arrivals->changed.notify_all();
-        }
-    } release{arrivals};
+    const auto arrivals = std::make_shared<HandlerGate>();
+    const HandlerGate::Release release{arrivals};
     // Each request of a burst is answered once the whole burst has arrived,
     // so that the burst holds `burst` connections at once.
     server->route("GET", "/together", [arrivals](const LoopbackServer::Request&) {
@@ -254,7 +324,7 @@ TEST_F(URLSessionTest, ABurstReusesTheConnectionsOfTheOneBefore) {
         const int round = arrivals->count++ / burst;
         arrivals->changed.notify_all();
         arrivals->changed.wait_for(lock, std::chrono::seconds(20), [&] {
-            return arrivals->over || arrivals->count >= (round + 1) * burst;
+            return arrivals->open || arrivals->count >= (round + 1) * burst;
         });
         return Response(200, "ok", "text/plain");
     });
