@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -233,20 +234,29 @@ public:
 
     // Reads the system's bundle on a thread of its own, once per process, so
     // that the first connection finds it read. Called after libcurl set up
-    // OpenSSL, whose handler at exit frees what the read uses: the thread is
-    // joined by a handler registered later, which therefore runs first.
+    // OpenSSL, whose handler at exit frees what the read uses: a handler
+    // registered later, which therefore runs first, waits for the read.
     void warm() {
         static std::once_flag once;
         std::call_once(once, [this] {
             if (!systemBundle()) return;
-            static std::thread* reader = nullptr;
-            reader = new std::thread([this, path = *systemBundle()] {
+            struct Reading {
+                std::mutex mutex;
+                std::condition_variable finished;
+                bool done = false;
+            };
+            static Reading* const reading = new Reading; // never destroyed: the handler may run last
+            std::thread([this, path = *systemBundle()] {
                 std::error_code ec;
                 const auto modified = std::filesystem::last_write_time(path, ec);
                 (void)copyBundle(path, modified, nullptr);
-            });
+                std::lock_guard lock(reading->mutex);
+                reading->done = true;
+                reading->finished.notify_all();
+            }).detach();
             std::atexit([] {
-                if (reader->joinable()) reader->join();
+                std::unique_lock lock(reading->mutex);
+                reading->finished.wait(lock, [] { return reading->done; });
             });
         });
     }
