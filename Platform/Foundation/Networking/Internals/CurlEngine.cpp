@@ -1102,12 +1102,8 @@ struct URLSession::Engine : std::enable_shared_from_this<URLSession::Engine> {
             finish(task, std::nullopt, std::nullopt, std::nullopt, makeURLError(code, request.url, std::move(detail)));
             return false;
         };
-        if (auto early = std::find(cancelledEarly.begin(), cancelledEarly.end(), task->identifier);
-            early != cancelledEarly.end()) {
-            cancelledEarly.erase(early);
-            return fault(URLError::Code::cancelled, "cancelled");
-        }
-
+        // A task cancelled before it began was failed by begin(), and one
+        // cancelled while it waited left its host's queue then.
         auto transfer = std::make_unique<Transfer>();
         transfer->host = host;
         transfer->task = task;
