@@ -187,20 +187,20 @@ public:
     // outcome (moved out through the last handle, as result() does). Waiting
     // on the main thread stops the program (the main queue would stand still).
     Result wait() const& {
-        core_->wait();
+        detail::Core::wait(core_);
         return *result();
     }
     Result wait() && {
-        core_->wait();
+        detail::Core::wait(core_);
         return take(std::move(core_));
     }
     // The same, giving up at `deadline` (nothing then).
     std::optional<Result> wait(Dispatch::DispatchTime deadline) const& {
-        if (!core_->wait(deadline)) return std::nullopt;
+        if (!detail::Core::wait(core_, deadline)) return std::nullopt;
         return result();
     }
     std::optional<Result> wait(Dispatch::DispatchTime deadline) && {
-        if (!core_->wait(deadline)) return std::nullopt;
+        if (!detail::Core::wait(core_, deadline)) return std::nullopt;
         return take(std::move(core_));
     }
 
@@ -211,7 +211,7 @@ public:
     template <class U, class F>
     Promise<U> project(F f) const {
         Promise<U> next;
-        core_->observe(std::nullopt, [next, f = std::move(f)](const detail::Core& source) mutable {
+        core_->observe([next, f = std::move(f)](const detail::Core& source) mutable {
             if (source.state() == detail::Core::State::rejected) {
                 next.reject(source.error());
                 return;
@@ -260,7 +260,7 @@ public:
 
     // Settles `target` as this promise settles, on the settling thread.
     void forward(const Promise<T>& target) const {
-        core_->observe(std::nullopt, [target](const detail::Core& source) {
+        core_->observe([target](const detail::Core& source) {
             if (source.state() == detail::Core::State::rejected) target.reject(source.error());
             else target.core_->fulfill(source.value());
         });
@@ -270,14 +270,14 @@ public:
     // once when it is settled already); the value is a copy. For glue between
     // promises and other waiting mechanisms; user code should name a queue.
     void forwardResult(std::function<void(Result)> f) const {
-        core_->observe(std::nullopt, [f = std::move(f)](const detail::Core& source) { f(resultOf(source)); });
+        core_->observe([f = std::move(f)](const detail::Core& source) { f(resultOf(source)); });
     }
     // The same for any callable, kept as it is (a small one needs no
     // allocation of its own).
     template <class F>
         requires(!std::is_same_v<std::decay_t<F>, std::function<void(Result)>> && std::is_invocable_v<F&, Result>)
     void forwardResult(F f) const {
-        core_->observe(std::nullopt, [f = std::move(f)](const detail::Core& source) mutable { f(resultOf(source)); });
+        core_->observe([f = std::move(f)](const detail::Core& source) mutable { f(resultOf(source)); });
     }
 
     friend bool operator==(const Promise& a, const Promise& b) { return a.core_ == b.core_; }
@@ -332,7 +332,7 @@ auto Promise<T>::then(Dispatch::DispatchQueue queue, F f) const {
     using R = decltype(detail::invokeWithValue<T>(f, *core_));
     using U = typename detail::Chained<std::decay_t<R>, T>::Value;
     Promise<U> next;
-    core_->observe(std::move(queue), [next, f = std::move(f)](const detail::Core& source) mutable {
+    detail::Core::observe(core_, std::move(queue), [next, f = std::move(f)](const detail::Core& source) mutable {
         if (source.state() == detail::Core::State::rejected) {
             next.reject(source.error());
         } else if constexpr (std::is_void_v<R>) {
@@ -350,7 +350,7 @@ template <class F>
 Promise<T> Promise<T>::recover(Dispatch::DispatchQueue queue, F f) const {
     using R = std::decay_t<std::invoke_result_t<F&, const Foundation::Error&>>;
     Promise<T> next;
-    core_->observe(std::move(queue), [next, f = std::move(f)](const detail::Core& source) mutable {
+    detail::Core::observe(core_, std::move(queue), [next, f = std::move(f)](const detail::Core& source) mutable {
         if (source.state() == detail::Core::State::fulfilled) {
             next.core_->fulfill(source.value());
         } else if constexpr (std::is_void_v<R>) {
@@ -367,7 +367,7 @@ Promise<T> Promise<T>::recover(Dispatch::DispatchQueue queue, F f) const {
 template <class T>
 Promise<T> Promise<T>::catchError(Dispatch::DispatchQueue queue, std::function<void(const Foundation::Error&)> f) const {
     Promise<T> next;
-    core_->observe(std::move(queue), [next, f = std::move(f)](const detail::Core& source) {
+    detail::Core::observe(core_, std::move(queue), [next, f = std::move(f)](const detail::Core& source) {
         if (source.state() == detail::Core::State::rejected) {
             f(source.error());
             next.reject(source.error());
@@ -381,7 +381,7 @@ Promise<T> Promise<T>::catchError(Dispatch::DispatchQueue queue, std::function<v
 template <class T>
 Promise<T> Promise<T>::ensure(Dispatch::DispatchQueue queue, std::function<void()> f) const {
     Promise<T> next;
-    core_->observe(std::move(queue), [next, f = std::move(f)](const detail::Core& source) {
+    detail::Core::observe(core_, std::move(queue), [next, f = std::move(f)](const detail::Core& source) {
         f();
         if (source.state() == detail::Core::State::rejected) next.reject(source.error());
         else next.core_->fulfill(source.value());
@@ -428,7 +428,7 @@ auto all(std::vector<Promise<T>> promises) {
     };
     for (std::size_t i = 0; i < promises.size(); ++i) {
         const Promise<T> source = std::move(promises[i]);
-        source.core_->observe(std::nullopt, [gather, combined, finish, i](const detail::Core& core) {
+        source.core_->observe([gather, combined, finish, i](const detail::Core& core) {
             if (core.state() == detail::Core::State::rejected) {
                 combined.reject(core.error());
                 return;

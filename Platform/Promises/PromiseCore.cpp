@@ -20,15 +20,16 @@ struct Core::Settling {
     std::optional<Observer> first;
     std::vector<Observer> more;
     std::shared_ptr<std::condition_variable> signal;
-    // Held while a waiter may wake: it may drop the last other handle.
-    std::shared_ptr<Core> self;
+    // Held while a waiter may wake (it may drop the last other handle) and
+    // while queued observers are handed on.
+    std::shared_ptr<const Core> self;
 };
 
 void Core::takeObservers(Settling& settling) {
     settling.first.swap(firstObserver_);
     settling.more.swap(moreObservers_);
     settling.signal = settled_;
-    if (settling.signal) settling.self = shared_from_this();
+    settling.self = owner_.lock();
 }
 
 bool Core::fulfill(std::shared_ptr<const void> value) {
@@ -59,43 +60,66 @@ void Core::settle(std::unique_lock<std::mutex>& lock) {
         if (!firstObserver_) return;
         Observer only(std::move(*firstObserver_));
         firstObserver_.reset();
+        std::shared_ptr<const Core> owner = only.first ? owner_.lock() : nullptr;
         lock.unlock();
-        deliver(only.first, only.second);
+        deliver(owner, only.first, only.second);
         return;
     }
     Settling settling;
     takeObservers(settling);
     lock.unlock();
     if (settling.signal) settling.signal->notify_all();
-    if (settling.first) deliver(settling.first->first, settling.first->second);
-    for (auto& [queue, callback] : settling.more) deliver(queue, callback);
+    if (settling.first) deliver(settling.self, settling.first->first, settling.first->second);
+    for (auto& [queue, callback] : settling.more) deliver(settling.self, queue, callback);
 }
 
-// A queued callback holds the core until it ran, so that it can read the outcome.
-void Core::deliver(std::optional<Dispatch::DispatchQueue>& queue, std::function<void(const Core&)>& callback) {
+void Core::deliver(const std::shared_ptr<const Core>& owner, std::optional<Dispatch::DispatchQueue>& queue,
+                   std::function<void(const Core&)>& callback) {
     if (!queue) {
         callback(*this);
         return;
     }
-    queue->async([self = shared_from_this(), callback = std::move(callback)] { callback(*self); });
+    Runtime::precondition(owner != nullptr, "A promise settled with a queued continuation but no known owner");
+    queue->async([owner, callback = std::move(callback)] { callback(*owner); });
 }
 
 Core::State Core::state() const { return state_.load(std::memory_order_acquire); }
 
-void Core::observe(std::optional<Dispatch::DispatchQueue> queue, std::function<void(const Core&)> callback) {
+void Core::addObserver(Observer observer) {
+    if (!firstObserver_) firstObserver_.emplace(std::move(observer));
+    else moreObservers_.push_back(std::move(observer));
+}
+
+void Core::knowOwner(const std::shared_ptr<Core>& self) {
+    if (owner_.expired()) owner_ = self;
+}
+
+void Core::observe(std::function<void(const Core&)> callback) {
     {
         std::lock_guard lock(mutex_);
         if (state_ == State::pending) {
-            if (!firstObserver_) firstObserver_.emplace(std::move(queue), std::move(callback));
-            else moreObservers_.emplace_back(std::move(queue), std::move(callback));
+            addObserver(Observer(std::nullopt, std::move(callback)));
             return;
         }
     }
-    deliver(queue, callback);
+    callback(*this);
 }
 
-// With mutex_ held.
-std::shared_ptr<std::condition_variable> Core::settledSignal() const {
+void Core::observe(const std::shared_ptr<Core>& self, Dispatch::DispatchQueue queue,
+                   std::function<void(const Core&)> callback) {
+    {
+        std::lock_guard lock(self->mutex_);
+        if (self->state_ == State::pending) {
+            self->knowOwner(self);
+            self->addObserver(Observer(std::move(queue), std::move(callback)));
+            return;
+        }
+    }
+    queue.async([self, callback = std::move(callback)] { callback(*self); });
+}
+
+std::shared_ptr<std::condition_variable> Core::settledSignal(const std::shared_ptr<Core>& self) {
+    knowOwner(self);
     if (!settled_) settled_ = std::make_shared<std::condition_variable>();
     return settled_;
 }
@@ -107,20 +131,20 @@ void refuseMainThread() {
 }
 } // namespace
 
-void Core::wait() const {
+void Core::wait(const std::shared_ptr<Core>& self) {
     refuseMainThread();
     Dispatch::BlockingScope blocking;
-    std::unique_lock lock(mutex_);
-    const auto signal = settledSignal();
-    signal->wait(lock, [this] { return state_ != State::pending; });
+    std::unique_lock lock(self->mutex_);
+    const auto signal = self->settledSignal(self);
+    signal->wait(lock, [&] { return self->state_ != State::pending; });
 }
 
-bool Core::wait(Dispatch::DispatchTime deadline) const {
+bool Core::wait(const std::shared_ptr<Core>& self, Dispatch::DispatchTime deadline) {
     refuseMainThread();
     Dispatch::BlockingScope blocking;
-    std::unique_lock lock(mutex_);
-    const auto signal = settledSignal();
-    while (state_ == State::pending) {
+    std::unique_lock lock(self->mutex_);
+    const auto signal = self->settledSignal(self);
+    while (self->state_ == State::pending) {
         const auto now = Dispatch::DispatchTime::now();
         if (!(now < deadline)) return false;
         const auto left = std::chrono::nanoseconds(deadline.uptimeNanoseconds - now.uptimeNanoseconds);

@@ -23,7 +23,12 @@ namespace detail {
 
 // The untyped heart of a promise: its state, its settled value or error, and
 // the continuations waiting for it. Settles once; thread-safe.
-class Core : public std::enable_shared_from_this<Core> {
+//
+// Whoever settles a core holds a reference to it for the call. A core knows
+// its own owner only once something must outlive that call (a continuation
+// queued elsewhere, a blocked waiter): those calls hand in the caller's
+// reference. Most promises need neither, and pay for no weak reference.
+class Core {
 public:
     enum class State { pending, fulfilled, rejected };
 
@@ -40,17 +45,20 @@ public:
     const std::shared_ptr<const void>& value() const { return value_; }
     const Foundation::Error& error() const { return *error_; }
 
-    // Runs `callback` with this core once settled: queued on `queue`, or, with
-    // no queue, on the thread that settles (at once when already settled).
-    // While pending, the callback holds no reference to the core, so a promise
-    // that never settles does not keep itself alive.
-    void observe(std::optional<Dispatch::DispatchQueue> queue, std::function<void(const Core&)> callback);
+    // Runs `callback` with this core on the thread that settles it (at once
+    // when already settled). While pending, the callback holds no reference
+    // to the core, so a promise that never settles does not keep itself alive.
+    void observe(std::function<void(const Core&)> callback);
+    // The same, with `callback` queued on `queue`; the queued block holds the
+    // core until it ran. `self` is the caller's reference to this core.
+    static void observe(const std::shared_ptr<Core>& self, Dispatch::DispatchQueue queue,
+                        std::function<void(const Core&)> callback);
 
-    // Blocks until settled. On the main thread it stops the program: the main
-    // queue would stand still while it waits.
-    void wait() const;
+    // Blocks until `self` settles. On the main thread it stops the program:
+    // the main queue would stand still while it waits.
+    static void wait(const std::shared_ptr<Core>& self);
     // The same with a deadline; false when it passed first.
-    bool wait(Dispatch::DispatchTime deadline) const;
+    static bool wait(const std::shared_ptr<Core>& self, Dispatch::DispatchTime deadline);
 
 private:
     using Observer = std::pair<std::optional<Dispatch::DispatchQueue>, std::function<void(const Core&)>>;
@@ -59,15 +67,22 @@ private:
     struct Settling;
     void takeObservers(Settling& settling);  // with mutex_ held
     void settle(std::unique_lock<std::mutex>& lock);
-    void deliver(std::optional<Dispatch::DispatchQueue>& queue, std::function<void(const Core&)>& callback);
-    // What a blocking wait sleeps on, made by the first one.
-    std::shared_ptr<std::condition_variable> settledSignal() const;
+    void addObserver(Observer observer);     // with mutex_ held, while pending
+    // Runs `callback`, or queues it with `owner`, held until it ran.
+    void deliver(const std::shared_ptr<const Core>& owner, std::optional<Dispatch::DispatchQueue>& queue,
+                 std::function<void(const Core&)>& callback);
+    // What a blocking wait sleeps on, made by the first one; with mutex_ held.
+    std::shared_ptr<std::condition_variable> settledSignal(const std::shared_ptr<Core>& self);
+    // With mutex_ held: remembers the owner for what outlives the settling call.
+    void knowOwner(const std::shared_ptr<Core>& self);
 
     mutable std::mutex mutex_;
     // Most promises have one observer: it is kept without a list of its own.
     std::optional<Observer> firstObserver_;
     std::vector<Observer> moreObservers_;
-    mutable std::shared_ptr<std::condition_variable> settled_;
+    std::shared_ptr<std::condition_variable> settled_;
+    // Set (under mutex_) by the first queued observer or waiter.
+    std::weak_ptr<const Core> owner_;
     // Written under mutex_, after the value or error; read without it.
     std::atomic<State> state_{State::pending};
     std::shared_ptr<const void> value_;

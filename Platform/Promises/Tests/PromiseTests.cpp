@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,19 @@ TEST(Promise, ContinuationsRunOnTheirQueue) {
     });
     EXPECT_TRUE(outcome(onMain));
     EXPECT_TRUE(ranOnMainThread.load());
+}
+
+TEST(Promise, AQueuedContinuationKeepsItsPromiseUntilItRan) {
+    // The only handle settles the promise and goes; the continuation, queued
+    // on the main queue, still reads the value once the main loop runs it. A
+    // continuation added after the promise settled is queued the same way.
+    std::optional<Promise<std::string>> only(std::in_place);
+    auto before = only->then(DispatchQueue::main(), [](const std::string& v) { return v.size(); });
+    only->fulfill(std::string(64, 'x'));
+    auto after = only->then(DispatchQueue::main(), [](const std::string& v) { return v.size() + 1; });
+    only.reset();
+    EXPECT_EQ(outcome(before).value(), 64u);
+    EXPECT_EQ(outcome(after).value(), 65u);
 }
 
 TEST(Promise, ErrorsSkipValueStepsUntilRecovered) {
