@@ -34,7 +34,10 @@ void completeWithStoreGone(DispatchRun& run);
 // The run of an action that is already shared.
 template <class R>
 struct SharedActionRun : AwaitableRun<R> {
-    explicit SharedActionRun(DispatchablePtr a) : owned(std::move(a)) { this->action = owned.get(); }
+    explicit SharedActionRun(DispatchablePtr a) : owned(std::move(a)) {
+        this->action = owned.get();
+        this->sideEffect = owned && owned->asSideEffect() != nullptr;
+    }
     DispatchablePtr owned;
 };
 
@@ -42,7 +45,10 @@ struct SharedActionRun : AwaitableRun<R> {
 template <class R, class A>
 struct OwnedActionRun : AwaitableRun<R> {
     template <class V>
-    explicit OwnedActionRun(V&& v) : value(std::forward<V>(v)) { this->action = &value; }
+    explicit OwnedActionRun(V&& v) : value(std::forward<V>(v)) {
+        this->action = &value;
+        this->sideEffect = std::is_base_of_v<AnySideEffect, A>;
+    }
     const A value;
 };
 
@@ -52,7 +58,7 @@ Dispatched<R> dispatchRun(const std::shared_ptr<StoreCore>& core, std::shared_pt
     if (!core) {
         completeWithStoreGone(*run);
     } else {
-        core->dispatch(std::move(run));
+        detail::StoreCore::dispatch(core, std::move(run));
     }
     return dispatched;
 }

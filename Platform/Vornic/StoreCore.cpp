@@ -62,41 +62,47 @@ void StoreCore::setFirstState(AnyState state) {
     // Held actions go out first, in the order they came; a dispatch that finds
     // the store not ready waits on this lock, so none can overtake them.
     std::lock_guard lock(pendingMutex_);
-    for (auto& held : pending_) schedule(std::move(held));
+    for (auto& held : pending_) {
+        held->store = shared_from_this();
+        schedule(std::move(held));
+    }
     pending_.clear();
     pending_.shrink_to_fit();
     ready_.store(true, std::memory_order_release);
 }
 
-void StoreCore::dispatch(std::shared_ptr<DispatchRun> run) {
+void StoreCore::dispatch(const std::shared_ptr<StoreCore>& core, std::shared_ptr<DispatchRun>&& run) {
     Runtime::precondition(run && run->action != nullptr, "Dispatched an empty action");
-    if (!ready_.load(std::memory_order_acquire)) {
-        std::lock_guard lock(pendingMutex_);
-        if (!ready_.load(std::memory_order_relaxed)) {
-            pending_.push_back(std::move(run));
+    if (!core->ready_.load(std::memory_order_acquire)) {
+        std::lock_guard lock(core->pendingMutex_);
+        if (!core->ready_.load(std::memory_order_relaxed)) {
+            core->pending_.push_back(std::move(run));
             return;
         }
     }
-    schedule(std::move(run));
+    run->store = core;
+    core->schedule(std::move(run));
 }
 
-void StoreCore::schedule(std::shared_ptr<DispatchRun> run) {
-    run->store = shared_from_this();
-    if (run->action->asSideEffect() != nullptr) {
-        configuration_.sideEffectExecutor->execute([run = std::move(run)]() mutable { perform(std::move(run)); });
+void StoreCore::schedule(std::shared_ptr<DispatchRun>&& run) {
+    DispatchRun* const queued = run.get();
+    if (queued->sideEffect) {
+        configuration_.sideEffectExecutor->execute([run = std::move(run)]() mutable {
+            DispatchRun* const raw = run.get();
+            raw->self = std::move(run);
+            perform(raw);
+        });
         return;
     }
-    DispatchRun* queued = run.get();
     queued->self = std::move(run);
-    updateExecutor_->execute([queued] { perform(std::move(queued->self)); });
+    updateExecutor_->execute([queued] { perform(queued); });
 }
 
-void StoreCore::perform(std::shared_ptr<DispatchRun> run) {
-    DispatchRun* const raw = run.get();
+void StoreCore::perform(DispatchRun* raw) {
     auto store = std::move(raw->store);
     // The action's pointer owns the run from here on: it is the one reference
     // the chain sees and the one whose count tells whether anyone else holds it.
-    const DispatchablePtr action(std::move(run), raw->action);
+    const DispatchablePtr action(std::move(raw->self), raw->action);
     DispatchOutcome outcome = store->chain_(action);
     if (outcome && outcome->has_value() && outcome->type() == typeid(PendingOutcome)) {
         // The side effect's work goes on without this thread.
@@ -121,9 +127,10 @@ DispatchOutcome StoreCore::apply(const DispatchablePtr& action) {
         AnyState oldState;
         {
             std::lock_guard lock(stateMutex_);
-            oldState = std::exchange(state_, newState);
+            oldState = std::exchange(state_, std::move(newState));
         }
-        notifyListeners(oldState, newState);
+        // state_ is the new state, and only this thread changes it.
+        notifyListeners(oldState, state_);
         return std::any();
     }
     if (auto sideEffect = action->asSideEffect()) {

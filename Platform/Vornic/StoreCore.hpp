@@ -59,10 +59,12 @@ struct DispatchRun {
     virtual void complete(DispatchOutcome outcome, bool observed) = 0;
 
     const Dispatchable* action = nullptr;
+    bool sideEffect = false;  // whether the action is a side effect
     std::shared_ptr<StoreCore> store;  // set while the run is queued
     // The run itself while it waits on the main queue, whose blocks always run
     // (and are never dropped): the queued block then needs only a pointer,
-    // which a std::function holds without an allocation of its own.
+    // which a std::function holds without an allocation of its own. A side
+    // effect's block holds the run, and hands it here as it starts.
     std::shared_ptr<DispatchRun> self;
 };
 
@@ -91,9 +93,9 @@ public:
     AnyState state() const;
     std::shared_ptr<SideEffectDependencyContainer> dependencies() const { return dependencies_; }
 
-    // Queues the run's action; the run completes once it has been applied (or
-    // has failed).
-    void dispatch(std::shared_ptr<DispatchRun> run);
+    // Queues the run's action on `core`, which the run holds until it has
+    // been applied (or has failed) and completed.
+    static void dispatch(const std::shared_ptr<StoreCore>& core, std::shared_ptr<DispatchRun>&& run);
 
     // `prime`, when given, is called with the current state (when the store
     // has one) in step with the changes: every change after that state reaches
@@ -109,9 +111,10 @@ private:
     using ListenerList = std::vector<std::shared_ptr<ListenerEntry>>;
 
     void setFirstState(AnyState state);
-    void schedule(std::shared_ptr<DispatchRun> run);
-    // Runs a queued run's action through the chain and completes the run.
-    static void perform(std::shared_ptr<DispatchRun> run);
+    void schedule(std::shared_ptr<DispatchRun>&& run);
+    // Runs a queued run's action through the chain and completes the run,
+    // which its `self` holds until then.
+    static void perform(DispatchRun* run);
     DispatchOutcome apply(const DispatchablePtr& action);
     void notifyListeners(const AnyState& oldState, const AnyState& newState);
     void removeListener(const std::shared_ptr<ListenerEntry>& entry);
