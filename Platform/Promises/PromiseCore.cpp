@@ -115,7 +115,8 @@ void Core::observe(const std::shared_ptr<Core>& self, Dispatch::DispatchQueue qu
             return;
         }
     }
-    queue.async([self, callback = std::move(callback)] { callback(*self); });
+    std::optional<Dispatch::DispatchQueue> settledQueue(std::move(queue));
+    self->deliver(self, settledQueue, callback);
 }
 
 std::shared_ptr<std::condition_variable> Core::settledSignal(const std::shared_ptr<Core>& self) {

@@ -34,10 +34,7 @@ void completeWithStoreGone(DispatchRun& run);
 // The run of an action that is already shared.
 template <class R>
 struct SharedActionRun : AwaitableRun<R> {
-    explicit SharedActionRun(DispatchablePtr a) : owned(std::move(a)) {
-        this->action = owned.get();
-        this->sideEffect = owned && owned->asSideEffect() != nullptr;
-    }
+    explicit SharedActionRun(DispatchablePtr a) : owned(std::move(a)) { this->action = owned.get(); }
     DispatchablePtr owned;
 };
 
@@ -45,10 +42,7 @@ struct SharedActionRun : AwaitableRun<R> {
 template <class R, class A>
 struct OwnedActionRun : AwaitableRun<R> {
     template <class V>
-    explicit OwnedActionRun(V&& v) : value(std::forward<V>(v)) {
-        this->action = &value;
-        this->sideEffect = std::is_base_of_v<AnySideEffect, A>;
-    }
+    explicit OwnedActionRun(V&& v) : value(std::forward<V>(v)) { this->action = &value; }
     const A value;
 };
 

@@ -62,8 +62,9 @@ void StoreCore::setFirstState(AnyState state) {
     // Held actions go out first, in the order they came; a dispatch that finds
     // the store not ready waits on this lock, so none can overtake them.
     std::lock_guard lock(pendingMutex_);
+    const auto self = shared_from_this();
     for (auto& held : pending_) {
-        held->store = shared_from_this();
+        held->store = self;
         schedule(std::move(held));
     }
     pending_.clear();
@@ -86,7 +87,7 @@ void StoreCore::dispatch(const std::shared_ptr<StoreCore>& core, std::shared_ptr
 
 void StoreCore::schedule(std::shared_ptr<DispatchRun>&& run) {
     DispatchRun* const queued = run.get();
-    if (queued->sideEffect) {
+    if (queued->action->asSideEffect() != nullptr) {
         configuration_.sideEffectExecutor->execute([run = std::move(run)]() mutable {
             DispatchRun* const raw = run.get();
             raw->self = std::move(run);

@@ -59,7 +59,6 @@ struct DispatchRun {
     virtual void complete(DispatchOutcome outcome, bool observed) = 0;
 
     const Dispatchable* action = nullptr;
-    bool sideEffect = false;  // whether the action is a side effect
     std::shared_ptr<StoreCore> store;  // set while the run is queued
     // The run itself while it waits on the main queue, whose blocks always run
     // (and are never dropped): the queued block then needs only a pointer,

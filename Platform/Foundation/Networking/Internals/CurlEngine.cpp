@@ -25,11 +25,11 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <latch>
 #include <limits>
 #include <mutex>
 #include <random>
@@ -240,24 +240,14 @@ public:
         static std::once_flag once;
         std::call_once(once, [this] {
             if (!systemBundle()) return;
-            struct Reading {
-                std::mutex mutex;
-                std::condition_variable finished;
-                bool done = false;
-            };
-            static Reading* const reading = new Reading; // never destroyed: the handler may run last
+            static std::latch* const read = new std::latch(1); // never destroyed: the handler may run last
             std::thread([this, path = *systemBundle()] {
                 std::error_code ec;
                 const auto modified = std::filesystem::last_write_time(path, ec);
                 (void)copyBundle(path, modified, nullptr);
-                std::lock_guard lock(reading->mutex);
-                reading->done = true;
-                reading->finished.notify_all();
+                read->count_down();
             }).detach();
-            std::atexit([] {
-                std::unique_lock lock(reading->mutex);
-                reading->finished.wait(lock, [] { return reading->done; });
-            });
+            std::atexit([] { read->wait(); });
         });
     }
 
