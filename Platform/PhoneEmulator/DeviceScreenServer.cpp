@@ -503,8 +503,12 @@ struct DeviceScreenServer::Impl {
         server.Post("/shake", [this](const httplib::Request&, httplib::Response& response) {
             act(response, [this] { runner.shake(); });
         });
+        // As the system's own warning does, the heap its handlers freed goes back afterwards.
         server.Post("/memoryWarning", [this](const httplib::Request&, httplib::Response& response) {
-            act(response, [this] { runner.memoryWarning(); });
+            act(response, [this] {
+                runner.memoryWarning();
+                MemoryWatch::releaseFreeHeap();
+            });
         });
         server.Post("/background", [this](const httplib::Request&, httplib::Response& response) {
             act(response, [this] { runner.enterBackground(); });
