@@ -34,7 +34,8 @@ Foundation::UUID ASIdentifierManager::advertisingIdentifier() const {
     const std::string text = identifier.uuidString();
     auto made = fm.createDirectory(folder.string(), true);
     if (!made || !Foundation::FileManager::writeAtomically(
-                     file.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0600)) {
+                     file.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0600,
+                     Foundation::FileManager::Flush::inBackground)) {
         Runtime::Log::write(Runtime::Log::Level::error, "AdSupport", "ASIdentifierManager",
                             "The advertising identifier could not be kept");
         return zero;

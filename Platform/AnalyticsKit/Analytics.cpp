@@ -64,7 +64,8 @@ void writeSettings(const Settings& settings) {
     std::error_code ec;
     ec = Runtime::Sandbox::createPrivateDirectories(path.parent_path());
     auto written = Foundation::FileManager::writeAtomically(
-        path.string(), {reinterpret_cast<const std::uint8_t*>(text->data()), text->size()}, 0600);
+        path.string(), {reinterpret_cast<const std::uint8_t*>(text->data()), text->size()}, 0600,
+        Foundation::FileManager::Flush::inBackground);
     if (!written) log(Runtime::Log::Level::error, "Analytics settings not saved: " + written.error().localizedDescription());
 }
 

@@ -132,7 +132,8 @@ public:
             return errSecIO;
         }
         auto written =
-            Foundation::FileManager::writeAtomically(path_.string(), std::span(text->data(), text->count()), 0600);
+            Foundation::FileManager::writeAtomically(path_.string(), std::span(text->data(), text->count()), 0600,
+                                                     Foundation::FileManager::Flush::inBackground);
         if (!written) {
             logFailure(written.error().localizedDescription());
             return errSecIO;

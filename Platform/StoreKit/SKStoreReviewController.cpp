@@ -51,7 +51,8 @@ void writeShown(const std::filesystem::path& path, const std::vector<Foundation:
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     auto written = Foundation::FileManager::writeAtomically(
-        path.string(), {reinterpret_cast<const std::uint8_t*>(text->data()), text->size()});
+        path.string(), {reinterpret_cast<const std::uint8_t*>(text->data()), text->size()}, 0600,
+        Foundation::FileManager::Flush::inBackground);
     if (!written) log(Runtime::Log::Level::error, "Review prompt record not saved: " + written.error().localizedDescription());
 }
 

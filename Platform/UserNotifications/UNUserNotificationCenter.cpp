@@ -129,7 +129,8 @@ void UNUserNotificationCenter::save() {
     std::error_code ec;
     std::filesystem::create_directories(storePath_.parent_path(), ec);
     auto written = Foundation::FileManager::writeAtomically(
-        storePath_.string(), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600);
+        storePath_.string(), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600,
+        Foundation::FileManager::Flush::inBackground);
     if (!written)
         log(Runtime::Log::Level::error,
             "Pending notification requests could not be saved: " + written.error().localizedDescription());
@@ -175,7 +176,8 @@ void UNUserNotificationCenter::keepAnswer(UNAuthorizationStatus status) {
     std::error_code ec;
     std::filesystem::create_directories(answerPath().parent_path(), ec);
     auto written = Foundation::FileManager::writeAtomically(
-        answerPath().string(), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600);
+        answerPath().string(), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600,
+        Foundation::FileManager::Flush::inBackground);
     if (!written)
         log(Runtime::Log::Level::error, "The notification permission could not be kept: " + written.error().localizedDescription());
 }

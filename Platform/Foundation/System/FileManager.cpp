@@ -1,12 +1,16 @@
 #include "Platform/Foundation/System/FileManager.hpp"
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Platform/Runtime/Sandbox.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -54,6 +58,79 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     }
     return true;
 }
+
+// Flushes files replaced with Flush::inBackground, with their folders, on a
+// background queue: each file once per burst of replacements, each folder once.
+class BackgroundFlush {
+public:
+    static BackgroundFlush& shared() {
+        static BackgroundFlush* flush = [] {
+            auto* made = new BackgroundFlush;  // never destroyed: the exit handler and late threads use it
+            std::atexit([] { (void)shared().flushNow(); });
+            return made;
+        }();
+        return *flush;
+    }
+
+    void add(fs::path file) {
+        std::lock_guard lock(mutex_);
+        files_.insert(std::move(file));
+        if (scheduled_) return;
+        scheduled_ = true;
+        queue_.asyncAfter(Dispatch::DispatchTime::now() + FileManager::backgroundFlushDelay, [this] {
+            {
+                std::lock_guard unscheduling(mutex_);
+                scheduled_ = false;
+            }
+            (void)flushNow();
+        });
+    }
+
+    bool flushNow() {
+        std::lock_guard flushing(flushing_);
+        std::set<fs::path> files;
+        {
+            std::lock_guard lock(mutex_);
+            files.swap(files_);
+        }
+        bool complete = true;
+        std::set<fs::path> folders;
+        for (const auto& file : files) {
+            int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                // A file removed since has nothing left to keep; its folder still has the removal.
+                if (errno != ENOENT) complete &= failed(errno, "Cannot open for flushing", file);
+            } else {
+                if (::fsync(fd) != 0) complete &= failed(errno, "Cannot flush", file);
+                retryingClose(fd);
+            }
+            folders.insert(file.parent_path().empty() ? fs::path(".") : file.parent_path());
+        }
+        for (const auto& folder : folders) {
+            int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) {
+                if (errno != ENOENT) complete &= failed(errno, "Cannot flush the folder", folder);
+                continue;
+            }
+            if (::fsync(fd) != 0) complete &= failed(errno, "Cannot flush the folder", folder);
+            retryingClose(fd);
+        }
+        return complete;
+    }
+
+private:
+    static bool failed(int code, std::string_view what, const fs::path& path) {
+        Runtime::Log::write(Runtime::Log::Level::error, "Foundation", "FileManager",
+                            systemError(code, what, path.string()).localizedDescription());
+        return false;
+    }
+
+    Dispatch::DispatchQueue queue_{"Foundation.FileManager.flush", Dispatch::DispatchQoS::utility};
+    std::mutex mutex_;     // files_, scheduled_
+    std::mutex flushing_;  // one flush at a time, so that flushNow waits for one under way
+    std::set<fs::path> files_;
+    bool scheduled_ = false;
+};
 
 } // namespace
 
@@ -196,6 +273,8 @@ tl::expected<bool, Error> FileManager::isExcludedFromBackup(std::string_view pat
     return tl::unexpected(systemError(errno, "Cannot read the backup mark of", path));
 }
 
+bool FileManager::flushBackgroundWrites() { return BackgroundFlush::shared().flushNow(); }
+
 tl::expected<void, Error> FileManager::writeAtomically(std::string_view path, std::span<const std::uint8_t> bytes,
                                                        std::uint32_t permissions, Flush flush) {
     const fs::path target{std::string(path)};
@@ -228,6 +307,10 @@ tl::expected<void, Error> FileManager::writeAtomically(std::string_view path, st
         return tl::unexpected(systemError(code, "Cannot replace", path));
     }
     if (flush == Flush::unflushed) return {};
+    if (flush == Flush::inBackground) {
+        BackgroundFlush::shared().add(target);
+        return {};
+    }
     int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return tl::unexpected(systemError(errno, "Cannot flush the folder of", path));
     int synced = ::fsync(dirFd);

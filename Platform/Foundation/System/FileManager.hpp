@@ -84,16 +84,29 @@ public:
 
     // Whether a replacement waits for the disk: `flushed` holds through a loss
     // of power, `unflushed` through a crash of the program only (enough for
-    // files that can be made again, such as a cache's).
-    enum class Flush { flushed, unflushed };
+    // files that can be made again, such as a cache's). `inBackground` holds
+    // through a crash of the program at once and has a background thread flush
+    // the file and its folder shortly after (`backgroundFlushDelay`; a burst of
+    // writes is flushed once), so that the caller never waits for the disk.
+    enum class Flush { flushed, unflushed, inBackground };
+
+    // How long after an `inBackground` replacement its flush starts.
+    static constexpr double backgroundFlushDelay = 0.5;
 
     // Durable, atomic replacement of a file: the bytes go to a temporary file
     // beside it (created with `permissions`), which is flushed to disk, renamed
     // over the target, and the folder is flushed too. A crash at any moment
     // leaves either the old file or the new one, never a mix. `unflushed`
-    // skips both flushes.
+    // skips both flushes; `inBackground` leaves them to the background thread
+    // (the file system writes a file renamed over another before the rename).
     static tl::expected<void, Error> writeAtomically(std::string_view path, std::span<const std::uint8_t> bytes,
                                                      std::uint32_t permissions = 0600, Flush flush = Flush::flushed);
+
+    // Flushes, on the calling thread, every `inBackground` replacement not
+    // flushed yet, after any flush already under way; false when one could not
+    // be flushed (the reason goes to the system log). Runs at the process's
+    // orderly exit too.
+    static bool flushBackgroundWrites();
 };
 
 } // namespace Foundation

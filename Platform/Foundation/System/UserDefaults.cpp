@@ -50,7 +50,10 @@ struct UserDefaults::Registry {
     static Registry& instance() {
         static Registry* registry = [] {
             auto* r = new Registry;  // never destroyed: the exit handler and late threads may still use it
-            std::atexit([] { Registry::instance().flushAll(); });
+            std::atexit([] {
+                Registry::instance().flushAll();
+                (void)FileManager::flushBackgroundWrites();
+            });
             return r;
         }();
         return *registry;
@@ -351,7 +354,8 @@ bool UserDefaults::flush() {
         const fs::path file = *ownFilePath(key);
         if (text) {
             auto written = FileManager::writeAtomically(
-                file.string(), std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()), 0600);
+                file.string(), std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()), 0600,
+                FileManager::Flush::inBackground);
             if (written) {
                 ++fileWrites_;
                 continue;
@@ -369,7 +373,8 @@ bool UserDefaults::flush() {
     if (inline_) {
         const std::string text = PropertyListJSON::encode(*inline_);
         auto written = FileManager::writeAtomically(
-            path_.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0600);
+            path_.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0600,
+            FileManager::Flush::inBackground);
         if (written) {
             ++fileWrites_;
         } else {

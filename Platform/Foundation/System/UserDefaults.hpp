@@ -22,8 +22,10 @@ namespace Foundation {
 // Thread-safe. Changes are kept in memory at once and written shortly after,
 // so that a burst of changes rewrites the file once; `synchronize` writes them
 // at once, and so does an orderly exit of the process. Every write replaces the
-// file atomically and durably, so a crash leaves the last written state, never
-// a broken file. A file that cannot be read when the suite is opened is set
+// file atomically, so a crash of the process at any moment leaves the last
+// written state, never a broken file; the file is flushed to the disk on a
+// background thread shortly after (FileManager's Flush::inBackground), so that
+// no caller waits for the disk. A file that cannot be read when the suite is opened is set
 // aside under a new name (never deleted), reported to the system log, and the
 // suite starts empty.
 //
@@ -33,8 +35,8 @@ namespace Foundation {
 // and opening the suite does not read it. A key stays in its own file while it
 // holds a text; a setting file that still holds long texts inline (as written
 // before) is read as it is and its long texts move to their own files with the
-// next write. Own files are written before the settings file, each atomically
-// and durably: a crash between them leaves a text up to one change ahead of
+// next write. Own files are written before the settings file, each
+// atomically: a crash between them leaves a text up to one change ahead of
 // the other settings (each value is still one that was set), and a key found
 // both inline and in its own file (a move interrupted) takes its own file.
 class UserDefaults : public std::enable_shared_from_this<UserDefaults> {

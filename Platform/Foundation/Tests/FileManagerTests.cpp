@@ -72,7 +72,7 @@ TEST(FileManager, AtomicReplacementFlushedOrNotLeavesOnlyTheNewFile) {
     auto bytes = [](std::string_view text) {
         return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     };
-    for (auto flush : {FileManager::Flush::flushed, FileManager::Flush::unflushed}) {
+    for (auto flush : {FileManager::Flush::flushed, FileManager::Flush::unflushed, FileManager::Flush::inBackground}) {
         const auto base = (TestSupport::sandboxRoot() / "Library" / "Replaced").string();
         std::filesystem::remove_all(base);
         ASSERT_TRUE(fm.createDirectory(base, true).has_value());
@@ -89,6 +89,26 @@ TEST(FileManager, AtomicReplacementFlushedOrNotLeavesOnlyTheNewFile) {
             << "a folder is not replaced by a file";
         EXPECT_EQ(*fm.contentsOfDirectory(base), (std::vector<std::string>{"entry"})) << "no temporary files are left";
     }
+}
+
+// A file replaced without waiting is whole at once; its flush, later, passes
+// over files and folders removed meanwhile.
+TEST(FileManager, ReplacementsFlushedInTheBackgroundAreReadAtOnceAndFlushedLater) {
+    auto& fm = FileManager::defaultManager();
+    const auto base = TestSupport::sandboxRoot() / "Library" / "Later";
+    ASSERT_TRUE(fm.createDirectory((base / "gone").string(), true).has_value());
+    for (const char* name : {"kept", "gone/removed"}) {
+        const std::string text = std::string("text of ") + name;
+        ASSERT_TRUE(FileManager::writeAtomically((base / name).string(),
+                                                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                                 0600, FileManager::Flush::inBackground)
+                        .has_value());
+        EXPECT_EQ(fm.contents((base / name).string())->toString(), text) << name;
+    }
+    std::filesystem::remove_all(base / "gone");
+    EXPECT_TRUE(FileManager::flushBackgroundWrites()) << "a removed file and folder leave nothing to flush";
+    EXPECT_EQ(fm.contents((base / "kept").string())->toString(), "text of kept");
+    EXPECT_TRUE(FileManager::flushBackgroundWrites()) << "nothing left";
 }
 
 TEST(FileManager, BackupExclusionIsKeptOnTheItemAndFailuresAreReported) {

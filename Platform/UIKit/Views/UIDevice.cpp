@@ -52,7 +52,8 @@ std::optional<Foundation::UUID> UIDevice::identifierForVendor() const {
     const std::string text = identifier.uuidString();
     auto made = fm.createDirectory(folder.string(), true);
     auto written = made ? Foundation::FileManager::writeAtomically(
-                              file.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0600)
+                              file.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0600,
+                              Foundation::FileManager::Flush::inBackground)
                         : tl::expected<void, Foundation::Error>(tl::unexpected(made.error()));
     if (!written) {
         Runtime::Log::write(Runtime::Log::Level::error, "UIKit", "UIDevice",
