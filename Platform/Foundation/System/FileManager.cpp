@@ -5,14 +5,17 @@
 #include "Platform/Runtime/Sandbox.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -72,8 +75,9 @@ public:
         return *flush;
     }
 
-    void add(fs::path file) {
+    void add(fs::path file, std::optional<fs::path> replaced) {
         std::lock_guard lock(mutex_);
+        if (replaced) replaced_.push_back(std::move(*replaced));
         files_.insert(std::move(file));
         if (scheduled_) return;
         scheduled_ = true;
@@ -89,11 +93,17 @@ public:
     bool flushNow() {
         std::lock_guard flushing(flushing_);
         std::set<fs::path> files;
+        std::vector<fs::path> replaced;
         {
             std::lock_guard lock(mutex_);
             files.swap(files_);
+            replaced.swap(replaced_);
         }
         bool complete = true;
+        // The versions replaced go first, with any that a process ended
+        // before it removed them.
+        for (const auto& old : replaced) (void)::unlink(old.c_str());
+        for (const auto& file : files) sweepReplaced(file);
         std::set<fs::path> folders;
         for (const auto& file : files) {
             int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -118,7 +128,27 @@ public:
         return complete;
     }
 
+    // The name under which `file`'s replaced version waits for its removal.
+    static fs::path replacedName(const fs::path& file) {
+        static std::atomic<std::uint64_t> counter{0};
+        std::string name = replacedPrefix(file);
+        name += std::to_string(::getpid());
+        name += '.';
+        name += std::to_string(counter.fetch_add(1));
+        return file.parent_path() / name;
+    }
+
 private:
+    static std::string replacedPrefix(const fs::path& file) { return "." + file.filename().string() + ".replaced."; }
+
+    static void sweepReplaced(const fs::path& file) {
+        const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+        const std::string prefix = replacedPrefix(file);
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().starts_with(prefix)) (void)::unlink(it->path().c_str());
+    }
+
     static bool failed(int code, std::string_view what, const fs::path& path) {
         Runtime::Log::write(Runtime::Log::Level::error, "Foundation", "FileManager",
                             systemError(code, what, path.string()).localizedDescription());
@@ -129,6 +159,7 @@ private:
     std::mutex mutex_;     // files_, scheduled_
     std::mutex flushing_;  // one flush at a time, so that flushNow waits for one under way
     std::set<fs::path> files_;
+    std::vector<fs::path> replaced_;
     bool scheduled_ = false;
 };
 
@@ -301,14 +332,23 @@ tl::expected<void, Error> FileManager::writeAtomically(std::string_view path, st
         ::unlink(temporary.c_str());
         return tl::unexpected(systemError(code, "Cannot write", path));
     }
+    // Replaced in the background, the old version keeps a second name until
+    // the background thread removes it: freeing a file's blocks may wait for
+    // the device (a discard), which the caller does not wait for either.
+    std::optional<fs::path> replaced;
+    if (flush == Flush::inBackground) {
+        replaced = BackgroundFlush::replacedName(target);
+        if (::link(target.c_str(), replaced->c_str()) != 0) replaced.reset();  // nothing there yet, or kept as it is
+    }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         int code = errno;
         ::unlink(temporary.c_str());
+        if (replaced) ::unlink(replaced->c_str());
         return tl::unexpected(systemError(code, "Cannot replace", path));
     }
     if (flush == Flush::unflushed) return {};
     if (flush == Flush::inBackground) {
-        BackgroundFlush::shared().add(target);
+        BackgroundFlush::shared().add(target, std::move(replaced));
         return {};
     }
     int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -87,7 +87,9 @@ public:
     // files that can be made again, such as a cache's). `inBackground` holds
     // through a crash of the program at once and has a background thread flush
     // the file and its folder shortly after (`backgroundFlushDelay`; a burst of
-    // writes is flushed once), so that the caller never waits for the disk.
+    // writes is flushed once) and remove the version it replaced, which keeps
+    // a hidden second name till then, so that the caller never waits for the
+    // disk.
     enum class Flush { flushed, unflushed, inBackground };
 
     // How long after an `inBackground` replacement its flush starts.

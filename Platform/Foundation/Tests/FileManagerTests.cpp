@@ -87,16 +87,23 @@ TEST(FileManager, AtomicReplacementFlushedOrNotLeavesOnlyTheNewFile) {
         EXPECT_NE(inside.error().localizedDescription().find(file), std::string::npos);
         EXPECT_FALSE(FileManager::writeAtomically(base, bytes("x"), 0600, flush).has_value())
             << "a folder is not replaced by a file";
-        EXPECT_EQ(*fm.contentsOfDirectory(base), (std::vector<std::string>{"entry"})) << "no temporary files are left";
+        if (flush == FileManager::Flush::inBackground) {
+            ASSERT_TRUE(FileManager::flushBackgroundWrites());
+        }
+        EXPECT_EQ(*fm.contentsOfDirectory(base), (std::vector<std::string>{"entry"}))
+            << "no temporary files or replaced versions are left";
     }
 }
 
 // A file replaced without waiting is whole at once; its flush, later, passes
-// over files and folders removed meanwhile.
+// over files and folders removed meanwhile, and removes the replaced versions,
+// with those a process left when it ended before it removed them.
 TEST(FileManager, ReplacementsFlushedInTheBackgroundAreReadAtOnceAndFlushedLater) {
     auto& fm = FileManager::defaultManager();
     const auto base = TestSupport::sandboxRoot() / "Library" / "Later";
     ASSERT_TRUE(fm.createDirectory((base / "gone").string(), true).has_value());
+    ASSERT_TRUE(fm.createFile((base / "kept").string(), Data::fromString("first")));
+    ASSERT_TRUE(fm.createFile((base / ".kept.replaced.1.0").string(), Data::fromString("left by an ended process")));
     for (const char* name : {"kept", "gone/removed"}) {
         const std::string text = std::string("text of ") + name;
         ASSERT_TRUE(FileManager::writeAtomically((base / name).string(),
@@ -105,9 +112,11 @@ TEST(FileManager, ReplacementsFlushedInTheBackgroundAreReadAtOnceAndFlushedLater
                         .has_value());
         EXPECT_EQ(fm.contents((base / name).string())->toString(), text) << name;
     }
+    EXPECT_EQ(fm.contentsOfDirectory(base.string())->size(), 4u) << "the replaced version waits beside the new one";
     std::filesystem::remove_all(base / "gone");
     EXPECT_TRUE(FileManager::flushBackgroundWrites()) << "a removed file and folder leave nothing to flush";
     EXPECT_EQ(fm.contents((base / "kept").string())->toString(), "text of kept");
+    EXPECT_EQ(*fm.contentsOfDirectory(base.string()), (std::vector<std::string>{"kept"}));
     EXPECT_TRUE(FileManager::flushBackgroundWrites()) << "nothing left";
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/System/UserDefaults.hpp"
 
+#include "Platform/Foundation/System/FileManager.hpp"
 #include "Platform/Runtime/Log.hpp"
 #include "Tools/TestSupport/Files.hpp"
 #include "Tools/TestSupport/TestSupport.hpp"
@@ -383,6 +384,8 @@ TEST(UserDefaults, AKeyInItsOwnFileFollowsEveryChange) {
         d->setObject(longText('a'), "key/with %odd.chars");
         ASSERT_TRUE(d->synchronize());
         const auto files = [&] {
+            // A replaced text's old version is gone once the disk has the new one.
+            EXPECT_TRUE(FileManager::flushBackgroundWrites());
             std::vector<std::string> names;
             std::error_code ec;
             for (fs::directory_iterator it(d->valuesFolderPath(), ec), end; !ec && it != end; it.increment(ec))
