@@ -1,12 +1,12 @@
 // Saving the whole state and restoring it, each against the work that cannot
 // be avoided, alternating baseline and subject in one loop (wall time, since
-// the durable write waits for the disk) and reporting their ratio. The
+// a write may wait for the file system) and reporting their ratio. The
 // arguments are the state's size in KB and how many older per-build snapshots
 // the user defaults hold beside it (a user after that many updates):
 //   SaveVsSerialiseAndWrite  seal, store in the user defaults and write them
-//                            durably, against one plain JSON serialisation of
-//                            the state and one write of those bytes with one
-//                            fsync
+//                            (flushed to the disk in the background), against
+//                            one plain JSON serialisation of the state and one
+//                            write of those bytes
 //   RestoreVsReadAndParse    open the user defaults from their files, unseal
 //                            and decode, against one read of the plain JSON
 //                            file and one decode of it into the state
@@ -83,8 +83,8 @@ void useFreshSandbox() { static TestSupport::TemporarySandbox sandbox; }
 
 std::size_t sizeArg(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)) * 1024; }
 
-// One write of the bytes and one fsync.
-bool writeDurably(const std::filesystem::path& path, const std::string& text) {
+// One write of the bytes, which the file system flushes to the disk later.
+bool writeOnce(const std::filesystem::path& path, const std::string& text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     std::size_t done = 0;
@@ -93,7 +93,7 @@ bool writeDurably(const std::filesystem::path& path, const std::string& text) {
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    const bool ok = done == text.size() && ::fsync(fd) == 0;
+    const bool ok = done == text.size();
     return ::close(fd) == 0 && ok;
 }
 
@@ -140,7 +140,7 @@ void SaveVsSerialiseAndWrite(benchmark::State& state) {
         state,
         [&] {
             auto text = Foundation::JSONEncoder().encodeToString(*value);
-            return text && writeDurably(plainFile(), *text);
+            return text && writeOnce(plainFile(), *text);
         },
         [&] {
             // A changed state each time, so that the user defaults have something to write.
@@ -180,7 +180,7 @@ void RestoreVsReadAndParse(benchmark::State& state) {
     useFreshSandbox();
     BenchState value = stateOfSize(sizeArg(state));
     const std::string plain = *Foundation::JSONEncoder().encodeToString(value);
-    if (!writeDurably(plainFile(), plain)) return state.SkipWithError("cannot write the plain file");
+    if (!writeOnce(plainFile(), plain)) return state.SkipWithError("cannot write the plain file");
     std::vector<VornicPersistence::Migration> migrations;
     migrations.emplace_back("first", [](VornicPersistence::RawState&) {});
     const std::string suite = "restore-" + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1));
