@@ -99,8 +99,8 @@ public:
     // beside it (created with `permissions`), which is flushed to disk, renamed
     // over the target, and the folder is flushed too. A crash at any moment
     // leaves either the old file or the new one, never a mix. `unflushed`
-    // skips both flushes; `inBackground` leaves them to the background thread
-    // (the file system writes a file renamed over another before the rename).
+    // skips both flushes; `inBackground` leaves them to the background thread:
+    // the new file is in place at once and on the disk once that flush ran.
     static tl::expected<void, Error> writeAtomically(std::string_view path, std::span<const std::uint8_t> bytes,
                                                      std::uint32_t permissions = 0600, Flush flush = Flush::flushed);
 
