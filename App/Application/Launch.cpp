@@ -6,6 +6,7 @@
 #include "Platform/AVFoundation/AVFoundation.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Foundation/System/Bundle.hpp"
+#include "Platform/Foundation/System/FileManager.hpp"
 #include "Platform/Foundation/System/UserDefaults.hpp"
 #include "Platform/PhoneEmulator/DeviceScreenServer.hpp"
 #include "Platform/Runtime/FreeHeap.hpp"
@@ -73,6 +74,8 @@ int run(int argc, char** argv) {
     // threads would otherwise run into objects already destroyed.
     delegate->flushPersistentStore();
     Foundation::UserDefaults::resetShared();
+    // What the system's stores replaced reaches the disk before the end.
+    (void)Foundation::FileManager::flushBackgroundWrites();
     std::fflush(nullptr);
     std::_Exit(status);
 }
