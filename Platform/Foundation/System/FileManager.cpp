@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -62,8 +63,18 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-// Flushes files replaced with Flush::inBackground, with their folders, on a
-// background queue: each file once per burst of replacements, each folder once.
+// Flushes a file or folder to the disk: 0, or the reason it could not.
+int flushToDisk(const fs::path& path, int openFlags) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | openFlags);
+    if (fd < 0) return errno;
+    int code = ::fsync(fd) == 0 ? 0 : errno;
+    retryingClose(fd);
+    return code;
+}
+
+// Flushes files replaced with Flush::inBackground on a background queue, once
+// per burst of replacements, then removes the versions they replaced (their
+// hidden names, with any an ended process left) and flushes each folder once.
 class BackgroundFlush {
 public:
     static BackgroundFlush& shared() {
@@ -75,9 +86,8 @@ public:
         return *flush;
     }
 
-    void add(fs::path file, std::optional<fs::path> replaced) {
+    void add(fs::path file) {
         std::lock_guard lock(mutex_);
-        if (replaced) replaced_.push_back(std::move(*replaced));
         files_.insert(std::move(file));
         if (scheduled_) return;
         scheduled_ = true;
@@ -92,38 +102,34 @@ public:
 
     bool flushNow() {
         std::lock_guard flushing(flushing_);
-        std::set<fs::path> files;
-        std::vector<fs::path> replaced;
+        std::map<fs::path, std::vector<fs::path>> byFolder;
         {
             std::lock_guard lock(mutex_);
-            files.swap(files_);
-            replaced.swap(replaced_);
+            for (const auto& file : files_)
+                byFolder[file.parent_path().empty() ? fs::path(".") : file.parent_path()].push_back(file);
+            files_.clear();
         }
         bool complete = true;
-        // The versions replaced go first, with any that a process ended
-        // before it removed them.
-        for (const auto& old : replaced) (void)::unlink(old.c_str());
-        for (const auto& file : files) sweepReplaced(file);
-        std::set<fs::path> folders;
-        for (const auto& file : files) {
-            int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                // A file removed since has nothing left to keep; its folder still has the removal.
-                if (errno != ENOENT) complete &= failed(errno, "Cannot open for flushing", file);
-            } else {
-                if (::fsync(fd) != 0) complete &= failed(errno, "Cannot flush", file);
-                retryingClose(fd);
+        auto check = [&complete](int code, std::string_view what, const fs::path& path) {
+            // A file or folder removed since has nothing left to keep.
+            if (code == 0 || code == ENOENT) return;
+            Runtime::Log::write(Runtime::Log::Level::error, "Foundation", "FileManager",
+                                systemError(code, what, path.string()).localizedDescription());
+            complete = false;
+        };
+        for (const auto& [folder, files] : byFolder) {
+            std::vector<std::string> prefixes;
+            for (const auto& file : files) {
+                check(flushToDisk(file, 0), "Cannot flush", file);
+                prefixes.push_back(replacedPrefix(file));
             }
-            folders.insert(file.parent_path().empty() ? fs::path(".") : file.parent_path());
-        }
-        for (const auto& folder : folders) {
-            int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0) {
-                if (errno != ENOENT) complete &= failed(errno, "Cannot flush the folder", folder);
-                continue;
+            std::error_code ec;
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+                const std::string name = it->path().filename().string();
+                if (std::any_of(prefixes.begin(), prefixes.end(), [&](const auto& p) { return name.starts_with(p); }))
+                    (void)::unlink(it->path().c_str());
             }
-            if (::fsync(fd) != 0) complete &= failed(errno, "Cannot flush the folder", folder);
-            retryingClose(fd);
+            check(flushToDisk(folder, O_DIRECTORY), "Cannot flush the folder", folder);
         }
         return complete;
     }
@@ -141,25 +147,10 @@ public:
 private:
     static std::string replacedPrefix(const fs::path& file) { return "." + file.filename().string() + ".replaced."; }
 
-    static void sweepReplaced(const fs::path& file) {
-        const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-        const std::string prefix = replacedPrefix(file);
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            if (it->path().filename().string().starts_with(prefix)) (void)::unlink(it->path().c_str());
-    }
-
-    static bool failed(int code, std::string_view what, const fs::path& path) {
-        Runtime::Log::write(Runtime::Log::Level::error, "Foundation", "FileManager",
-                            systemError(code, what, path.string()).localizedDescription());
-        return false;
-    }
-
     Dispatch::DispatchQueue queue_{"Foundation.FileManager.flush", Dispatch::DispatchQoS::utility};
     std::mutex mutex_;     // files_, scheduled_
     std::mutex flushing_;  // one flush at a time, so that flushNow waits for one under way
     std::set<fs::path> files_;
-    std::vector<fs::path> replaced_;
     bool scheduled_ = false;
 };
 
@@ -348,15 +339,11 @@ tl::expected<void, Error> FileManager::writeAtomically(std::string_view path, st
     }
     if (flush == Flush::unflushed) return {};
     if (flush == Flush::inBackground) {
-        BackgroundFlush::shared().add(target, std::move(replaced));
+        BackgroundFlush::shared().add(target);
         return {};
     }
-    int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return tl::unexpected(systemError(errno, "Cannot flush the folder of", path));
-    int synced = ::fsync(dirFd);
-    int code = errno;
-    retryingClose(dirFd);
-    if (synced != 0) return tl::unexpected(systemError(code, "Cannot flush the folder of", path));
+    if (int code = flushToDisk(directory, O_DIRECTORY); code != 0)
+        return tl::unexpected(systemError(code, "Cannot flush the folder of", path));
     return {};
 }
 

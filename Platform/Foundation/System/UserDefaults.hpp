@@ -25,9 +25,9 @@ namespace Foundation {
 // file atomically, so a crash of the process at any moment leaves the last
 // written state, never a broken file; the file is flushed to the disk on a
 // background thread shortly after (FileManager's Flush::inBackground), so that
-// no caller waits for the disk. A file that cannot be read when the suite is opened is set
-// aside under a new name (never deleted), reported to the system log, and the
-// suite starts empty.
+// no caller waits for the disk. A file that cannot be read when the suite is
+// opened is set aside under a new name (never deleted), reported to the system
+// log, and the suite starts empty.
 //
 // A long text (`ownFileThreshold` bytes or more) is kept in a file of its own
 // in "<suite>.values/" beside the settings file, named after its key, and is
