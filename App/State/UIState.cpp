@@ -21,9 +21,9 @@ UIState::ClassDetailState::ClassType UIState::ClassDetailState::ClassType::resto
 }
 
 std::optional<Models::ZaveClass> UIState::ClassDetailState::ClassType::zaveClass(const AppState& state) const {
-    if (const auto* daily = std::get_if<Daily>(&value)) return daily->zaveClass;
-    if (const auto* free = std::get_if<Free>(&value)) return free->zaveClass;
-    if (const auto& resumed = std::get<Course>(value).resumedClass) return *resumed;
+    if (const auto* daily = std::get_if<Daily>(&value)) return *daily->zaveClass;
+    if (const auto* free = std::get_if<Free>(&value)) return *free->zaveClass;
+    if (const auto& resumed = std::get<Course>(value).resumedClass) return **resumed;
     const auto* course = state.userData.courses->currentStartedCourse();
     if (!course) return std::nullopt;
     const auto* next = course->nextClass();
@@ -34,7 +34,7 @@ std::optional<Models::ZaveClass> UIState::ClassDetailState::ClassType::zaveClass
 std::optional<Models::ContentID> UIState::ClassDetailState::ClassType::courseFocusId(const AppState& state) const {
     const auto* course = std::get_if<Course>(&value);
     if (!course) return std::nullopt;
-    if (course->resumedClass) return course->resumedClass->focusId;
+    if (course->resumedClass) return (*course->resumedClass)->focusId;
     return state.userData.courses->currentCourseFocusId;
 }
 

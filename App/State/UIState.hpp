@@ -3,6 +3,7 @@
 #include "App/Models/Level.hpp"
 #include "App/Models/Pose.hpp"
 #include "App/Models/ZaveClass.hpp"
+#include "Platform/Vornic/CopyOnWrite.hpp"
 
 #include <optional>
 #include <string>
@@ -53,14 +54,16 @@ struct UIState {
     };
 
     struct ClassDetailState {
-        // Which class a details or feedback flow is about.
+        // Which class a details or feedback flow is about. The class is
+        // shared between copies of the state: every state update copies this
+        // while a details or feedback flow is open.
         struct ClassType {
             struct Daily {
-                Models::ZaveClass zaveClass;
+                Vornic::CopyOnWrite<Models::ZaveClass> zaveClass;
                 friend bool operator==(const Daily&, const Daily&) = default;
             };
             struct Free {
-                Models::ZaveClass zaveClass;
+                Vornic::CopyOnWrite<Models::ZaveClass> zaveClass;
                 friend bool operator==(const Free&, const Free&) = default;
             };
             // A course class: the next class of the current course, looked
@@ -68,7 +71,7 @@ struct UIState {
             // which belongs to the course of its focus whatever course is
             // current by then.
             struct Course {
-                std::optional<Models::ZaveClass> resumedClass;
+                std::optional<Vornic::CopyOnWrite<Models::ZaveClass>> resumedClass;
                 friend bool operator==(const Course&, const Course&) = default;
             };
 
