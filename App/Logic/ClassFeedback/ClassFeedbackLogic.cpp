@@ -113,7 +113,8 @@ void ConfirmFeedback::updateState(AppState& state) const {
     using ClassType = UIState::ClassDetailState::ClassType;
     if (const auto* daily = std::get_if<ClassType::Daily>(&classType->value)) {
         const auto& stored = state.userData.courses->dailyClass;
-        if (stored && stored->zaveClass == *daily->zaveClass) state.userData.courses.mutate().dailyClass->isCompleted = true;
+        if (stored && stored->zaveClass == *daily->zaveClass)
+            state.userData.courses.mutate().dailyClass->isCompleted = true;
         return;
     }
     // A course class counts for the course it was played in, which is not
