@@ -63,6 +63,9 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+// The folder holding `file`: "." for a bare name.
+fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
+
 // Flushes a file or folder to the disk: 0, or the reason it could not.
 int flushToDisk(const fs::path& path, int openFlags) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | openFlags);
@@ -105,8 +108,7 @@ public:
         std::map<fs::path, std::vector<fs::path>> byFolder;
         {
             std::lock_guard lock(mutex_);
-            for (const auto& file : files_)
-                byFolder[file.parent_path().empty() ? fs::path(".") : file.parent_path()].push_back(file);
+            for (const auto& file : files_) byFolder[folderOf(file)].push_back(file);
             files_.clear();
         }
         bool complete = true;
@@ -300,8 +302,7 @@ bool FileManager::flushBackgroundWrites() { return BackgroundFlush::shared().flu
 tl::expected<void, Error> FileManager::writeAtomically(std::string_view path, std::span<const std::uint8_t> bytes,
                                                        std::uint32_t permissions, Flush flush) {
     const fs::path target{std::string(path)};
-    fs::path directory = target.parent_path();
-    if (directory.empty()) directory = ".";
+    const fs::path directory = folderOf(target);
     std::string temporaryName = ".";
     temporaryName += target.filename().string();
     temporaryName += ".XXXXXX";
