@@ -161,11 +161,12 @@ protected:
         environment.timeouts = timeouts.provider();
     }
 
-    std::unique_ptr<Store> makeStore(AppState initial = {}) {
+    std::unique_ptr<Store> makeStore(AppState initial = {}, std::vector<Vornic::Interceptor> interceptors = {}) {
         auto deps = std::make_shared<Dependencies>();
         deps->manager = manager;
-        return std::make_unique<Store>(std::vector<Vornic::Interceptor>{}, [initial] { return initial; },
-                                       [deps](Vornic::DispatchFunction, Store::GetState) { return deps; });
+        return std::make_unique<Store>(
+            std::move(interceptors), [initial] { return initial; },
+            [deps](Vornic::DispatchFunction, Store::GetState) { return deps; });
     }
 
     template <class T>
@@ -522,13 +523,26 @@ TEST_F(AugurelClient, FirstOpenReportsWhatTheStrategyAndTheSystemAllow) {
         manager->environment->adNetworkFetchAttempts->store(0);
         AppState initial;
         initial.mivell.marketing()._skanStrategy = c.strategy;
-        auto store = makeStore(initial);
+        // The first open hands the value update to a job of its own; the next case
+        // rewires the environment, so each case waits until that job has run.
+        auto updatesDone = std::make_shared<std::atomic<int>>(0);
+        Vornic::Interceptor countUpdates = [updatesDone](const Vornic::AnySideEffectContext&,
+                                                         Vornic::DispatchStep next) {
+            return Vornic::DispatchStep([updatesDone, next](const Vornic::DispatchablePtr& action) {
+                auto outcome = next(action);
+                if (dynamic_cast<const Mivell::Marketing::UpdateConversionValue*>(action.get()) ||
+                    dynamic_cast<const Mivell::Marketing::UpdatePostbackConversionValue*>(action.get()))
+                    ++*updatesDone;
+                return outcome;
+            });
+        };
+        auto store = makeStore(initial, {countUpdates});
         const auto before = StoreKit::SKAdNetwork::recordedCalls().size();
 
         ASSERT_TRUE(settled(store->dispatch(Mivell::Marketing::Bootstrap()))) << label;
-        if (!c.calls.empty()) {
-            EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return callsSince(before).size() >= c.calls.size(); })) << label;
-        }
+        const int updates = c.strategy == Strategy::old ? 0 : 1;
+        EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return updatesDone->load() >= updates; })) << label;
+        EXPECT_EQ(updatesDone->load(), updates) << label;
         EXPECT_EQ(callsSince(before), c.calls) << label;
         const auto& stored = store->getState()->mivell.marketing();
         EXPECT_EQ(stored.adNetworkFineValue, c.stored ? std::optional<std::int64_t>(12) : std::nullopt) << label;
