@@ -378,17 +378,36 @@ namespace {
 } // namespace
 
 std::shared_ptr<PictureFeed::Feed> AVPlayerItem::pictureFeed() {
-    if (feed_ || status() != AVPlayerItemStatus::readyToPlay) return feed_;
+    std::uint64_t run = 0;
+    {
+        std::lock_guard guard(mutex_);
+        if (feed_) return feed_;
+        run = ++feedRun_;
+    }
+    if (status() != AVPlayerItemStatus::readyToPlay) return nullptr;
     auto parts = asset_->pictureParts();
     if (!parts || parts->empty()) return nullptr;
     auto alive = alive_;
-    auto feed = std::make_shared<PictureFeed::Feed>(*parts, asset_->partCache_, [this, alive](Foundation::Error error) {
-        if (*alive) failPlaying(std::move(error));
-    });
+    auto feed =
+        std::make_shared<PictureFeed::Feed>(*parts, asset_->partCache_, [this, alive, run](Foundation::Error error) {
+            if (!*alive) return;
+            {
+                std::lock_guard guard(mutex_);
+                if (feedRun_ != run) return;
+            }
+            failPlaying(std::move(error));
+        });
     std::lock_guard guard(mutex_);
     feed_ = feed;
     feed_->want(current_.seconds());
     return feed_;
+}
+
+void AVPlayerItem::releasePictures() {
+    std::shared_ptr<PictureFeed::Feed> released;
+    std::lock_guard guard(mutex_);
+    released = std::move(feed_);
+    ++feedRun_;
 }
 
 void AVPlayerItem::failPlaying(Foundation::Error error) {
@@ -488,6 +507,8 @@ std::optional<UIKit::CALayer::Picture> AVPlayerLayer::picture() const {
     auto feed = feedAtItsTime(item, [&] { return item->pictureFeed(); });
     auto decoded = feed ? feed->picture() : std::nullopt;
     if (!decoded) return std::nullopt;
+    if (feed->settled())
+        if (auto upcoming = player_->upcomingItem()) upcoming->pictureFeed();
     // A movie file says its picture size only in its pictures.
     UIKit::CGSize size = item->presentationSize();
     if (size.width <= 0 || size.height <= 0) size = UIKit::CGSize(decoded->width, decoded->height);
@@ -560,18 +581,39 @@ AVPlayer::AVPlayer(std::shared_ptr<AVPlayerItem> item) {
 
 void AVPlayer::itemsChanged() { currentItem_.set(currentItem()); }
 
+void AVPlayer::itemsLeft(const std::vector<std::shared_ptr<AVPlayerItem>>& gone) {
+    for (const auto& item : gone) {
+        bool queued = false;
+        {
+            std::lock_guard guard(mutex_);
+            queued = std::find(items_.begin(), items_.end(), item) != items_.end();
+        }
+        if (item && !queued) item->releasePictures();
+    }
+}
+
 std::shared_ptr<AVPlayerItem> AVPlayer::currentItem() const {
     std::lock_guard guard(mutex_);
     return items_.empty() ? nullptr : items_.front();
 }
 
+std::shared_ptr<AVPlayerItem> AVPlayer::upcomingItem() const {
+    std::lock_guard guard(mutex_);
+    return items_.size() < 2 ? nullptr : items_[1];
+}
+
 void AVPlayer::replaceCurrentItem(std::shared_ptr<AVPlayerItem> item) {
+    std::vector<std::shared_ptr<AVPlayerItem>> gone;
     {
         std::lock_guard guard(mutex_);
-        if (!items_.empty()) items_.erase(items_.begin());
+        if (!items_.empty()) {
+            gone.push_back(items_.front());
+            items_.erase(items_.begin());
+        }
         if (item) items_.insert(items_.begin(), std::move(item));
     }
     itemsChanged();
+    itemsLeft(gone);
 }
 
 float AVPlayer::rate() const {
@@ -651,11 +693,13 @@ std::vector<std::shared_ptr<AVPlayerItem>> AVQueuePlayer::items() const {
 }
 
 void AVQueuePlayer::removeAllItems() {
+    std::vector<std::shared_ptr<AVPlayerItem>> gone;
     {
         std::lock_guard guard(mutex_);
-        items_.clear();
+        gone.swap(items_);
     }
     itemsChanged();
+    itemsLeft(gone);
 }
 
 bool AVQueuePlayer::canInsert(const std::shared_ptr<AVPlayerItem>& item,
@@ -676,19 +720,28 @@ void AVQueuePlayer::insert(const std::shared_ptr<AVPlayerItem>& item, const std:
 }
 
 void AVQueuePlayer::advanceToNextItem() {
+    std::vector<std::shared_ptr<AVPlayerItem>> gone;
     {
         std::lock_guard guard(mutex_);
-        if (!items_.empty()) items_.erase(items_.begin());
+        if (!items_.empty()) {
+            gone.push_back(items_.front());
+            items_.erase(items_.begin());
+        }
     }
     itemsChanged();
+    itemsLeft(gone);
 }
 
 void AVQueuePlayer::remove(const std::shared_ptr<AVPlayerItem>& item) {
+    bool removed = false;
     {
         std::lock_guard guard(mutex_);
+        const auto before = items_.size();
         items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
+        removed = items_.size() != before;
     }
     itemsChanged();
+    if (removed) itemsLeft({item});
 }
 
 std::size_t AVPlayer::addPeriodicTimeObserver(CMTime interval, std::optional<Dispatch::DispatchQueue> queue,

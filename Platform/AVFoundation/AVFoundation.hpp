@@ -301,8 +301,13 @@ private:
     void finishLoading();
     // The item's pictures, once it is ready (made at the first call).
     std::shared_ptr<PictureFeed::Feed> pictureFeed();
+    // Lets the pictures go (the item left its player): the next call of
+    // pictureFeed() starts a new feed.
+    void releasePictures();
     void failPlaying(Foundation::Error error);
     std::shared_ptr<PictureFeed::Feed> feed_;
+    // Counts the feeds made: a failure of a feed let go is not the item's.
+    std::uint64_t feedRun_ = 0;
     std::shared_ptr<AVURLAsset> asset_;
     mutable std::mutex mutex_;
     CMTime current_ = CMTime::zero();
@@ -321,6 +326,8 @@ public:
     virtual ~AVPlayer() = default;
 
     std::shared_ptr<AVPlayerItem> currentItem() const;
+    // The item that plays after the current one: none but on a queue player.
+    std::shared_ptr<AVPlayerItem> upcomingItem() const;
     void replaceCurrentItem(std::shared_ptr<AVPlayerItem> item);
     void play() { setRate(1); }
     void pause() { setRate(0); }
@@ -368,6 +375,9 @@ protected:
     friend class AVPlayerLooper;
     friend class AVQueuePlayer;
     void itemsChanged();
+    // The items taken out of the queue let their pictures go, unless they
+    // are still in it.
+    void itemsLeft(const std::vector<std::shared_ptr<AVPlayerItem>>& gone);
     void firePeriodic(double from, double to, bool always);
     struct PeriodicObserver {
         double interval;
@@ -445,7 +455,9 @@ public:
     // zero while there is no player, no current item or no picture yet.
     UIKit::CGRect videoRect() const;
     // The picture due at the current item's time (asking the item's worker
-    // for it), laid out by videoRect; none while there is none decoded.
+    // for it), laid out by videoRect; none while there is none decoded. Once
+    // it is there, the player's upcoming item starts on its own first picture,
+    // so that the queue moves on without a gap.
     std::optional<Picture> picture() const override;
     // The time of the picture drawn now, in the item's time; invalid while none.
     CMTime pictureTime() const;

@@ -73,9 +73,24 @@ struct Feed::Work {
     Work(std::vector<Part> parts, std::shared_ptr<PartCache> cache, std::function<void(Foundation::Error)> failed)
         : parts_(std::move(parts)), cache_(std::move(cache)), failed_(std::move(failed)) {}
 
+    // A fetch of one part over the URL session, answered on its own.
+    struct Answer {
+        std::size_t index = 0;
+        std::function<void()> cancel;
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<tl::expected<std::shared_ptr<const std::string>, Foundation::Error>> result;
+    };
+
     void run();
     // The bytes of part `index`, or the error.
     tl::expected<std::shared_ptr<const std::string>, Foundation::Error> fetch(std::size_t index);
+    // Starts the fetch of part `index`, answered on the global queue.
+    std::shared_ptr<Answer> request(std::size_t index);
+    // Starts fetching part `index` (a stream's next segment) while the one
+    // before plays, unless it is kept already: a later fetch of it takes
+    // this answer, so that playing on into it waits for no transfer.
+    void readAhead(std::size_t index);
     void fail(Foundation::Error error);
     // Whether the feed has stopped: the worker ends at the next of these checks.
     bool stopped() const {
@@ -94,7 +109,8 @@ struct Feed::Work {
     bool failedAlready_ = false;
     bool stopping_ = false;
     double workSeconds_ = 0;
-    std::function<void()> cancelFetch_;
+    // The fetch the worker waits for, and the one read ahead.
+    std::shared_ptr<Answer> fetching_, ahead_;
 };
 
 Feed::Feed(std::vector<Part> parts, std::shared_ptr<PartCache> cache, std::function<void(Foundation::Error)> failed)
@@ -138,13 +154,15 @@ Feed::~Feed() {
         std::lock_guard guard(feedsMutex());
         std::erase(liveFeeds(), this);
     }
-    std::function<void()> cancel;
+    std::shared_ptr<Work::Answer> fetching, ahead;
     {
         std::lock_guard guard(work_->mutex_);
         work_->stopping_ = true;
-        cancel = std::exchange(work_->cancelFetch_, nullptr);
+        fetching = std::exchange(work_->fetching_, nullptr);
+        ahead = std::exchange(work_->ahead_, nullptr);
     }
-    if (cancel) cancel();
+    for (const auto& answer : {fetching, ahead})
+        if (answer) answer->cancel();
     work_->wake_.notify_all();
 }
 
@@ -200,24 +218,11 @@ void Feed::Work::fail(Foundation::Error error) {
     if (failed) Dispatch::DispatchQueue::main().async([failed, error] { failed(error); });
 }
 
-tl::expected<std::shared_ptr<const std::string>, Foundation::Error> Feed::Work::fetch(std::size_t index) {
+std::shared_ptr<Feed::Work::Answer> Feed::Work::request(std::size_t index) {
     const Foundation::URL& url = parts_[index].url;
-    if (url.isFileURL()) {
-        std::ifstream in(url.path(), std::ios::binary);
-        std::ostringstream bytes;
-        if (!in || !(bytes << in.rdbuf()))
-            return tl::unexpected(mediaError(AVErrorCode::unknown, "The movie " + url.path() + " cannot be read"));
-        return std::make_shared<const std::string>(bytes.str());
-    }
     const std::string address = url.absoluteString();
-    if (cache_)
-        if (auto kept = cache_->find(address)) return kept;
-    struct Answer {
-        std::mutex mutex;
-        std::condition_variable done;
-        std::optional<tl::expected<std::shared_ptr<const std::string>, Foundation::Error>> result;
-    };
     auto answer = std::make_shared<Answer>();
+    answer->index = index;
     auto task = Foundation::URLSession::shared()->dataTask(
         Foundation::URLRequest(url),
         [answer, address](std::optional<Foundation::Data> data, std::optional<Foundation::HTTPURLResponse> response,
@@ -234,19 +239,71 @@ tl::expected<std::shared_ptr<const std::string>, Foundation::Error> Feed::Work::
             answer->done.notify_all();
         },
         Dispatch::DispatchQueue::global());
+    answer->cancel = [task] { task->cancel(); };
+    task->resume();
+    return answer;
+}
+
+void Feed::Work::readAhead(std::size_t index) {
+    if (index >= parts_.size() || parts_[index].url.isFileURL()) return;
+    if (cache_ && cache_->find(parts_[index].url.absoluteString())) return;
+    {
+        std::lock_guard guard(mutex_);
+        if (stopping_ || (ahead_ && ahead_->index == index)) return;
+    }
+    // Started outside the lock: a stopping feed cancels what it finds there.
+    auto answer = request(index);
+    std::shared_ptr<Answer> replaced;
+    {
+        std::lock_guard guard(mutex_);
+        replaced = std::exchange(ahead_, answer);
+        if (!stopping_) answer = nullptr;
+    }
+    if (replaced) replaced->cancel();
+    if (answer) answer->cancel();
+}
+
+tl::expected<std::shared_ptr<const std::string>, Foundation::Error> Feed::Work::fetch(std::size_t index) {
+    const Foundation::URL& url = parts_[index].url;
+    if (url.isFileURL()) {
+        std::ifstream in(url.path(), std::ios::binary);
+        std::ostringstream bytes;
+        if (!in || !(bytes << in.rdbuf()))
+            return tl::unexpected(mediaError(AVErrorCode::unknown, "The movie " + url.path() + " cannot be read"));
+        return std::make_shared<const std::string>(bytes.str());
+    }
+    const std::string address = url.absoluteString();
+    if (cache_)
+        if (auto kept = cache_->find(address)) return kept;
+    // The part read ahead, when it is this one; else a request of its own.
+    std::shared_ptr<Answer> answer;
     {
         std::lock_guard guard(mutex_);
         if (stopping_) return tl::unexpected(mediaError(AVErrorCode::unknown, "stopped"));
-        cancelFetch_ = [task] { task->cancel(); };
+        if (ahead_ && ahead_->index == index) answer = std::exchange(ahead_, nullptr);
     }
-    task->resume();
+    if (answer) {
+        // A read ahead that failed is asked again now.
+        bool failed = false;
+        {
+            std::lock_guard guard(answer->mutex);
+            failed = answer->result && !*answer->result;
+        }
+        if (failed) answer = nullptr;
+    }
+    if (!answer) answer = request(index);
+    {
+        std::lock_guard guard(mutex_);
+        fetching_ = answer;
+        if (stopping_) answer->cancel();
+    }
     // A stopping feed cancels the task; it does not wait for its answer.
     std::unique_lock lock(answer->mutex);
     while (!answer->done.wait_for(lock, std::chrono::milliseconds(50), [&] { return answer->result.has_value(); }))
         if (stopped()) return tl::unexpected(mediaError(AVErrorCode::unknown, "stopped"));
     {
         std::lock_guard guard(mutex_);
-        cancelFetch_ = nullptr;
+        fetching_ = nullptr;
     }
     if (*answer->result && cache_) cache_->keep(address, **answer->result);
     return std::move(*answer->result);
@@ -290,6 +347,7 @@ void Feed::Work::run() {
             }
             decoder = std::move(*opened);
             open = index;
+            readAhead(index + 1);
         }
         if (!decoder) {
             // Media without pictures shows none.

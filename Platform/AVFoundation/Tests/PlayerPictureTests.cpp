@@ -187,6 +187,61 @@ TEST_F(PlayerPicture, ALoopingClipStartsItsPicturesOver) {
     EXPECT_EQ(likestFrame(again, 12, 18), 15);
 }
 
+TEST_F(PlayerPicture, TheNextSegmentIsFetchedOnceWhileTheOneBeforePlays) {
+    server->clearRequests();
+    auto fetchesOf = [](const std::string& path) {
+        const auto requests = server->requests();
+        return std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.path == path; });
+    };
+    auto layer = showing("/clip/master.m3u8");
+    settledPicture(*layer);
+    EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return fetchesOf("/clip/clip-001.ts") == 1; }, 20))
+        << "the second segment is asked for while the first shows";
+    layer->player()->play();
+    Dispatch::MainClock::advance(6.5);
+    EXPECT_EQ(likestFrame(settledPicture(*layer), 94, 100), 97);
+    EXPECT_EQ(fetchesOf("/clip/clip-000.ts"), 1);
+    EXPECT_EQ(fetchesOf("/clip/clip-001.ts"), 1) << "playing into it takes what was read ahead";
+}
+
+TEST_F(PlayerPicture, AQueueMovesOnWithoutAGapAndLetsThePicturesOfItemsThatLeftGo) {
+    std::atomic<int> stops{0};
+    PictureFeed::Feed::setAllStopped([&] { ++stops; });
+    const auto first = std::make_shared<AVPlayerItem>(url("/clip/master.m3u8"));
+    const auto second = std::make_shared<AVPlayerItem>(url("/clip/master.m3u8"));
+    auto player = AVQueuePlayer::make(std::vector<std::shared_ptr<AVPlayerItem>>{first, second});
+    auto layer = std::make_shared<AVPlayerLayer>();
+    layer->setFrame({0, 0, 480, 270});
+    layer->setPlayer(player);
+    ASSERT_TRUE(TestSupport::pumpMainQueueUntil(
+        [&] {
+            return first->status() == AVPlayerItemStatus::readyToPlay &&
+                   second->status() == AVPlayerItemStatus::readyToPlay;
+        },
+        20));
+    player->play();
+    Dispatch::MainClock::advance(7.9);
+    EXPECT_EQ(likestFrame(settledPicture(*layer), 115, 118), 118);
+    // While the first clip plays out, the second decodes its first picture.
+    EXPECT_TRUE(TestSupport::pumpMainQueueUntil([] { return PictureFeed::Feed::allSettled(); }, 20));
+    Dispatch::MainClock::advance(0.13);
+    ASSERT_EQ(player->currentItem(), second);
+    const auto shown = layer->picture();
+    ASSERT_TRUE(shown && shown->pixels) << "the next clip's first picture is there the moment it starts";
+    EXPECT_EQ(layer->pictureTime(), CMTime::zero());
+    EXPECT_EQ(likestFrame(*shown->pixels, 0, 3), 0);
+
+    // Items held elsewhere keep no pictures once they have left the queue:
+    // with the queue empty, every feed stops.
+    player->removeAllItems();
+    EXPECT_TRUE(TestSupport::pumpMainQueueUntil([&] { return stops.load() >= 1; }, 20));
+    // Queued again, an item starts a new feed from its own time.
+    player->insert(first, nullptr);
+    first->seek(CMTime::zero());
+    EXPECT_EQ(likestFrame(settledPicture(*layer), 0, 3), 0);
+    PictureFeed::Feed::setAllStopped(&PictureFeed::Feed::releaseFreeHeapSoon);
+}
+
 TEST_F(PlayerPicture, TheVideoGravityPlacesThePictureInTheLayer) {
     // A square layer of 200 points on a red view: the 480 x 270 picture is
     // letterboxed when fitted, cropped at its sides when filled, squashed
