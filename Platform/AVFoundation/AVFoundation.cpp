@@ -404,6 +404,7 @@ std::shared_ptr<PictureFeed::Feed> AVPlayerItem::pictureFeed() {
 }
 
 void AVPlayerItem::releasePictures() {
+    // Declared before the guard: the feed goes after the lock is let go.
     std::shared_ptr<PictureFeed::Feed> released;
     std::lock_guard guard(mutex_);
     released = std::move(feed_);
@@ -582,14 +583,13 @@ AVPlayer::AVPlayer(std::shared_ptr<AVPlayerItem> item) {
 void AVPlayer::itemsChanged() { currentItem_.set(currentItem()); }
 
 void AVPlayer::itemsLeft(const std::vector<std::shared_ptr<AVPlayerItem>>& gone) {
-    for (const auto& item : gone) {
-        bool queued = false;
-        {
-            std::lock_guard guard(mutex_);
-            queued = std::find(items_.begin(), items_.end(), item) != items_.end();
-        }
-        if (item && !queued) item->releasePictures();
+    std::vector<std::shared_ptr<AVPlayerItem>> released;
+    {
+        std::lock_guard guard(mutex_);
+        for (const auto& item : gone)
+            if (item && std::find(items_.begin(), items_.end(), item) == items_.end()) released.push_back(item);
     }
+    for (const auto& item : released) item->releasePictures();
 }
 
 std::shared_ptr<AVPlayerItem> AVPlayer::currentItem() const {
