@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,61 +17,83 @@ Dispatch::DispatchQueue defaultQueue() { return Dispatch::DispatchQueue::global(
 
 namespace detail {
 
-struct Core::Settling {
-    std::optional<Observer> first;
+namespace {
+// Waits for a step another thread takes a few instructions from now, unless
+// that thread was stopped in between.
+template <class Done>
+void spinUntil(Done done) {
+    for (int spins = 0; !done(); ++spins)
+        if (spins >= 64) std::this_thread::yield();
+}
+} // namespace
+
+bool Core::claimSettling(unsigned& before) {
+    if (word_.load(std::memory_order_relaxed) & settling) return false;
+    before = word_.fetch_or(settling, std::memory_order_acquire);
+    return !(before & settling);
+}
+
+bool Core::fulfill(std::shared_ptr<const void> value) {
+    unsigned before = 0;
+    if (!claimSettling(before)) return false;
+    value_ = std::move(value);
+    settle(before, State::fulfilled);
+    return true;
+}
+
+bool Core::reject(Foundation::Error error) {
+    if (word_.load(std::memory_order_relaxed) & settling) return false;
+    // Made before the claim, so that those who find it wait out no allocation.
+    auto kept = std::make_unique<const Foundation::Error>(std::move(error));
+    unsigned before = 0;
+    if (!claimSettling(before)) return false;
+    error_ = std::move(kept);
+    settle(before, State::rejected);
+    return true;
+}
+
+void Core::settle(unsigned before, State state) {
+    // Losing settlers only add `settling` again, which the store keeps.
+    word_.store(before | settling | static_cast<unsigned>(state), std::memory_order_release);
+    if (!(before & guarded)) {
+        // Most promises: one observer or none, and nobody waiting.
+        if (before & firstClaimed) deliverFirst();
+        return;
+    }
+    // Whoever set `guarded` did so holding the mutex: once it is ours, what
+    // they added is in.
     std::vector<Observer> more;
     std::shared_ptr<std::condition_variable> signal;
     // Held while a waiter may wake (it may drop the last other handle) and
     // while queued observers are handed on.
     std::shared_ptr<const Core> self;
-};
-
-void Core::takeObservers(Settling& settling) {
-    settling.first.swap(firstObserver_);
-    settling.more.swap(moreObservers_);
-    settling.signal = settled_;
-    settling.self = owner_.lock();
+    {
+        std::lock_guard lock(mutex_);
+        more.swap(moreObservers_);
+        signal = settled_;
+        self = owner_.lock();
+    }
+    if (signal) signal->notify_all();
+    if (before & firstClaimed) deliverFirst();
+    for (auto& [queue, callback] : more) deliver(self, queue, callback);
 }
 
-bool Core::fulfill(std::shared_ptr<const void> value) {
-    std::unique_lock lock(mutex_);
-    if (state_ != State::pending) return false;
-    value_ = std::move(value);
-    state_.store(State::fulfilled, std::memory_order_release);
-    settle(lock);
-    return true;
+void Core::awaitState() const {
+    spinUntil([this] { return (word_.load(std::memory_order_acquire) & stateBits) != 0; });
 }
 
-bool Core::reject(Foundation::Error error) {
-    std::unique_lock lock(mutex_);
-    if (state_ != State::pending) return false;
-    error_ = std::make_unique<const Foundation::Error>(std::move(error));
-    state_.store(State::rejected, std::memory_order_release);
-    settle(lock);
-    return true;
-}
-
-// Called with `lock` on mutex_, right after the state left pending (observers
-// added from then on see the settled state): lets the lock go, then wakes
-// waiters and hands the observers to their queues, so that woken waiters do not
-// wait for the lock.
-void Core::settle(std::unique_lock<std::mutex>& lock) {
-    if (!settled_ && moreObservers_.empty()) {
-        // Most promises: one observer or none, and nobody waiting.
-        if (!firstObserver_) return;
-        Observer only(std::move(*firstObserver_));
-        firstObserver_.reset();
-        std::shared_ptr<const Core> owner = only.first ? owner_.lock() : nullptr;
-        lock.unlock();
-        deliver(owner, only.first, only.second);
+void Core::deliverFirst() {
+    spinUntil([this] { return firstReady_.load(std::memory_order_acquire); });
+    std::function<void(const Core&)> callback = std::move(firstCallback_);
+    if (!firstQueue_) {
+        callback(*this);
         return;
     }
-    Settling settling;
-    takeObservers(settling);
-    lock.unlock();
-    if (settling.signal) settling.signal->notify_all();
-    if (settling.first) deliver(settling.self, settling.first->first, settling.first->second);
-    for (auto& [queue, callback] : settling.more) deliver(settling.self, queue, callback);
+    std::optional<Dispatch::DispatchQueue> queue = std::move(firstQueue_);
+    firstQueue_.reset();
+    const std::shared_ptr<const Core> owner = firstOwner_.lock();
+    firstOwner_.reset();
+    deliver(owner, queue, callback);
 }
 
 void Core::deliver(const std::shared_ptr<const Core>& owner, std::optional<Dispatch::DispatchQueue>& queue,
@@ -83,44 +106,64 @@ void Core::deliver(const std::shared_ptr<const Core>& owner, std::optional<Dispa
     queue->async([owner, callback = std::move(callback)] { callback(*owner); });
 }
 
-Core::State Core::state() const { return state_.load(std::memory_order_acquire); }
-
-void Core::addObserver(Observer observer) {
-    if (!firstObserver_) firstObserver_.emplace(std::move(observer));
-    else moreObservers_.push_back(std::move(observer));
+Core::Added Core::observeFirst(const std::shared_ptr<Core>* self, std::optional<Dispatch::DispatchQueue>& queue,
+                               std::function<void(const Core&)>& callback) {
+    unsigned seen = word_.load(std::memory_order_acquire);
+    do {
+        if (seen & settling) {
+            awaitState();
+            return Added::settled;
+        }
+        if (seen & firstClaimed) return Added::taken;
+    } while (!word_.compare_exchange_weak(seen, seen | firstClaimed, std::memory_order_acquire));
+    // A settler that claims from here on finds the claim and waits for this.
+    firstCallback_ = std::move(callback);
+    if (queue) {
+        firstQueue_ = std::move(queue);
+        firstOwner_ = *self;
+    }
+    firstReady_.store(true, std::memory_order_release);
+    return Added::first;
 }
 
-void Core::knowOwner(const std::shared_ptr<Core>& self) {
-    if (owner_.expired()) owner_ = self;
+bool Core::markGuarded() {
+    unsigned seen = word_.load(std::memory_order_acquire);
+    do {
+        if (seen & settling) {
+            awaitState();
+            return false;
+        }
+        if (seen & guarded) return true;
+    } while (!word_.compare_exchange_weak(seen, seen | guarded, std::memory_order_acquire));
+    return true;
+}
+
+bool Core::observeGuarded(const std::shared_ptr<Core>* self, std::optional<Dispatch::DispatchQueue>& queue,
+                          std::function<void(const Core&)>& callback) {
+    std::lock_guard lock(mutex_);
+    if (!markGuarded()) return false;
+    if (queue && owner_.expired()) owner_ = *self;
+    moreObservers_.emplace_back(std::move(queue), std::move(callback));
+    return true;
 }
 
 void Core::observe(std::function<void(const Core&)> callback) {
-    {
-        std::lock_guard lock(mutex_);
-        if (state_ == State::pending) {
-            addObserver(Observer(std::nullopt, std::move(callback)));
-            return;
-        }
-    }
+    std::optional<Dispatch::DispatchQueue> none;
+    const Added added = observeFirst(nullptr, none, callback);
+    if (added == Added::first || (added == Added::taken && observeGuarded(nullptr, none, callback))) return;
     callback(*this);
 }
 
 void Core::observe(const std::shared_ptr<Core>& self, Dispatch::DispatchQueue queue,
                    std::function<void(const Core&)> callback) {
-    {
-        std::lock_guard lock(self->mutex_);
-        if (self->state_ == State::pending) {
-            self->knowOwner(self);
-            self->addObserver(Observer(std::move(queue), std::move(callback)));
-            return;
-        }
-    }
-    std::optional<Dispatch::DispatchQueue> settledQueue(std::move(queue));
-    self->deliver(self, settledQueue, callback);
+    std::optional<Dispatch::DispatchQueue> queued(std::move(queue));
+    const Added added = self->observeFirst(&self, queued, callback);
+    if (added == Added::first || (added == Added::taken && self->observeGuarded(&self, queued, callback))) return;
+    self->deliver(self, queued, callback);
 }
 
 std::shared_ptr<std::condition_variable> Core::settledSignal(const std::shared_ptr<Core>& self) {
-    knowOwner(self);
+    if (owner_.expired()) owner_ = self;
     if (!settled_) settled_ = std::make_shared<std::condition_variable>();
     return settled_;
 }
@@ -136,16 +179,18 @@ void Core::wait(const std::shared_ptr<Core>& self) {
     refuseMainThread();
     Dispatch::BlockingScope blocking;
     std::unique_lock lock(self->mutex_);
+    if (!self->markGuarded()) return;
     const auto signal = self->settledSignal(self);
-    signal->wait(lock, [&] { return self->state_ != State::pending; });
+    signal->wait(lock, [&] { return self->state() != State::pending; });
 }
 
 bool Core::wait(const std::shared_ptr<Core>& self, Dispatch::DispatchTime deadline) {
     refuseMainThread();
     Dispatch::BlockingScope blocking;
     std::unique_lock lock(self->mutex_);
+    if (!self->markGuarded()) return true;
     const auto signal = self->settledSignal(self);
-    while (self->state_ == State::pending) {
+    while (self->state() == State::pending) {
         const auto now = Dispatch::DispatchTime::now();
         if (!(now < deadline)) return false;
         const auto left = std::chrono::nanoseconds(deadline.uptimeNanoseconds - now.uptimeNanoseconds);

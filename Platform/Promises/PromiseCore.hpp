@@ -40,7 +40,7 @@ public:
     bool fulfill(std::shared_ptr<const void> value);
     bool reject(Foundation::Error error);
 
-    State state() const;
+    State state() const { return static_cast<State>(word_.load(std::memory_order_acquire) & stateBits); }
     // Valid once fulfilled / rejected; read them only then.
     const std::shared_ptr<const void>& value() const { return value_; }
     const Foundation::Error& error() const { return *error_; }
@@ -63,28 +63,60 @@ public:
 private:
     using Observer = std::pair<std::optional<Dispatch::DispatchQueue>, std::function<void(const Core&)>>;
 
-    // What a settling thread hands on, taken in the step that leaves pending.
-    struct Settling;
-    void takeObservers(Settling& settling);  // with mutex_ held
-    void settle(std::unique_lock<std::mutex>& lock);
-    void addObserver(Observer observer);     // with mutex_ held, while pending
+    // The core's progress, one word that settling and the first observer
+    // change without the mutex. The low bits hold the State; the rest:
+    static constexpr unsigned stateBits = 3;
+    static constexpr unsigned settling = 4;     // a settler won; its state follows
+    static constexpr unsigned firstClaimed = 8; // someone adds the first observer
+    static constexpr unsigned guarded = 16;     // more observers or a waiter: see mutex_
+    // Once `settling` is in the word only the settler changes it: whoever
+    // finds it there waits out the few steps until the state follows. So a
+    // settling and an observer each take one atomic read-modify-write.
+
+    enum class Added { first, taken, settled };
+
+    // The settling step of fulfill and reject: false when another won;
+    // `before` is the word as the claim found it.
+    bool claimSettling(unsigned& before);
+    // Publishes `state` (the value or error written), then hands on what
+    // came before: waiters first, then the first observer, then the others.
+    void settle(unsigned before, State state);
+    // Waits out a settler between its claim and its state.
+    void awaitState() const;
+    // Takes the first observer, once it is written, and runs or queues it.
+    void deliverFirst();
     // Runs `callback`, or queues it with `owner`, held until it ran.
     void deliver(const std::shared_ptr<const Core>& owner, std::optional<Dispatch::DispatchQueue>& queue,
                  std::function<void(const Core&)>& callback);
+    // Adds the observer as the first one, without the mutex. Unless that
+    // gives `first`, the observer is left with the caller. `self` is the
+    // caller's reference, needed by a queued observer.
+    Added observeFirst(const std::shared_ptr<Core>* self, std::optional<Dispatch::DispatchQueue>& queue,
+                       std::function<void(const Core&)>& callback);
+    // Adds the observer under the mutex; false when the core settled first.
+    bool observeGuarded(const std::shared_ptr<Core>* self, std::optional<Dispatch::DispatchQueue>& queue,
+                        std::function<void(const Core&)>& callback);
+    // With mutex_ held: marks that the settler must look under it; false
+    // (once the state is in) when the core settled first.
+    bool markGuarded();
     // What a blocking wait sleeps on, made by the first one; with mutex_ held.
     std::shared_ptr<std::condition_variable> settledSignal(const std::shared_ptr<Core>& self);
-    // With mutex_ held: remembers the owner for what outlives the settling call.
-    void knowOwner(const std::shared_ptr<Core>& self);
 
+    std::atomic<unsigned> word_{0};
+    // Most promises have one observer: it takes no lock and no list. Written
+    // by the one who claimed it, then marked ready; read by the settler once
+    // it is.
+    std::atomic<bool> firstReady_{false};
+    std::function<void(const Core&)> firstCallback_;
+    std::optional<Dispatch::DispatchQueue> firstQueue_;
+    std::weak_ptr<const Core> firstOwner_; // for a queued one
     mutable std::mutex mutex_;
-    // Most promises have one observer: it is kept without a list of its own.
-    std::optional<Observer> firstObserver_;
+    // Under mutex_: observers after the first, a waiters' signal, and the owner
+    // known by the first of them to outlive the settling call.
     std::vector<Observer> moreObservers_;
     std::shared_ptr<std::condition_variable> settled_;
-    // Set (under mutex_) by the first queued observer or waiter.
     std::weak_ptr<const Core> owner_;
-    // Written under mutex_, after the value or error; read without it.
-    std::atomic<State> state_{State::pending};
+    // Written before the state leaves pending; read only after.
     std::shared_ptr<const void> value_;
     // Kept apart: most promises are fulfilled, and an error is many times the
     // size of the rest of a settled promise.

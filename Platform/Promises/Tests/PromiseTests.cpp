@@ -85,6 +85,45 @@ TEST(Promise, RacingSettlersAgreeOnOneWinnerAndEveryContinuationRunsOnce) {
     }
 }
 
+TEST(Promise, ObserversAndWaitersRacingTheSettlerEachSeeTheValueOnce) {
+    // The first observer is added without a lock, the others and the waiters
+    // under one: whichever way each races the settler, it runs once, after
+    // the value is in.
+    for (int round = 0; round < 300; ++round) {
+        Promise<int> p;
+        std::atomic<int> ready{0}, seen{0}, wrong{0};
+        auto check = [&](const Promise<int>::Result& result) {
+            if (!result || *result != round) wrong++;
+            seen++;
+        };
+        std::vector<std::thread> threads;
+        auto start = [&ready] {
+            ready++;
+            while (ready.load() < 4) std::this_thread::yield();
+        };
+        threads.emplace_back([&] {
+            start();
+            p.forwardResult(check);
+            p.forwardResult(check);
+        });
+        threads.emplace_back([&] {
+            start();
+            p.then(Promises::defaultQueue(), [&](int v) { check(v); });
+        });
+        threads.emplace_back([&] {
+            start();
+            check(p.wait());
+        });
+        threads.emplace_back([&] {
+            start();
+            p.fulfill(round);
+        });
+        for (auto& thread : threads) thread.join();
+        ASSERT_TRUE(TestSupport::pumpMainQueueUntil([&] { return seen.load() == 4; })) << "round " << round;
+        EXPECT_EQ(wrong.load(), 0) << "round " << round;
+    }
+}
+
 TEST(Promise, ContinuationsRunOnTheirQueue) {
     QueueTags tags;
     std::mutex mutex;
