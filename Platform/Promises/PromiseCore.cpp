@@ -85,13 +85,8 @@ void Core::awaitState() const {
 void Core::deliverFirst() {
     spinUntil([this] { return firstReady_.load(std::memory_order_acquire); });
     std::function<void(const Core&)> callback = std::move(firstCallback_);
-    if (!firstQueue_) {
-        callback(*this);
-        return;
-    }
-    std::optional<Dispatch::DispatchQueue> queue = std::move(firstQueue_);
-    firstQueue_.reset();
-    const std::shared_ptr<const Core> owner = firstOwner_.lock();
+    std::optional<Dispatch::DispatchQueue> queue = std::exchange(firstQueue_, std::nullopt);
+    const std::shared_ptr<const Core> owner = queue ? firstOwner_.lock() : nullptr;
     firstOwner_.reset();
     deliver(owner, queue, callback);
 }
@@ -106,40 +101,33 @@ void Core::deliver(const std::shared_ptr<const Core>& owner, std::optional<Dispa
     queue->async([owner, callback = std::move(callback)] { callback(*owner); });
 }
 
-Core::Added Core::observeFirst(const std::shared_ptr<Core>* self, std::optional<Dispatch::DispatchQueue>& queue,
-                               std::function<void(const Core&)>& callback) {
+Core::Mark Core::mark(unsigned bit) {
     unsigned seen = word_.load(std::memory_order_acquire);
     do {
         if (seen & settling) {
             awaitState();
-            return Added::settled;
+            return Mark::settled;
         }
-        if (seen & firstClaimed) return Added::taken;
-    } while (!word_.compare_exchange_weak(seen, seen | firstClaimed, std::memory_order_acquire));
-    // A settler that claims from here on finds the claim and waits for this.
-    firstCallback_ = std::move(callback);
-    if (queue) {
-        firstQueue_ = std::move(queue);
-        firstOwner_ = *self;
+        if (seen & bit) return Mark::alreadyThere;
+    } while (!word_.compare_exchange_weak(seen, seen | bit, std::memory_order_acquire));
+    return Mark::added;
+}
+
+bool Core::addObserver(const std::shared_ptr<Core>* self, std::optional<Dispatch::DispatchQueue>& queue,
+                       std::function<void(const Core&)>& callback) {
+    switch (mark(firstClaimed)) {
+    case Mark::settled: return false;
+    case Mark::added:
+        // A settler that claims from here on finds the claim and waits for this.
+        firstCallback_ = std::move(callback);
+        if (queue) {
+            firstQueue_ = std::move(queue);
+            firstOwner_ = *self;
+        }
+        firstReady_.store(true, std::memory_order_release);
+        return true;
+    case Mark::alreadyThere: break;
     }
-    firstReady_.store(true, std::memory_order_release);
-    return Added::first;
-}
-
-bool Core::markGuarded() {
-    unsigned seen = word_.load(std::memory_order_acquire);
-    do {
-        if (seen & settling) {
-            awaitState();
-            return false;
-        }
-        if (seen & guarded) return true;
-    } while (!word_.compare_exchange_weak(seen, seen | guarded, std::memory_order_acquire));
-    return true;
-}
-
-bool Core::observeGuarded(const std::shared_ptr<Core>* self, std::optional<Dispatch::DispatchQueue>& queue,
-                          std::function<void(const Core&)>& callback) {
     std::lock_guard lock(mutex_);
     if (!markGuarded()) return false;
     if (queue && owner_.expired()) owner_ = *self;
@@ -149,17 +137,13 @@ bool Core::observeGuarded(const std::shared_ptr<Core>* self, std::optional<Dispa
 
 void Core::observe(std::function<void(const Core&)> callback) {
     std::optional<Dispatch::DispatchQueue> none;
-    const Added added = observeFirst(nullptr, none, callback);
-    if (added == Added::first || (added == Added::taken && observeGuarded(nullptr, none, callback))) return;
-    callback(*this);
+    if (!addObserver(nullptr, none, callback)) callback(*this);
 }
 
 void Core::observe(const std::shared_ptr<Core>& self, Dispatch::DispatchQueue queue,
                    std::function<void(const Core&)> callback) {
     std::optional<Dispatch::DispatchQueue> queued(std::move(queue));
-    const Added added = self->observeFirst(&self, queued, callback);
-    if (added == Added::first || (added == Added::taken && self->observeGuarded(&self, queued, callback))) return;
-    self->deliver(self, queued, callback);
+    if (!self->addObserver(&self, queued, callback)) self->deliver(self, queued, callback);
 }
 
 std::shared_ptr<std::condition_variable> Core::settledSignal(const std::shared_ptr<Core>& self) {

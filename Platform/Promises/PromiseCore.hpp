@@ -73,7 +73,7 @@ private:
     // finds it there waits out the few steps until the state follows. So a
     // settling and an observer each take one atomic read-modify-write.
 
-    enum class Added { first, taken, settled };
+    enum class Mark { added, alreadyThere, settled };
 
     // The settling step of fulfill and reject: false when another won;
     // `before` is the word as the claim found it.
@@ -88,17 +88,17 @@ private:
     // Runs `callback`, or queues it with `owner`, held until it ran.
     void deliver(const std::shared_ptr<const Core>& owner, std::optional<Dispatch::DispatchQueue>& queue,
                  std::function<void(const Core&)>& callback);
-    // Adds the observer as the first one, without the mutex. Unless that
-    // gives `first`, the observer is left with the caller. `self` is the
-    // caller's reference, needed by a queued observer.
-    Added observeFirst(const std::shared_ptr<Core>* self, std::optional<Dispatch::DispatchQueue>& queue,
-                       std::function<void(const Core&)>& callback);
-    // Adds the observer under the mutex; false when the core settled first.
-    bool observeGuarded(const std::shared_ptr<Core>* self, std::optional<Dispatch::DispatchQueue>& queue,
-                        std::function<void(const Core&)>& callback);
+    // Adds `bit` to the word unless a settler claimed it first (then waits
+    // for its state) or the bit is in it already.
+    Mark mark(unsigned bit);
+    // Adds the observer: as the first one without the mutex, else under it;
+    // false (the observer left with the caller) when the core settled first.
+    // `self` is the caller's reference, needed by a queued observer.
+    bool addObserver(const std::shared_ptr<Core>* self, std::optional<Dispatch::DispatchQueue>& queue,
+                     std::function<void(const Core&)>& callback);
     // With mutex_ held: marks that the settler must look under it; false
     // (once the state is in) when the core settled first.
-    bool markGuarded();
+    bool markGuarded() { return mark(guarded) != Mark::settled; }
     // What a blocking wait sleeps on, made by the first one; with mutex_ held.
     std::shared_ptr<std::condition_variable> settledSignal(const std::shared_ptr<Core>& self);
 
