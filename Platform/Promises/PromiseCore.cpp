@@ -101,21 +101,27 @@ void Core::deliver(const std::shared_ptr<const Core>& owner, std::optional<Dispa
     queue->async([owner, callback = std::move(callback)] { callback(*owner); });
 }
 
-Core::Mark Core::mark(unsigned bit) {
+Core::Marked Core::mark(unsigned bit) {
     unsigned seen = word_.load(std::memory_order_acquire);
     do {
         if (seen & settling) {
             awaitState();
-            return Mark::settled;
+            return {Mark::settled, false};
         }
-        if (seen & bit) return Mark::alreadyThere;
-    } while (!word_.compare_exchange_weak(seen, seen | bit, std::memory_order_acquire));
-    return Mark::added;
+        if (seen & bit) return {Mark::alreadyThere, false};
+    } while (!word_.compare_exchange_weak(seen, seen | bit | askedBit, std::memory_order_acquire));
+    return {Mark::added, (seen & (askedBit | parked)) == parked};
+}
+
+void Core::ask() {
+    if (word_.load(std::memory_order_acquire) & askedBit) return;
+    if (mark(askedBit).takesParked) settleParked();
 }
 
 bool Core::addObserver(const std::shared_ptr<Core>* self, std::optional<Dispatch::DispatchQueue>& queue,
                        std::function<void(const Core&)>& callback) {
-    switch (mark(firstClaimed)) {
+    const Marked first = mark(firstClaimed);
+    switch (first.mark) {
     case Mark::settled: return false;
     case Mark::added:
         // A settler that claims from here on finds the claim and waits for this.
@@ -125,11 +131,14 @@ bool Core::addObserver(const std::shared_ptr<Core>* self, std::optional<Dispatch
             firstOwner_ = *self;
         }
         firstReady_.store(true, std::memory_order_release);
+        if (first.takesParked) settleParked();
         return true;
     case Mark::alreadyThere: break;
     }
+    // The first observer asked already, so no parked outcome is left to this
+    // one.
     std::lock_guard lock(mutex_);
-    if (!markGuarded()) return false;
+    if (mark(guarded).mark == Mark::settled) return false;
     if (queue && owner_.expired()) owner_ = *self;
     moreObservers_.emplace_back(std::move(queue), std::move(callback));
     return true;
@@ -144,6 +153,15 @@ void Core::observe(const std::shared_ptr<Core>& self, Dispatch::DispatchQueue qu
                    std::function<void(const Core&)> callback) {
     std::optional<Dispatch::DispatchQueue> queued(std::move(queue));
     if (!self->addObserver(&self, queued, callback)) self->deliver(self, queued, callback);
+}
+
+bool Core::markWaiter(std::unique_lock<std::mutex>& lock) {
+    const Marked marked = mark(guarded);
+    if (marked.mark == Mark::settled) return false;
+    if (!marked.takesParked) return true;
+    lock.unlock();
+    settleParked();
+    return false;
 }
 
 std::shared_ptr<std::condition_variable> Core::settledSignal(const std::shared_ptr<Core>& self) {
@@ -163,7 +181,7 @@ void Core::wait(const std::shared_ptr<Core>& self) {
     refuseMainThread();
     Dispatch::BlockingScope blocking;
     std::unique_lock lock(self->mutex_);
-    if (!self->markGuarded()) return;
+    if (!self->markWaiter(lock)) return;
     const auto signal = self->settledSignal(self);
     signal->wait(lock, [&] { return self->state() != State::pending; });
 }
@@ -172,7 +190,7 @@ bool Core::wait(const std::shared_ptr<Core>& self, Dispatch::DispatchTime deadli
     refuseMainThread();
     Dispatch::BlockingScope blocking;
     std::unique_lock lock(self->mutex_);
-    if (!self->markGuarded()) return true;
+    if (!self->markWaiter(lock)) return true;
     const auto signal = self->settledSignal(self);
     while (self->state() == State::pending) {
         const auto now = Dispatch::DispatchTime::now();

@@ -45,6 +45,11 @@ public:
     const std::shared_ptr<const void>& value() const { return value_; }
     const Foundation::Error& error() const { return *error_; }
 
+    // Marks that someone reads the outcome; observing and waiting mark it
+    // too. A core whose settler parks its outcome until then (see park())
+    // settles on the first mark.
+    void ask();
+
     // Runs `callback` with this core on the thread that settles it (at once
     // when already settled). While pending, the callback holds no reference
     // to the core, so a promise that never settles does not keep itself alive.
@@ -60,6 +65,15 @@ public:
     // The same with a deadline; false when it passed first.
     static bool wait(const std::shared_ptr<Core>& self, Dispatch::DispatchTime deadline);
 
+protected:
+    // For a settler that may park its outcome: `settleParked` settles the
+    // core with it, on whichever thread asks first.
+    explicit Core(void (*settleParked)(Core&)) : settleParked_(settleParked) {}
+    bool asked(std::memory_order order = std::memory_order_acquire) const { return word_.load(order) & askedBit; }
+    // Marks the outcome parked; true when someone had asked already, and
+    // settling it is the caller's.
+    bool park() { return word_.fetch_or(parked, std::memory_order_acq_rel) & askedBit; }
+
 private:
     using Observer = std::pair<std::optional<Dispatch::DispatchQueue>, std::function<void(const Core&)>>;
 
@@ -69,11 +83,19 @@ private:
     static constexpr unsigned settling = 4;     // a settler won; its state follows
     static constexpr unsigned firstClaimed = 8; // someone adds the first observer
     static constexpr unsigned guarded = 16;     // more observers or a waiter: see mutex_
+    static constexpr unsigned askedBit = 32;    // someone reads the outcome
+    static constexpr unsigned parked = 64;      // the settler left its outcome to the first asker
     // Once `settling` is in the word only the settler changes it: whoever
     // finds it there waits out the few steps until the state follows. So a
     // settling and an observer each take one atomic read-modify-write.
 
     enum class Mark { added, alreadyThere, settled };
+    // What marking a bit found; `takesParked`: the marker asked first after
+    // the outcome was parked, and settles the core once it is done.
+    struct Marked {
+        Mark mark;
+        bool takesParked;
+    };
 
     // The settling step of fulfill and reject: false when another won;
     // `before` is the word as the claim found it.
@@ -88,21 +110,24 @@ private:
     // Runs `callback`, or queues it with `owner`, held until it ran.
     void deliver(const std::shared_ptr<const Core>& owner, std::optional<Dispatch::DispatchQueue>& queue,
                  std::function<void(const Core&)>& callback);
-    // Adds `bit` to the word unless a settler claimed it first (then waits
-    // for its state) or the bit is in it already.
-    Mark mark(unsigned bit);
+    // Adds `bit`, and the ask with it, to the word unless a settler claimed
+    // it first (then waits for its state) or the bit is in it already.
+    Marked mark(unsigned bit);
+    void settleParked() { settleParked_(*this); }
     // Adds the observer: as the first one without the mutex, else under it;
     // false (the observer left with the caller) when the core settled first.
     // `self` is the caller's reference, needed by a queued observer.
     bool addObserver(const std::shared_ptr<Core>* self, std::optional<Dispatch::DispatchQueue>& queue,
                      std::function<void(const Core&)>& callback);
-    // With mutex_ held: marks that the settler must look under it; false
-    // (once the state is in) when the core settled first.
-    bool markGuarded() { return mark(guarded) != Mark::settled; }
+    // With mutex_ held by `lock`: marks a waiter; false when the core
+    // settled first, or did so now with an outcome parked for its first asker
+    // (the lock let go for that).
+    bool markWaiter(std::unique_lock<std::mutex>& lock);
     // What a blocking wait sleeps on, made by the first one; with mutex_ held.
     std::shared_ptr<std::condition_variable> settledSignal(const std::shared_ptr<Core>& self);
 
     std::atomic<unsigned> word_{0};
+    void (*settleParked_)(Core&) = nullptr;
     // Most promises have one observer: it takes no lock and no list. Written
     // by the one who claimed it, then marked ready; read by the settler once
     // it is.

@@ -22,39 +22,33 @@ namespace detail {
 // no one who only held the handle.
 template <class R>
 struct AwaitableRun : DispatchRun, Promises::detail::Core {
+    AwaitableRun() : Core(&AwaitableRun::settleWithKept) {}
+
     void complete(DispatchOutcome outcome, bool observed) override {
-        if (steps_.load(std::memory_order_acquire) & asked) {
+        if (asked()) {
             settleWith(std::move(outcome));
             return;
         }
         if (!observed) {
             // `observed` came from the run's count, which the last handle's
-            // release lowered after any ask() it made: the fence makes that
-            // ask()'s mark visible here. A continuation chained on
-            // that promise holds no handle while it waits.
+            // release lowered after any ask it made: the fence makes that
+            // ask's mark visible here. A continuation chained on that
+            // promise holds no handle while it waits.
             std::atomic_thread_fence(std::memory_order_acquire);
-            if (!(steps_.load(std::memory_order_relaxed) & asked)) return;
+            if (!asked(std::memory_order_relaxed)) return;
         }
         outcome_ = std::make_unique<DispatchOutcome>(std::move(outcome));
-        // Whichever of this and the first ask() comes second settles.
-        if (steps_.fetch_or(completed, std::memory_order_acq_rel) & asked) settleWithKept();
-    }
-
-    // Someone asks for the outcome: from now on it settles this run's promise.
-    void ask() {
-        if (!(steps_.load(std::memory_order_acquire) & asked) &&
-            (steps_.fetch_or(asked, std::memory_order_acq_rel) & (asked | completed)) == completed)
-            settleWithKept();
+        // Whichever of this and the first ask comes second settles.
+        if (park()) settleWithKept(*this);
     }
 
 private:
-    static constexpr unsigned asked = 1, completed = 2;
-
     // Settles with the outcome that complete() kept for a promise asked later.
-    void settleWithKept() {
-        Runtime::precondition(outcome_ != nullptr, "The outcome of a dispatch was dropped while awaited");
-        const std::unique_ptr<DispatchOutcome> outcome = std::move(outcome_);
-        settleWith(std::move(*outcome));
+    static void settleWithKept(Core& core) {
+        auto& run = static_cast<AwaitableRun&>(core);
+        Runtime::precondition(run.outcome_ != nullptr, "The outcome of a dispatch was dropped while awaited");
+        const std::unique_ptr<DispatchOutcome> outcome = std::move(run.outcome_);
+        run.settleWith(std::move(*outcome));
     }
 
     void settleWith(DispatchOutcome outcome) {
@@ -69,7 +63,6 @@ private:
         }
     }
 
-    std::atomic<unsigned> steps_{0};
     // Kept only while a handle that has not asked yet is left: an outcome is
     // larger than the rest of the run.
     std::unique_ptr<DispatchOutcome> outcome_;
@@ -89,8 +82,9 @@ public:
     Promises::Promise<R> promise() const { return asked(); }
     operator Promises::Promise<R>() const { return asked(); }
 
-    auto wait() const { return asked().wait(); }
-    auto wait(Dispatch::DispatchTime deadline) const { return asked().wait(deadline); }
+    // Waiting and observing ask for the outcome as they start.
+    auto wait() const { return promise_.wait(); }
+    auto wait(Dispatch::DispatchTime deadline) const { return promise_.wait(deadline); }
     auto result() const { return asked().result(); }
     bool isPending() const { return asked().isPending(); }
     bool isFulfilled() const { return asked().isFulfilled(); }
@@ -98,27 +92,27 @@ public:
 
     template <class... A>
     void forwardResult(A&&... arguments) const {
-        asked().forwardResult(std::forward<A>(arguments)...);
+        promise_.forwardResult(std::forward<A>(arguments)...);
     }
     template <class... A>
     auto then(A&&... arguments) const {
-        return asked().then(std::forward<A>(arguments)...);
+        return promise_.then(std::forward<A>(arguments)...);
     }
     template <class... A>
     auto map(A&&... arguments) const {
-        return asked().map(std::forward<A>(arguments)...);
+        return promise_.map(std::forward<A>(arguments)...);
     }
     template <class... A>
     auto recover(A&&... arguments) const {
-        return asked().recover(std::forward<A>(arguments)...);
+        return promise_.recover(std::forward<A>(arguments)...);
     }
     template <class... A>
     auto catchError(A&&... arguments) const {
-        return asked().catchError(std::forward<A>(arguments)...);
+        return promise_.catchError(std::forward<A>(arguments)...);
     }
     template <class... A>
     auto ensure(A&&... arguments) const {
-        return asked().ensure(std::forward<A>(arguments)...);
+        return promise_.ensure(std::forward<A>(arguments)...);
     }
 
 private:

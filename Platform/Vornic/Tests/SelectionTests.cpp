@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace VornicTests;
@@ -99,6 +102,65 @@ TEST(StoreDispatch, OutcomeIsThereWhenAskedForBeforeOrAfterTheRun) {
         ASSERT_TRUE(value && *value) << c.name;
         EXPECT_EQ(**value, 42) << c.name;
         EXPECT_TRUE(update.isFulfilled()) << c.name;
+    }
+}
+
+// A run that ended before anyone asked keeps its outcome for the first asker,
+// whichever way it asks; and when the run ends while someone asks, one of the
+// two settles it, once.
+TEST(StoreDispatch, AnOutcomeKeptUntilAskedReachesEachWayOfAsking) {
+    using Ask = std::function<void(const Vornic::Dispatched<int>&, std::function<void(int)>)>;
+    struct Case {
+        const char* name;
+        Ask ask;
+    };
+    const std::vector<Case> cases = {
+        {"its promise",
+         [](const auto& d, auto got) { d.promise().forwardResult([got](const auto& r) { got(r.value()); }); }},
+        {"observer", [](const auto& d, auto got) { d.forwardResult([got](const auto& r) { got(r.value()); }); }},
+        {"queued continuation",
+         [](const auto& d, auto got) { d.then(Dispatch::DispatchQueue::main(), [got](int v) { got(v); }); }},
+        {"wait",
+         [](const auto& d, auto got) {
+             std::thread waiter([&] {
+                 const auto deadline = Dispatch::DispatchTime::now() + Dispatch::DispatchTimeInterval::seconds(10);
+                 if (auto result = d.wait(deadline)) got(result->value());
+             });
+             waiter.join();
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const bool racing : {false, true}) {
+            // Racing, the ask starts a little later each round, so that the
+            // rounds sweep across the run's ending, again and again.
+            for (int round = 0; round < (racing ? 2000 : 1); ++round) {
+                auto sideEffects = std::make_shared<ManualExecutor>();
+                Vornic::Configuration configuration;
+                configuration.sideEffectExecutor = sideEffects;
+                TestStore store(
+                    {}, [] { return Counter(); }, plainDependencies(), configuration);
+                auto echo = store.dispatch(Echo(round + 1));
+                TestSupport::drainMainQueue();
+                std::thread runner;
+                std::atomic<bool> go = false;
+                if (racing) {
+                    runner = std::thread([&] {
+                        while (!go.load()) continue;
+                        sideEffects->runAll();
+                    });
+                } else {
+                    sideEffects->runAll();
+                }
+                go = true;
+                for (int spin = 0; spin < round % 200 * 16; ++spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+                int calls = 0, value = 0;
+                c.ask(echo, [&](int v) { ++calls, value = v; });
+                if (runner.joinable()) runner.join();
+                TestSupport::pumpMainQueueUntil([&] { return calls > 0; });
+                ASSERT_EQ(calls, 1) << c.name << (racing ? ", racing, round " + std::to_string(round) : "");
+                ASSERT_EQ(value, round + 1) << c.name;
+            }
+        }
     }
 }
 
