@@ -114,7 +114,7 @@ Core::Marked Core::mark(unsigned bit) {
 }
 
 void Core::ask() {
-    if (word_.load(std::memory_order_acquire) & askedBit) return;
+    // mark() reads the word before it changes it: an ask made already costs no atomic step.
     if (mark(askedBit).takesParked) settleParked();
 }
 
