@@ -270,14 +270,14 @@ public:
     // once when it is settled already); the value is a copy. For glue between
     // promises and other waiting mechanisms; user code should name a queue.
     void forwardResult(std::function<void(Result)> f) const {
-        core_->observe([f = std::move(f)](const detail::Core& source) { f(resultOf(source)); });
+        core_->observe([f = std::move(f)](const detail::Core& source) { callWithResult(source, f); });
     }
     // The same for any callable, kept as it is (a small one needs no
     // allocation of its own).
     template <class F>
         requires(!std::is_same_v<std::decay_t<F>, std::function<void(Result)>> && std::is_invocable_v<F&, Result>)
     void forwardResult(F f) const {
-        core_->observe([f = std::move(f)](const detail::Core& source) mutable { f(resultOf(source)); });
+            core_->observe([f = std::move(f)](const detail::Core& source) mutable { callWithResult(source, f); });
     }
 
     friend bool operator==(const Promise& a, const Promise& b) { return a.core_ == b.core_; }
@@ -297,6 +297,21 @@ private:
         if (core.state() == detail::Core::State::rejected) return Result(tl::unexpect, core.error());
         if constexpr (std::is_void_v<T>) return Result();
         else return Result(*static_cast<const T*>(core.value().get()));
+    }
+
+    // Calls `f` with the outcome of a settled core, built in the call that
+    // takes it: GCC clears a void result whole (the room of an error, 96
+    // bytes) when a function that may also return an error returns it, where
+    // built in place it is one flag.
+    template <class F>
+    static void callWithResult(const detail::Core& core, F& f) {
+        if (core.state() == detail::Core::State::rejected) {
+            f(Result(tl::unexpect, core.error()));
+        } else if constexpr (std::is_void_v<T>) {
+            f(Result());
+        } else {
+            f(Result(*static_cast<const T*>(core.value().get())));
+        }
     }
 
     // The outcome of a settled core, its value moved out when `core` is the

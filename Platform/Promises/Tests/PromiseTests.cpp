@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 using Dispatch::DispatchQueue;
@@ -229,6 +230,48 @@ TEST(Promise, VoidPromisesChainLikeOthers) {
                      .ensure([&] { steps++; });
     EXPECT_TRUE(outcome(chain).has_value());
     EXPECT_EQ(steps.load(), 6);
+}
+
+// Each kind of outcome reaches a forwarded callback as it was settled, through
+// a callable kept as it is and through a std::function, settled before the
+// callback was added and after.
+TEST(Promise, ForwardedResultsCarryEachKindOfOutcome) {
+    std::vector<std::string> seen;
+    auto describe = [&seen](const auto& result) {
+        if (result) {
+            if constexpr (std::is_void_v<typename std::decay_t<decltype(result)>::value_type>)
+                seen.push_back("done");
+            else
+                seen.push_back("value " + std::to_string(*result));
+        } else {
+            seen.push_back("error " + std::to_string(result.error().code()));
+        }
+    };
+    auto both = [&](const auto& promise) {
+        using Result = typename std::decay_t<decltype(promise)>::Result;
+        promise.forwardResult(describe);
+        promise.forwardResult(std::function<void(Result)>(describe));
+    };
+    for (bool settledFirst : {false, true}) {
+        seen.clear();
+        Promise<void> done, voidFailed;
+        Promise<int> valued, intFailed;
+        auto settle = [&] {
+            done.fulfill();
+            voidFailed.reject(failure(7));
+            valued.fulfill(42);
+            intFailed.reject(failure(8));
+        };
+        if (settledFirst) settle();
+        both(done);
+        both(voidFailed);
+        both(valued);
+        both(intFailed);
+        if (!settledFirst) settle();
+        EXPECT_EQ(seen, (std::vector<std::string>{"done", "done", "error 7", "error 7", "value 42", "value 42",
+                                                  "error 8", "error 8"}))
+            << (settledFirst ? "settled before" : "settled after");
+    }
 }
 
 TEST(Promise, WaitFromAWorkerReturnsTheOutcome) {
