@@ -43,6 +43,8 @@ int run(int argc, char** argv) {
     // Before any thread starts: pictures are decoded on threads that come and
     // go, and each would leave the most it used in an arena of its own.
     Runtime::FreeHeap::limitArenas(4);
+    // Pictures and downloads of a megabyte or more come and go through a class.
+    Runtime::FreeHeap::fixMappedBlocksFrom(std::size_t{1} << 20);
     LaunchArguments arguments;
     {
         const Varnet::Varnet varnet(Foundation::Bundle::main());

@@ -24,13 +24,32 @@ std::optional<std::size_t> residentBytes() {
     return static_cast<std::size_t>(resident) * static_cast<std::size_t>(page);
 }
 
+namespace {
+#if defined(__GLIBC__)
+// Whether the environment sets the C library's allocator setting itself,
+// through its variable or its tunable.
+bool environmentSets(const char* variable, const char* tunable) {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    return std::getenv(variable) || (tunables && std::strstr(tunables, tunable));
+}
+#endif
+} // namespace
+
 void limitArenas(int count) {
 #if defined(__GLIBC__)
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (std::getenv("MALLOC_ARENA_MAX") || (tunables && std::strstr(tunables, "glibc.malloc.arena_max"))) return;
+    if (environmentSets("MALLOC_ARENA_MAX", "glibc.malloc.arena_max")) return;
     ::mallopt(M_ARENA_MAX, count);
 #else
     (void)count;
+#endif
+}
+
+void fixMappedBlocksFrom(std::size_t bytes) {
+#if defined(__GLIBC__)
+    if (environmentSets("MALLOC_MMAP_THRESHOLD_", "glibc.malloc.mmap_threshold")) return;
+    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes));
+#else
+    (void)bytes;
 #endif
 }
 

@@ -33,6 +33,16 @@ Released release();
 // a limit the environment sets (MALLOC_ARENA_MAX, GLIBC_TUNABLES) is kept.
 void limitArenas(int count);
 
+// Serves every block of at least `bytes` from a mapping of its own, which goes
+// back to the system when it is freed. The C library starts there at 128 KB
+// but raises the bar to the largest such block freed so far (up to 32 MB):
+// after a few decoded pictures and downloads, blocks of megabytes come from
+// the heap, where the small long-lived blocks placed between them keep the
+// pages they lie on resident once the large ones are freed. A fixed bar
+// stays where it is.
+// A bar the environment sets (MALLOC_MMAP_THRESHOLD_, GLIBC_TUNABLES) is kept.
+void fixMappedBlocksFrom(std::size_t bytes);
+
 // "180 MB": bytes in whole megabytes (MiB), rounded.
 std::string megabytes(std::size_t bytes);
 

@@ -135,6 +135,50 @@ TEST(FreeHeap, LimitedArenasServeManyThreadsAtOnce) {
 #endif
 }
 
+#if !defined(ZAVE_OWN_ALLOCATOR) && defined(__GLIBC__)
+namespace {
+// Exits with whether a block of two megabytes, allocated after one of that
+// size was freed, has a mapping of its own, after `bar` (0: none) was asked
+// for with `environment` (as above).
+[[noreturn]] void exitWithLargeBlockMappedAfterAFreedOne(std::size_t bar, const char* environment) {
+    ::unsetenv("MALLOC_MMAP_THRESHOLD_");
+    ::unsetenv("GLIBC_TUNABLES");
+    if (environment) ::putenv(const_cast<char*>(environment));
+    if (bar) Runtime::FreeHeap::fixMappedBlocksFrom(bar);
+    constexpr std::size_t large = std::size_t{2} << 20;
+    const auto mappedBefore = ::mallinfo2().hblks;
+    void* volatile first = std::malloc(large);
+    std::free(first);
+    void* volatile second = std::malloc(large);
+    const auto mapped = ::mallinfo2().hblks - mappedBefore;
+    std::free(second);
+    std::_Exit(static_cast<int>(mapped));
+}
+} // namespace
+#endif
+
+// Freeing a large mapped block raises the C library's bar to its size; a
+// fixed bar keeps the next one mapped. A bar the environment names is left
+// to it (read at the start, so here there is none and the bar moves).
+TEST(FreeHeap, AFixedBarKeepsLargeBlocksMappedAfterOneIsFreed) {
+#if defined(ZAVE_OWN_ALLOCATOR) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the heap is not the C library's";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        std::size_t bar;
+        const char* environment;
+        int mapped;
+    };
+    constexpr std::size_t megabyte = std::size_t{1} << 20;
+    for (const auto& c :
+         {Case{0, nullptr, 0}, Case{megabyte, nullptr, 1}, Case{megabyte, "MALLOC_MMAP_THRESHOLD_=4194304", 0},
+          Case{megabyte, "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4194304", 0}})
+        EXPECT_EXIT(exitWithLargeBlockMappedAfterAFreedOne(c.bar, c.environment), testing::ExitedWithCode(c.mapped), "")
+            << "bar " << c.bar << ", " << (c.environment ? c.environment : "no bar in the environment");
+#endif
+}
+
 TEST(FreeHeap, AReleaseSaysHowLongItTookAndTheResidentMemoryAroundIt) {
     constexpr std::size_t megabyte = std::size_t{1} << 20;
     EXPECT_EQ((Runtime::FreeHeap::Released{180 * megabyte + megabyte / 2, 70 * megabyte - 1, 12.4}.summary()),
