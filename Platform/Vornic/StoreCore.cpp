@@ -10,9 +10,7 @@
 namespace Vornic::detail {
 
 StoreCore::StoreCore(const std::type_info& stateType, Configuration configuration)
-    : stateType_(stateType),
-      configuration_(std::move(configuration)),
-      updateExecutor_(Executor::main()),
+    : stateType_(stateType), configuration_(std::move(configuration)), mainQueue_(Dispatch::DispatchQueue::main()),
       listeners_(std::make_shared<const ListenerList>()) {
     Runtime::precondition(configuration_.stateInitializationExecutor && configuration_.listenerExecutor &&
                               configuration_.sideEffectExecutor,
@@ -96,7 +94,9 @@ void StoreCore::schedule(std::shared_ptr<DispatchRun>&& run) {
         return;
     }
     queued->self = std::move(run);
-    updateExecutor_->execute([queued] { perform(queued); });
+    // Straight onto the queue: the block is built where the queue takes it,
+    // with no executor's std::function to move it out of on the way.
+    mainQueue_.async([queued] { perform(queued); });
 }
 
 void StoreCore::perform(DispatchRun* raw) {

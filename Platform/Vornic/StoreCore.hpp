@@ -120,7 +120,7 @@ private:
 
     const std::type_info& stateType_;
     Configuration configuration_;
-    std::shared_ptr<Executor> updateExecutor_;
+    Dispatch::DispatchQueue mainQueue_; // where state updates run
     std::shared_ptr<SideEffectDependencyContainer> dependencies_;
     DispatchStep chain_;
 
