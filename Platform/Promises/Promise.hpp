@@ -275,9 +275,9 @@ public:
     // The same for any callable, kept as it is (a small one needs no
     // allocation of its own).
     template <class F>
-        requires(!std::is_same_v<std::decay_t<F>, std::function<void(Result)>> && std::is_invocable_v<F&, Result>)
-    void forwardResult(F f) const {
-            core_->observe([f = std::move(f)](const detail::Core& source) mutable { callWithResult(source, f); });
+    void forwardResult(F f) const
+        requires(!std::is_same_v<std::decay_t<F>, std::function<void(Result)>> && std::is_invocable_v<F&, Result>) {
+        core_->observe([f = std::move(f)](const detail::Core& source) mutable { callWithResult(source, f); });
     }
 
     friend bool operator==(const Promise& a, const Promise& b) { return a.core_ == b.core_; }

@@ -39,8 +39,8 @@ void limitArenas(int count);
 // after a few decoded pictures and downloads, blocks of megabytes come from
 // the heap, where the small long-lived blocks placed between them keep the
 // pages they lie on resident once the large ones are freed. A fixed bar
-// stays where it is.
-// A bar the environment sets (MALLOC_MMAP_THRESHOLD_, GLIBC_TUNABLES) is kept.
+// stays where it is. A bar the environment sets (MALLOC_MMAP_THRESHOLD_,
+// GLIBC_TUNABLES) is kept.
 void fixMappedBlocksFrom(std::size_t bytes);
 
 // "180 MB": bytes in whole megabytes (MiB), rounded.
