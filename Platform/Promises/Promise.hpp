@@ -292,39 +292,34 @@ private:
     template <class R, class In>
     static void settleWith(const Promise<typename detail::Chained<R, In>::Value>& next, R result);
 
-    // The outcome of a settled core.
-    static Result resultOf(const detail::Core& core) {
-        if (core.state() == detail::Core::State::rejected) return Result(tl::unexpect, core.error());
-        if constexpr (std::is_void_v<T>) return Result();
-        else return Result(*static_cast<const T*>(core.value().get()));
+    // Calls `f` with the outcome of a settled core, built in the call that
+    // takes it, and returns what `f` returns: GCC clears a void result whole
+    // (the room of an error, 96 bytes) when a function that may also return
+    // an error returns it, where built in place it is one flag.
+    template <class F>
+    static decltype(auto) callWithResult(const detail::Core& core, F&& f) {
+        if (core.state() == detail::Core::State::rejected) return f(Result(tl::unexpect, core.error()));
+        if constexpr (std::is_void_v<T>)
+            return f(Result());
+        else
+            return f(Result(*static_cast<const T*>(core.value().get())));
     }
 
-    // Calls `f` with the outcome of a settled core, built in the call that
-    // takes it: GCC clears a void result whole (the room of an error, 96
-    // bytes) when a function that may also return an error returns it, where
-    // built in place it is one flag.
-    template <class F>
-    static void callWithResult(const detail::Core& core, F& f) {
-        if (core.state() == detail::Core::State::rejected) {
-            f(Result(tl::unexpect, core.error()));
-        } else if constexpr (std::is_void_v<T>) {
-            f(Result());
-        } else {
-            f(Result(*static_cast<const T*>(core.value().get())));
-        }
+    // The outcome of a settled core.
+    static Result resultOf(const detail::Core& core) {
+        return callWithResult(core, [](Result result) { return result; });
     }
 
     // The outcome of a settled core, its value moved out when `core` is the
     // last handle and the value is not shared with another promise.
     static Result take(std::shared_ptr<detail::Core> core) {
-        if (core->state() == detail::Core::State::rejected) return Result(tl::unexpect, core->error());
-        if constexpr (std::is_void_v<T>) {
-            return Result();
-        } else {
-            if (core.use_count() != 1) return resultOf(*core);
-            std::atomic_thread_fence(std::memory_order_acquire);
-            return Result(detail::takeOrCopy<T>(core->value()));
+        if constexpr (!std::is_void_v<T>) {
+            if (core->state() != detail::Core::State::rejected && core.use_count() == 1) {
+                std::atomic_thread_fence(std::memory_order_acquire);
+                return Result(detail::takeOrCopy<T>(core->value()));
+            }
         }
+        return resultOf(*core);
     }
 
     template <class U>

@@ -24,21 +24,22 @@ std::optional<std::size_t> residentBytes() {
     return static_cast<std::size_t>(resident) * static_cast<std::size_t>(page);
 }
 
-namespace {
 #if defined(__GLIBC__)
-// Whether the environment sets the C library's allocator setting itself,
-// through its variable or its tunable.
-bool environmentSets(const char* variable, const char* tunable) {
+namespace {
+// Sets the allocator's `parameter` to `value` unless the environment sets it
+// itself, through its variable or its tunable (the C library read those at
+// the start).
+void setUnlessTheEnvironmentDoes(int parameter, int value, const char* variable, const char* tunable) {
     const char* tunables = std::getenv("GLIBC_TUNABLES");
-    return std::getenv(variable) || (tunables && std::strstr(tunables, tunable));
+    if (std::getenv(variable) || (tunables && std::strstr(tunables, tunable))) return;
+    ::mallopt(parameter, value);
 }
-#endif
 } // namespace
+#endif
 
 void limitArenas(int count) {
 #if defined(__GLIBC__)
-    if (environmentSets("MALLOC_ARENA_MAX", "glibc.malloc.arena_max")) return;
-    ::mallopt(M_ARENA_MAX, count);
+    setUnlessTheEnvironmentDoes(M_ARENA_MAX, count, "MALLOC_ARENA_MAX", "glibc.malloc.arena_max");
 #else
     (void)count;
 #endif
@@ -46,8 +47,8 @@ void limitArenas(int count) {
 
 void fixMappedBlocksFrom(std::size_t bytes) {
 #if defined(__GLIBC__)
-    if (environmentSets("MALLOC_MMAP_THRESHOLD_", "glibc.malloc.mmap_threshold")) return;
-    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes));
+    setUnlessTheEnvironmentDoes(M_MMAP_THRESHOLD, static_cast<int>(bytes), "MALLOC_MMAP_THRESHOLD_",
+                                "glibc.malloc.mmap_threshold");
 #else
     (void)bytes;
 #endif

@@ -84,13 +84,19 @@ int arenaCount() {
     return count;
 }
 
+// Clears `variable` and the tunables, then sets `environment` ("NAME=value")
+// when given: after the start, where the C library no longer reads it.
+void withEnvironment(const char* variable, const char* environment) {
+    ::unsetenv(variable);
+    ::unsetenv("GLIBC_TUNABLES");
+    if (environment) ::putenv(const_cast<char*>(environment));
+}
+
 // Exits with the number of arenas while six threads hold memory at once,
 // after `limit` (0: none) was asked for with `environment` (a variable
 // naming a limit of its own, set after the process started, or none).
 [[noreturn]] void exitWithArenasOfThreads(int limit, const char* environment) {
-    ::unsetenv("MALLOC_ARENA_MAX");
-    ::unsetenv("GLIBC_TUNABLES");
-    if (environment) ::putenv(const_cast<char*>(environment));
+    withEnvironment("MALLOC_ARENA_MAX", environment);
     if (limit) Runtime::FreeHeap::limitArenas(limit);
     constexpr int threads = 6;
     std::latch allocated(threads);
@@ -110,6 +116,22 @@ int arenaCount() {
     done.count_down();
     for (auto& thread : running) thread.join();
     std::_Exit(arenas);
+}
+
+// Exits with whether a block of two megabytes, allocated after one of that
+// size was freed, has a mapping of its own, after `bar` (0: none) was asked
+// for with `environment` (as above).
+[[noreturn]] void exitWithLargeBlockMappedAfterAFreedOne(std::size_t bar, const char* environment) {
+    withEnvironment("MALLOC_MMAP_THRESHOLD_", environment);
+    if (bar) Runtime::FreeHeap::fixMappedBlocksFrom(bar);
+    constexpr std::size_t large = std::size_t{2} << 20;
+    const auto mappedBefore = ::mallinfo2().hblks;
+    void* volatile first = std::malloc(large);
+    std::free(first);
+    void* volatile second = std::malloc(large);
+    const auto mapped = ::mallinfo2().hblks - mappedBefore;
+    std::free(second);
+    std::_Exit(static_cast<int>(mapped));
 }
 } // namespace
 #endif
@@ -134,28 +156,6 @@ TEST(FreeHeap, LimitedArenasServeManyThreadsAtOnce) {
             << "limit " << c.limit << ", " << (c.environment ? c.environment : "no limit in the environment");
 #endif
 }
-
-#if !defined(ZAVE_OWN_ALLOCATOR) && defined(__GLIBC__)
-namespace {
-// Exits with whether a block of two megabytes, allocated after one of that
-// size was freed, has a mapping of its own, after `bar` (0: none) was asked
-// for with `environment` (as above).
-[[noreturn]] void exitWithLargeBlockMappedAfterAFreedOne(std::size_t bar, const char* environment) {
-    ::unsetenv("MALLOC_MMAP_THRESHOLD_");
-    ::unsetenv("GLIBC_TUNABLES");
-    if (environment) ::putenv(const_cast<char*>(environment));
-    if (bar) Runtime::FreeHeap::fixMappedBlocksFrom(bar);
-    constexpr std::size_t large = std::size_t{2} << 20;
-    const auto mappedBefore = ::mallinfo2().hblks;
-    void* volatile first = std::malloc(large);
-    std::free(first);
-    void* volatile second = std::malloc(large);
-    const auto mapped = ::mallinfo2().hblks - mappedBefore;
-    std::free(second);
-    std::_Exit(static_cast<int>(mapped));
-}
-} // namespace
-#endif
 
 // Freeing a large mapped block raises the C library's bar to its size; a
 // fixed bar keeps the next one mapped. A bar the environment names is left
